@@ -10,12 +10,18 @@ inline constexpr EFI_GUID EFI_HII_CONFIG_ROUTING_PROTOCOL_GUID = "587e72d7-cc50-
 struct EFI_HII_CONFIG_ROUTING_PROTOCOL {
   static constexpr const EFI_GUID& kGuid = EFI_HII_CONFIG_ROUTING_PROTOCOL_GUID;
 
-  EFI_STATUS(EFIAPI* ExtractConfig)(const EFI_HII_CONFIG_ROUTING_PROTOCOL* This, const CHAR16* Request, const CHAR16** Progress, EFI_STRING* Results);
+  EFI_STATUS(EFIAPI* ExtractConfig)(const EFI_HII_CONFIG_ROUTING_PROTOCOL* This, const CHAR16* Request,
+                                    const CHAR16** Progress, EFI_STRING* Results);
   EFI_STATUS(EFIAPI* ExportConfig)(const EFI_HII_CONFIG_ROUTING_PROTOCOL* This, EFI_STRING* Results);
-  EFI_STATUS(EFIAPI* RouteConfig)(const EFI_HII_CONFIG_ROUTING_PROTOCOL* This, const CHAR16* Configuration, const CHAR16** Progress);
-  EFI_STATUS(EFIAPI* BlockToConfig)(const EFI_HII_CONFIG_ROUTING_PROTOCOL* This, const CHAR16* ConfigRequest, const UINT8* Block, UINTN BlockSize, EFI_STRING* Config, const CHAR16** Progress);
-  EFI_STATUS(EFIAPI* ConfigToBlock)(const EFI_HII_CONFIG_ROUTING_PROTOCOL* This, const CHAR16* ConfigResp, UINT8* Block, UINTN* BlockSize, const CHAR16** Progress);
-  EFI_STATUS(EFIAPI* GetAltConfig)(const EFI_HII_CONFIG_ROUTING_PROTOCOL* This, const CHAR16* ConfigResp, const EFI_GUID* Guid, const CHAR16* Name, const EFI_DEVICE_PATH_PROTOCOL* DevicePath, const UINT16* AltCfgId, EFI_STRING* AltCfgResp);
+  EFI_STATUS(EFIAPI* RouteConfig)(const EFI_HII_CONFIG_ROUTING_PROTOCOL* This, const CHAR16* Configuration,
+                                  const CHAR16** Progress);
+  EFI_STATUS(EFIAPI* BlockToConfig)(const EFI_HII_CONFIG_ROUTING_PROTOCOL* This, const CHAR16* ConfigRequest,
+                                    const UINT8* Block, UINTN BlockSize, EFI_STRING* Config, const CHAR16** Progress);
+  EFI_STATUS(EFIAPI* ConfigToBlock)(const EFI_HII_CONFIG_ROUTING_PROTOCOL* This, const CHAR16* ConfigResp, UINT8* Block,
+                                    UINTN* BlockSize, const CHAR16** Progress);
+  EFI_STATUS(EFIAPI* GetAltConfig)(const EFI_HII_CONFIG_ROUTING_PROTOCOL* This, const CHAR16* ConfigResp,
+                                   const EFI_GUID* Guid, const CHAR16* Name, const EFI_DEVICE_PATH_PROTOCOL* DevicePath,
+                                   const UINT16* AltCfgId, EFI_STRING* AltCfgResp);
 };
 static_assert(sizeof(EFI_HII_CONFIG_ROUTING_PROTOCOL) == 48);
 
@@ -46,9 +52,13 @@ inline constexpr EFI_GUID EFI_HII_CONFIG_ACCESS_PROTOCOL_GUID = "330d4706-f2a0-4
 struct EFI_HII_CONFIG_ACCESS_PROTOCOL {
   static constexpr const EFI_GUID& kGuid = EFI_HII_CONFIG_ACCESS_PROTOCOL_GUID;
 
-  EFI_STATUS(EFIAPI* ExtractConfig)(const EFI_HII_CONFIG_ACCESS_PROTOCOL* This, const CHAR16* Request, const CHAR16** Progress, EFI_STRING* Results);
-  EFI_STATUS(EFIAPI* RouteConfig)(const EFI_HII_CONFIG_ACCESS_PROTOCOL* This, const CHAR16* Configuration, const CHAR16** Progress);
-  EFI_STATUS(EFIAPI* Callback)(const EFI_HII_CONFIG_ACCESS_PROTOCOL* This, EFI_BROWSER_ACTION Action, EFI_QUESTION_ID QuestionId, UINT8 Type, EFI_IFR_TYPE_VALUE* Value, EFI_BROWSER_ACTION_REQUEST* ActionRequest);
+  EFI_STATUS(EFIAPI* ExtractConfig)(const EFI_HII_CONFIG_ACCESS_PROTOCOL* This, const CHAR16* Request,
+                                    const CHAR16** Progress, EFI_STRING* Results);
+  EFI_STATUS(EFIAPI* RouteConfig)(const EFI_HII_CONFIG_ACCESS_PROTOCOL* This, const CHAR16* Configuration,
+                                  const CHAR16** Progress);
+  EFI_STATUS(EFIAPI* Callback)(const EFI_HII_CONFIG_ACCESS_PROTOCOL* This, EFI_BROWSER_ACTION Action,
+                               EFI_QUESTION_ID QuestionId, UINT8 Type, EFI_IFR_TYPE_VALUE* Value,
+                               EFI_BROWSER_ACTION_REQUEST* ActionRequest);
 };
 static_assert(sizeof(EFI_HII_CONFIG_ACCESS_PROTOCOL) == 24);
 
@@ -65,7 +75,12 @@ static_assert(sizeof(EFI_SCREEN_DESCRIPTOR) == 32);
 struct EFI_FORM_BROWSER2_PROTOCOL {
   static constexpr const EFI_GUID& kGuid = EFI_FORM_BROWSER2_PROTOCOL_GUID;
 
-  EFI_STATUS(EFIAPI* SendForm)(const EFI_FORM_BROWSER2_PROTOCOL* This, const EFI_HII_HANDLE* Handles, UINTN HandleCount, const EFI_GUID* FormSetGuid, EFI_FORM_ID FormId, const EFI_SCREEN_DESCRIPTOR* ScreenDimensions, EFI_BROWSER_ACTION_REQUEST* ActionRequest);
-  EFI_STATUS(EFIAPI* BrowserCallback)(const EFI_FORM_BROWSER2_PROTOCOL* This, UINTN* ResultsDataSize, EFI_STRING ResultsData, BOOLEAN RetrieveData, const EFI_GUID* VariableGuid, const CHAR16* VariableName);
+  EFI_STATUS(EFIAPI* SendForm)(const EFI_FORM_BROWSER2_PROTOCOL* This, const EFI_HII_HANDLE* Handles, UINTN HandleCount,
+                               const EFI_GUID* FormSetGuid, EFI_FORM_ID FormId,
+                               const EFI_SCREEN_DESCRIPTOR* ScreenDimensions,
+                               EFI_BROWSER_ACTION_REQUEST* ActionRequest);
+  EFI_STATUS(EFIAPI* BrowserCallback)(const EFI_FORM_BROWSER2_PROTOCOL* This, UINTN* ResultsDataSize,
+                                      EFI_STRING ResultsData, BOOLEAN RetrieveData, const EFI_GUID* VariableGuid,
+                                      const CHAR16* VariableName);
 };
 static_assert(sizeof(EFI_FORM_BROWSER2_PROTOCOL) == 16);

@@ -46,7 +46,7 @@ static_assert(sizeof(EFI_IFR_TYPE_VALUE) == 22);
 struct EFI_IFR_OP_HEADER {
   UINT8 OpCode;
   UINT8 Length : 7;  // with this header
-  UINT8 Scope : 1;  // the opcodes up to the matching end belong to this one
+  UINT8 Scope : 1;   // the opcodes up to the matching end belong to this one
 };
 static_assert(sizeof(EFI_IFR_OP_HEADER) == 2);
 
