@@ -1,7 +1,7 @@
 // The HII image protocol: the bitmaps of a registered package list.
 #pragma once
 
-#include "uefi/graphics_output.h"
+#include "uefi/graphics.h"
 #include "uefi/hii.h"
 
 inline constexpr EFI_GUID EFI_HII_IMAGE_PROTOCOL_GUID = "31a6406a-6bdf-4e46-b2a2-ebaa89c40920"_guid;

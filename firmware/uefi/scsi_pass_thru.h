@@ -1,0 +1,78 @@
+// Sending SCSI commands to the targets of a channel.
+#pragma once
+
+#include "uefi/base.h"
+
+struct EFI_DEVICE_PATH_PROTOCOL;
+
+inline constexpr UINTN TARGET_MAX_BYTES = 16;
+
+inline constexpr UINT32 EFI_EXT_SCSI_PASS_THRU_ATTRIBUTES_PHYSICAL = 0x1;
+inline constexpr UINT32 EFI_EXT_SCSI_PASS_THRU_ATTRIBUTES_LOGICAL = 0x2;
+inline constexpr UINT32 EFI_EXT_SCSI_PASS_THRU_ATTRIBUTES_NONBLOCKIO = 0x4;
+
+struct EFI_EXT_SCSI_PASS_THRU_MODE {
+  UINT32 AdapterId;
+  UINT32 Attributes;
+  UINT32 IoAlign;
+};
+static_assert(sizeof(EFI_EXT_SCSI_PASS_THRU_MODE) == 12);
+
+inline constexpr UINT8 EFI_EXT_SCSI_DATA_DIRECTION_READ = 0;
+inline constexpr UINT8 EFI_EXT_SCSI_DATA_DIRECTION_WRITE = 1;
+inline constexpr UINT8 EFI_EXT_SCSI_DATA_DIRECTION_BIDIRECTIONAL = 2;
+
+inline constexpr UINT8 EFI_EXT_SCSI_STATUS_HOST_ADAPTER_OK = 0x00;
+inline constexpr UINT8 EFI_EXT_SCSI_STATUS_HOST_ADAPTER_TIMEOUT_COMMAND = 0x09;
+inline constexpr UINT8 EFI_EXT_SCSI_STATUS_HOST_ADAPTER_TIMEOUT = 0x0B;
+inline constexpr UINT8 EFI_EXT_SCSI_STATUS_HOST_ADAPTER_MESSAGE_REJECT = 0x0D;
+inline constexpr UINT8 EFI_EXT_SCSI_STATUS_HOST_ADAPTER_BUS_RESET = 0x0E;
+inline constexpr UINT8 EFI_EXT_SCSI_STATUS_HOST_ADAPTER_PARITY_ERROR = 0x0F;
+inline constexpr UINT8 EFI_EXT_SCSI_STATUS_HOST_ADAPTER_REQUEST_SENSE_FAILED = 0x10;
+inline constexpr UINT8 EFI_EXT_SCSI_STATUS_HOST_ADAPTER_SELECTION_TIMEOUT = 0x11;
+inline constexpr UINT8 EFI_EXT_SCSI_STATUS_HOST_ADAPTER_DATA_OVERRUN_UNDERRUN = 0x12;
+inline constexpr UINT8 EFI_EXT_SCSI_STATUS_HOST_ADAPTER_BUS_FREE = 0x13;
+inline constexpr UINT8 EFI_EXT_SCSI_STATUS_HOST_ADAPTER_PHASE_ERROR = 0x14;
+inline constexpr UINT8 EFI_EXT_SCSI_STATUS_HOST_ADAPTER_OTHER = 0x7F;
+
+inline constexpr UINT8 EFI_EXT_SCSI_STATUS_TARGET_GOOD = 0x00;
+inline constexpr UINT8 EFI_EXT_SCSI_STATUS_TARGET_CHECK_CONDITION = 0x02;
+inline constexpr UINT8 EFI_EXT_SCSI_STATUS_TARGET_CONDITION_MET = 0x04;
+inline constexpr UINT8 EFI_EXT_SCSI_STATUS_TARGET_BUSY = 0x08;
+inline constexpr UINT8 EFI_EXT_SCSI_STATUS_TARGET_RESERVATION_CONFLICT = 0x18;
+inline constexpr UINT8 EFI_EXT_SCSI_STATUS_TARGET_TASK_SET_FULL = 0x28;
+
+struct EFI_EXT_SCSI_PASS_THRU_SCSI_REQUEST_PACKET {
+  UINT64 Timeout;  // units of 100 ns; 0 waits for ever
+  void* InDataBuffer;
+  void* OutDataBuffer;
+  void* SenseData;
+  void* Cdb;
+  UINT32 InTransferLength;
+  UINT32 OutTransferLength;
+  UINT8 CdbLength;
+  UINT8 DataDirection;
+  UINT8 HostAdapterStatus;
+  UINT8 TargetStatus;
+  UINT8 SenseDataLength;
+};
+static_assert(sizeof(EFI_EXT_SCSI_PASS_THRU_SCSI_REQUEST_PACKET) == 56);
+
+inline constexpr EFI_GUID EFI_EXT_SCSI_PASS_THRU_PROTOCOL_GUID = "143b7632-b81b-4cb7-abd3-b625a5b9bffe"_guid;
+
+struct EFI_EXT_SCSI_PASS_THRU_PROTOCOL {
+  static constexpr const EFI_GUID& kGuid = EFI_EXT_SCSI_PASS_THRU_PROTOCOL_GUID;
+
+  EFI_EXT_SCSI_PASS_THRU_MODE* Mode;
+  EFI_STATUS(EFIAPI* PassThru)(EFI_EXT_SCSI_PASS_THRU_PROTOCOL* self, const UINT8* target, UINT64 lun,
+                               EFI_EXT_SCSI_PASS_THRU_SCSI_REQUEST_PACKET* packet, EFI_EVENT event);
+  EFI_STATUS(EFIAPI* GetNextTargetLun)(EFI_EXT_SCSI_PASS_THRU_PROTOCOL* self, UINT8** target, UINT64* lun);
+  EFI_STATUS(EFIAPI* BuildDevicePath)(EFI_EXT_SCSI_PASS_THRU_PROTOCOL* self, const UINT8* target, UINT64 lun,
+                                      EFI_DEVICE_PATH_PROTOCOL** node);
+  EFI_STATUS(EFIAPI* GetTargetLun)(EFI_EXT_SCSI_PASS_THRU_PROTOCOL* self, const EFI_DEVICE_PATH_PROTOCOL* node,
+                                   UINT8** target, UINT64* lun);
+  EFI_STATUS(EFIAPI* ResetChannel)(EFI_EXT_SCSI_PASS_THRU_PROTOCOL* self);
+  EFI_STATUS(EFIAPI* ResetTargetLun)(EFI_EXT_SCSI_PASS_THRU_PROTOCOL* self, const UINT8* target, UINT64 lun);
+  EFI_STATUS(EFIAPI* GetNextTarget)(EFI_EXT_SCSI_PASS_THRU_PROTOCOL* self, UINT8** target);
+};
+static_assert(sizeof(EFI_EXT_SCSI_PASS_THRU_PROTOCOL) == 64);
