@@ -1,0 +1,83 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "lib/base/bytes.h"
+#include "lib/base/format.h"
+#include "lib/base/function_ref.h"
+#include "lib/base/list.h"
+#include "lib/base/probe.h"
+#include "lib/base/scope.h"
+
+namespace {
+
+TEST(Try, ReleasesWhatWasBuiltBeforeTheFailure) {
+  const auto build = [](Result<int> second) -> Result<std::pair<String, int>> {
+    TRY(EFI_WARN_STALE_DATA);
+    return std::pair<String, int>{TRY(String::Copy(u"first")), TRY(second)};
+  };
+  EXPECT_EQ(build(7)->second, 7);
+  EXPECT_EQ(build(Error(EFI_NOT_FOUND)).Status(), EFI_NOT_FOUND);
+}
+
+TEST(Vector, MovesOwnersWhenItInsertsAndErases) {
+  Vector<String> words;
+  for (TextView word : {u"a", u"b", u"c", u"b"}) ASSERT_TRUE(words.Insert(0, *String::Copy(word)));
+  EXPECT_EQ(words.EraseAll(u"b"), 2U);
+  EXPECT_EQ(words.Take(0), u"c");
+  EXPECT_EQ(words.back(), u"a");
+  EXPECT_EQ(words.Reserve(SIZE_MAX / 4).Status(), EFI_OUT_OF_RESOURCES);
+}
+
+TEST(String, AcceptsViewsOfItself) {
+  String text = *String::Copy(u"0123456789");
+  ASSERT_TRUE(text.Append(text));
+  ASSERT_TRUE(text.Assign(text.View().substr(8, 4)));
+  ASSERT_TRUE(text.Replace(1, 2, u"---"));
+  EXPECT_EQ(TextView(text.CStr()), u"8---1");
+}
+
+TEST(ByteReader, RefusesToReadPastTheEnd) {
+  Bytes bytes;
+  ASSERT_TRUE(AppendBytes(bytes, uint8_t{1}, uint16_t{0x0302}, u"hi", TextView(u"x")));
+  ByteReader reader(bytes);
+  EXPECT_EQ(*reader.Read<uint8_t>(), 1);
+  EXPECT_EQ(*reader.ReadBigEndian<uint16_t>(), 0x0203);
+  EXPECT_EQ(*reader.ReadString(), u"hi");
+  EXPECT_FALSE(reader.ReadString());
+  EXPECT_FALSE(reader.Read<uint32_t>());
+  EXPECT_EQ(reader.Remaining(), 2U);
+  EXPECT_FALSE(Slice(bytes, 1, SIZE_MAX));
+}
+
+TEST(ProbeAndFetch, GivesUpOnDataThatKeepsGrowing) {
+  const auto grows = [](UINTN* size, uint8_t*) { return ++*size, EFI_BUFFER_TOO_SMALL; };
+  EXPECT_EQ(ProbeAndFetch(grows).Status(), EFI_BUFFER_TOO_SMALL);
+}
+
+TEST(List, SwapsAnyTwoEntries) {
+  struct Item {
+    int value;
+    LIST_LINK link;
+  };
+  for (int first = 0; first < 4; ++first) {
+    for (int second = 0; second < 4; ++second) {
+      LIST_LINK head;
+      InitEmptyList(&head);
+      Item items[] = {{.value = 0}, {.value = 1}, {.value = 2}, {.value = 3}};
+      for (Item& item : items) InsertAsLastNode(&head, &item.link);
+      SwapNodes(&items[first].link, &items[second].link);
+
+      std::vector<int> expected = {0, 1, 2, 3};
+      std::swap(expected[first], expected[second]);
+      std::vector<int> found;
+      for (Item& item : ListView<&Item::link>(head)) {
+        found.push_back(item.value);
+        UnlinkNode(&item.link);
+      }
+      EXPECT_EQ(found, expected);
+      EXPECT_TRUE(IsListEmpty(&head));
+    }
+  }
+}
+
+}  // namespace
