@@ -5,15 +5,21 @@
 # build the folder's *_test.cpp files become the GoogleTest program <name>_test.
 include_guard()
 
-# Sets `sources` and `tests` to the files of the current folder.
-function(orvix_find_sources)
-  file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} *.cpp *.S)
+# Sets `files` to the files of the current folder that match any of the given patterns.
+function(orvix_find_files)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${ARGN})
   file(GLOB_RECURSE nested RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CMakeLists.txt)
   list(REMOVE_ITEM nested CMakeLists.txt)
   foreach(list_file IN LISTS nested)
     get_filename_component(folder ${list_file} DIRECTORY)
     list(FILTER files EXCLUDE REGEX "^${folder}/")
   endforeach()
+  return(PROPAGATE files)
+endfunction()
+
+# Sets `sources` and `tests` to the files of the current folder.
+function(orvix_find_sources)
+  orvix_find_files(*.cpp *.S)
   set(sources ${files})
   set(tests ${files})
   list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")

@@ -14,15 +14,16 @@ using EFI_VARSTORE_ID = UINT16;
 using EFI_DEFAULT_ID = UINT16;
 
 // Packages lie back to back in a list, so none of these records is aligned.
-#pragma pack(push, 1)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wunaligned-access"  // their GUIDs are read with GuidEquals and GuidCopy
 
-struct EFI_HII_PACKAGE_LIST_HEADER {
+struct [[gnu::packed]] EFI_HII_PACKAGE_LIST_HEADER {
   EFI_GUID PackageListGuid;
   UINT32 PackageLength;  // of the whole list, with this header and the end package
 };
 static_assert(sizeof(EFI_HII_PACKAGE_LIST_HEADER) == 20);
 
-struct EFI_HII_PACKAGE_HEADER {
+struct [[gnu::packed]] EFI_HII_PACKAGE_HEADER {
   UINT32 Length : 24;  // with this header
   UINT32 Type : 8;
 };
@@ -42,13 +43,13 @@ inline constexpr UINT8 EFI_HII_PACKAGE_END = 0xDF;
 inline constexpr UINT8 EFI_HII_PACKAGE_TYPE_SYSTEM_BEGIN = 0xE0;
 inline constexpr UINT8 EFI_HII_PACKAGE_TYPE_SYSTEM_END = 0xFF;
 
-struct EFI_HII_GUID_PACKAGE_HDR {
+struct [[gnu::packed]] EFI_HII_GUID_PACKAGE_HDR {
   EFI_HII_PACKAGE_HEADER Header;
   EFI_GUID Guid;
 };
 static_assert(sizeof(EFI_HII_GUID_PACKAGE_HDR) == 20);
 
-struct EFI_HII_STRING_PACKAGE_HDR {
+struct [[gnu::packed]] EFI_HII_STRING_PACKAGE_HDR {
   EFI_HII_PACKAGE_HEADER Header;
   UINT32 HdrSize;
   UINT32 StringInfoOffset;
@@ -81,14 +82,14 @@ inline constexpr UINT8 EFI_GLYPH_WIDE = 0x02;
 inline constexpr UINTN EFI_GLYPH_HEIGHT = 19;
 inline constexpr UINTN EFI_GLYPH_WIDTH = 8;
 
-struct EFI_NARROW_GLYPH {
+struct [[gnu::packed]] EFI_NARROW_GLYPH {
   CHAR16 UnicodeWeight;
   UINT8 Attributes;
   UINT8 GlyphCol1[EFI_GLYPH_HEIGHT];
 };
 static_assert(sizeof(EFI_NARROW_GLYPH) == 22);
 
-struct EFI_WIDE_GLYPH {
+struct [[gnu::packed]] EFI_WIDE_GLYPH {
   CHAR16 UnicodeWeight;
   UINT8 Attributes;
   UINT8 GlyphCol1[EFI_GLYPH_HEIGHT];
@@ -98,14 +99,14 @@ struct EFI_WIDE_GLYPH {
 static_assert(sizeof(EFI_WIDE_GLYPH) == 44);
 
 // The narrow glyphs follow, then the wide ones.
-struct EFI_HII_SIMPLE_FONT_PACKAGE_HDR {
+struct [[gnu::packed]] EFI_HII_SIMPLE_FONT_PACKAGE_HDR {
   EFI_HII_PACKAGE_HEADER Header;
   UINT16 NumberOfNarrowGlyphs;
   UINT16 NumberOfWideGlyphs;
 };
 static_assert(sizeof(EFI_HII_SIMPLE_FONT_PACKAGE_HDR) == 8);
 
-struct EFI_HII_GLYPH_INFO {
+struct [[gnu::packed]] EFI_HII_GLYPH_INFO {
   UINT16 Width;
   UINT16 Height;
   INT16 OffsetX;
@@ -115,7 +116,7 @@ struct EFI_HII_GLYPH_INFO {
 static_assert(sizeof(EFI_HII_GLYPH_INFO) == 10);
 
 // The key descriptors follow, then the layout's descriptions.
-struct EFI_HII_KEYBOARD_LAYOUT {
+struct [[gnu::packed]] EFI_HII_KEYBOARD_LAYOUT {
   UINT16 LayoutLength;
   EFI_GUID Guid;
   UINT32 LayoutDescriptorStringOffset;
@@ -123,7 +124,7 @@ struct EFI_HII_KEYBOARD_LAYOUT {
 };
 static_assert(sizeof(EFI_HII_KEYBOARD_LAYOUT) == 23);
 
-#pragma pack(pop)
+#pragma clang diagnostic pop
 
 using EFI_HII_FONT_STYLE = UINT32;
 

@@ -5,23 +5,24 @@
 
 // Opcodes lie back to back, so none of these records is aligned. One that ends in a value, a range or a list is only
 // as long as its header says, which may be less than its size here.
-#pragma pack(push, 1)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wunaligned-access"  // their GUIDs are read with GuidEquals and GuidCopy
 
-struct EFI_HII_TIME {
+struct [[gnu::packed]] EFI_HII_TIME {
   UINT8 Hour;
   UINT8 Minute;
   UINT8 Second;
 };
 static_assert(sizeof(EFI_HII_TIME) == 3);
 
-struct EFI_HII_DATE {
+struct [[gnu::packed]] EFI_HII_DATE {
   UINT16 Year;
   UINT8 Month;
   UINT8 Day;
 };
 static_assert(sizeof(EFI_HII_DATE) == 4);
 
-struct EFI_HII_REF {
+struct [[gnu::packed]] EFI_HII_REF {
   EFI_QUESTION_ID QuestionId;
   EFI_FORM_ID FormId;
   EFI_GUID FormSetGuid;
@@ -30,7 +31,7 @@ struct EFI_HII_REF {
 static_assert(sizeof(EFI_HII_REF) == 22);
 
 // The largest member comes first, so that {} clears all of it.
-union EFI_IFR_TYPE_VALUE {
+union [[gnu::packed]] EFI_IFR_TYPE_VALUE {
   EFI_HII_REF ref;
   UINT8 u8;
   UINT16 u16;
@@ -43,20 +44,20 @@ union EFI_IFR_TYPE_VALUE {
 };
 static_assert(sizeof(EFI_IFR_TYPE_VALUE) == 22);
 
-struct EFI_IFR_OP_HEADER {
+struct [[gnu::packed]] EFI_IFR_OP_HEADER {
   UINT8 OpCode;
   UINT8 Length : 7;  // with this header
   UINT8 Scope : 1;   // the opcodes up to the matching end belong to this one
 };
 static_assert(sizeof(EFI_IFR_OP_HEADER) == 2);
 
-struct EFI_IFR_STATEMENT_HEADER {
+struct [[gnu::packed]] EFI_IFR_STATEMENT_HEADER {
   EFI_STRING_ID Prompt;
   EFI_STRING_ID Help;
 };
 static_assert(sizeof(EFI_IFR_STATEMENT_HEADER) == 4);
 
-struct EFI_IFR_QUESTION_HEADER {
+struct [[gnu::packed]] EFI_IFR_QUESTION_HEADER {
   EFI_IFR_STATEMENT_HEADER Header;
   EFI_QUESTION_ID QuestionId;
   EFI_VARSTORE_ID VarStoreId;  // 0: no storage
@@ -69,13 +70,13 @@ struct EFI_IFR_QUESTION_HEADER {
 static_assert(sizeof(EFI_IFR_QUESTION_HEADER) == 11);
 
 template <typename T>
-struct EFI_IFR_RANGE {
+struct [[gnu::packed]] EFI_IFR_RANGE {
   T MinValue;
   T MaxValue;
   T Step;
 };
 
-union MINMAXSTEP_DATA {
+union [[gnu::packed]] MINMAXSTEP_DATA {
   EFI_IFR_RANGE<UINT64> u64;
   EFI_IFR_RANGE<UINT32> u32;
   EFI_IFR_RANGE<UINT16> u16;
@@ -83,7 +84,7 @@ union MINMAXSTEP_DATA {
 };
 
 // The class GUIDs follow; the low two bits of Flags count them.
-struct EFI_IFR_FORM_SET {
+struct [[gnu::packed]] EFI_IFR_FORM_SET {
   EFI_IFR_OP_HEADER Header;
   EFI_GUID Guid;
   EFI_STRING_ID FormSetTitle;
@@ -92,7 +93,7 @@ struct EFI_IFR_FORM_SET {
 };
 static_assert(sizeof(EFI_IFR_FORM_SET) == 23);
 
-struct EFI_IFR_FORM {
+struct [[gnu::packed]] EFI_IFR_FORM {
   EFI_IFR_OP_HEADER Header;
   EFI_FORM_ID FormId;
   EFI_STRING_ID FormTitle;
@@ -100,13 +101,13 @@ struct EFI_IFR_FORM {
 static_assert(sizeof(EFI_IFR_FORM) == 6);
 
 // The methods follow, each a title and a GUID.
-struct EFI_IFR_FORM_MAP {
+struct [[gnu::packed]] EFI_IFR_FORM_MAP {
   EFI_IFR_OP_HEADER Header;
   EFI_FORM_ID FormId;
 };
 static_assert(sizeof(EFI_IFR_FORM_MAP) == 4);
 
-struct EFI_IFR_VARSTORE {
+struct [[gnu::packed]] EFI_IFR_VARSTORE {
   EFI_IFR_OP_HEADER Header;
   EFI_GUID Guid;
   EFI_VARSTORE_ID VarStoreId;
@@ -115,7 +116,7 @@ struct EFI_IFR_VARSTORE {
 };
 static_assert(sizeof(EFI_IFR_VARSTORE) == 23);
 
-struct EFI_IFR_VARSTORE_EFI {
+struct [[gnu::packed]] EFI_IFR_VARSTORE_EFI {
   EFI_IFR_OP_HEADER Header;
   EFI_VARSTORE_ID VarStoreId;
   EFI_GUID Guid;
@@ -125,21 +126,21 @@ struct EFI_IFR_VARSTORE_EFI {
 };
 static_assert(sizeof(EFI_IFR_VARSTORE_EFI) == 27);
 
-struct EFI_IFR_VARSTORE_NAME_VALUE {
+struct [[gnu::packed]] EFI_IFR_VARSTORE_NAME_VALUE {
   EFI_IFR_OP_HEADER Header;
   EFI_VARSTORE_ID VarStoreId;
   EFI_GUID Guid;
 };
 static_assert(sizeof(EFI_IFR_VARSTORE_NAME_VALUE) == 20);
 
-struct EFI_IFR_DEFAULTSTORE {
+struct [[gnu::packed]] EFI_IFR_DEFAULTSTORE {
   EFI_IFR_OP_HEADER Header;
   EFI_STRING_ID DefaultName;
   EFI_DEFAULT_ID DefaultId;
 };
 static_assert(sizeof(EFI_IFR_DEFAULTSTORE) == 6);
 
-struct EFI_IFR_DEFAULT {
+struct [[gnu::packed]] EFI_IFR_DEFAULT {
   EFI_IFR_OP_HEADER Header;
   EFI_DEFAULT_ID DefaultId;
   UINT8 Type;
@@ -148,41 +149,41 @@ struct EFI_IFR_DEFAULT {
 static_assert(sizeof(EFI_IFR_DEFAULT) == 27);
 
 // Data that the GUID's owner defines follows.
-struct EFI_IFR_GUID {
+struct [[gnu::packed]] EFI_IFR_GUID {
   EFI_IFR_OP_HEADER Header;
   EFI_GUID Guid;
 };
 static_assert(sizeof(EFI_IFR_GUID) == 18);
 
-struct EFI_IFR_SUBTITLE {
+struct [[gnu::packed]] EFI_IFR_SUBTITLE {
   EFI_IFR_OP_HEADER Header;
   EFI_IFR_STATEMENT_HEADER Statement;
   UINT8 Flags;
 };
 static_assert(sizeof(EFI_IFR_SUBTITLE) == 7);
 
-struct EFI_IFR_TEXT {
+struct [[gnu::packed]] EFI_IFR_TEXT {
   EFI_IFR_OP_HEADER Header;
   EFI_IFR_STATEMENT_HEADER Statement;
   EFI_STRING_ID TextTwo;
 };
 static_assert(sizeof(EFI_IFR_TEXT) == 8);
 
-struct EFI_IFR_RESET_BUTTON {
+struct [[gnu::packed]] EFI_IFR_RESET_BUTTON {
   EFI_IFR_OP_HEADER Header;
   EFI_IFR_STATEMENT_HEADER Statement;
   EFI_DEFAULT_ID DefaultId;
 };
 static_assert(sizeof(EFI_IFR_RESET_BUTTON) == 8);
 
-struct EFI_IFR_REF {
+struct [[gnu::packed]] EFI_IFR_REF {
   EFI_IFR_OP_HEADER Header;
   EFI_IFR_QUESTION_HEADER Question;
   EFI_FORM_ID FormId;
 };
 static_assert(sizeof(EFI_IFR_REF) == 15);
 
-struct EFI_IFR_REF2 {
+struct [[gnu::packed]] EFI_IFR_REF2 {
   EFI_IFR_OP_HEADER Header;
   EFI_IFR_QUESTION_HEADER Question;
   EFI_FORM_ID FormId;
@@ -190,7 +191,7 @@ struct EFI_IFR_REF2 {
 };
 static_assert(sizeof(EFI_IFR_REF2) == 17);
 
-struct EFI_IFR_REF3 {
+struct [[gnu::packed]] EFI_IFR_REF3 {
   EFI_IFR_OP_HEADER Header;
   EFI_IFR_QUESTION_HEADER Question;
   EFI_FORM_ID FormId;
@@ -199,7 +200,7 @@ struct EFI_IFR_REF3 {
 };
 static_assert(sizeof(EFI_IFR_REF3) == 33);
 
-struct EFI_IFR_REF4 {
+struct [[gnu::packed]] EFI_IFR_REF4 {
   EFI_IFR_OP_HEADER Header;
   EFI_IFR_QUESTION_HEADER Question;
   EFI_FORM_ID FormId;
@@ -209,21 +210,21 @@ struct EFI_IFR_REF4 {
 };
 static_assert(sizeof(EFI_IFR_REF4) == 35);
 
-struct EFI_IFR_ACTION {
+struct [[gnu::packed]] EFI_IFR_ACTION {
   EFI_IFR_OP_HEADER Header;
   EFI_IFR_QUESTION_HEADER Question;
   EFI_STRING_ID QuestionConfig;
 };
 static_assert(sizeof(EFI_IFR_ACTION) == 15);
 
-struct EFI_IFR_CHECKBOX {
+struct [[gnu::packed]] EFI_IFR_CHECKBOX {
   EFI_IFR_OP_HEADER Header;
   EFI_IFR_QUESTION_HEADER Question;
   UINT8 Flags;
 };
 static_assert(sizeof(EFI_IFR_CHECKBOX) == 14);
 
-struct EFI_IFR_NUMERIC {
+struct [[gnu::packed]] EFI_IFR_NUMERIC {
   EFI_IFR_OP_HEADER Header;
   EFI_IFR_QUESTION_HEADER Question;
   UINT8 Flags;
@@ -231,7 +232,7 @@ struct EFI_IFR_NUMERIC {
 };
 static_assert(sizeof(EFI_IFR_NUMERIC) == 38);
 
-struct EFI_IFR_ONE_OF {
+struct [[gnu::packed]] EFI_IFR_ONE_OF {
   EFI_IFR_OP_HEADER Header;
   EFI_IFR_QUESTION_HEADER Question;
   UINT8 Flags;
@@ -239,7 +240,7 @@ struct EFI_IFR_ONE_OF {
 };
 static_assert(sizeof(EFI_IFR_ONE_OF) == 38);
 
-struct EFI_IFR_ONE_OF_OPTION {
+struct [[gnu::packed]] EFI_IFR_ONE_OF_OPTION {
   EFI_IFR_OP_HEADER Header;
   EFI_STRING_ID Option;
   UINT8 Flags;
@@ -248,7 +249,7 @@ struct EFI_IFR_ONE_OF_OPTION {
 };
 static_assert(sizeof(EFI_IFR_ONE_OF_OPTION) == 28);
 
-struct EFI_IFR_ORDERED_LIST {
+struct [[gnu::packed]] EFI_IFR_ORDERED_LIST {
   EFI_IFR_OP_HEADER Header;
   EFI_IFR_QUESTION_HEADER Question;
   UINT8 MaxContainers;
@@ -256,7 +257,7 @@ struct EFI_IFR_ORDERED_LIST {
 };
 static_assert(sizeof(EFI_IFR_ORDERED_LIST) == 15);
 
-struct EFI_IFR_STRING {
+struct [[gnu::packed]] EFI_IFR_STRING {
   EFI_IFR_OP_HEADER Header;
   EFI_IFR_QUESTION_HEADER Question;
   UINT8 MinSize;
@@ -265,7 +266,7 @@ struct EFI_IFR_STRING {
 };
 static_assert(sizeof(EFI_IFR_STRING) == 16);
 
-struct EFI_IFR_PASSWORD {
+struct [[gnu::packed]] EFI_IFR_PASSWORD {
   EFI_IFR_OP_HEADER Header;
   EFI_IFR_QUESTION_HEADER Question;
   UINT16 MinSize;
@@ -273,59 +274,59 @@ struct EFI_IFR_PASSWORD {
 };
 static_assert(sizeof(EFI_IFR_PASSWORD) == 17);
 
-struct EFI_IFR_DATE {
+struct [[gnu::packed]] EFI_IFR_DATE {
   EFI_IFR_OP_HEADER Header;
   EFI_IFR_QUESTION_HEADER Question;
   UINT8 Flags;
 };
 static_assert(sizeof(EFI_IFR_DATE) == 14);
 
-struct EFI_IFR_TIME {
+struct [[gnu::packed]] EFI_IFR_TIME {
   EFI_IFR_OP_HEADER Header;
   EFI_IFR_QUESTION_HEADER Question;
   UINT8 Flags;
 };
 static_assert(sizeof(EFI_IFR_TIME) == 14);
 
-struct EFI_IFR_NO_SUBMIT_IF {
+struct [[gnu::packed]] EFI_IFR_NO_SUBMIT_IF {
   EFI_IFR_OP_HEADER Header;
   EFI_STRING_ID Error;
 };
 static_assert(sizeof(EFI_IFR_NO_SUBMIT_IF) == 4);
 
-struct EFI_IFR_INCONSISTENT_IF {
+struct [[gnu::packed]] EFI_IFR_INCONSISTENT_IF {
   EFI_IFR_OP_HEADER Header;
   EFI_STRING_ID Error;
 };
 static_assert(sizeof(EFI_IFR_INCONSISTENT_IF) == 4);
 
-struct EFI_IFR_WARNING_IF {
+struct [[gnu::packed]] EFI_IFR_WARNING_IF {
   EFI_IFR_OP_HEADER Header;
   EFI_STRING_ID Warning;
   UINT8 TimeOut;
 };
 static_assert(sizeof(EFI_IFR_WARNING_IF) == 5);
 
-struct EFI_IFR_REFRESH {
+struct [[gnu::packed]] EFI_IFR_REFRESH {
   EFI_IFR_OP_HEADER Header;
   UINT8 RefreshInterval;
 };
 static_assert(sizeof(EFI_IFR_REFRESH) == 3);
 
-struct EFI_IFR_REFRESH_ID {
+struct [[gnu::packed]] EFI_IFR_REFRESH_ID {
   EFI_IFR_OP_HEADER Header;
   EFI_GUID RefreshEventGroupId;
 };
 static_assert(sizeof(EFI_IFR_REFRESH_ID) == 18);
 
-struct EFI_IFR_EQ_ID_VAL {
+struct [[gnu::packed]] EFI_IFR_EQ_ID_VAL {
   EFI_IFR_OP_HEADER Header;
   EFI_QUESTION_ID QuestionId;
   UINT16 Value;
 };
 static_assert(sizeof(EFI_IFR_EQ_ID_VAL) == 6);
 
-struct EFI_IFR_EQ_ID_ID {
+struct [[gnu::packed]] EFI_IFR_EQ_ID_ID {
   EFI_IFR_OP_HEADER Header;
   EFI_QUESTION_ID QuestionId1;
   EFI_QUESTION_ID QuestionId2;
@@ -333,17 +334,17 @@ struct EFI_IFR_EQ_ID_ID {
 static_assert(sizeof(EFI_IFR_EQ_ID_ID) == 6);
 
 // ListLength 16-bit values follow.
-struct EFI_IFR_EQ_ID_VAL_LIST {
+struct [[gnu::packed]] EFI_IFR_EQ_ID_VAL_LIST {
   EFI_IFR_OP_HEADER Header;
   EFI_QUESTION_ID QuestionId;
   UINT16 ListLength;
 };
 static_assert(sizeof(EFI_IFR_EQ_ID_VAL_LIST) == 6);
 
-struct EFI_IFR_QUESTION_REF1 {
+struct [[gnu::packed]] EFI_IFR_QUESTION_REF1 {
   EFI_IFR_OP_HEADER Header;
   EFI_QUESTION_ID QuestionId;
 };
 static_assert(sizeof(EFI_IFR_QUESTION_REF1) == 4);
 
-#pragma pack(pop)
+#pragma clang diagnostic pop

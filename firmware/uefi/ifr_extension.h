@@ -8,10 +8,11 @@ inline constexpr EFI_GUID IFR_EXTENSION_GUID = "0f0b1735-87a0-4193-b266-538c38af
 enum class IfrExtensionKind : UINT8 { kLabel = 0, kBanner = 1, kClass = 3, kSubclass = 4 };
 enum class IfrBannerAlignment : UINT8 { kLeft = 0, kCentre = 1, kRight = 2 };
 
-#pragma pack(push, 1)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wunaligned-access"  // their GUIDs are read with GuidEquals and GuidCopy
 
 // A label, a class or a subclass. The head of a banner reads as one too.
-struct IfrExtension {
+struct [[gnu::packed]] IfrExtension {
   EFI_IFR_OP_HEADER Header;
   EFI_GUID Guid;
   IfrExtensionKind Kind;
@@ -19,7 +20,7 @@ struct IfrExtension {
 };
 static_assert(sizeof(IfrExtension) == 21);
 
-struct IfrBanner {
+struct [[gnu::packed]] IfrBanner {
   EFI_IFR_OP_HEADER Header;
   EFI_GUID Guid;
   IfrExtensionKind Kind;
@@ -29,4 +30,4 @@ struct IfrBanner {
 };
 static_assert(sizeof(IfrBanner) == 24);
 
-#pragma pack(pop)
+#pragma clang diagnostic pop
