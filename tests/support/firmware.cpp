@@ -4,8 +4,6 @@
 
 #include "lib/base/tables.h"
 
-extern const char* const gModuleName = "Test";
-
 void StartFirmware() {
   static EFI_BOOT_SERVICES services = {
       .AllocatePool =

@@ -1,0 +1,34 @@
+#include "tests/support/debug_port.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "lib/base/debug.h"
+#include "lib/base/debug_port.h"
+
+namespace {
+
+constexpr size_t kKeptBytes = 4096;
+
+std::string output;
+
+}  // namespace
+
+// Every report needs the name, and that brings this file into the program.
+const char* const gModuleName = "Test";
+
+std::string TakeDebugOutput() { return std::exchange(output, {}); }
+
+Result<void> DebugSerialInit() { return {}; }
+
+size_t DebugSerialWrite(AsciiView bytes) {
+  output += bytes;
+  if (output.size() > kKeptBytes) output.erase(0, output.size() - kKeptBytes);
+  return bytes.size();
+}
+
+void LoopForever() {
+  std::fputs(output.c_str(), stderr);
+  std::abort();
+}
