@@ -22,7 +22,8 @@ void Store(UINT8* to, Unit value) {
   reinterpret_cast<Cell<Unit>*>(to)->value = value;
 }
 
-using Block = UINT64 __attribute__((vector_size(16)));
+// A pair of registers.
+using Block = unsigned __int128;
 
 UINTN Address(const void* pointer) { return reinterpret_cast<UINTN>(pointer); }
 
