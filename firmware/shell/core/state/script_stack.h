@@ -1,0 +1,86 @@
+// The running scripts, which the runner walks and the flow commands steer, and the echo and exit switches.
+#pragma once
+
+#include <optional>
+
+#include "lib/base/string.h"
+#include "lib/base/vector.h"
+
+namespace shell {
+
+// What a line's first word is to the flow of a script. Found once, at loading, so that a search compares no text.
+enum class ScriptTag : UINT8 { kNone, kLabel, kIf, kElse, kEndIf, kFor, kEndFor, kGoto };
+
+// Without regard to case. Any word that begins with a colon is a label.
+ScriptTag ScriptTagOf(TextView word);
+
+struct SHELL_SCRIPT_LINE {
+  TextView Text;  // without its comment; lies in the record's Source
+  TextView Word;  // the first word, behind blanks, tabs and an "@"
+  UINTN LineNumber = 0;
+  ScriptTag Tag = ScriptTag::kNone;
+  bool FallThrough = false;  // set when the runner steps onto the line from the one above
+};
+
+// A loop that has begun and not run out. A goto that leaves it keeps it.
+struct SHELL_FOR_LOOP_INFO {
+  size_t Line = 0;  // the index of its for line
+  String LoopVariable;
+  bool RemoveVariableAtEnd = false;
+
+  // A loop over numbers.
+  INTN Current = 0;
+  INTN End = 0;
+  INTN Step = 0;  // 0 in a loop over a set
+
+  // A loop over a set.
+  Vector<String> Set;
+  size_t NextItem = 0;
+};
+
+// A word and the text that stands for it.
+struct SHELL_ALIAS_RECORD {
+  String Alias;
+  String CommandString;
+};
+
+struct SHELL_SCRIPT_RECORD {
+  bool IsAtEnd() const { return CurrentLine >= Lines.size(); }
+  // 0 at the end.
+  UINTN CurrentLineNumber() const { return IsAtEnd() ? 0 : Lines[CurrentLine].LineNumber; }
+
+  String ScriptName;
+  Vector<String> Argv;  // %0 and on, with their quotes
+  String Source;
+  Vector<SHELL_SCRIPT_LINE> Lines;
+  // An index into Lines. When a command changes it, that line runs next; Lines.size() ends the script.
+  size_t CurrentLine = 0;
+  Vector<SHELL_FOR_LOOP_INFO> Loops;
+  Vector<SHELL_ALIAS_RECORD> ForVariables;  // "%a" and its value; later lines get them substituted in this order
+  SHELL_SCRIPT_RECORD* Caller = nullptr;
+};
+
+// The innermost running script, or null.
+SHELL_SCRIPT_RECORD* ShellCommandCurrentScript();
+
+// Makes a script the current one for a scope.
+class RunningScript {
+ public:
+  explicit RunningScript(SHELL_SCRIPT_RECORD& script);
+  RunningScript(const RunningScript&) = delete;
+  ~RunningScript();
+};
+
+// Whether scripts show each line before they run it.
+bool ShellCommandGetEcho();
+void ShellCommandSetEcho(bool is_on);
+
+// Asks that the shell end, or only the innermost script. A pending request to end the shell is not weakened.
+void ShellCommandRequestExit(bool script_only, UINT64 exit_code);
+bool ShellCommandExitRequested();
+bool ShellCommandGetScriptExit();
+UINT64 ShellCommandExitStatus();
+// Withdraws a pending request to end a script, and gives its code.
+std::optional<UINT64> ShellCommandTakeScriptExit();
+
+}  // namespace shell

@@ -1,0 +1,30 @@
+// The files that are on no volume: the console's three streams, "NUL", variables, pipes, and the ASCII converter.
+#pragma once
+
+#include "lib/base/string.h"
+#include "lib/services/file.h"
+
+namespace shell {
+
+inline constexpr CHAR16 kByteOrderMark = 0xFEFF;
+
+// These four last as long as the image; closing them does nothing.
+// Reading standard input runs the line editor. It alone of the shell's files answers a read of no bytes with
+// EFI_BUFFER_TOO_SMALL, and it reports EFI_END_OF_FILE when the console is a file that has run out.
+EFI_FILE_PROTOCOL* ShellStdInFile();
+EFI_FILE_PROTOCOL* ShellStdOutFile();
+EFI_FILE_PROTOCOL* ShellStdErrFile();
+EFI_FILE_PROTOCOL* ShellNulFile();
+
+// A shell variable as a file: reading gives its value once, writing appends to it.
+Result<File> ShellVariableFileCreate(TextView name);
+
+enum class TextEncoding { kUcs2, kAscii };
+
+// The buffer of a pipe. It takes UCS-2 text and holds it in the given encoding, UCS-2 behind a byte-order mark.
+Result<File> ShellMemoryFileCreate(TextEncoding encoding);
+
+// UCS-2 text over a file of ASCII bytes. The wrapper closes that file, through the shell protocol; so does a failure.
+Result<File> ShellAsciiFileCreate(File wrapped);
+
+}  // namespace shell
