@@ -1,0 +1,67 @@
+// Where a path leads. A Location answers "is this the same file?" and "does this lie in that?" by the volume and the
+// entries that the path reaches, so a second mapping, another letter case or a short name cannot deceive it.
+#pragma once
+
+#include <optional>
+
+#include "lib/services/file.h"
+
+// The shell's file that swallows whatever is written to it.
+inline constexpr TextView kNulFileName = u"NUL";
+
+// The path as "FS0:\a\b": resolved against the current directory, or with a leading backslash against its root;
+// normalised; and ending in a backslash only if it is a root. "fs0:a" is "fs0:\a". Nothing need exist, and wildcards
+// stay. EFI_NO_MAPPING when it takes a current directory and there is none.
+Result<String> AbsolutePath(TextView path);
+
+// With exactly one backslash between them.
+Result<String> JoinPath(TextView directory, TextView name);
+
+// The parts of an absolute path. Those of "FS0:\a\b" are "FS0:", "\a\b", "FS0:\a" and "b"; a root is its own parent.
+TextView MappingOf(TextView absolute);
+TextView PathOnVolume(TextView absolute);
+TextView ParentOf(TextView absolute);
+TextView LastItemOf(TextView absolute);
+
+// A place on a volume as it was when looked up. There need not be anything there.
+class Location {
+ public:
+  // The path is no pattern. EFI_NO_MAPPING unless it leads to a volume; what cannot be looked at is a failure too.
+  static Result<Location> Find(TextView path);
+
+  // Absolute, and spelled as it was given.
+  const String& Path() const { return path_; }
+
+  bool Exists() const { return info_.has_value(); }
+  bool ParentExists() const { return parent_exists_; }
+  bool IsRoot() const { return items_.empty(); }
+  bool IsDirectory() const { return IsRoot() || (info_ && info_->IsDirectory()); }
+  bool IsReadOnly() const { return info_ && info_->IsReadOnly(); }
+  // Of what exists.
+  const FileInfo& Info() const { return *info_; }
+
+  bool IsOnVolumeOf(const Location& other) const { return volume_ == other.volume_; }
+  bool IsSameAs(const Location& other) const { return items_.size() == other.items_.size() && Contains(other); }
+  // Whether the other is this very place or lies below it.
+  bool Contains(const Location& other) const;
+
+  // The volume's root directory, and the terminated name that leads here from it.
+  Result<File> OpenVolume() const { return File::OpenVolume(volume_); }
+  TextView NameOnVolume() const { return PathOnVolume(path_); }
+
+  // Creates no parent.
+  Result<File> Open(UINT64 mode = EFI_FILE_MODE_READ, UINT64 attributes = 0) const;
+
+ private:
+  Location() = default;
+  Result<void> FollowItems();
+
+  String path_;
+  EFI_HANDLE volume_ = nullptr;
+  Vector<String> items_;  // from the root down, named as the volume names them
+  std::optional<FileInfo> info_;
+  bool parent_exists_ = true;
+};
+
+// Whether the shell's current directory is that place or lies below it.
+Result<bool> HoldsCurrentDirectory(const Location& location);
