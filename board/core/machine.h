@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "board/core/device.h"
@@ -23,6 +24,8 @@ T& AddDevice(Arguments&&... arguments) {
   AddDevice(std::move(device));
   return added;
 }
+
+std::span<const std::unique_ptr<Device>> Devices();
 
 // Powers the machine off, if it is on, and destroys its devices.
 void RemoveDevices();

@@ -1,0 +1,345 @@
+#include "board/core/events.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <deque>
+#include <map>
+#include <utility>
+
+#include "board/core/guid_map.h"
+#include "board/core/hex.h"
+#include "board/core/machine.h"
+#include "board/core/notifications.h"
+#include "board/core/report.h"
+#include "board/core/slot_table.h"
+#include "board/core/watchdog.h"
+#include "uefi/status.h"
+
+namespace board {
+namespace {
+
+using namespace std::chrono_literals;
+
+// How often devices are polled, and the shortest period of a timer.
+constexpr Duration kTickPeriod = 1ms;
+constexpr Duration kTimerUnit = 100ns;
+constexpr Duration kLongestDelay = std::chrono::years{50};
+constexpr uint32_t kFirstEventToken = 0x68000000;
+
+struct Event;
+using TimerQueue = std::multimap<Duration, Event*>;
+
+struct Event {
+  EFI_EVENT token = nullptr;
+  UINT32 type = 0;
+  EFI_TPL notify_tpl = 0;
+  EFI_EVENT_NOTIFY notify = nullptr;
+  void* context = nullptr;
+  std::optional<EFI_GUID> group;
+  Account* owner = nullptr;
+  bool signaled = false;
+  bool queued = false;
+  std::optional<TimerQueue::iterator> timer;
+  Duration period{};  // Zero for a timer that fires once.
+
+  bool Is(UINT32 flag) const { return (type & flag) != 0; }
+};
+
+struct State {
+  SlotTable<Event, kFirstEventToken> events;
+  GuidMap<std::vector<Event*>> groups;
+  TimerQueue timers;
+  // Tokens, since an event may be closed while it waits for its turn.
+  std::array<std::deque<EFI_EVENT>, TPL_HIGH_LEVEL + 1> queues;
+  uint64_t queued_levels = 0;  // A bit for each queue that isn't empty.
+  EFI_TPL tpl = TPL_APPLICATION;
+  Duration next_poll{};
+  bool halted = false;
+};
+State state;
+
+void QueueNotification(Event& event) {
+  if (std::exchange(event.queued, true)) return;
+  state.queues[event.notify_tpl].push_back(event.token);
+  state.queued_levels |= uint64_t{1} << event.notify_tpl;
+}
+
+void RunFirstNotification(EFI_TPL level) {
+  std::deque<EFI_EVENT>& queue = state.queues[level];
+  Event* event = state.events.Find(queue.front());
+  queue.pop_front();
+  if (queue.empty()) state.queued_levels &= ~(uint64_t{1} << level);
+  if (event == nullptr) return;
+
+  event->queued = false;
+  if (event->Is(EVT_NOTIFY_SIGNAL)) event->signaled = false;
+  const EFI_TPL interrupted = std::exchange(state.tpl, level);
+  event->notify(event->token, event->context);
+  CheckTplAfter(level, "a notification function");
+  state.tpl = interrupted;
+}
+
+void RunNotifications() {
+  while (state.queued_levels >> (state.tpl + 1) != 0 && !state.halted) {
+    RunFirstNotification(static_cast<EFI_TPL>(std::bit_width(state.queued_levels)) - 1);
+  }
+}
+
+void MarkSignaled(Event& event) {
+  event.signaled = true;
+  if (event.Is(EVT_NOTIFY_SIGNAL)) QueueNotification(event);
+}
+
+void Signal(Event& event) {
+  if (!event.group) return MarkSignaled(event);
+  for (Event* member : state.groups[*event.group]) MarkSignaled(*member);
+}
+
+void Disarm(Event& event) {
+  if (event.timer) state.timers.erase(*event.timer);
+  event.timer.reset();
+}
+
+void SignalExpiredTimers(Duration now) {
+  while (!state.timers.empty() && state.timers.begin()->first <= now) {
+    const auto [deadline, event] = *state.timers.begin();
+    Disarm(*event);
+    if (event->period != Duration::zero()) {
+      // Periods that passed unseen are dropped, but the timer keeps its phase.
+      event->timer = state.timers.emplace(now + event->period - (now - deadline) % event->period, event);
+    }
+    Signal(*event);
+  }
+}
+
+void Close(Event& event) {
+  Disarm(event);
+  if (event.group) std::erase(state.groups[*event.group], &event);
+  CancelProtocolNotifications(event.token);
+  --event.owner->held.events;
+  state.events.Remove(event);
+}
+
+// A null event is how callers say "none"; any other that isn't open is stale.
+Event* FindEvent(EFI_EVENT token, const char* service) {
+  Event* event = state.events.Find(token);
+  if (event == nullptr && token != nullptr) {
+    ReportMisuse(std::string(service) + " of " + Hex(token) + ", which is not an open event");
+  }
+  return event;
+}
+
+void ReportTplChange(const char* service, EFI_TPL to) {
+  ReportMisuse(std::string(service) + " from task priority " + std::to_string(state.tpl) + " to " + std::to_string(to));
+}
+
+EFI_TPL EFIAPI RaiseTpl(EFI_TPL tpl) {
+  if (tpl >= state.tpl && tpl <= TPL_HIGH_LEVEL) return std::exchange(state.tpl, tpl);
+  ReportTplChange("RaiseTPL", tpl);
+  return state.tpl;
+}
+
+void EFIAPI RestoreTpl(EFI_TPL tpl) {
+  if (tpl > state.tpl || tpl < TPL_APPLICATION) return ReportTplChange("RestoreTPL", tpl);
+  state.tpl = tpl;
+  Tick();
+}
+
+bool IsEventType(UINT32 type) {
+  if (type == EVT_SIGNAL_EXIT_BOOT_SERVICES || type == EVT_SIGNAL_VIRTUAL_ADDRESS_CHANGE) return true;
+  const UINT32 notification = type & ~(EVT_TIMER | EVT_RUNTIME);
+  return notification == 0 || notification == EVT_NOTIFY_WAIT || notification == EVT_NOTIFY_SIGNAL;
+}
+
+const EFI_GUID* GroupOfType(UINT32 type) {
+  if (type == EVT_SIGNAL_EXIT_BOOT_SERVICES) return &EFI_EVENT_GROUP_EXIT_BOOT_SERVICES;
+  if (type == EVT_SIGNAL_VIRTUAL_ADDRESS_CHANGE) return &EFI_EVENT_GROUP_VIRTUAL_ADDRESS_CHANGE;
+  return nullptr;
+}
+
+EFI_STATUS Create(Account& owner, UINT32 type, EFI_TPL tpl, EFI_EVENT_NOTIFY notify, void* context,
+                  const EFI_GUID* group, EFI_EVENT* token) {
+  CheckTpl(TPL_HIGH_LEVEL - 1, "CreateEvent");
+  if (token == nullptr || !IsEventType(type) || (group && GroupOfType(type))) return EFI_INVALID_PARAMETER;
+  const bool notifies = (type & (EVT_NOTIFY_WAIT | EVT_NOTIFY_SIGNAL)) != 0;
+  if (notifies && (notify == nullptr || tpl <= TPL_APPLICATION || tpl >= TPL_HIGH_LEVEL)) return EFI_INVALID_PARAMETER;
+
+  Event& event = state.events.Add();
+  event.type = type;
+  event.owner = &owner;
+  ++owner.held.events;
+  if (notifies) {
+    event.notify_tpl = tpl;
+    event.notify = notify;
+    event.context = context;
+  }
+  if (group == nullptr) group = GroupOfType(type);
+  if (group != nullptr) {
+    event.group = *group;
+    state.groups[*group].push_back(&event);
+  }
+  *token = event.token;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI CreateEvent(UINT32 type, EFI_TPL tpl, EFI_EVENT_NOTIFY notify, void* context, EFI_EVENT* token) {
+  return Create(AccountAt(__builtin_return_address(0)), type, tpl, notify, context, nullptr, token);
+}
+
+EFI_STATUS EFIAPI CreateEventEx(UINT32 type, EFI_TPL tpl, EFI_EVENT_NOTIFY notify, const void* context,
+                                const EFI_GUID* group, EFI_EVENT* token) {
+  return Create(AccountAt(__builtin_return_address(0)), type, tpl, notify, const_cast<void*>(context), group, token);
+}
+
+EFI_STATUS EFIAPI SetTimer(EFI_EVENT token, EFI_TIMER_DELAY kind, UINT64 time) {
+  Event* event = FindEvent(token, "SetTimer");
+  if (event == nullptr || !event->Is(EVT_TIMER) || kind > TimerRelative) return EFI_INVALID_PARAMETER;
+  Disarm(*event);
+  if (kind == TimerCancel) return EFI_SUCCESS;
+  const Duration delay = Delay(time, kTimerUnit);
+  event->period = kind == TimerPeriodic ? std::max(delay, kTickPeriod) : Duration::zero();
+  event->timer = state.timers.emplace(Now() + std::max(delay, event->period), event);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI SignalEvent(EFI_EVENT token) {
+  Event* event = FindEvent(token, "SignalEvent");
+  if (event == nullptr) return EFI_INVALID_PARAMETER;
+  Signal(*event);
+  RunNotifications();
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI CloseEvent(EFI_EVENT token) {
+  CheckTpl(TPL_HIGH_LEVEL - 1, "CloseEvent");
+  Event* event = FindEvent(token, "CloseEvent");
+  if (event == nullptr) return EFI_INVALID_PARAMETER;
+  Close(*event);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI CheckEvent(EFI_EVENT token) {
+  CheckTpl(TPL_HIGH_LEVEL - 1, "CheckEvent");
+  Tick();
+  const EFI_STATUS status = TestEvent(token);
+  // Busy code looks at plain events, such as a break flag, as it goes; only a look at the clock or a device is waiting.
+  if (status == EFI_NOT_READY && (IsArmedTimer(token) || IsWaitEvent(token))) NoteEmptyPoll();
+  return status;
+}
+
+}  // namespace
+
+void StartEvents(EFI_BOOT_SERVICES& services) {
+  services.RaiseTPL = RaiseTpl;
+  services.RestoreTPL = RestoreTpl;
+  services.CreateEvent = CreateEvent;
+  services.CreateEventEx = CreateEventEx;
+  services.SetTimer = SetTimer;
+  services.SignalEvent = SignalEvent;
+  services.CloseEvent = CloseEvent;
+  services.CheckEvent = CheckEvent;
+}
+
+void HaltEvents() {
+  state.halted = true;
+  state.tpl = TPL_APPLICATION;
+}
+
+void StopEvents() { state = {}; }
+
+EFI_TPL CurrentTpl() { return state.tpl; }
+
+void CheckTpl(EFI_TPL highest, const char* service) {
+  if (state.tpl > highest) [[unlikely]] {
+    ReportMisuse(std::string(service) + " at task priority " + std::to_string(state.tpl));
+  }
+}
+
+void CheckTplAfter(EFI_TPL expected, const char* callee) {
+  if (state.tpl == expected) return;
+  ReportMisuse(std::string(callee) + " was called at task priority " + std::to_string(expected) + " and returned at " +
+               std::to_string(state.tpl));
+  state.tpl = expected;
+}
+
+DeferredNotifications::DeferredNotifications() : previous_(std::exchange(state.tpl, std::max(state.tpl, TPL_NOTIFY))) {}
+
+DeferredNotifications::~DeferredNotifications() {
+  state.tpl = previous_;
+  RunNotifications();
+}
+
+void Tick() {
+  if (state.tpl == TPL_HIGH_LEVEL || state.halted) return;
+  const Duration now = Now();
+  if (now >= state.next_poll) {
+    state.next_poll = now + kTickPeriod;
+    CheckWatchdog(now);
+    const EFI_TPL interrupted = std::exchange(state.tpl, TPL_HIGH_LEVEL);
+    for (const auto& device : Devices()) device->Poll();
+    state.tpl = interrupted;
+  }
+  SignalExpiredTimers(now);
+  RunNotifications();
+}
+
+void TickAfterSleep() {
+  state.next_poll = {};
+  Tick();
+}
+
+std::optional<Duration> NextTimerDeadline() {
+  if (state.timers.empty() || state.tpl == TPL_HIGH_LEVEL || state.halted) return std::nullopt;
+  return state.timers.begin()->first;
+}
+
+Duration Delay(uint64_t count, Duration unit) {
+  return count > static_cast<uint64_t>(kLongestDelay / unit) ? kLongestDelay : static_cast<int64_t>(count) * unit;
+}
+
+EFI_STATUS TestEvent(EFI_EVENT token) {
+  Event* event = FindEvent(token, "a check");
+  if (event == nullptr || event->Is(EVT_NOTIFY_SIGNAL)) return EFI_INVALID_PARAMETER;
+  if (!event->signaled && event->Is(EVT_NOTIFY_WAIT)) {
+    QueueNotification(*event);
+    RunNotifications();
+    event = state.events.Find(token);
+    if (event == nullptr) return EFI_INVALID_PARAMETER;
+  }
+  return std::exchange(event->signaled, false) ? EFI_SUCCESS : EFI_NOT_READY;
+}
+
+bool IsEvent(EFI_EVENT token) { return state.events.Find(token) != nullptr; }
+
+bool IsSignaled(EFI_EVENT token) {
+  const Event* event = state.events.Find(token);
+  return event != nullptr && event->signaled;
+}
+
+bool IsArmedTimer(EFI_EVENT token) {
+  const Event* event = state.events.Find(token);
+  return event != nullptr && event->timer;
+}
+
+bool IsWaitEvent(EFI_EVENT token) {
+  const Event* event = state.events.Find(token);
+  return event != nullptr && event->Is(EVT_NOTIFY_WAIT);
+}
+
+void SignalGroup(const EFI_GUID& group) {
+  for (Event* member : state.groups[group]) MarkSignaled(*member);
+  RunNotifications();
+}
+
+void CloseEventsCalling(const Account& image) {
+  const auto calls_image = [&](const Event& event) { return image.Contains(reinterpret_cast<void*>(event.notify)); };
+  for (EFI_EVENT token : state.events.Select(calls_image)) {
+    Event& event = *state.events.Find(token);
+    ReportMisuse(image.name + " is unloaded, but an event still calls " +
+                 DescribeAddress(reinterpret_cast<void*>(event.notify)));
+    Close(event);
+  }
+}
+
+}  // namespace board

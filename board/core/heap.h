@@ -1,0 +1,60 @@
+// The two places where pool can live. Both remember the size and the owner of each block, and know a pointer that is
+// not a block.
+#pragma once
+
+#include <array>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "board/core/account.h"
+#include "uefi/memory.h"
+
+namespace board {
+
+struct PoolBlock {
+  Account* owner;
+  uint32_t size;
+};
+
+// Pool in the board's RAM, as on real firmware. Small blocks come in sizes that are powers of two, each size with a
+// free list for each memory type; a large block has pages to itself.
+class RamHeap {
+ public:
+  void* Allocate(EFI_MEMORY_TYPE type, PoolBlock block);
+  PoolBlock* Find(void* buffer);
+  void Free(void* buffer);
+
+ private:
+  static constexpr size_t kSizeClasses = 10;
+
+  struct Header;
+  using FreeLists = std::array<Header*, kSizeClasses>;
+
+  static bool Refill(Header*& list, EFI_MEMORY_TYPE type, size_t block_size);
+
+  FreeLists boot_services_data_{};
+  std::map<EFI_MEMORY_TYPE, FreeLists> other_types_;
+};
+
+// Pool on the host's heap, where the address sanitizer sees each overrun and use after free, and can tell where the
+// block was allocated and freed.
+class HostHeap {
+ public:
+  HostHeap() = default;
+  HostHeap(const HostHeap&) = delete;
+  HostHeap& operator=(const HostHeap&) = delete;
+  ~HostHeap();
+
+  void* Allocate(EFI_MEMORY_TYPE type, PoolBlock block);
+  PoolBlock* Find(void* buffer);
+  void Free(void* buffer);
+
+  std::vector<void*> BlocksOf(const Account& owner) const;
+
+ private:
+  std::unordered_map<void*, PoolBlock> blocks_;
+  size_t total_bytes_ = 0;
+};
+
+}  // namespace board

@@ -1,0 +1,92 @@
+#include "board/core/pool.h"
+
+#include <algorithm>
+#include <optional>
+#include <type_traits>
+
+#include "board/core/device.h"
+#include "board/core/events.h"
+#include "board/core/heap.h"
+#include "board/core/hex.h"
+#include "board/core/pages.h"
+#include "board/core/report.h"
+#include "board/core/sanitizer.h"
+#include "uefi/status.h"
+
+namespace board {
+namespace {
+
+std::optional<std::conditional_t<kSanitized, HostHeap, RamHeap>> heap;
+
+void Charge(const PoolBlock& block) {
+  Account& owner = *block.owner;
+  ++owner.held.pool_blocks;
+  owner.held.pool_bytes += block.size;
+  owner.peak_pool_bytes = std::max(owner.peak_pool_bytes, owner.held.pool_bytes);
+}
+
+void Refund(const PoolBlock& block) {
+  --block.owner->held.pool_blocks;
+  block.owner->held.pool_bytes -= block.size;
+}
+
+EFI_STATUS EFIAPI AllocatePool(EFI_MEMORY_TYPE type, UINTN size, void** buffer) {
+  CheckTpl(TPL_NOTIFY, "AllocatePool");
+  if (buffer == nullptr || !IsAllocatable(type)) return EFI_INVALID_PARAMETER;
+  *buffer = AllocateFor(AccountAt(__builtin_return_address(0)), size, type);
+  return *buffer != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
+}
+
+EFI_STATUS EFIAPI FreePool(void* buffer) {
+  CheckTpl(TPL_NOTIFY, "FreePool");
+  const PoolBlock* block = heap->Find(buffer);
+  if (block == nullptr) {
+    ReportMisuse("FreePool of " + Hex(buffer) + ", which is not allocated");
+    return EFI_INVALID_PARAMETER;
+  }
+  Refund(*block);
+  heap->Free(buffer);
+  return EFI_SUCCESS;
+}
+
+// A template, so that the other board links without the sanitizer's library.
+template <typename Heap>
+void TraceBlocks(const Heap& blocks, const Account& owner) {
+  if constexpr (std::is_same_v<Heap, HostHeap>) {
+    for (void* buffer : blocks.BlocksOf(owner)) __asan_describe_address(buffer);
+  }
+}
+
+}  // namespace
+
+void StartPool(EFI_BOOT_SERVICES& services) {
+  heap.emplace();
+  services.AllocatePool = AllocatePool;
+  services.FreePool = FreePool;
+}
+
+void StopPool() { heap.reset(); }
+
+void* AllocateFor(Account& owner, size_t size, EFI_MEMORY_TYPE type) {
+  NoteProgress();
+  if (!AdmitAllocation(owner) || size > kRamSize) return nullptr;
+  const PoolBlock block{&owner, static_cast<uint32_t>(size)};
+  void* buffer = heap->Allocate(type, block);
+  if (buffer != nullptr) Charge(block);
+  return buffer;
+}
+
+void* AllocateForCaller(size_t size) { return AllocateFor(AccountAt(CallingAddress()), size); }
+
+bool TransferPool(void* buffer, Account& new_owner) {
+  PoolBlock* block = heap->Find(buffer);
+  if (block == nullptr) return false;
+  Refund(*block);
+  block->owner = &new_owner;
+  Charge(*block);
+  return true;
+}
+
+void TracePool(const Account& owner) { TraceBlocks(*heap, owner); }
+
+}  // namespace board
