@@ -125,7 +125,7 @@ EFI_STATUS EFIAPI ConnectController(EFI_HANDLE controller, const EFI_HANDLE* pre
     std::unordered_set<EFI_HANDLE> visited{controller};
     ConnectChildren(controller, visited);
   }
-  return started || (remaining != nullptr && IsDevicePathEnd(remaining)) ? EFI_SUCCESS : EFI_NOT_FOUND;
+  return started || (remaining != nullptr && DevNodeIsEndEntire(remaining)) ? EFI_SUCCESS : EFI_NOT_FOUND;
 }
 
 // Stops `child`, or all the driver's children if that is null, and then the driver itself if it has no other.

@@ -78,9 +78,9 @@ EFI_STATUS EFIAPI LocateProtocol(const EFI_GUID* protocol, void* registration, v
 
 // What follows `prefix` in the first instance of `path`, or null if that doesn't start with it.
 const EFI_DEVICE_PATH_PROTOCOL* After(const EFI_DEVICE_PATH_PROTOCOL* prefix, const EFI_DEVICE_PATH_PROTOCOL* path) {
-  for (; !IsDevicePathEndType(prefix); prefix = NextDevicePathNode(prefix), path = NextDevicePathNode(path)) {
-    const size_t length = DevicePathNodeLength(prefix);
-    if (length < sizeof(*prefix) || length != DevicePathNodeLength(path)) return nullptr;
+  for (; !DevNodeIsEndType(prefix); prefix = DevNodeNext(prefix), path = DevNodeNext(path)) {
+    const size_t length = DevNodeLength(prefix);
+    if (length < sizeof(*prefix) || length != DevNodeLength(path)) return nullptr;
     if (std::memcmp(prefix, path, length) != 0) return nullptr;
   }
   return path;

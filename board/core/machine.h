@@ -25,6 +25,7 @@ T& AddDevice(Arguments&&... arguments) {
   return added;
 }
 
+// Those that are powered on.
 std::span<const std::unique_ptr<Device>> Devices();
 
 // Powers the machine off, if it is on, and destroys its devices.
@@ -35,6 +36,9 @@ void PowerOn();
 
 // Powers the devices off and forgets every image, handle, event and allocation.
 void PowerOff();
+
+// The first half of PowerOff, for a process that is about to end: it gives the terminal back, for one.
+void PowerDevicesOff();
 
 // Powers on and calls `boot`, and again after each reset. Ends the process with the status that `boot` returns.
 [[noreturn]] void Run(const std::function<int()>& boot);

@@ -32,9 +32,6 @@ EFI_STATUS EFIAPI RegisterProtocolNotify(const EFI_GUID* protocol, EFI_EVENT eve
   registration.event = event;
   registry.by_protocol[*protocol].push_back(&registration);
   registry.by_event.emplace(event, &registration);
-  // Only what is installed from now on is new.
-  const auto& installed = InterfacesOf(*protocol);
-  registration.last_shown = installed.empty() ? 0 : installed.rbegin()->first;
   *token = registration.token;
   return EFI_SUCCESS;
 }

@@ -14,7 +14,7 @@ void NotifyProtocol(EFI_GUID protocol);
 
 void CancelProtocolNotifications(EFI_EVENT event);
 
-// The oldest interface that `registration` has not been shown, or null.
+// The oldest interface that `registration` has not been shown, even one older than the registration, or null.
 const Interface* PeekNewInterface(const void* registration);
 void MarkShown(const void* registration, const Interface& interface);
 

@@ -106,7 +106,7 @@ bool IsTakenDevicePath(const Pair& pair) {
   if (pair.protocol != EFI_DEVICE_PATH_PROTOCOL_GUID || pair.pointer == nullptr) return false;
   const auto* rest = static_cast<const EFI_DEVICE_PATH_PROTOCOL*>(pair.pointer);
   EFI_HANDLE device = nullptr;
-  return gBS->LocateDevicePath(&pair.protocol, &rest, &device) == EFI_SUCCESS && IsDevicePathEnd(rest);
+  return gBS->LocateDevicePath(&pair.protocol, &rest, &device) == EFI_SUCCESS && DevNodeIsEndEntire(rest);
 }
 
 EFI_STATUS EFIAPI InstallMultiple(EFI_HANDLE* token, ...) {

@@ -1,0 +1,132 @@
+#include "board/core/machine.h"
+
+#include <sanitizer/common_interface_defs.h>
+#include <unistd.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "board/core/dxe.h"
+#include "board/core/events.h"
+#include "board/core/faults.h"
+#include "board/core/handles.h"
+#include "board/core/idle.h"
+#include "board/core/images.h"
+#include "board/core/notifications.h"
+#include "board/core/pages.h"
+#include "board/core/pool.h"
+#include "board/core/report.h"
+#include "board/core/tables.h"
+#include "board/core/uart.h"
+#include "board/core/watchdog.h"
+#include "lib/base/service_tables.h"
+
+namespace board {
+namespace {
+
+std::vector<std::unique_ptr<Device>> devices;
+size_t powered_devices = 0;
+bool is_on = false;
+
+std::jmp_buf reset_point;
+bool can_reset = false;
+
+void StartCore() {
+  CatchFaults();
+  StartUart();
+  EFI_BOOT_SERVICES services{};
+  for (const auto start : {StartPages, StartPool, StartEvents, StartIdling, StartWatchdog, StartProtocols,
+                           StartLocating, StartNotifications, StartConnecting}) {
+    start(services);
+  }
+  StartTables(services);
+  StartImages(*gBS);
+  gImageHandle = BoardImageHandle();
+  StartDxe();
+}
+
+void StopCore() {
+  for (const auto stop : {StopImages, StopNotifications, StopHandles, StopEvents, StopPool, StopPages, StopUart}) stop();
+  ForgetAccounts();
+  gImageHandle = nullptr;
+  gST = nullptr;
+  gBS = nullptr;
+  gRT = nullptr;
+}
+
+void PowerDevicesOn() {
+  while (powered_devices < devices.size()) devices[powered_devices++]->PowerOn();
+  SealSystemTables();
+}
+
+[[noreturn]] void End(int status, std::string_view problem) {
+  PowerDevicesOff();
+  if (!problem.empty()) std::fprintf(stderr, "board: %.*s\n", static_cast<int>(problem.size()), problem.data());
+  // No destructor runs: this may be called from anywhere, and the devices have already put the host in order.
+  std::fflush(nullptr);
+  _exit(status);
+}
+
+}  // namespace
+
+void AddDevice(std::unique_ptr<Device> device) {
+  devices.push_back(std::move(device));
+  if (is_on) PowerDevicesOn();
+}
+
+std::span<const std::unique_ptr<Device>> Devices() { return std::span(devices).first(powered_devices); }
+
+void RemoveDevices() {
+  PowerOff();
+  while (!devices.empty()) devices.pop_back();
+}
+
+void PowerOn() {
+  StartCore();
+  is_on = true;
+  PowerDevicesOn();
+}
+
+void PowerDevicesOff() {
+  if (!is_on) return;
+  HaltEvents();
+  while (powered_devices > 0) devices[--powered_devices]->PowerOff();
+  FlushUart();
+  HoldDebugLog(false);
+}
+
+void PowerOff() {
+  if (!is_on) return;
+  LogResidentImages();
+  PowerDevicesOff();
+  StopCore();
+  is_on = false;
+}
+
+void Run(const std::function<int()>& boot) {
+#if __has_feature(address_sanitizer)
+  __sanitizer_set_death_callback(PowerDevicesOff);
+#endif
+  if (setjmp(reset_point) != 0) PowerOff();
+  can_reset = true;
+  PowerOn();
+  EndProcess(boot());
+}
+
+void Reset() {
+  if (!can_reset) Crash("a reset, but there is nothing to boot");
+  std::longjmp(reset_point, 1);
+}
+
+void EndProcess(int status) {
+  LogResidentImages();
+  End(status, {});
+}
+
+void RefuseInput(std::string_view problem) { End(kExitBadInput, problem); }
+
+void Crash(std::string_view problem) { End(kExitCrash, problem); }
+
+}  // namespace board

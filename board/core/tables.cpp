@@ -1,0 +1,147 @@
+#include "board/core/tables.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+#include <optional>
+
+#include "board/core/events.h"
+#include "board/core/pages.h"
+#include "lib/base/service_tables.h"
+
+namespace board {
+namespace {
+
+constexpr UINT32 kFirmwareRevision = 0x00010000;
+constexpr size_t kMostConfigurationTables = 128;
+
+// In RAM, where the shell's memory commands can look at them.
+struct Tables {
+  EFI_SYSTEM_TABLE system{};
+  EFI_RUNTIME_SERVICES runtime{};
+  EFI_BOOT_SERVICES boot{};
+  CHAR16 vendor[6] = u"Orvix";
+  EFI_CONFIGURATION_TABLE configuration[kMostConfigurationTables]{};
+};
+Tables* tables = nullptr;
+std::optional<UINT64> monotonic_count;
+
+constexpr auto kCrcTable = [] {
+  constexpr uint32_t kReversedPolynomial = 0xEDB88320;
+  std::array<uint32_t, 256> table{};
+  for (uint32_t byte = 0; byte < table.size(); ++byte) {
+    uint32_t crc = byte;
+    for (int bit = 0; bit < 8; ++bit) crc = crc >> 1 ^ ((crc & 1) != 0 ? kReversedPolynomial : 0);
+    table[byte] = crc;
+  }
+  return table;
+}();
+
+EFI_STATUS EFIAPI InstallConfigurationTable(const EFI_GUID* guid, void* table) {
+  CheckTpl(TPL_NOTIFY, "InstallConfigurationTable");
+  if (guid == nullptr) return EFI_INVALID_PARAMETER;
+  const EFI_GUID name = *guid;  // `guid` may point into the list.
+  UINTN& count = tables->system.NumberOfTableEntries;
+  EFI_CONFIGURATION_TABLE* const end = tables->configuration + count;
+  EFI_CONFIGURATION_TABLE* const entry = std::ranges::find(tables->configuration, end, name, &EFI_CONFIGURATION_TABLE::VendorGuid);
+
+  if (table == nullptr) {
+    if (entry == end) return EFI_NOT_FOUND;
+    std::shift_left(entry, end, 1);
+    --count;
+  } else {
+    if (entry == std::end(tables->configuration)) return EFI_OUT_OF_RESOURCES;
+    *entry = {name, table};
+    if (entry == end) ++count;
+  }
+  SealTable(tables->system.Hdr);
+  SignalGroup(name);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI ExitBootServices(EFI_HANDLE /*image*/, UINTN map_key) {
+  if (map_key != MemoryMapKey()) return EFI_INVALID_PARAMETER;
+  SignalGroup(EFI_EVENT_GROUP_EXIT_BOOT_SERVICES);
+  HaltEvents();
+  EFI_SYSTEM_TABLE& system = tables->system;
+  system.ConsoleInHandle = system.ConsoleOutHandle = system.StandardErrorHandle = nullptr;
+  system.ConIn = nullptr;
+  system.ConOut = system.StdErr = nullptr;
+  system.BootServices = nullptr;
+  SealTable(system.Hdr);
+  return EFI_SUCCESS;
+}
+
+// The high half comes from the runtime services, which keep it across resets.
+EFI_STATUS EFIAPI GetNextMonotonicCount(UINT64* count) {
+  if (count == nullptr) return EFI_INVALID_PARAMETER;
+  if (!monotonic_count) {
+    UINT32 high = 0;
+    const auto next_high = tables->runtime.GetNextHighMonotonicCount;
+    if (next_high != nullptr && EFI_ERROR(next_high(&high))) return EFI_DEVICE_ERROR;
+    monotonic_count = UINT64{high} << 32;
+  }
+  *count = (*monotonic_count)++;
+  if (static_cast<UINT32>(*monotonic_count) == 0) monotonic_count.reset();
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI CalculateCrc32(const void* data, UINTN size, UINT32* crc) {
+  if (data == nullptr || size == 0 || crc == nullptr) return EFI_INVALID_PARAMETER;
+  *crc = Crc32({static_cast<const uint8_t*>(data), size});
+  return EFI_SUCCESS;
+}
+
+void EFIAPI CopyMemory(void* destination, const void* source, UINTN size) {
+  if (size != 0) std::memmove(destination, source, size);
+}
+
+void EFIAPI FillMemory(void* buffer, UINTN size, UINT8 value) {
+  if (size != 0) std::memset(buffer, value, size);
+}
+
+}  // namespace
+
+void StartTables(const EFI_BOOT_SERVICES& services) {
+  tables = new (TakePages(EfiRuntimeServicesData, sizeof(Tables)).data()) Tables;
+  monotonic_count.reset();
+  gST = &tables->system;
+  gBS = &tables->boot;
+  gRT = &tables->runtime;
+
+  *gBS = services;
+  gBS->Hdr = {EFI_BOOT_SERVICES_SIGNATURE, EFI_BOOT_SERVICES_REVISION, sizeof(*gBS), 0, 0};
+  gBS->InstallConfigurationTable = InstallConfigurationTable;
+  gBS->ExitBootServices = ExitBootServices;
+  gBS->GetNextMonotonicCount = GetNextMonotonicCount;
+  gBS->CalculateCrc32 = CalculateCrc32;
+  gBS->CopyMem = CopyMemory;
+  gBS->SetMem = FillMemory;
+
+  gRT->Hdr = {EFI_RUNTIME_SERVICES_SIGNATURE, EFI_RUNTIME_SERVICES_REVISION, sizeof(*gRT), 0, 0};
+
+  gST->Hdr = {EFI_SYSTEM_TABLE_SIGNATURE, EFI_SYSTEM_TABLE_REVISION, sizeof(*gST), 0, 0};
+  gST->FirmwareVendor = tables->vendor;
+  gST->FirmwareRevision = kFirmwareRevision;
+  gST->RuntimeServices = gRT;
+  gST->BootServices = gBS;
+  gST->ConfigurationTable = tables->configuration;
+}
+
+void SealTable(EFI_TABLE_HEADER& header) {
+  header.CRC32 = 0;
+  header.CRC32 = Crc32({reinterpret_cast<const uint8_t*>(&header), header.HeaderSize});
+}
+
+void SealSystemTables() {
+  for (EFI_TABLE_HEADER* header : {&tables->system.Hdr, &tables->boot.Hdr, &tables->runtime.Hdr}) SealTable(*header);
+}
+
+uint32_t Crc32(std::span<const uint8_t> bytes) {
+  uint32_t crc = UINT32_MAX;
+  for (const uint8_t byte : bytes) crc = crc >> 8 ^ kCrcTable[(crc ^ byte) & 0xFF];
+  return ~crc;
+}
+
+}  // namespace board
