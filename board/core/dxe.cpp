@@ -13,7 +13,7 @@
 #include "board/core/pages.h"
 #include "board/core/report.h"
 #include "board/core/tables.h"
-#include "lib/base/service_tables.h"
+#include "lib/base/tables.h"
 #include "uefi/dxe_services.h"
 #include "uefi/hob.h"
 
@@ -56,7 +56,7 @@ std::vector<DriverFile> FindNewDrivers() {
 // A driver that fails has said so itself, or only found that it isn't needed.
 void StartDriver(const DriverFile& driver) {
   const Result<EFI_HANDLE> image = LoadFromVolume(driver.volume, driver.name);
-  if (!image) return WriteDebugLog("board: a driver in the firmware volume does not load: " + Hex(image.error()) + "\n");
+  if (!image) return WriteDebugLog("board: a driver in the firmware volume does not load: " + Hex(image.Status()) + "\n");
   gBS->StartImage(*image, nullptr, nullptr);
 }
 

@@ -56,9 +56,9 @@ class SharedObject final : public Executable {
       return Error(EFI_LOAD_ERROR);
     }
     entry = reinterpret_cast<EFI_IMAGE_ENTRY_POINT>(dlsym(library_, "EfiMain"));
-    const auto* subsystem = static_cast<const ImageKind*>(dlsym(library_, "EfiSubsystem"));
+    const auto* subsystem = static_cast<const char*>(dlsym(library_, "OrvixImageKind"));
     if (entry == nullptr || subsystem == nullptr) return Error(EFI_UNSUPPORTED);
-    kind = *subsystem;
+    kind = std::strcmp(subsystem, "application") == 0 ? ImageKind::kApplication : ImageKind::kBootServiceDriver;
     memory = {reinterpret_cast<uint8_t*>(map->l_addr), size};
     return {};
   }

@@ -78,7 +78,7 @@ void RamHeap::Free(void* buffer) {
 }
 
 HostHeap::~HostHeap() {
-  for (const auto& [buffer, block] : blocks_) std::free(buffer);
+  for (const auto& [key, block] : blocks_) std::free(BufferOf(key));
 }
 
 void* HostHeap::Allocate(EFI_MEMORY_TYPE /*type*/, PoolBlock block) {
@@ -87,25 +87,25 @@ void* HostHeap::Allocate(EFI_MEMORY_TYPE /*type*/, PoolBlock block) {
   if (buffer == nullptr) return nullptr;
   // The sanitizer lets an empty block have one byte.
   if (block.size == 0) ASAN_POISON_MEMORY_REGION(buffer, 1);
-  blocks_.emplace(buffer, block);
+  blocks_.emplace(KeyOf(buffer), block);
   total_bytes_ += block.size;
   return buffer;
 }
 
 PoolBlock* HostHeap::Find(void* buffer) {
-  const auto found = blocks_.find(buffer);
+  const auto found = blocks_.find(KeyOf(buffer));
   return found == blocks_.end() ? nullptr : &found->second;
 }
 
 void HostHeap::Free(void* buffer) {
-  total_bytes_ -= blocks_.extract(buffer).mapped().size;
+  total_bytes_ -= blocks_.extract(KeyOf(buffer)).mapped().size;
   std::free(buffer);
 }
 
 std::vector<void*> HostHeap::BlocksOf(const Account& owner) const {
   std::vector<void*> owned;
-  for (const auto& [buffer, block] : blocks_) {
-    if (block.owner == &owner) owned.push_back(buffer);
+  for (const auto& [key, block] : blocks_) {
+    if (block.owner == &owner) owned.push_back(BufferOf(key));
   }
   return owned;
 }

@@ -53,7 +53,11 @@ class HostHeap {
   std::vector<void*> BlocksOf(const Account& owner) const;
 
  private:
-  std::unordered_map<void*, PoolBlock> blocks_;
+  // The keys don't look like pointers, so that the leak sanitizer finds the blocks that nothing else points to.
+  static uintptr_t KeyOf(void* buffer) { return ~reinterpret_cast<uintptr_t>(buffer); }
+  static void* BufferOf(uintptr_t key) { return reinterpret_cast<void*>(~key); }
+
+  std::unordered_map<uintptr_t, PoolBlock> blocks_;
   size_t total_bytes_ = 0;
 };
 

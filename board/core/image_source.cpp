@@ -7,7 +7,8 @@
 #include "board/core/firmware_volume.h"
 #include "board/core/handles.h"
 #include "board/core/pages.h"
-#include "lib/base/service_tables.h"
+#include "lib/base/pool.h"
+#include "lib/base/tables.h"
 #include "uefi/file.h"
 
 namespace board {
@@ -50,13 +51,12 @@ ImageSource SourceAt(DevicePathView path, const Location& location) {
 }
 
 Result<Bytes> ReadSection(EFI_FIRMWARE_VOLUME2_PROTOCOL& volume, const EFI_GUID& file, EFI_SECTION_TYPE type) {
-  void* buffer = nullptr;
+  Owned<void> buffer;
   UINTN size = 0;
   UINT32 authentication = 0;
-  TRY(Check(volume.ReadSection(&volume, &file, type, 0, &buffer, &size, &authentication)));
-  Bytes bytes(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + size);
-  gBS->FreePool(buffer);
-  return bytes;
+  TRY(volume.ReadSection(&volume, &file, type, 0, buffer.Out(), &size, &authentication));
+  const auto* first = static_cast<const uint8_t*>(buffer.Get());
+  return Bytes(first, first + size);
 }
 
 Result<void> ReadFromVolume(const Location& location, ImageSource& source) {
@@ -73,11 +73,11 @@ Result<void> ReadFromVolume(const Location& location, ImageSource& source) {
 Result<OpenFile> OpenAlong(const Location& location) {
   auto* file_system = ProtocolOn<EFI_SIMPLE_FILE_SYSTEM_PROTOCOL>(location.device);
   EFI_FILE_PROTOCOL* opened = nullptr;
-  TRY(Check(file_system->OpenVolume(file_system, &opened)));
+  TRY(file_system->OpenVolume(file_system, &opened));
   OpenFile file(opened);
   for (const DeviceNodeView node : location.rest) {
     if (!node.Is(MEDIA_DEVICE_PATH, MEDIA_FILEPATH_DP)) return Error(EFI_NOT_FOUND);
-    TRY(Check(file->Open(file.get(), &opened, FileNameIn(node).c_str(), EFI_FILE_MODE_READ, 0)));
+    TRY(file->Open(file.get(), &opened, FileNameIn(node).c_str(), EFI_FILE_MODE_READ, 0));
     file.reset(opened);
   }
   return file;
@@ -88,13 +88,13 @@ Result<void> ReadFromFileSystem(const Location& location, ImageSource& source) {
   UINTN size = 0;
   if (file->GetInfo(file.get(), &EFI_FILE_INFO_ID, &size, nullptr) != EFI_BUFFER_TOO_SMALL) return Error(EFI_DEVICE_ERROR);
   std::vector<EFI_FILE_INFO> info(size / sizeof(EFI_FILE_INFO) + 1);
-  TRY(Check(file->GetInfo(file.get(), &EFI_FILE_INFO_ID, &size, info.data())));
+  TRY(file->GetInfo(file.get(), &EFI_FILE_INFO_ID, &size, info.data()));
   if ((info[0].Attribute & EFI_FILE_DIRECTORY) != 0) return Error(EFI_NOT_FOUND);
   if (info[0].FileSize > kRamSize) return Error(EFI_OUT_OF_RESOURCES);
 
   size = info[0].FileSize;
   source.owned.resize(size);
-  if (size != 0) TRY(Check(file->Read(file.get(), &size, source.owned.data())));
+  if (size != 0) TRY(file->Read(file.get(), &size, source.owned.data()));
   source.owned.resize(size);
   return {};
 }
@@ -107,7 +107,7 @@ Result<void> ReadFromLoader(const Location& location, ImageSource& source) {
   if (status != EFI_BUFFER_TOO_SMALL) return Error(EFI_ERROR(status) ? status : EFI_NOT_FOUND);
   if (size > kRamSize) return Error(EFI_OUT_OF_RESOURCES);
   source.owned.resize(size);
-  TRY(Check(loader->LoadFile(loader, location.rest.raw(), kBootPolicy, &size, source.owned.data())));
+  TRY(loader->LoadFile(loader, location.rest.raw(), kBootPolicy, &size, source.owned.data()));
   source.owned.resize(size);
   return {};
 }
@@ -149,7 +149,7 @@ Result<ImageSource> SourceAtPath(const EFI_DEVICE_PATH_PROTOCOL* raw_path, bool 
     ImageSource source = SourceAt(path, *location);
     const Result<void> read = reader.read(*location, source);
     if (read) return source;
-    failure = read.error();
+    failure = read.Status();
   }
   return Error(failure);
 }

@@ -11,7 +11,7 @@
 #include "board/core/pool.h"
 #include "board/core/report.h"
 #include "board/core/sanitizer.h"
-#include "lib/base/service_tables.h"
+#include "lib/base/tables.h"
 #include "uefi/loaded_image.h"
 
 // For a debugger to stop at, and load the image's symbols.
@@ -83,9 +83,9 @@ EFI_STATUS EFIAPI LoadImage(BOOLEAN boot_policy, EFI_HANDLE parent, const EFI_DE
   const Result<ImageSource> source = buffer != nullptr
                                          ? SourceInMemory({static_cast<const uint8_t*>(buffer), size}, path)
                                          : SourceAtPath(path, boot_policy != 0);
-  if (!source) return source.error();
+  if (!source) return source.Status();
   const Result<EFI_HANDLE> loaded = LoadImageFrom(*source, parent);
-  if (!loaded) return loaded.error();
+  if (!loaded) return loaded.Status();
   *handle = *loaded;
   return EFI_SUCCESS;
 }

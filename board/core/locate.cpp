@@ -38,7 +38,7 @@ void Delivered(EFI_LOCATE_SEARCH_TYPE type, const void* key) {
 EFI_STATUS EFIAPI LocateHandle(EFI_LOCATE_SEARCH_TYPE type, const EFI_GUID* protocol, void* key, UINTN* size,
                                EFI_HANDLE* buffer) {
   const auto found = Search(type, protocol, key);
-  if (!found) return found.error();
+  if (!found) return found.Status();
   if (size == nullptr) return EFI_INVALID_PARAMETER;
   const size_t room = std::exchange(*size, found->size() * sizeof(EFI_HANDLE));
   if (room < *size) return EFI_BUFFER_TOO_SMALL;
@@ -54,7 +54,7 @@ EFI_STATUS EFIAPI LocateHandleBuffer(EFI_LOCATE_SEARCH_TYPE type, const EFI_GUID
   *count = 0;
   *buffer = nullptr;
   const auto found = Search(type, protocol, key);
-  if (!found) return found.error();
+  if (!found) return found.Status();
   *buffer = CopyFor<EFI_HANDLE>(AccountAt(__builtin_return_address(0)), *found);
   if (*buffer == nullptr) return EFI_OUT_OF_RESOURCES;
   *count = found->size();

@@ -1,6 +1,5 @@
 #include "board/core/machine.h"
 
-#include <sanitizer/common_interface_defs.h>
 #include <unistd.h>
 
 #include <csetjmp>
@@ -21,7 +20,7 @@
 #include "board/core/tables.h"
 #include "board/core/uart.h"
 #include "board/core/watchdog.h"
-#include "lib/base/service_tables.h"
+#include "lib/base/tables.h"
 
 namespace board {
 namespace {
@@ -106,9 +105,6 @@ void PowerOff() {
 }
 
 void Run(const std::function<int()>& boot) {
-#if __has_feature(address_sanitizer)
-  __sanitizer_set_death_callback(PowerDevicesOff);
-#endif
   if (setjmp(reset_point) != 0) PowerOff();
   can_reset = true;
   PowerOn();

@@ -3,7 +3,7 @@
 #include "board/core/events.h"
 #include "board/core/guid_map.h"
 #include "board/core/slot_table.h"
-#include "lib/base/service_tables.h"
+#include "lib/base/tables.h"
 
 namespace board {
 namespace {

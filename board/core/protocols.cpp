@@ -10,7 +10,7 @@
 #include "board/core/notifications.h"
 #include "board/core/pool.h"
 #include "board/core/report.h"
-#include "lib/base/service_tables.h"
+#include "lib/base/tables.h"
 #include "lib/device_path/device_path.h"
 
 namespace board {
@@ -74,14 +74,14 @@ EFI_STATUS EFIAPI Install(EFI_HANDLE* token, const EFI_GUID* protocol, EFI_INTER
 
 EFI_STATUS EFIAPI Uninstall(EFI_HANDLE token, const EFI_GUID* protocol, void* pointer) {
   const Result<Interface*> interface = Vacate(token, protocol, pointer, "UninstallProtocolInterface");
-  if (!interface) return interface.error();
+  if (!interface) return interface.Status();
   RemoveInterface(**interface);
   return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI Reinstall(EFI_HANDLE token, const EFI_GUID* protocol, void* old_pointer, void* new_pointer) {
   const Result<Interface*> interface = Vacate(token, protocol, old_pointer, "ReinstallProtocolInterface");
-  if (!interface) return interface.error();
+  if (!interface) return interface.Status();
   const EFI_GUID guid = *protocol;
   ReplaceInterface(**interface, new_pointer);
   gBS->ConnectController(token, nullptr, nullptr, true);

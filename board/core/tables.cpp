@@ -8,7 +8,7 @@
 
 #include "board/core/events.h"
 #include "board/core/pages.h"
-#include "lib/base/service_tables.h"
+#include "lib/base/tables.h"
 
 namespace board {
 namespace {

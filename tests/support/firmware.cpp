@@ -1,23 +1,19 @@
 #include "tests/support/firmware.h"
 
-#include <cstdlib>
+#include <sanitizer/lsan_interface.h>
 
+#include "board/core/clock.h"
+#include "board/core/machine.h"
 #include "lib/base/tables.h"
 
 void StartFirmware() {
-  static EFI_BOOT_SERVICES services = {
-      .AllocatePool =
-          [](EFI_MEMORY_TYPE, UINTN size, void** buffer) EFIAPI {
-            *buffer = std::malloc(size);
-            return *buffer != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
-          },
-      .FreePool =
-          [](void* buffer) EFIAPI {
-            std::free(buffer);
-            return EFI_SUCCESS;
-          },
-  };
-  static EFI_SYSTEM_TABLE table = {.BootServices = &services};
-  gST = &table;
-  gBS = &services;
+  board::SetFastClock(true);
+  board::PowerOn();
+  // The tables lie in the board's RAM, where the leak sanitizer doesn't look by itself.
+  __lsan_register_root_region(gST, EFI_PAGE_SIZE);
+}
+
+void RestartFirmware() {
+  board::RemoveDevices();
+  board::PowerOn();
 }
