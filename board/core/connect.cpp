@@ -57,14 +57,13 @@ class DriverRanking {
   // Adds the handles that have a `Protocol`, from the highest version down.
   template <typename Protocol, typename GetVersion>
   void AddByVersion(GetVersion version) {
-    std::vector<std::pair<UINT32, EFI_HANDLE>> found;
+    std::multimap<UINT32, EFI_HANDLE, std::greater<>> found;
     for (const auto& [serial, interface] : InterfacesOf(Protocol::kGuid)) {
       if (auto* protocol = static_cast<Protocol*>(interface->pointer)) {
-        found.emplace_back(version(protocol), interface->handle);
+        found.emplace(version(protocol), interface->handle);
       }
     }
-    std::ranges::stable_sort(found, std::greater{}, [](const auto& entry) { return entry.first; });
-    for (const auto& entry : found) ranked_.push_back(entry.second);
+    for (const auto& [rank, handle] : found) ranked_.push_back(handle);
   }
 
   Handles Take() { return Distinct(std::move(ranked_)); }
