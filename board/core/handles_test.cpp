@@ -25,7 +25,7 @@ std::vector<EFI_HANDLE> Locate(const EFI_GUID* protocol, EFI_LOCATE_SEARCH_TYPE 
   Owned<EFI_HANDLE> handles;
   UINTN count = 0;
   gBS->LocateHandleBuffer(type, protocol, key, &count, handles.Out());
-  return {handles.Get(), handles.Get() + count};
+  return std::vector(handles.Get(), handles.Get() + count);
 }
 
 // Takes the protocol `needs`, and puts `gives` on two children or, if it is no bus driver, on the controller.
@@ -183,8 +183,8 @@ TEST_F(HandlesTest, RepeatedOpensAreCountedAndCloseTogether) {
 }
 
 TEST_F(HandlesTest, LocateDevicePathFindsTheLongestPrefixThatHasTheProtocol) {
-  const DevicePath root = *DevPathFromText(u"PciRoot(0)"), card = *DevPathFromText(u"PciRoot(0)/Pci(1,0)");
-  const DevicePath wanted = *DevPathFromText(u"PciRoot(0)/Pci(1,0)/Pci(2,0)"), other = *DevPathFromText(u"PciRoot(1)");
+  const DevicePath root = *DevPathParseText(u"PciRoot(0)"), card = *DevPathParseText(u"PciRoot(0)/Pci(1,0)");
+  const DevicePath wanted = *DevPathParseText(u"PciRoot(0)/Pci(1,0)/Pci(2,0)"), other = *DevPathParseText(u"PciRoot(1)");
   EFI_HANDLE root_handle = Install(kBus, nullptr, Install(EFI_DEVICE_PATH_PROTOCOL_GUID, root.raw()));
   EFI_HANDLE card_handle = Install(EFI_DEVICE_PATH_PROTOCOL_GUID, card.raw());
 

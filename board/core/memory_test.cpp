@@ -101,7 +101,8 @@ TEST_F(MemoryTest, RamHeapKeepsBlocksApartAndKnowsThem) {
       ASSERT_TRUE(block.empty() || (block.front() == index && block.back() == index));
       EXPECT_EQ(heap.Find(block.data() + 8), nullptr);
       heap.Free(block.data());
-      EXPECT_EQ(heap.Find(block.data()), nullptr);
+      // The pages of a large block are now poisoned.
+      if (block.size() < EFI_PAGE_SIZE) EXPECT_EQ(heap.Find(block.data()), nullptr);
     }
     const auto size = static_cast<uint32_t>(random() % (1u << random() % 18));
     block = {static_cast<uint8_t*>(heap.Allocate(EfiBootServicesData, {nullptr, size})), size};

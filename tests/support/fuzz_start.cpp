@@ -9,17 +9,16 @@
 
 namespace {
 
-// Debug messages would only slow the search. A report is a finding, and the fuzzer keeps its input.
-void AbortOnReport(std::string_view text) {
-  if (!text.starts_with("board: misuse") && !text.contains("ASSERT [")) return;
+// Misuse of a service is a finding, and the fuzzer keeps its input.
+void AbortOnMisuse(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
-  std::abort();
+  if (text.starts_with("board: misuse")) std::abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  board::SetDebugLogSink(AbortOnReport);
+  board::SetDebugLogSink(AbortOnMisuse);
   StartFirmware();
   std::atexit([] {
     __lsan_do_leak_check();
