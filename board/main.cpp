@@ -31,7 +31,8 @@ void ConfigureCore(const Options& options) {
   TraceLeaks(options.trace_leaks);
   if (!options.usage.empty()) LogUsageTo(CreateLog(options.usage));
   if (!options.uart.empty()) {
-    SetDebugLogSink([file = CreateLog(options.uart)](std::string_view text) { std::fwrite(text.data(), 1, text.size(), file); });
+    SetDebugLogSink(
+        [file = CreateLog(options.uart)](std::string_view text) { std::fwrite(text.data(), 1, text.size(), file); });
   }
 }
 
@@ -46,7 +47,8 @@ EFI_GUID AddHostImage(FirmwareVolume& volume, const std::string& path, EFI_FV_FI
 
 FirmwareVolume& AddFirmwareVolume(const Options& options) {
   const auto beside_program = std::filesystem::read_symlink("/proc/self/exe").replace_filename("images");
-  auto& volume = AddDevice<FirmwareVolume>(ReadVolumeManifest(options.images.empty() ? beside_program.string() : options.images));
+  auto& volume =
+      AddDevice<FirmwareVolume>(ReadVolumeManifest(options.images.empty() ? beside_program.string() : options.images));
   for (const std::string& driver : options.drivers) AddHostImage(volume, driver, EFI_FV_FILETYPE_DRIVER);
   return volume;
 }

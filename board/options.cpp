@@ -9,7 +9,8 @@ namespace {
 
 void DeclareMachineOptions(CLI::App& app, Options& options) {
   app.add_option("--uart", options.uart, "Where the debug UART goes, in place of standard error")->type_name("FILE");
-  app.add_option("--shell", options.shell, "No boot manager: connect all devices, start the shell with these load options")
+  app.add_option("--shell", options.shell,
+                 "No boot manager: connect all devices, start the shell with these load options")
       ->type_name("WORDS");
   app.add_flag("--fast-clock", options.fast_clock, "When everything waits on time alone, jump to the next deadline");
 }

@@ -26,7 +26,8 @@ class CoreTest : public testing::Test {
                      const EFI_GUID* group = nullptr) {
     const auto call = [](EFI_EVENT event, void* context) EFIAPI { (*static_cast<decltype(notify)*>(context))(event); };
     EFI_EVENT event = nullptr;
-    EXPECT_EQ(gBS->CreateEventEx(type, tpl, call, &functions_.emplace_back(std::move(notify)), group, &event), EFI_SUCCESS);
+    EXPECT_EQ(gBS->CreateEventEx(type, tpl, call, &functions_.emplace_back(std::move(notify)), group, &event),
+              EFI_SUCCESS);
     return event;
   }
 

@@ -56,7 +56,8 @@ std::vector<DriverFile> FindNewDrivers() {
 // A driver that fails has said so itself, or only found that it isn't needed.
 void StartDriver(const DriverFile& driver) {
   const Result<EFI_HANDLE> image = LoadFromVolume(driver.volume, driver.name);
-  if (!image) return WriteDebugLog("board: a driver in the firmware volume does not load: " + Hex(image.Status()) + "\n");
+  if (!image)
+    return WriteDebugLog("board: a driver in the firmware volume does not load: " + Hex(image.Status()) + "\n");
   gBS->StartImage(*image, nullptr, nullptr);
 }
 
@@ -68,7 +69,8 @@ void FillServices(EFI_DXE_SERVICES& services) {
   Decline(services.AddMemorySpace, services.AllocateMemorySpace, services.FreeMemorySpace, services.RemoveMemorySpace,
           services.GetMemorySpaceDescriptor, services.SetMemorySpaceAttributes, services.GetMemorySpaceMap,
           services.SetMemorySpaceCapabilities, services.AddIoSpace, services.AllocateIoSpace, services.FreeIoSpace,
-          services.RemoveIoSpace, services.GetIoSpaceDescriptor, services.GetIoSpaceMap, services.ProcessFirmwareVolume);
+          services.RemoveIoSpace, services.GetIoSpaceDescriptor, services.GetIoSpaceMap,
+          services.ProcessFirmwareVolume);
   SealTable(services.Hdr);
 }
 

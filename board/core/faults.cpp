@@ -67,7 +67,7 @@ void CatchFaults() {
     sigaltstack(&stack, nullptr);
   }
 
-  struct sigaction action {};
+  struct sigaction action{};
   action.sa_sigaction = OnFault;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
   for (Fault& fault : faults) sigaction(fault.signal, &action, &fault.previous_action);

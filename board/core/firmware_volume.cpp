@@ -89,7 +89,8 @@ FirmwareVolume::FirmwareVolume(std::vector<VolumeFile> files) : files_(std::move
 void FirmwareVolume::PowerOn() {
   handle_ = nullptr;
   ASSERT_EFI_ERROR(gBS->InstallMultipleProtocolInterfaces(&handle_, &EFI_DEVICE_PATH_PROTOCOL_GUID, &volume_path,
-                                                          &EFI_FIRMWARE_VOLUME2_PROTOCOL_GUID, protocol_.get(), nullptr));
+                                                          &EFI_FIRMWARE_VOLUME2_PROTOCOL_GUID, protocol_.get(),
+                                                          nullptr));
 }
 
 const VolumeFile* FirmwareVolume::FindByName(std::string_view name) const {

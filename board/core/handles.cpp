@@ -45,7 +45,9 @@ const std::map<uint64_t, Handle*>& HandlesInOrder() { return database.in_order; 
 
 const std::map<uint64_t, Interface*>& InterfacesOf(const EFI_GUID& protocol) { return database.by_protocol[protocol]; }
 
-const EFI_GUID* LastingGuid(const EFI_GUID& protocol) { return &database.by_protocol.try_emplace(protocol).first->first; }
+const EFI_GUID* LastingGuid(const EFI_GUID& protocol) {
+  return &database.by_protocol.try_emplace(protocol).first->first;
+}
 
 Interface& AddInterface(Handle* handle, const EFI_GUID& protocol, void* pointer) {
   if (handle == nullptr) {

@@ -21,7 +21,8 @@ EFI_STATUS Open(EFI_HANDLE handle, const EFI_GUID& protocol, EFI_HANDLE agent, E
   return gBS->OpenProtocol(handle, &protocol, &interface, agent, controller, how);
 }
 
-std::vector<EFI_HANDLE> Locate(const EFI_GUID* protocol, EFI_LOCATE_SEARCH_TYPE type = ByProtocol, void* key = nullptr) {
+std::vector<EFI_HANDLE> Locate(const EFI_GUID* protocol, EFI_LOCATE_SEARCH_TYPE type = ByProtocol,
+                               void* key = nullptr) {
   Owned<EFI_HANDLE> handles;
   UINTN count = 0;
   gBS->LocateHandleBuffer(type, protocol, key, &count, handles.Out());
@@ -34,9 +35,8 @@ struct Driver : EFI_DRIVER_BINDING_PROTOCOL {
       : log(shared_log), name(letter), needs(needed), gives(given), is_bus(bus) {
     Supported = [](auto* self, EFI_HANDLE controller, auto*) EFIAPI { return Of(self).Test(controller); };
     Start = [](auto* self, EFI_HANDLE controller, auto*) EFIAPI { return Of(self).Take(controller); };
-    Stop = [](auto* self, EFI_HANDLE controller, UINTN count, const EFI_HANDLE* children) EFIAPI {
-      return Of(self).Leave(controller, {children, count});
-    };
+    Stop = [](auto* self, EFI_HANDLE controller, UINTN count, const EFI_HANDLE* children)
+               EFIAPI { return Of(self).Leave(controller, {children, count}); };
     Version = version;
     DriverBindingHandle = nullptr;
     gBS->InstallProtocolInterface(&DriverBindingHandle, &kGuid, {}, this);
@@ -108,7 +108,8 @@ TEST_F(HandlesTest, AHandleGoesWithItsLastInterfaceAndNeverComesBack) {
 
 TEST_F(HandlesTest, SeveralInterfacesComeAndGoTogetherOrNotAtAll) {
   EFI_HANDLE handle = nullptr;
-  EXPECT_EQ(gBS->InstallMultipleProtocolInterfaces(&handle, &kBus, nullptr, &kBus, nullptr, nullptr), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(gBS->InstallMultipleProtocolInterfaces(&handle, &kBus, nullptr, &kBus, nullptr, nullptr),
+            EFI_INVALID_PARAMETER);
   EXPECT_EQ(handle, nullptr);
   EXPECT_THAT(Locate(&kBus), IsEmpty());
 
@@ -118,7 +119,8 @@ TEST_F(HandlesTest, SeveralInterfacesComeAndGoTogetherOrNotAtAll) {
   EXPECT_EQ(gBS->InstallMultipleProtocolInterfaces(&handle, &kBus, nullptr, &kDisk, nullptr, nullptr), EFI_SUCCESS);
   EXPECT_EQ(TakeLog(), "1");
 
-  EXPECT_EQ(gBS->UninstallMultipleProtocolInterfaces(handle, &kBus, nullptr, &kFiles, nullptr, nullptr), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(gBS->UninstallMultipleProtocolInterfaces(handle, &kBus, nullptr, &kFiles, nullptr, nullptr),
+            EFI_INVALID_PARAMETER);
   EXPECT_THAT(Locate(&kBus), ElementsAre(handle));
   EXPECT_EQ(gBS->UninstallMultipleProtocolInterfaces(handle, &kBus, nullptr, &kDisk, nullptr, nullptr), EFI_SUCCESS);
   EXPECT_THAT(Locate(&kDisk), IsEmpty());
@@ -165,7 +167,8 @@ TEST_F(HandlesTest, OpensConflictAsTheStandardSays) {
     for (EFI_HANDLE next : {agent, gImageHandle}) {
       EFI_HANDLE handle = Install(kBus);
       ASSERT_EQ(Open(handle, kBus, agent, handle, first), EFI_SUCCESS);
-      EXPECT_EQ(Open(handle, kBus, next, handle, second), next == agent ? same_agent : other_agent) << first << ", " << second;
+      EXPECT_EQ(Open(handle, kBus, next, handle, second), next == agent ? same_agent : other_agent)
+          << first << ", " << second;
     }
   }
 }
@@ -184,7 +187,8 @@ TEST_F(HandlesTest, RepeatedOpensAreCountedAndCloseTogether) {
 
 TEST_F(HandlesTest, LocateDevicePathFindsTheLongestPrefixThatHasTheProtocol) {
   const DevicePath root = *DevPathParseText(u"PciRoot(0)"), card = *DevPathParseText(u"PciRoot(0)/Pci(1,0)");
-  const DevicePath wanted = *DevPathParseText(u"PciRoot(0)/Pci(1,0)/Pci(2,0)"), other = *DevPathParseText(u"PciRoot(1)");
+  const DevicePath wanted = *DevPathParseText(u"PciRoot(0)/Pci(1,0)/Pci(2,0)"),
+                   other = *DevPathParseText(u"PciRoot(1)");
   EFI_HANDLE root_handle = Install(kBus, nullptr, Install(EFI_DEVICE_PATH_PROTOCOL_GUID, root.raw()));
   EFI_HANDLE card_handle = Install(EFI_DEVICE_PATH_PROTOCOL_GUID, card.raw());
 
@@ -199,7 +203,8 @@ TEST_F(HandlesTest, LocateDevicePathFindsTheLongestPrefixThatHasTheProtocol) {
   EXPECT_EQ(locate(kBus, other), std::pair(EFI_HANDLE{}, size_t{0}));
 
   EFI_HANDLE twin = nullptr;
-  EXPECT_EQ(gBS->InstallMultipleProtocolInterfaces(&twin, &EFI_DEVICE_PATH_PROTOCOL_GUID, card.raw(), nullptr), EFI_ALREADY_STARTED);
+  EXPECT_EQ(gBS->InstallMultipleProtocolInterfaces(&twin, &EFI_DEVICE_PATH_PROTOCOL_GUID, card.raw(), nullptr),
+            EFI_ALREADY_STARTED);
 }
 
 TEST_F(HandlesTest, ATreeOfDriversIsConnectedAndTakenDownChildByChild) {

@@ -86,7 +86,8 @@ Result<OpenFile> OpenAlong(const Location& location) {
 Result<void> ReadFromFileSystem(const Location& location, ImageSource& source) {
   const OpenFile file = TRY(OpenAlong(location));
   UINTN size = 0;
-  if (file->GetInfo(file.get(), &EFI_FILE_INFO_ID, &size, nullptr) != EFI_BUFFER_TOO_SMALL) return Error(EFI_DEVICE_ERROR);
+  if (file->GetInfo(file.get(), &EFI_FILE_INFO_ID, &size, nullptr) != EFI_BUFFER_TOO_SMALL)
+    return Error(EFI_DEVICE_ERROR);
   std::vector<EFI_FILE_INFO> info(size / sizeof(EFI_FILE_INFO) + 1);
   TRY(file->GetInfo(file.get(), &EFI_FILE_INFO_ID, &size, info.data()));
   if ((info[0].Attribute & EFI_FILE_DIRECTORY) != 0) return Error(EFI_NOT_FOUND);

@@ -199,7 +199,8 @@ Result<EFI_HANDLE> LoadImageFrom(const ImageSource& source, EFI_HANDLE parent) {
   image.loaded.ImageBase = image.executable->memory.data();
   image.loaded.ImageSize = image.executable->memory.size();
   gBS->InstallMultipleProtocolInterfaces(&image.handle, &EFI_LOADED_IMAGE_PROTOCOL_GUID, &image.loaded,
-                                         &EFI_LOADED_IMAGE_DEVICE_PATH_PROTOCOL_GUID, AsPath(image.whole_path), nullptr);
+                                         &EFI_LOADED_IMAGE_DEVICE_PATH_PROTOCOL_GUID, AsPath(image.whole_path),
+                                         nullptr);
   OrvixImageLoaded(image.account->name.c_str(), image.loaded.ImageBase);
   return image.handle;
 }

@@ -33,7 +33,8 @@ struct TinyPe {
   };
 
   TinyPe(UINT16 subsystem, EFI_IMAGE_ENTRY_POINT entry) : body{.target = entry} {
-    nt.FileHeader = {.Machine = EFI_IMAGE_MACHINE_X64, .NumberOfSections = 1, .SizeOfOptionalHeader = sizeof(nt.OptionalHeader)};
+    nt.FileHeader = {
+        .Machine = EFI_IMAGE_MACHINE_X64, .NumberOfSections = 1, .SizeOfOptionalHeader = sizeof(nt.OptionalHeader)};
     nt.OptionalHeader = {.Magic = EFI_IMAGE_NT_OPTIONAL_HDR64_MAGIC,
                          .AddressOfEntryPoint = kAddress,
                          .ImageBase = kBase,
@@ -42,10 +43,15 @@ struct TinyPe {
                          .Subsystem = subsystem,
                          .NumberOfRvaAndSizes = EFI_IMAGE_NUMBER_OF_DIRECTORY_ENTRIES};
     Relocations() = {kAddress + offsetof(Body, block), body.block.SizeOfBlock};
-    section = {.VirtualSize = kAddress, .VirtualAddress = kAddress, .SizeOfRawData = sizeof(body), .PointerToRawData = offsetof(TinyPe, body)};
+    section = {.VirtualSize = kAddress,
+               .VirtualAddress = kAddress,
+               .SizeOfRawData = sizeof(body),
+               .PointerToRawData = offsetof(TinyPe, body)};
   }
 
-  EFI_IMAGE_DATA_DIRECTORY& Relocations() { return nt.OptionalHeader.DataDirectory[EFI_IMAGE_DIRECTORY_ENTRY_BASERELOC]; }
+  EFI_IMAGE_DATA_DIRECTORY& Relocations() {
+    return nt.OptionalHeader.DataDirectory[EFI_IMAGE_DIRECTORY_ENTRY_BASERELOC];
+  }
   std::string_view Text() const { return {reinterpret_cast<const char*>(this), sizeof(*this)}; }
 
   EFI_IMAGE_DOS_HEADER dos{EFI_IMAGE_DOS_SIGNATURE, {}, sizeof(dos)};
@@ -130,7 +136,8 @@ TEST_F(ImagesTest, ADriverStaysUntilItsUnloadFunctionAgrees) {
   void* interface = nullptr;
   EFI_EVENT event = nullptr;
   gBS->OpenProtocol(device, &kFirst, &interface, driver, device, EFI_OPEN_PROTOCOL_BY_DRIVER);
-  gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_NOTIFY, reinterpret_cast<EFI_EVENT_NOTIFY>(Loaded(driver)->ImageBase), nullptr, &event);
+  gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_NOTIFY, reinterpret_cast<EFI_EVENT_NOTIFY>(Loaded(driver)->ImageBase),
+                   nullptr, &event);
   Loaded(driver)->Unload = [](EFI_HANDLE) EFIAPI { return EFI_SUCCESS; };
   EXPECT_EQ(gBS->UnloadImage(driver), EFI_SUCCESS);
   ExpectMisuse("an event still calls image+0x0");
@@ -197,7 +204,8 @@ TEST_F(VolumeTest, SectionsAndFilesAreRead) {
   Owned<void> allocated;
   UINTN size = 3;
   UINT32 status = 0;
-  EXPECT_EQ(volume->ReadSection(volume, &kFirst, EFI_SECTION_RAW, 0, &given, &size, &status), EFI_WARN_BUFFER_TOO_SMALL);
+  EXPECT_EQ(volume->ReadSection(volume, &kFirst, EFI_SECTION_RAW, 0, &given, &size, &status),
+            EFI_WARN_BUFFER_TOO_SMALL);
   EXPECT_STREQ(small, "123");
   EXPECT_EQ(volume->ReadSection(volume, &kFirst, EFI_SECTION_RAW, 1, allocated.Out(), &size, &status), EFI_SUCCESS);
   EXPECT_EQ(std::string_view(static_cast<char*>(allocated.Get()), size), "ab");
@@ -209,7 +217,10 @@ TEST_F(VolumeTest, SectionsAndFilesAreRead) {
   EXPECT_EQ(volume->ReadFile(volume, &kFirst, allocated.Out(), &size, &type, &status, &status), EFI_SUCCESS);
   EXPECT_EQ(size, probed_size);
   using namespace std::string_view_literals;
-  EXPECT_TRUE(std::string_view(static_cast<char*>(allocated.Get()), size).ends_with("\x09\0\0\x19" "12345\0\0\0\x06\0\0\x19" "ab"sv));
+  EXPECT_TRUE(std::string_view(static_cast<char*>(allocated.Get()), size)
+                  .ends_with("\x09\0\0\x19"
+                             "12345\0\0\0\x06\0\0\x19"
+                             "ab"sv));
 }
 
 }  // namespace

@@ -86,7 +86,8 @@ const EFI_DEVICE_PATH_PROTOCOL* After(const EFI_DEVICE_PATH_PROTOCOL* prefix, co
   return path;
 }
 
-EFI_STATUS EFIAPI LocateDevicePath(const EFI_GUID* protocol, const EFI_DEVICE_PATH_PROTOCOL** path, EFI_HANDLE* device) {
+EFI_STATUS EFIAPI LocateDevicePath(const EFI_GUID* protocol, const EFI_DEVICE_PATH_PROTOCOL** path,
+                                   EFI_HANDLE* device) {
   CheckTpl(TPL_NOTIFY, "LocateDevicePath");
   if (protocol == nullptr || path == nullptr || *path == nullptr) return EFI_INVALID_PARAMETER;
   const bool of_paths = *protocol == EFI_DEVICE_PATH_PROTOCOL_GUID;

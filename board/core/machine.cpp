@@ -47,7 +47,8 @@ void StartCore() {
 }
 
 void StopCore() {
-  for (const auto stop : {StopImages, StopNotifications, StopHandles, StopEvents, StopPool, StopPages, StopUart}) stop();
+  for (const auto stop : {StopImages, StopNotifications, StopHandles, StopEvents, StopPool, StopPages, StopUart})
+    stop();
   ForgetAccounts();
   gImageHandle = nullptr;
   gST = nullptr;

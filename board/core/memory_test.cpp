@@ -18,7 +18,8 @@ class MemoryTest : public CoreTest {
     EXPECT_EQ(gBS->GetMemoryMap(&size, nullptr, &key, &stride, &version), EFI_BUFFER_TOO_SMALL);
     EXPECT_GT(stride, sizeof(EFI_MEMORY_DESCRIPTOR));
     std::vector<uint8_t> bytes(size);
-    EXPECT_EQ(gBS->GetMemoryMap(&size, reinterpret_cast<EFI_MEMORY_DESCRIPTOR*>(bytes.data()), &key, &stride, &version), EFI_SUCCESS);
+    EXPECT_EQ(gBS->GetMemoryMap(&size, reinterpret_cast<EFI_MEMORY_DESCRIPTOR*>(bytes.data()), &key, &stride, &version),
+              EFI_SUCCESS);
     std::vector<EFI_MEMORY_DESCRIPTOR> map(size / stride);
     for (size_t i = 0; i < map.size(); ++i) std::memcpy(&map[i], &bytes[i * stride], sizeof(map[i]));
     return map;
@@ -108,7 +109,8 @@ TEST_F(MemoryTest, RamHeapKeepsBlocksApartAndKnowsThem) {
     block = {static_cast<uint8_t*>(heap.Allocate(EfiBootServicesData, {nullptr, size})), size};
     std::memset(block.data(), static_cast<int>(index), size);
   }
-  EXPECT_EQ(TypeAt(reinterpret_cast<uintptr_t>(heap.Allocate(EfiRuntimeServicesData, {nullptr, 8}))), EfiRuntimeServicesData);
+  EXPECT_EQ(TypeAt(reinterpret_cast<uintptr_t>(heap.Allocate(EfiRuntimeServicesData, {nullptr, 8}))),
+            EfiRuntimeServicesData);
   EXPECT_EQ(heap.Find(nullptr), nullptr);
 }
 

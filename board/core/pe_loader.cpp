@@ -42,7 +42,8 @@ Result<Headers> ReadHeaders(Bytes file) {
   const Bytes optional = TRY(BytesAt(file, offset, headers.file.SizeOfOptionalHeader));
   if (optional.size() < kFixedOptionalHeaderSize) return Error(EFI_LOAD_ERROR);
   std::memcpy(&headers.optional, optional.data(), kFixedOptionalHeaderSize);
-  const uint64_t directories = std::min<uint64_t>(headers.optional.NumberOfRvaAndSizes, EFI_IMAGE_NUMBER_OF_DIRECTORY_ENTRIES);
+  const uint64_t directories =
+      std::min<uint64_t>(headers.optional.NumberOfRvaAndSizes, EFI_IMAGE_NUMBER_OF_DIRECTORY_ENTRIES);
   const Bytes table = TRY(BytesAt(optional, kFixedOptionalHeaderSize, directories * sizeof(EFI_IMAGE_DATA_DIRECTORY)));
   std::memcpy(headers.optional.DataDirectory, table.data(), table.size());
   headers.section_table = offset + optional.size();

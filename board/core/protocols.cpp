@@ -215,7 +215,9 @@ EFI_STATUS EFIAPI CloseProtocol(EFI_HANDLE token, const EFI_GUID* protocol, EFI_
     return EFI_INVALID_PARAMETER;
   }
   Interface* interface = FindInterface(token, *protocol);
-  const auto is_closed = [=](const Open& open) { return open.AgentHandle == agent && open.ControllerHandle == controller; };
+  const auto is_closed = [=](const Open& open) {
+    return open.AgentHandle == agent && open.ControllerHandle == controller;
+  };
   return interface != nullptr && std::erase_if(interface->opens, is_closed) != 0 ? EFI_SUCCESS : EFI_NOT_FOUND;
 }
 

@@ -44,7 +44,8 @@ EFI_STATUS EFIAPI InstallConfigurationTable(const EFI_GUID* guid, void* table) {
   const EFI_GUID name = *guid;  // `guid` may point into the list.
   UINTN& count = tables->system.NumberOfTableEntries;
   EFI_CONFIGURATION_TABLE* const end = tables->configuration + count;
-  EFI_CONFIGURATION_TABLE* const entry = std::ranges::find(tables->configuration, end, name, &EFI_CONFIGURATION_TABLE::VendorGuid);
+  EFI_CONFIGURATION_TABLE* const entry =
+      std::ranges::find(tables->configuration, end, name, &EFI_CONFIGURATION_TABLE::VendorGuid);
 
   if (table == nullptr) {
     if (entry == end) return EFI_NOT_FOUND;
