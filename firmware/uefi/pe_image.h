@@ -173,3 +173,34 @@ inline constexpr UINT16 EFI_IMAGE_REL_BASED_HIGH = 1;
 inline constexpr UINT16 EFI_IMAGE_REL_BASED_LOW = 2;
 inline constexpr UINT16 EFI_IMAGE_REL_BASED_HIGHLOW = 3;
 inline constexpr UINT16 EFI_IMAGE_REL_BASED_DIR64 = 10;
+
+inline constexpr UINT32 EFI_IMAGE_DEBUG_TYPE_CODEVIEW = 2;
+
+struct EFI_IMAGE_DEBUG_DIRECTORY_ENTRY {
+  UINT32 Characteristics;
+  UINT32 TimeDateStamp;
+  UINT16 MajorVersion;
+  UINT16 MinorVersion;
+  UINT32 Type;
+  UINT32 SizeOfData;
+  UINT32 RVA;
+  UINT32 FileOffset;
+};
+static_assert(sizeof(EFI_IMAGE_DEBUG_DIRECTORY_ENTRY) == 28);
+
+// A terse executable is a PE image whose first StrippedSize bytes have been replaced by this header.
+inline constexpr UINT16 EFI_TE_IMAGE_HEADER_SIGNATURE = 0x5A56;  // "VZ"
+inline constexpr UINTN EFI_TE_IMAGE_DIRECTORY_ENTRY_DEBUG = 1;
+
+struct EFI_TE_IMAGE_HEADER {
+  UINT16 Signature;
+  UINT16 Machine;
+  UINT8 NumberOfSections;
+  UINT8 Subsystem;
+  UINT16 StrippedSize;
+  UINT32 AddressOfEntryPoint;
+  UINT32 BaseOfCode;
+  UINT64 ImageBase;
+  EFI_IMAGE_DATA_DIRECTORY DataDirectory[2];
+};
+static_assert(sizeof(EFI_TE_IMAGE_HEADER) == 40);

@@ -57,6 +57,10 @@ Result<void> StrAppendSafe(std::span<CHAR16> destination, TextView source) {
   return Put(destination, Place::kBehindText, source);
 }
 
+Result<void> AsciiStrAppendSafe(std::span<CHAR8> destination, AsciiView source) {
+  return Put(destination, Place::kBehindText, source);
+}
+
 Result<void> StrCopyCountSafe(std::span<CHAR16> destination, TextView source, size_t count) {
   return Put(destination, Place::kStart, source, count);
 }

@@ -29,6 +29,7 @@ inline AsciiView TextIn(std::span<const CHAR8> field) {
 Result<void> StrCopySafe(std::span<CHAR16> destination, TextView source);
 Result<void> AsciiStrCopySafe(std::span<CHAR8> destination, AsciiView source);
 Result<void> StrAppendSafe(std::span<CHAR16> destination, TextView source);
+Result<void> AsciiStrAppendSafe(std::span<CHAR8> destination, AsciiView source);
 
 // The same with at most `count` characters of the source.
 Result<void> StrCopyCountSafe(std::span<CHAR16> destination, TextView source, size_t count);

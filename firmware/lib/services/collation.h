@@ -1,0 +1,17 @@
+// Three-way comparers for sorting: negative when the first sorts before the second. Those that ignore letter case ask
+// the firmware's collation protocol, whose absence is an assertion failure.
+#pragma once
+
+#include "lib/base/text.h"
+#include "lib/device_path/device_path.h"
+
+INTN CompareStringsNoCase(const CHAR16* first, const CHAR16* second);
+inline INTN CompareStringsNoCase(const String& first, const String& second) {
+  return CompareStringsNoCase(first.CStr(), second.CStr());
+}
+
+inline INTN CompareStringsExact(TextView first, TextView second) { return StrCompare(first, second); }
+
+// Renders both paths on every call, so a long list is better sorted by texts rendered once. An empty path sorts first,
+// and so does one that there is no memory to render.
+INTN CompareDevicePathsByText(DeviceNodes first, DeviceNodes second);

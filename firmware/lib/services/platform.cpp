@@ -1,0 +1,72 @@
+#include "lib/services/platform.h"
+
+#include "lib/services/protocol.h"
+
+namespace {
+
+constinit PCD_PROTOCOL* mPcd = nullptr;
+constinit EFI_HOB_GENERIC_HEADER* mHobList = nullptr;
+
+bool EndsList(const EFI_HOB_GENERIC_HEADER& block) {
+  return block.HobType == EFI_HOB_TYPE_END_OF_HOB_LIST || block.HobLength < sizeof(block);
+}
+
+}  // namespace
+
+PCD_PROTOCOL& PcdLibGetProtocol() {
+  if (mPcd == nullptr) {
+    const Result<PCD_PROTOCOL*> located = LocateProtocol<PCD_PROTOCOL>();
+    ASSERT_EFI_ERROR(located.Status());
+    mPcd = *located;
+    ASSERT(mPcd != nullptr);
+  }
+  return *mPcd;
+}
+
+bool PcdLibGetBoolean(UINTN token) { return PcdLibGetProtocol().GetBool(token) != 0; }
+
+Result<void> PcdLibSetBoolean(UINTN token, bool value) { return PcdLibGetProtocol().SetBool(token, value); }
+
+Result<void> DxeServicesTableConstructor() {
+  gDS = static_cast<EFI_DXE_SERVICES*>(FindConfigurationTable(DXE_SERVICES_TABLE_GUID));
+  return gDS != nullptr ? EFI_SUCCESS : EFI_NOT_FOUND;
+}
+
+Result<void> HobListConstructor() {
+  mHobList = static_cast<EFI_HOB_GENERIC_HEADER*>(FindConfigurationTable(HOB_LIST_GUID));
+  return mHobList != nullptr ? EFI_SUCCESS : EFI_NOT_FOUND;
+}
+
+EFI_HOB_GENERIC_HEADER* HobLibGetList() {
+  ASSERT(mHobList != nullptr);
+  return mHobList;
+}
+
+EFI_BOOT_MODE HobLibBootMode() { return reinterpret_cast<EFI_HOB_HANDOFF_INFO_TABLE*>(HobLibGetList())->BootMode; }
+
+EFI_HOB_GENERIC_HEADER* HobLibNextOfType(UINT16 type, EFI_HOB_GENERIC_HEADER* start) {
+  ASSERT(start != nullptr);
+  for (EFI_HOB_GENERIC_HEADER* block = start; !EndsList(*block); block = HobAfter(block)) {
+    if (block->HobType == type) return block;
+  }
+  return nullptr;
+}
+
+EFI_HOB_GUID_TYPE* HobLibNextGuided(const EFI_GUID& name, EFI_HOB_GENERIC_HEADER* start) {
+  while (EFI_HOB_GENERIC_HEADER* block = HobLibNextOfType(EFI_HOB_TYPE_GUID_EXTENSION, start)) {
+    auto* named = reinterpret_cast<EFI_HOB_GUID_TYPE*>(block);
+    if (block->HobLength >= sizeof(*named) && named->Name == name) return named;
+    start = HobAfter(block);
+  }
+  return nullptr;
+}
+
+EFI_HOB_GUID_TYPE* HobLibFirstGuided(const EFI_GUID& name) { return HobLibNextGuided(name, HobLibGetList()); }
+
+EFI_HOB_GENERIC_HEADER* HobAfter(EFI_HOB_GENERIC_HEADER* block) {
+  return reinterpret_cast<EFI_HOB_GENERIC_HEADER*>(reinterpret_cast<UINT8*>(block) + block->HobLength);
+}
+
+MutableByteSpan HobData(EFI_HOB_GUID_TYPE& block) {
+  return MutableBytesAt(&block, block.Header.HobLength).subspan(sizeof(block));
+}
