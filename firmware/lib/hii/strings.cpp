@@ -23,7 +23,9 @@ Result<AsciiString> BestLanguageOf(EFI_HII_HANDLE handle, AsciiView wanted) {
   AsciiString supported = TRY(HiiSupportedLanguagesGet(handle));
   // With one language there is nothing to choose, and every message is spared the reading of a variable.
   if (!supported.View().contains(';')) return supported;
-  const Bytes variable = ReadVariable(u"PlatformLang", EFI_GLOBAL_VARIABLE).ValueOr({});
+  Result<Bytes> stored = ReadVariable(u"PlatformLang", EFI_GLOBAL_VARIABLE);
+  if (stored.Status() == EFI_OUT_OF_RESOURCES) return Error(EFI_OUT_OF_RESOURCES);
+  const Bytes variable = std::move(stored).ValueOr({});
   const AsciiView platform =
       SplitOnce(AsciiView(reinterpret_cast<const CHAR8*>(variable.data()), variable.size()), 0).before;
   const auto best = SelectBestLanguage(supported, LanguageCodes::kRfc4646, {wanted, platform, supported});
