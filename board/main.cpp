@@ -10,6 +10,8 @@
 #include "board/core/machine.h"
 #include "board/core/report.h"
 #include "board/core/unicode.h"
+#include "board/hii/database.h"
+#include "board/hii/routing.h"
 #include "board/options.h"
 
 extern const char* const gModuleName = "Board";
@@ -37,7 +39,10 @@ void ConfigureCore(const Options& options) {
 }
 
 // In the order in which they are powered on.
-void AddDevices(const Options& /*options*/) {}
+void AddDevices(const Options& /*options*/) {
+  AddDevice<HiiDatabase>();
+  AddDevice<HiiConfigRouting>();
+}
 
 EFI_GUID AddHostImage(FirmwareVolume& volume, const std::string& path, EFI_FV_FILETYPE type) {
   std::optional<MappedFile> file = MappedFile::Open(path);

@@ -32,7 +32,8 @@ void TryAsConfiguration(std::u16string text) {
 
   const bool matches = HiiConfigHeaderMatches(text, &kGuid, u"A");
   const String own = *HiiBuildConfigHeader(&kGuid, u"A", nullptr);
-  Require(matches == (HiiConfigSubStringEqual(text, own, u"GUID=", u"&NAME=") && HiiConfigSubStringEqual(text, own, u"&NAME=", u"&PATH=")));
+  Require(matches == (HiiConfigSubStringEqual(text, own, u"GUID=", u"&NAME=") &&
+                      HiiConfigSubStringEqual(text, own, u"&NAME=", u"&PATH=")));
   HiiConfigStringLowerHex(text);
 }
 

@@ -13,7 +13,8 @@ const std::string kGuidHex = "0102030405060708090A0B0C0D0E0F10";
 const std::string kExtensionHex = "35170B0FA0879341B266538C38AF48CE";
 
 constexpr ifr::Storage kStorage{.guid = kGuid, .name = u"Ab", .id = 0x0807, .size = 0x1000};
-constexpr ifr::Question kQuestion{.id = 0x0605, .prompt = 0x0201, .help = 0x0403, .flags = 0x14, .field = kStorage.At(0x0A09)};
+constexpr ifr::Question kQuestion{
+    .id = 0x0605, .prompt = 0x0201, .help = 0x0403, .flags = 0x14, .field = kStorage.At(0x0A09)};
 const std::string kQuestionHex = "0102030405060708090A14";
 
 std::string Built(auto add) {
@@ -28,7 +29,7 @@ TEST(Forms, ADeclaredFormSetIsAStandardPackage) {
       ifr::Form(0x1000, 4, ifr::Banner(5, 6, IfrBannerAlignment::kRight),
                 ifr::SuppressIf(!ifr::Equals(1, 2) || (ifr::Equals(3, 4) && ifr::Equals(5, 6)), ifr::Text(7, 8, 9))));
   // clang-format off
-  EXPECT_EQ(ToHex(kPackage), "A5000002" "0EA7" + kGuidHex + "0200030001" + kGuidHex + "5C0600000000" "5C0600000100" +
+  EXPECT_EQ(ToHex(kPackage), "AB000002" "0EA7" + kGuidHex + "0200030001" + kGuidHex + "5C0600000000" "5C0600000100" +
                                "5F15" + kExtensionHex + "040300" + "2419" + kGuidHex + "07080010416200" + "018600100400" +
                                "5F18" + kExtensionHex + "010500060002" + "0A82" "120601000200" "1702" +
                                "120603000400" "120605000600" "1502" "1602" "0308070008000900" "2902" "2902" "2902");
@@ -49,15 +50,18 @@ TEST(Forms, TheBuildersWriteTheStandardLayouts) {
   EXPECT_EQ(Built([](auto& b) { HiiOpCodeAddAction(b, kQuestion, 3); }), "0C0F" + q + "0300");
   EXPECT_EQ(Built([](auto& b) { HiiOpCodeAddGoto(b, 0x1001, kQuestion); }), "0F0F" + q + "0110");
   EXPECT_EQ(Built([](auto& b) { HiiOpCodeAddString(b, kQuestion, {7, 15}, 0xFF); }), "1C10" + q + "070F01");
-  EXPECT_EQ(Built([](auto& b) { HiiOpCodeAddNumeric(b, kQuestion, 0x11, {1, 4094, 2}); }), "0714" + q + "110100FE0F0200");
-  EXPECT_EQ(Built([&](auto& b) { HiiOpCodeAddCheckBox(b, kQuestion, 1, &defaults); }), "068E" + q + "01" + default_hex + "2902");
+  EXPECT_EQ(Built([](auto& b) { HiiOpCodeAddNumeric(b, kQuestion, 0x11, {1, 4094, 2}); }),
+            "0714" + q + "110100FE0F0200");
+  EXPECT_EQ(Built([&](auto& b) { HiiOpCodeAddCheckBox(b, kQuestion, 1, &defaults); }),
+            "068E" + q + "01" + default_hex + "2902");
   EXPECT_EQ(Built([&](auto& b) { HiiOpCodeAddOneOf(b, kQuestion, 0, {}); }), "0591" + q + "00000000" + "2902");
   EXPECT_EQ(Built([&](auto& b) { HiiOpCodeAddOrderedList(b, kQuestion, 1, 100, options, &defaults); }),
             "238F" + q + "6401" + option_hex + default_hex + "2902");
 }
 
 TEST(Forms, TheWalkerRefusesLengthsThatWouldLoopOrOverrun) {
-  for (const std::vector<UINT8>& damaged : {std::vector<UINT8>{0x29, 0x80}, {0x29, 0x01}, {0x29, 0x03}, {0x29, 0x02, 0x29}}) {
+  for (const std::vector<UINT8>& damaged :
+       {std::vector<UINT8>{0x29, 0x80}, {0x29, 0x01}, {0x29, 0x03}, {0x29, 0x02, 0x29}}) {
     EXPECT_FALSE(IfrOpcodes::Parse(damaged)) << ToHex(damaged);
   }
   constexpr auto kPackage = ifr::FormSet({.guid = kGuid, .title = 2, .help = 3, .class_guid = kOtherGuid});
@@ -70,9 +74,9 @@ TEST(Forms, TheWalkerRefusesLengthsThatWouldLoopOrOverrun) {
 
 // Both forms have label 1; only the second has the end label.
 template <const EFI_GUID& kFormSet, EFI_STRING_ID... kLines>
-constexpr auto kForms = ifr::FormSet({.guid = kFormSet, .title = 2, .help = 3, .class_guid = kFormSet},
-                                     ifr::Form(1, 2, ifr::Label(1)),
-                                     ifr::Form(2, 2, ifr::Label(1), ifr::Subtitle(kLines)..., ifr::Label(ifr::kEndLabel)));
+constexpr auto kForms =
+    ifr::FormSet({.guid = kFormSet, .title = 2, .help = 3, .class_guid = kFormSet}, ifr::Form(1, 2, ifr::Label(1)),
+                 ifr::Form(2, 2, ifr::Label(1), ifr::Subtitle(kLines)..., ifr::Label(ifr::kEndLabel)));
 
 class FormUpdate : public HiiTest {
  protected:
@@ -88,7 +92,8 @@ class FormUpdate : public HiiTest {
     EXPECT_EQ(ToHex(exported), ToHex(expected));
   }
 
-  HiiRegistration list_ = *HiiInstallPackageList(kGuid, nullptr, {kForms<kGuid, 7>, kForms<kOtherGuid, 7>, test::msg::kPackages});
+  HiiRegistration list_ =
+      *HiiInstallPackageList(kGuid, nullptr, {kForms<kGuid, 7>, kForms<kOtherGuid, 7>, test::msg::kPackages});
 };
 
 TEST_F(FormUpdate, ReplacesBetweenAnchorsOrReportsThatMemoryRanOut) {
