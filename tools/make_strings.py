@@ -36,7 +36,7 @@ RESERVED_NAMES = {"Packages", "LanguageName"}
 
 PACKAGE_STRINGS = 0x04
 MAX_PACKAGE_LENGTH = 0xFFFFFF
-BLOCK_END, BLOCK_STRING_UCS2, BLOCK_SKIP2 = 0x00, 0x14, 0x21
+BLOCK_END, BLOCK_STRING_UCS2 = 0x00, 0x14
 
 TOKEN = re.compile(r'\s+|#.*|(?P<token>"(?:[^"\\]|\\.)*"|=|[\w-]+)|(?P<stray>.)')
 ESCAPES = {"r": "\r", "n": "\n", "t": "\t", '"': '"', "\\": "\\"}
@@ -173,10 +173,9 @@ class Package:
     def encode(self, language):
         """The string package of one language."""
         blocks = bytearray()
-        for previous, id in itertools.pairwise([0, *sorted(self.by_id)]):
-            if id > previous + 1:
-                blocks += struct.pack("<BH", BLOCK_SKIP2, id - previous - 1)
-            texts = self.by_id[id].texts
+        # Not every firmware's database knows the blocks that skip ids, so an unused id holds an empty string.
+        for id in range(1, max(self.by_id) + 1):
+            texts = self.by_id[id].texts if id in self.by_id else {self.default: ""}
             blocks += bytes([BLOCK_STRING_UCS2]) + (texts.get(language, texts[self.default]) + "\0").encode("utf-16-le")
         blocks.append(BLOCK_END)
         header = struct.Struct(f"<III32xH{len(language) + 1}s")

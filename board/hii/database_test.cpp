@@ -145,7 +145,7 @@ TEST_F(Database, TellsWhyAStringIsMissing) {
   EXPECT_EQ(get("FR-fr", id), EFI_SUCCESS);
   EXPECT_EQ(get("fr-FR", id, sizeof(text) - 1), EFI_BUFFER_TOO_SMALL);
   EXPECT_EQ(get("en-US", id), EFI_INVALID_LANGUAGE);
-  EXPECT_EQ(get("en-US", msg::kPinned - 1), EFI_NOT_FOUND);
+  EXPECT_EQ(get("en-US", id + 1), EFI_NOT_FOUND);
   EXPECT_EQ(strings_->SetString(strings_, handle, id + 1, "en-US", u"", nullptr), EFI_NOT_FOUND);
 
   ASSERT_EQ(database_->RemovePackageList(database_, handle), EFI_SUCCESS);
