@@ -15,28 +15,21 @@ EFI_STATUS StatusOfErrno() {
   switch (errno) {
     case ENOENT:
     case ENOTDIR:
-    case ELOOP:
-      return EFI_NOT_FOUND;
+    case ELOOP: return EFI_NOT_FOUND;
     case EACCES:
     case EPERM:
     case EEXIST:
     case ENOTEMPTY:
-    case ETXTBSY:
-      return EFI_ACCESS_DENIED;
-    case EROFS:
-      return EFI_WRITE_PROTECTED;
+    case ETXTBSY: return EFI_ACCESS_DENIED;
+    case EROFS: return EFI_WRITE_PROTECTED;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-      return EFI_VOLUME_FULL;
-    case ENAMETOOLONG:
-      return EFI_INVALID_PARAMETER;
+    case EFBIG: return EFI_VOLUME_FULL;
+    case ENAMETOOLONG: return EFI_INVALID_PARAMETER;
     case ENOMEM:
     case EMFILE:
-    case ENFILE:
-      return EFI_OUT_OF_RESOURCES;
-    default:
-      return EFI_DEVICE_ERROR;
+    case ENFILE: return EFI_OUT_OF_RESOURCES;
+    default: return EFI_DEVICE_ERROR;
   }
 }
 

@@ -8,15 +8,23 @@ namespace {
 
 constinit EFI_UNICODE_COLLATION_PROTOCOL* mSortUnicodeCollation = nullptr;
 
-}  // namespace
-
-INTN CompareStringsNoCase(const CHAR16* first, const CHAR16* second) {
+EFI_UNICODE_COLLATION_PROTOCOL* Collation() {
   if (mSortUnicodeCollation == nullptr) {
     const Result<EFI_UNICODE_COLLATION_PROTOCOL*> located = LocateProtocol<EFI_UNICODE_COLLATION_PROTOCOL>();
     ASSERT_EFI_ERROR(located.Status());
     mSortUnicodeCollation = *located;
   }
-  return mSortUnicodeCollation->StriColl(mSortUnicodeCollation, first, second);
+  return mSortUnicodeCollation;
+}
+
+}  // namespace
+
+INTN CompareStringsNoCase(const CHAR16* first, const CHAR16* second) {
+  return Collation()->StriColl(Collation(), first, second);
+}
+
+bool MatchesPattern(const CHAR16* name, const CHAR16* pattern) {
+  return Collation()->MetaiMatch(Collation(), name, pattern) != 0;
 }
 
 INTN CompareDevicePathsByText(DeviceNodes first, DeviceNodes second) {

@@ -10,6 +10,9 @@ inline INTN CompareStringsNoCase(const String& first, const String& second) {
   return CompareStringsNoCase(first.CStr(), second.CStr());
 }
 
+// Whether a name fits a pattern with "*", "?" and "[a-z]", without regard to case.
+bool MatchesPattern(const CHAR16* name, const CHAR16* pattern);
+
 inline INTN CompareStringsExact(TextView first, TextView second) { return StrCompare(first, second); }
 
 // Renders both paths on every call, so a long list is better sorted by texts rendered once. An empty path sorts first,

@@ -12,4 +12,11 @@ void LoggerConOutRemove();
 // Before each prompt: accepts output again after a "Q" at a page break, and starts a new page.
 void LoggerStartPage();
 
+enum class ScrollDirection { kBack, kForward };
+
+// Moves the view by half a screen, as far as there are rows to show.
+void LoggerScrollHistory(ScrollDirection direction);
+// Returns to the live screen.
+void LoggerEndScrolling();
+
 }  // namespace shell

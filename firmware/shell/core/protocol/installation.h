@@ -1,7 +1,8 @@
-// Publishing the shell protocol, and watching the keyboard for CTRL-C and CTRL-S.
+// Publishing the shell protocol.
 #pragma once
 
 #include "lib/base/result.h"
+#include "shell/core/protocol/key_monitors.h"
 #include "uefi/shell.h"
 
 namespace shell {
@@ -10,9 +11,5 @@ namespace shell {
 Result<EFI_SHELL_PROTOCOL*> ShellProtocolInstallInstance();
 // Undoes that, and stops the monitors.
 void ShellProtocolRemoveInstance();
-
-// CTRL-C signals ExecutionBreak; CTRL-S sets HaltOutput. On a console that cannot tell, each says so and succeeds.
-Result<void> ShellStartBreakMonitor();
-Result<void> ShellStartHaltMonitor();
 
 }  // namespace shell

@@ -5,7 +5,8 @@
 
 namespace shell {
 
-// Keeps a text until the innermost KeptStringScope ends. Null for a failure, be it the argument's or for want of memory.
+// Keeps a text until the innermost KeptStringScope ends. Null for a failure, be it the argument's or for want of
+// memory.
 const CHAR16* ShellAddToFreeList(Result<String> text);
 
 // Spans one line. What an enclosing line was handed stays.

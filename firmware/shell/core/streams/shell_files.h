@@ -3,10 +3,9 @@
 
 #include "lib/base/string.h"
 #include "lib/services/file.h"
+#include "lib/shell/line_reader.h"
 
 namespace shell {
-
-inline constexpr CHAR16 kByteOrderMark = 0xFEFF;
 
 // These four last as long as the image; closing them does nothing.
 // Reading standard input runs the line editor. It alone of the shell's files answers a read of no bytes with
@@ -18,8 +17,6 @@ EFI_FILE_PROTOCOL* ShellNulFile();
 
 // A shell variable as a file: reading gives its value once, writing appends to it.
 Result<File> ShellVariableFileCreate(TextView name);
-
-enum class TextEncoding { kUcs2, kAscii };
 
 // The buffer of a pipe. It takes UCS-2 text and holds it in the given encoding, UCS-2 behind a byte-order mark.
 Result<File> ShellMemoryFileCreate(TextEncoding encoding);

@@ -1,0 +1,115 @@
+#include "shell/core/protocol/files.h"
+
+#include "lib/base/text.h"
+#include "lib/device_path/locate.h"
+#include "lib/services/protocol.h"
+#include "shell/core/protocol/mappings.h"
+#include "shell/core/protocol/paths.h"
+#include "shell/core/state/core_state.h"
+#include "shell/core/state/handle_paths.h"
+#include "shell/core/state/variables.h"
+#include "shell/core/streams/shell_files.h"
+
+namespace shell {
+namespace {
+
+constexpr TextView kVariablePrefix = u">v";
+
+Result<LocatedDevice> LocateVolume(DevicePathView path) {
+  Result<LocatedDevice> volume = LocateDevice(path, EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID);
+  if (!volume) return Error(EFI_NOT_FOUND);
+  return volume;
+}
+
+Result<EFI_FILE_PROTOCOL*> Remember(File file, EFI_HANDLE volume) {
+  const String names = TRY(ShellMapNamesOf(TRY(DevPathOfHandle(volume))));
+  if (!names.empty()) TRY(ShellCommandFileToHandle(file.Get(), names));
+  return file.Release();
+}
+
+Result<EFI_FILE_PROTOCOL*> OpenOnVolume(TextView name, UINT64 mode, UINT64 attributes) {
+  const DevicePath path = TRY(ShellDevicePathFromFilePath(name));
+  return Remember(TRY(ShellOpenFileByDevicePath(path, mode, attributes)), TRY(LocateVolume(path)).handle);
+}
+
+Result<EFI_FILE_PROTOCOL*> OpenVariable(TextView file_name, UINT64 mode) {
+  const TextView name = Mid(file_name, kVariablePrefix.size());
+  if ((mode & EFI_FILE_MODE_WRITE) != 0 && (!ShellEnvIsVolatile(name) || ShellEnvIsReadOnly(name))) {
+    return Error(EFI_INVALID_PARAMETER);
+  }
+  return TRY(ShellVariableFileCreate(name)).Release();
+}
+
+Result<EFI_FILE_PROTOCOL*> OpenStream(EFI_FILE_PROTOCOL* stream, UINT64 mode, UINT64 refused_mode) {
+  if ((mode & refused_mode) != 0) return Error(EFI_INVALID_PARAMETER);
+  return stream;
+}
+
+EFI_FILE_PROTOCOL* CurrentStdIn() {
+  return ShellCommandHandleToFile(ShellInfoObject.NewShellParametersProtocol->StdIn);
+}
+
+}  // namespace
+
+Result<File> ShellOpenFileByDevicePath(DevicePathView path, UINT64 mode, UINT64 attributes) {
+  const LocatedDevice volume = TRY(LocateVolume(path));
+  File file = TRY(File::OpenVolume(volume.handle));
+  for (const DeviceNodeView node : volume.remaining) {
+    if (!node.Is(MEDIA_DEVICE_PATH, MEDIA_FILEPATH_DP)) return Error(EFI_UNSUPPORTED);
+    const String name = TRY(node.PathName());
+    if (!volume.remaining.After(node).empty()) {
+      // A directory on the way is created only when it is missing.
+      if (Result<File> existing = file.Open(name.CStr(), mode & ~EFI_FILE_MODE_CREATE, attributes)) {
+        file = *std::move(existing);
+        continue;
+      }
+    }
+    file = TRY(file.Open(name.CStr(), mode, attributes));
+  }
+  return file;
+}
+
+Result<EFI_FILE_PROTOCOL*> ShellOpenFileByName(TextView name, UINT64 mode) {
+  if (name == u">i") return OpenStream(CurrentStdIn(), mode, EFI_FILE_MODE_WRITE);
+  if (name == u">o") return OpenStream(ShellStdOutFile(), mode, EFI_FILE_MODE_READ);
+  if (name == u">e") return OpenStream(ShellStdErrFile(), mode, EFI_FILE_MODE_READ);
+  if (name == u"NUL") return ShellNulFile();
+  return name.starts_with(kVariablePrefix) ? OpenVariable(name, mode) : OpenOnVolume(name, mode, 0);
+}
+
+Result<EFI_FILE_PROTOCOL*> ShellCreateFile(TextView name, UINT64 attributes) {
+  return name.starts_with(kVariablePrefix) ? OpenVariable(name, kFileCreate)
+                                           : OpenOnVolume(name, kFileCreate, attributes);
+}
+
+Result<void> ShellDeleteFileByName(TextView name) {
+  return ShellDeleteFile(TRY(name.starts_with(kVariablePrefix) ? OpenVariable(name, kFileReadWrite)
+                                                               : OpenOnVolume(name, kFileReadWrite, 0)));
+}
+
+Result<EFI_FILE_PROTOCOL*> ShellOpenRootByHandle(EFI_HANDLE device) {
+  if (!HasProtocol(device, EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID) || !DevPathOfHandle(device))
+    return Error(EFI_NOT_FOUND);
+  return Remember(TRY(File::OpenVolume(device)), device);
+}
+
+Result<EFI_FILE_PROTOCOL*> ShellOpenRoot(DevicePathView path) {
+  return ShellOpenRootByHandle(TRY(LocateVolume(path)).handle);
+}
+
+Result<void> ShellCloseFile(EFI_FILE_PROTOCOL* file) {
+  if (file == nullptr) return EFI_INVALID_PARAMETER;
+  ShellCommandForgetHandle(file);
+  // Whoever opened ">i" closes it too, but it belongs to the redirection or the pipe, which closes it later.
+  if (file == CurrentStdIn()) return {};
+  return File(file).Close();
+}
+
+Result<void> ShellDeleteFile(EFI_FILE_PROTOCOL* file) {
+  if (file == nullptr) return EFI_INVALID_PARAMETER;
+  if (file == CurrentStdIn()) return Error(EFI_WARN_DELETE_FAILURE);
+  ShellCommandForgetHandle(file);
+  return File(file).Delete();
+}
+
+}  // namespace shell
