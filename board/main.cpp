@@ -5,11 +5,19 @@
 
 #include "board/core/account.h"
 #include "board/core/boot.h"
+#include "board/core/calendar.h"
+#include "board/core/collation.h"
 #include "board/core/firmware_volume.h"
 #include "board/core/images.h"
 #include "board/core/machine.h"
+#include "board/core/path_protocols.h"
 #include "board/core/report.h"
+#include "board/core/system_control.h"
 #include "board/core/unicode.h"
+#include "board/core/variables.h"
+#include "board/devices/console/console.h"
+#include "board/devices/storage/disk.h"
+#include "board/devices/storage/volume.h"
 #include "board/hii/database.h"
 #include "board/hii/routing.h"
 #include "board/options.h"
@@ -39,9 +47,18 @@ void ConfigureCore(const Options& options) {
 }
 
 // In the order in which they are powered on.
-void AddDevices(const Options& /*options*/) {
+void AddDevices(const Options& options) {
+  AddDevice<Variables>(options.variables);
+  AddDevice<RealTimeClock>();
+  AddDevice<SystemControl>();
+  AddDevice<Collation>();
+  AddDevice<PathProtocols>();
   AddDevice<HiiDatabase>();
   AddDevice<HiiConfigRouting>();
+  AddDevice<Console>();
+  UINT16 port = 0;
+  for (const VolumeOption& volume : options.volumes) AddDevice<Volume>(volume.directory, volume.size, port++);
+  for (const std::string& disk : options.disks) AddDevice<Disk>(disk, port++);
 }
 
 EFI_GUID AddHostImage(FirmwareVolume& volume, const std::string& path, EFI_FV_FILETYPE type) {

@@ -1,11 +1,36 @@
 #include "board/options.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 
 #include "board/core/machine.h"
 
 namespace board {
 namespace {
+
+VolumeOption ParseVolume(const std::string& text) {
+  constexpr std::string_view kSizeKey = ",size=";
+  const size_t key = text.rfind(kSizeKey);
+  if (key == std::string::npos) return {text, std::nullopt};
+  const char* const end = text.data() + text.size();
+  uint64_t size = 0;
+  if (std::from_chars(text.data() + key + kSizeKey.size(), end, size).ptr != end || size == 0) {
+    RefuseInput("--volume: the size must be a number of bytes: " + text);
+  }
+  return {text.substr(0, key), size};
+}
+
+void DeclareStorageOptions(CLI::App& app, Options& options) {
+  const auto add_volumes = [&options](const std::vector<std::string>& texts) {
+    for (const std::string& text : texts) options.volumes.push_back(ParseVolume(text));
+  };
+  app.add_option_function<std::vector<std::string>>("--volume", add_volumes,
+                                                    "A folder as a FAT-like volume; repeatable, in order FS0:, FS1:")
+      ->type_name("DIR[,size=BYTES]")
+      ->allow_extra_args(false);
+  app.add_option("--disk", options.disks, "A raw block device; repeatable")->type_name("FILE")->allow_extra_args(false);
+  app.add_option("--variables", options.variables, "Keeps the non-volatile variables")->type_name("FILE");
+}
 
 void DeclareMachineOptions(CLI::App& app, Options& options) {
   app.add_option("--uart", options.uart, "Where the debug UART goes, in place of standard error")->type_name("FILE");
@@ -35,6 +60,7 @@ void DeclareTestOptions(CLI::App& app, Options& options) {
 Options ParseOptions(int count, const char* const* arguments) {
   Options options;
   CLI::App app("A Linux program that stands in for the firmware beneath Orvix's images.", "board");
+  DeclareStorageOptions(app, options);
   DeclareMachineOptions(app, options);
   DeclareTestOptions(app, options);
   try {

@@ -1,13 +1,22 @@
 // The board's command line.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace board {
 
+struct VolumeOption {
+  std::string directory;
+  std::optional<uint64_t> size;
+};
+
 struct Options {
+  std::vector<VolumeOption> volumes;
+  std::vector<std::string> disks;
+  std::string variables;
   std::string uart;
   std::optional<std::string> shell;
   bool fast_clock = false;

@@ -1,0 +1,60 @@
+// The variables themselves: found by hash, listed in the order of their creation.
+#pragma once
+
+#include <list>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "uefi/runtime_services.h"
+
+namespace board {
+
+struct VariableKey {
+  EFI_GUID vendor;
+  std::u16string text;
+
+  bool operator==(const VariableKey&) const = default;
+
+  struct Hash {
+    size_t operator()(const VariableKey& name) const {
+      return std::hash<std::u16string>()(name.text) ^ name.vendor.Data1;
+    }
+  };
+};
+
+struct Variable {
+  VariableKey name;
+  UINT32 attributes;
+  std::vector<UINT8> data;
+
+  bool IsNonVolatile() const { return (attributes & EFI_VARIABLE_NON_VOLATILE) != 0; }
+  // What it counts against the store's capacity.
+  size_t Footprint() const { return sizeof(EFI_GUID) + (name.text.size() + 1) * sizeof(CHAR16) + data.size(); }
+};
+
+class VariableStore {
+ public:
+  using Iterator = std::list<Variable>::const_iterator;
+
+  VariableStore() = default;
+  VariableStore(VariableStore&&) = default;
+  VariableStore& operator=(VariableStore&&) = default;
+
+  Iterator begin() const { return variables_.begin(); }
+  Iterator end() const { return variables_.end(); }
+  Iterator Find(const VariableKey& name) const;
+
+  // A variable that exists keeps its place in the order. One without data is deleted.
+  void Put(Variable variable);
+  void DropVolatile();
+
+  size_t Footprint(bool non_volatile) const { return footprints_[non_volatile]; }
+
+ private:
+  std::list<Variable> variables_;
+  std::unordered_map<VariableKey, std::list<Variable>::iterator, VariableKey::Hash> index_;
+  size_t footprints_[2] = {};
+};
+
+}  // namespace board

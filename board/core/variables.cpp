@@ -1,0 +1,162 @@
+#include "board/core/variables.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "board/core/machine.h"
+#include "board/core/variable_file.h"
+#include "lib/base/tables.h"
+
+namespace board {
+namespace {
+
+constexpr size_t kLargestVariable = 1 << 20;
+constexpr size_t kCapacity = 16 << 20;  // For the volatile and for the non-volatile variables.
+
+constexpr UINT32 kAccess = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
+constexpr UINT32 kSupported = kAccess | EFI_VARIABLE_NON_VOLATILE;
+constexpr UINT32 kAuthenticated =
+    EFI_VARIABLE_AUTHENTICATED_WRITE_ACCESS | EFI_VARIABLE_TIME_BASED_AUTHENTICATED_WRITE_ACCESS;
+
+// The board keeps neither hardware error records nor authenticated variables.
+Result<void> CheckAttributes(UINT32 attributes) {
+  if ((attributes & kAccess) == EFI_VARIABLE_RUNTIME_ACCESS) return Error(EFI_INVALID_PARAMETER);
+  if ((attributes & kAuthenticated) != 0) return Error(EFI_UNSUPPORTED);
+  if ((attributes & ~kSupported) != 0) return Error(EFI_INVALID_PARAMETER);
+  return {};
+}
+
+}  // namespace
+
+Variables::Variables(const std::filesystem::path& file)
+    : lock_protocol_{{Member<&Variables::RequestToLock>::Call}, this} {
+  if (file.empty()) return;
+  // Replacing a symbolic link would leave the file behind it stale.
+  std::error_code error;
+  file_ = std::filesystem::weakly_canonical(std::filesystem::absolute(file, error), error);
+  Result<VariableStore> stored = ReadVariableFile(file_);
+  if (stored.Status() == EFI_VOLUME_CORRUPTED) RefuseInput(file.string() + " is damaged or not a variable store");
+  if (error || !stored) RefuseInput("cannot read the variable store " + file.string());
+  store_ = std::move(*stored);
+  if (!exists(file_, error) && !WriteVariableFile(file_, {})) {
+    RefuseInput("cannot create the variable store " + file.string());
+  }
+}
+
+void Variables::PowerOn() {
+  powered_ = this;
+  store_.DropVolatile();
+  locked_.clear();
+  dxe_ended_ = false;
+
+  gRT->GetVariable = GetVariable;
+  gRT->GetNextVariableName = GetNextVariableName;
+  gRT->SetVariable = SetVariable;
+  gRT->QueryVariableInfo = QueryVariableInfo;
+
+  EFI_HANDLE handle = nullptr;
+  gBS->InstallProtocolInterface(&handle, &VARIABLE_LOCK_PROTOCOL_GUID, EFI_NATIVE_INTERFACE, lock_protocol_.get());
+  EFI_EVENT event = nullptr;
+  gBS->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnEndOfDxe, this, &EFI_END_OF_DXE_EVENT_GROUP_GUID, &event);
+}
+
+EFI_STATUS EFIAPI Variables::GetVariable(const CHAR16* name, const EFI_GUID* vendor, UINT32* attributes, UINTN* size,
+                                         void* data) {
+  if (name == nullptr || vendor == nullptr || size == nullptr) return EFI_INVALID_PARAMETER;
+  const auto variable = powered_->store_.Find({*vendor, name});
+  if (variable == powered_->store_.end()) return EFI_NOT_FOUND;
+  if (attributes != nullptr) *attributes = variable->attributes;
+  if (std::exchange(*size, variable->data.size()) < variable->data.size()) return EFI_BUFFER_TOO_SMALL;
+  if (data == nullptr) return EFI_INVALID_PARAMETER;
+  std::memcpy(data, variable->data.data(), variable->data.size());
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI Variables::GetNextVariableName(UINTN* name_size, CHAR16* name, EFI_GUID* vendor) {
+  if (name_size == nullptr || name == nullptr || vendor == nullptr) return EFI_INVALID_PARAMETER;
+  const VariableStore& store = powered_->store_;
+  auto next = store.begin();
+  if (name[0] != 0) {
+    const auto current = store.Find({*vendor, name});
+    if (current == store.end()) return EFI_INVALID_PARAMETER;
+    next = std::next(current);
+  }
+  if (next == store.end()) return EFI_NOT_FOUND;
+  const size_t needed = (next->name.text.size() + 1) * sizeof(CHAR16);
+  if (std::exchange(*name_size, needed) < needed) return EFI_BUFFER_TOO_SMALL;
+  std::memcpy(name, next->name.text.c_str(), needed);
+  *vendor = next->name.vendor;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI Variables::SetVariable(const CHAR16* name, const EFI_GUID* vendor, UINT32 attributes, UINTN size,
+                                         const void* data) {
+  if (name == nullptr || name[0] == 0 || vendor == nullptr) return EFI_INVALID_PARAMETER;
+  if (size > kLargestVariable || (size != 0 && data == nullptr)) return EFI_INVALID_PARAMETER;
+  const bool grants_access = (attributes & kAccess) != 0;
+  const auto* bytes = static_cast<const UINT8*>(data);
+  Variable variable{{*vendor, name}, attributes & ~EFI_VARIABLE_APPEND_WRITE, {}};
+  if (grants_access) variable.data.assign(bytes, bytes + size);
+  return powered_->Set(std::move(variable), grants_access && (attributes & EFI_VARIABLE_APPEND_WRITE) != 0).Status();
+}
+
+EFI_STATUS EFIAPI Variables::QueryVariableInfo(UINT32 attributes, UINT64* capacity, UINT64* remaining,
+                                               UINT64* largest) {
+  if (capacity == nullptr || remaining == nullptr || largest == nullptr) return EFI_INVALID_PARAMETER;
+  if ((attributes & kAccess) == 0) return EFI_INVALID_PARAMETER;
+  const size_t used = powered_->store_.Footprint((attributes & EFI_VARIABLE_NON_VOLATILE) != 0);
+  *capacity = kCapacity;
+  *remaining = kCapacity - std::min(used, kCapacity);
+  *largest = kLargestVariable;
+  return CheckAttributes(attributes & ~EFI_VARIABLE_APPEND_WRITE).Status();
+}
+
+void EFIAPI Variables::OnEndOfDxe(EFI_EVENT /*event*/, void* context) {
+  static_cast<Variables*>(context)->dxe_ended_ = true;
+}
+
+EFI_STATUS Variables::RequestToLock(const CHAR16* name, const EFI_GUID* vendor) {
+  if (name == nullptr || name[0] == 0 || vendor == nullptr) return EFI_INVALID_PARAMETER;
+  if (dxe_ended_) return EFI_ACCESS_DENIED;
+  locked_.insert({*vendor, name});
+  return EFI_SUCCESS;
+}
+
+Result<void> Variables::Set(Variable variable, bool append) {
+  TRY(CheckAttributes(variable.attributes));
+  if (dxe_ended_ && locked_.contains(variable.name)) return Error(EFI_WRITE_PROTECTED);
+  const auto old = store_.Find(variable.name);
+  const bool exists = old != store_.end();
+  if (variable.data.empty()) {
+    if (append) return {};
+    if (!exists) return Error(EFI_NOT_FOUND);
+    variable.attributes = old->attributes;
+    return Commit(std::move(variable));
+  }
+  if (exists) {
+    if (variable.attributes != old->attributes) return Error(EFI_INVALID_PARAMETER);
+    if (append) variable.data.insert(variable.data.begin(), old->data.begin(), old->data.end());
+    if (variable.data == old->data) return {};
+  }
+  if (variable.Footprint() > kLargestVariable) return Error(EFI_INVALID_PARAMETER);
+  const size_t others = store_.Footprint(variable.IsNonVolatile()) - (exists ? old->Footprint() : 0);
+  if (others + variable.Footprint() > kCapacity) return Error(EFI_OUT_OF_RESOURCES);
+  return Commit(std::move(variable));
+}
+
+// The file goes first: a change that it can't keep doesn't happen.
+Result<void> Variables::Commit(Variable variable) {
+  if (variable.IsNonVolatile() && !file_.empty() && !SaveWith(variable)) return Error(EFI_DEVICE_ERROR);
+  store_.Put(std::move(variable));
+  return {};
+}
+
+Result<void> Variables::SaveWith(const Variable& change) const {
+  std::vector<const Variable*> kept;
+  for (const Variable& variable : store_) kept.push_back(variable.name == change.name ? &change : &variable);
+  if (store_.Find(change.name) == store_.end()) kept.push_back(&change);
+  std::erase_if(kept, [](const Variable* variable) { return !variable->IsNonVolatile() || variable->data.empty(); });
+  return WriteVariableFile(file_, kept);
+}
+
+}  // namespace board

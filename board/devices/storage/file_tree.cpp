@@ -1,0 +1,249 @@
+#include "board/devices/storage/file_tree.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "board/core/collation.h"
+#include "board/core/unicode.h"
+
+namespace board {
+namespace {
+
+constexpr char16_t kSeparator = u'\\';
+constexpr size_t kDescriptorsKept = 32;
+constexpr int kOpenFlags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+constexpr mode_t kFileMode = 0666;
+constexpr mode_t kDirectoryMode = 0777;
+
+// FAT drops the blanks before a name and the blanks and dots after it.
+std::u16string_view Trimmed(std::u16string_view name) {
+  name.remove_prefix(std::min(name.find_first_not_of(u' '), name.size()));
+  return name.substr(0, name.find_last_not_of(u" .") + 1);
+}
+
+bool IsLegalName(std::u16string_view name) {
+  return !name.empty() && name == Trimmed(name) && name.find_first_of(u"\"*/:<>?\\|") == name.npos &&
+         std::ranges::all_of(name, [](char16_t character) { return character >= u' ' && IsUcs2(character); });
+}
+
+bool IsInside(NodePtr node, const NodePtr& directory) {
+  while (node && node != directory) node = node->parent.lock();
+  return node != nullptr;
+}
+
+Result<NodePtr> ParentOf(const NodePtr& node) {
+  NodePtr parent = node->parent.lock();
+  if (!parent) return Error(EFI_ACCESS_DENIED);
+  return parent;
+}
+
+unsigned char TypeOf(int directory, const dirent& entry) {
+  struct stat status{};
+  if (entry.d_type != DT_UNKNOWN || fstatat(directory, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    return entry.d_type;
+  }
+  return IFTODT(status.st_mode);
+}
+
+// Whether each legal name is that of a directory.
+Result<std::map<std::u16string, bool>> ListHostDirectory(int directory) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> stream(fdopendir(openat(directory, ".", O_RDONLY | kOpenFlags)), closedir);
+  if (!stream) return Error(EFI_ACCESS_DENIED);
+  std::map<std::u16string, bool> entries;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(stream.get());
+    if (entry == nullptr && errno != 0) return Error(StatusOfErrno());
+    if (entry == nullptr) return entries;
+    const unsigned char type = TypeOf(directory, *entry);
+    const std::optional<std::u16string> name = FromUtf8(entry->d_name);
+    if (name && IsLegalName(*name) && (type == DT_REG || type == DT_DIR)) entries.emplace(*name, type == DT_DIR);
+  }
+}
+
+NodePtr AddChild(const NodePtr& directory, std::u16string name, bool is_directory) {
+  const NodePtr child = std::make_shared<FileNode>();
+  child->parent = directory;
+  child->name = std::move(name);
+  child->is_directory = is_directory;
+  return directory->children.try_emplace(FoldCase(child->name), child).first->second;
+}
+
+}  // namespace
+
+FileTree::FileTree(Descriptor root)
+    : root_descriptor_(std::make_shared<Descriptor>(std::move(root))), root_(std::make_shared<FileNode>()) {
+  root_->is_directory = true;
+  root_->descriptor = root_descriptor_;
+}
+
+Result<NodePtr> FileTree::Find(NodePtr start, std::u16string_view path) {
+  NodePtr node = path.starts_with(kSeparator) ? root_ : std::move(start);
+  if (node->is_deleted) return Error(EFI_NOT_FOUND);
+  while (!path.empty()) {
+    const std::u16string_view element = path.substr(0, path.find(kSeparator));
+    node = TRY(Step(node, element));
+    path.remove_prefix(std::min(element.size() + 1, path.size()));
+  }
+  return node;
+}
+
+Result<NodePtr> FileTree::Step(const NodePtr& from, std::u16string_view element) {
+  if (element.empty() || element == u".") return from;
+  NodePtr next;
+  if (element == u"..") {
+    next = from->parent.lock();
+  } else if (from->is_directory) {
+    TRY(Refresh(from));
+    if (const auto found = from->children.find(FoldCase(Trimmed(element))); found != from->children.end()) {
+      next = found->second;
+    }
+  }
+  if (!next) return Error(EFI_NOT_FOUND);
+  return next;
+}
+
+Result<FileTree::Place> FileTree::PlaceOf(const NodePtr& start, std::u16string_view path) {
+  path = path.substr(0, path.find_last_not_of(kSeparator) + 1);
+  const size_t name_start = path.rfind(kSeparator) + 1;
+  Place place{TRY(Find(start, path.substr(0, name_start))), std::u16string(Trimmed(path.substr(name_start)))};
+  if (!place.directory->is_directory) return Error(EFI_NOT_FOUND);
+  if (!IsLegalName(place.name)) return Error(EFI_INVALID_PARAMETER);
+  TRY(Refresh(place.directory));
+  return place;
+}
+
+Result<NodePtr> FileTree::Create(const NodePtr& start, std::u16string_view path, bool is_directory) {
+  const Place place = TRY(PlaceOf(start, path));
+  if (place.directory->children.contains(FoldCase(place.name))) return Error(EFI_ACCESS_DENIED);
+  const auto directory = TRY(Open(place.directory));
+  const std::string host_name = ToUtf8(place.name);
+  Descriptor file;
+  if (is_directory) {
+    TRY(CheckHost(mkdirat(directory->get(), host_name.c_str(), kDirectoryMode)));
+  } else {
+    file = Descriptor(openat(directory->get(), host_name.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, kFileMode));
+    TRY(CheckHost(file.get()));
+  }
+  NoteOwnChange(place.directory, *directory);
+  NodePtr node = AddChild(place.directory, place.name, is_directory);
+  if (file) Remember(*node, std::move(file), Access::kWrite);
+  return node;
+}
+
+Result<void> FileTree::Move(const NodePtr& node, std::u16string_view path) {
+  const NodePtr source = TRY(ParentOf(node));
+  TRY(Refresh(source));
+  const Place place = TRY(PlaceOf(source, path));
+  if (node->is_deleted) return Error(EFI_DEVICE_ERROR);
+  if (place.directory == source && place.name == node->name) return {};
+  const auto rival = place.directory->children.find(FoldCase(place.name));
+  if (rival != place.directory->children.end() && rival->second != node) return Error(EFI_ACCESS_DENIED);
+  if (IsInside(place.directory, node)) return Error(EFI_ACCESS_DENIED);
+
+  const auto from = TRY(Open(source));
+  const auto to = TRY(Open(place.directory));
+  const std::string host_name = ToUtf8(place.name);
+  // The host may have something of that name that isn't shown, which renaming would destroy.
+  if (struct stat unseen{}; fstatat(to->get(), host_name.c_str(), &unseen, AT_SYMLINK_NOFOLLOW) == 0) {
+    return Error(EFI_ACCESS_DENIED);
+  }
+  TRY(CheckHost(renameat(from->get(), ToUtf8(node->name).c_str(), to->get(), host_name.c_str())));
+  NoteOwnChange(source, *from);
+  NoteOwnChange(place.directory, *to);
+  place.directory->children.emplace(FoldCase(place.name), node);
+  if (place.directory != source || FoldCase(place.name) != FoldCase(node->name)) {
+    source->children.erase(FoldCase(node->name));
+  }
+  node->parent = place.directory;
+  node->name = place.name;
+  return {};
+}
+
+Result<void> FileTree::Remove(const NodePtr& node) {
+  const NodePtr parent = TRY(ParentOf(node));
+  TRY(Refresh(parent));
+  if (node->is_deleted) return Error(EFI_NOT_FOUND);
+  const auto directory = TRY(Open(parent));
+  TRY(CheckHost(unlinkat(directory->get(), ToUtf8(node->name).c_str(), node->is_directory ? AT_REMOVEDIR : 0)));
+  NoteOwnChange(parent, *directory);
+  MarkDeleted(*node);
+  parent->children.erase(FoldCase(node->name));
+  return {};
+}
+
+Result<NodePtr> FileTree::NextChild(const NodePtr& directory, std::u16string_view after) {
+  TRY(Refresh(directory));
+  const auto next = directory->children.upper_bound(FoldCase(after));
+  return next != directory->children.end() ? next->second : NodePtr();
+}
+
+Result<std::shared_ptr<Descriptor>> FileTree::Open(const NodePtr& node, Access access) {
+  if (node->is_deleted) return Error(EFI_DEVICE_ERROR);
+  if (node->is_directory) access = Access::kRead;
+  if (auto open = node->descriptor.lock(); open && (access == Access::kRead || node->descriptor_writes)) return open;
+  const auto directory = TRY(Open(TRY(ParentOf(node))));
+  const int flags = (access == Access::kWrite ? O_RDWR : O_RDONLY) | (node->is_directory ? O_DIRECTORY : 0);
+  Descriptor opened(openat(directory->get(), ToUtf8(node->name).c_str(), flags | kOpenFlags));
+  TRY(CheckHost(opened.get()));
+  return Remember(*node, std::move(opened), access);
+}
+
+Result<struct statx> FileTree::Status(const NodePtr& node) {
+  if (node->is_deleted) return Error(EFI_DEVICE_ERROR);
+  const auto directory = TRY(Open(node == root_ ? root_ : TRY(ParentOf(node))));
+  struct statx status{};
+  TRY(CheckHost(statx(directory->get(), ToUtf8(node->name).c_str(), AT_SYMLINK_NOFOLLOW | AT_EMPTY_PATH,
+                      STATX_BASIC_STATS | STATX_BTIME, &status)));
+  return status;
+}
+
+Result<void> FileTree::Refresh(const NodePtr& directory) {
+  const auto descriptor = TRY(Open(directory));
+  struct stat status{};
+  TRY(CheckHost(fstat(descriptor->get(), &status)));
+  if (status.st_ctim.tv_sec == directory->listed_at.tv_sec && status.st_ctim.tv_nsec == directory->listed_at.tv_nsec) {
+    return {};
+  }
+  const auto entries = TRY(ListHostDirectory(descriptor->get()));
+  directory->listed_at = status.st_ctim;
+  std::erase_if(directory->children, [&](const auto& child) {
+    FileNode& node = *child.second;
+    CloseDescriptor(node);  // The name may now be another file's.
+    const auto entry = entries.find(node.name);
+    if (entry == entries.end() || entry->second != node.is_directory) MarkDeleted(node);
+    return node.is_deleted;
+  });
+  for (const auto& [name, is_directory] : entries) AddChild(directory, name, is_directory);
+  return {};
+}
+
+// Without this, filling a directory would list it once for every file.
+void FileTree::NoteOwnChange(const NodePtr& directory, const Descriptor& descriptor) {
+  if (struct stat status{}; fstat(descriptor.get(), &status) == 0) directory->listed_at = status.st_ctim;
+}
+
+std::shared_ptr<Descriptor> FileTree::Remember(FileNode& node, Descriptor descriptor, Access access) {
+  CloseDescriptor(node);
+  if (recent_.size() == kDescriptorsKept) recent_.pop_front();
+  node.descriptor = recent_.emplace_back(std::make_shared<Descriptor>(std::move(descriptor)));
+  node.descriptor_writes = access == Access::kWrite;
+  return recent_.back();
+}
+
+void FileTree::CloseDescriptor(FileNode& node) {
+  if (const auto open = std::exchange(node.descriptor, {}).lock()) std::erase(recent_, open);
+}
+
+void FileTree::MarkDeleted(FileNode& node) {
+  node.is_deleted = true;
+  CloseDescriptor(node);
+  for (const auto& [key, child] : std::exchange(node.children, {})) MarkDeleted(*child);
+}
+
+}  // namespace board

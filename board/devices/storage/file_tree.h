@@ -1,0 +1,77 @@
+// The names in a host folder, as FAT has them: in UCS-2 and without case.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "board/core/descriptor.h"
+
+namespace board {
+
+// A file or directory. All that are open on it share the one node, which follows it when it is renamed.
+struct FileNode {
+  std::weak_ptr<FileNode> parent;  // Empty for the root.
+  std::u16string name;
+  bool is_directory = false;
+  bool is_deleted = false;
+  std::optional<UINT8> attributes;  // Kept here for the Folder.
+
+  std::map<std::u16string, std::shared_ptr<FileNode>> children;  // By FoldCase of the name.
+  timespec listed_at{};                                          // The host's change time that `children` reflects.
+  std::weak_ptr<Descriptor> descriptor;
+  bool descriptor_writes = false;
+};
+
+using NodePtr = std::shared_ptr<FileNode>;
+
+// The host is reached only one name at a time, from a directory's descriptor and never through a symbolic link, so no
+// path leads out of the folder. What FAT could not hold (links, devices, impossible names, the second of two names that
+// differ only by case) is not there. Directories are listed once, and again when the host has changed them.
+class FileTree {
+ public:
+  enum class Access { kRead, kWrite };
+
+  explicit FileTree(Descriptor root);
+
+  const NodePtr& root() const { return root_; }
+
+  // A path is relative to `start` unless it begins with a backslash.
+  Result<NodePtr> Find(NodePtr start, std::u16string_view path);
+  // Makes no parents.
+  Result<NodePtr> Create(const NodePtr& start, std::u16string_view path, bool is_directory);
+  // `path` is relative to the node's directory. It replaces nothing.
+  Result<void> Move(const NodePtr& node, std::u16string_view path);
+  Result<void> Remove(const NodePtr& node);
+
+  // The entry of `directory` that comes after the name `after`, which need not exist any more. Null at the end.
+  Result<NodePtr> NextChild(const NodePtr& directory, std::u16string_view after);
+
+  // Only the latest few descriptors stay open, however many files the images hold.
+  Result<std::shared_ptr<Descriptor>> Open(const NodePtr& node, Access access = Access::kRead);
+  Result<struct statx> Status(const NodePtr& node);
+
+ private:
+  struct Place {
+    NodePtr directory;
+    std::u16string name;
+  };
+
+  Result<NodePtr> Step(const NodePtr& from, std::u16string_view element);
+  Result<Place> PlaceOf(const NodePtr& start, std::u16string_view path);
+  Result<void> Refresh(const NodePtr& directory);
+  void NoteOwnChange(const NodePtr& directory, const Descriptor& descriptor);
+  std::shared_ptr<Descriptor> Remember(FileNode& node, Descriptor descriptor, Access access);
+  void CloseDescriptor(FileNode& node);
+  void MarkDeleted(FileNode& node);
+
+  std::shared_ptr<Descriptor> root_descriptor_;
+  NodePtr root_;
+  std::deque<std::shared_ptr<Descriptor>> recent_;
+};
+
+}  // namespace board

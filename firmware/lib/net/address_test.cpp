@@ -1,0 +1,96 @@
+#include "lib/net/address.h"
+
+#include <gtest/gtest.h>
+
+#include "lib/base/bytes.h"
+#include "tests/support/hex.h"
+
+namespace {
+
+TEST(Ip4Address, ParsesFourDecimalParts) {
+  const Ip4Address address = *Ip4FromText(u"192.168. 000.255");
+  EXPECT_EQ(address.Value(), 0xC0A800FFU);
+  EXPECT_EQ(ToHex(address.Wire().Addr), "C0A800FF");
+  EXPECT_EQ(*Ip4ToText(address), u"192.168.0.255");
+
+  for (const char* text : {"", "1.2.3", "1.2.3.", "1.2.3.4.", "1.2.3.4.5", "1.2.3.256", "a.b.c.d", "1..2.3", "1.2.3.4x",
+                           "-1.2.3.4", "1.2.3.18446744073709551617"}) {
+    EXPECT_EQ(Ip4FromAsciiText(text).Status(), EFI_INVALID_PARAMETER) << text;
+  }
+  EXPECT_FALSE(Ip4FromText(u"1.2.3.\u0134"));
+}
+
+TEST(Ip4Address, KnowsMasks) {
+  for (size_t length = 0; length <= 32; ++length) EXPECT_EQ(NetMaskPrefixLength(Ip4Address::Mask(length)), length);
+  EXPECT_EQ(Ip4Address::Mask(23), Ip4Address(255, 255, 254, 0));
+  EXPECT_EQ(NetMaskPrefixLength({255, 0, 255, 0}), 33U);
+  EXPECT_EQ(NetMaskPrefixLength({0, 0, 0, 1}), 33U);
+}
+
+TEST(Ip4Address, KnowsWhichAHostMayHave) {
+  using enum Ip4Class;
+  const struct {
+    const char* text;
+    size_t prefix_length;
+    Ip4Class address_class;
+    bool is_usable;
+  } kCases[] = {
+      {"0.0.0.0", 0, kA, false},         {"127.0.255.255", 0, kA, true}, {"10.255.255.255", 0, kA, false},
+      {"172.16.0.255", 0, kB, true},     {"172.16.0.0", 0, kB, false},   {"192.168.0.1", 0, kC, true},
+      {"192.168.0.255", 0, kC, false},   {"192.168.1.0", 23, kC, true},  {"192.168.0.1", 32, kC, false},
+      {"224.0.0.1", 8, kD, false},       {"239.1.1.1", 0, kD, false},    {"240.0.0.1", 8, kE, false},
+      {"255.255.255.255", 0, kE, false},
+  };
+  for (const auto& [text, prefix_length, address_class, is_usable] : kCases) {
+    const Ip4Address address = *Ip4FromAsciiText(text);
+    EXPECT_EQ(NetIp4AddressClass(address), address_class) << text;
+    EXPECT_EQ(address.IsMulticast(), address_class == kD) << text;
+    EXPECT_EQ(NetIp4IsUsableUnicast(address, Ip4Address::Mask(prefix_length)), is_usable) << text;
+  }
+}
+
+TEST(Ip6Address, ParsesGroupsAroundAGap) {
+  const std::pair<const char*, const char*> kCases[] = {
+      {"::", "0000 0000 0000 0000 0000 0000 0000 0000"},
+      {"::1", "0000 0000 0000 0000 0000 0000 0000 0001"},
+      {"fe80::", "FE80 0000 0000 0000 0000 0000 0000 0000"},
+      {"1:0:3:4:5:6:7:aBcD", "0001 0000 0003 0004 0005 0006 0007 ABCD"},
+      {"1:2:3:4:5:6:7::", "0001 0002 0003 0004 0005 0006 0007 0000"},
+      {"::2:3:4:5:6:7:8", "0000 0002 0003 0004 0005 0006 0007 0008"},
+      {"2001:0db8:0000::0001:0000", "2001 0DB8 0000 0000 0000 0000 0001 0000"},
+  };
+  for (const auto& [text, hex] : kCases) EXPECT_EQ(ToHex(Ip6FromAsciiText(text)->Addr), ToHex(FromHex(hex))) << text;
+
+  for (const char* text : {"",
+                           ":",
+                           ":::",
+                           ":1::2",
+                           "1::2:",
+                           "1::2::3",
+                           "1:2:3:4:5:6:7",
+                           "1:2:3:4:5:6:7:8:9",
+                           "1:2:3:4:5:6:7:8::",
+                           "1:2:3:4::5:6:7:8",
+                           "1::0:2",
+                           "::0",
+                           "::01",
+                           "00::1111",
+                           "0001::2",
+                           "0::0001",
+                           "::10000",
+                           "::g",
+                           "::0x12",
+                           "::ffff:1.2.3.4",
+                           "::10000000000000000000"}) {
+    EXPECT_EQ(Ip6FromAsciiText(text).Status(), EFI_INVALID_PARAMETER) << text;
+  }
+}
+
+TEST(Ip6Address, KnowsItsKinds) {
+  EXPECT_TRUE(Ip6IsUnspecified(*Ip6FromText(u"::")));
+  EXPECT_FALSE(Ip6IsUnspecified(*Ip6FromText(u"::1")));
+  EXPECT_TRUE(Ip6IsLinkLocal(*Ip6FromText(u"fe80::ffff:2:3:4")));
+  EXPECT_FALSE(Ip6IsLinkLocal(*Ip6FromText(u"fe80:0:0:1::")));
+}
+
+}  // namespace

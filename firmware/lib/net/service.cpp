@@ -1,0 +1,97 @@
+#include "lib/net/service.h"
+
+#include "uefi/driver_model.h"
+
+namespace {
+
+// Such an open needs no closing, and closing it would also close what the image holds there as a driver.
+Result<EFI_SERVICE_BINDING_PROTOCOL*> GetBinding(EFI_HANDLE controller, EFI_HANDLE image, const EFI_GUID& guid) {
+  void* binding = nullptr;
+  TRY(gBS->OpenProtocol(controller, &guid, &binding, image, controller, EFI_OPEN_PROTOCOL_GET_PROTOCOL));
+  return static_cast<EFI_SERVICE_BINDING_PROTOCOL*>(binding);
+}
+
+bool IsByDriver(const EFI_OPEN_PROTOCOL_INFORMATION_ENTRY& entry) {
+  return (entry.Attributes & EFI_OPEN_PROTOCOL_BY_DRIVER) != 0;
+}
+
+Result<bool> ManagesAnyController(EFI_HANDLE driver) {
+  const Vector<EFI_HANDLE> handles = TRY(EveryHandle());
+  for (EFI_HANDLE handle : handles) {
+    const Vector<const EFI_GUID*> guids = TRY(ProtocolsOn(handle));
+    for (const EFI_GUID* guid : guids) {
+      const auto openers = TRY(OpenersOf(handle, *guid));
+      if (openers.FindIf([driver](const auto& entry) { return entry.AgentHandle == driver && IsByDriver(entry); })) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+Result<void> DisconnectEverywhere(EFI_HANDLE driver) {
+  const Vector<EFI_HANDLE> handles = TRY(EveryHandle());
+  for (EFI_HANDLE handle : handles) {
+    // A handle may have gone with an earlier one's children, and some firmware finds nothing to disconnect.
+    const EFI_STATUS status = gBS->DisconnectController(handle, driver, nullptr);
+    if (status != EFI_INVALID_PARAMETER && status != EFI_NOT_FOUND) TRY(status);
+  }
+  // Either of those could also have been a refusal to stop.
+  if (TRY(ManagesAnyController(driver))) return Error(EFI_ACCESS_DENIED);
+  return {};
+}
+
+Result<void> UninstallBinding(EFI_HANDLE handle) {
+  // The binding goes last, since the handle may go with it.
+  for (const EFI_GUID* guid :
+       {&EFI_COMPONENT_NAME_PROTOCOL_GUID, &EFI_COMPONENT_NAME2_PROTOCOL_GUID, &EFI_DRIVER_BINDING_PROTOCOL_GUID}) {
+    if (void* interface = FindProtocol<void>(handle, *guid))
+      TRY(gBS->UninstallProtocolInterface(handle, guid, interface));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<void> ServiceChild::Destroy() {
+  const Child child = std::exchange(child_, {});
+  if (child.handle == nullptr) return {};
+  return NetServiceChildDestroy(child.controller, child.image, *child.binding, child.handle);
+}
+
+Result<ServiceChild> NetServiceChildCreate(EFI_HANDLE controller, EFI_HANDLE image, const EFI_GUID& binding) {
+  EFI_SERVICE_BINDING_PROTOCOL* service = TRY(GetBinding(controller, image, binding));
+  EFI_HANDLE child = nullptr;
+  TRY(service->CreateChild(service, &child));
+  return ServiceChild(controller, image, binding, child);
+}
+
+Result<void> NetServiceChildDestroy(EFI_HANDLE controller, EFI_HANDLE image, const EFI_GUID& binding,
+                                    EFI_HANDLE child) {
+  EFI_SERVICE_BINDING_PROTOCOL* service = TRY(GetBinding(controller, image, binding));
+  return service->DestroyChild(service, child);
+}
+
+EFI_HANDLE NetNicHandleOf(EFI_HANDLE child, const EFI_GUID& protocol) {
+  const auto openers = OpenersOf(child, protocol).ValueOr({});
+  const EFI_OPEN_PROTOCOL_INFORMATION_ENTRY* driver = openers.FindIf(IsByDriver);
+  return driver != nullptr ? driver->ControllerHandle : nullptr;
+}
+
+bool NetHandleInList(EFI_HANDLE handle, std::span<const EFI_HANDLE> handles) {
+  for (EFI_HANDLE listed : handles) {
+    if (listed == handle) return true;
+  }
+  return false;
+}
+
+Result<void> NetDriverUnloadDefault(EFI_HANDLE image) {
+  Vector<EFI_HANDLE> drivers = TRY(HandlesWith(EFI_DRIVER_BINDING_PROTOCOL_GUID));
+  drivers.EraseIf([image](EFI_HANDLE handle) {
+    const auto* binding = FindProtocol<EFI_DRIVER_BINDING_PROTOCOL>(handle);
+    return binding == nullptr || binding->ImageHandle != image;
+  });
+  for (EFI_HANDLE driver : drivers) TRY(DisconnectEverywhere(driver));
+  for (EFI_HANDLE driver : drivers) TRY(UninstallBinding(driver));
+  return {};
+}

@@ -1,0 +1,9 @@
+"""What the system tests stand on. conftest.py tells how to use it."""
+from .board import Board
+from .keys import Key, ctrl
+from .machine import PROMPT, ROOT, SHELL, Run, built_image, ucs2
+from .qemu import Qemu
+from .variables import GLOBAL_VARIABLE, Variable
+
+__all__ = ["Board", "GLOBAL_VARIABLE", "Key", "PROMPT", "Qemu", "ROOT", "Run", "SHELL", "Variable", "built_image",
+           "ctrl", "ucs2"]
