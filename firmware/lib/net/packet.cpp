@@ -209,6 +209,7 @@ Result<Packet> NetBufferFromFragments(std::span<const NET_BUFFER_FRAGMENT> fragm
 void NetBufferReleaseIpSec(Packet replaced, NET_BUFFER& replacement) {
   ASSERT(!replacement.Vector->Loan);
   replacement.Vector->Loan = std::move(replaced->Vector->Loan);
+  replaced.Reset();
 }
 
 Result<MutableByteSpan> NetBufferAllocSpace(NET_BUFFER& buffer, size_t length, PacketEnd end) {
