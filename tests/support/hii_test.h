@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "board/core/machine.h"
+#include "board/core/variables.h"
 #include "board/hii/database.h"
 #include "board/hii/routing.h"
 #include "lib/hii/packages.h"
@@ -13,6 +14,7 @@
 class HiiTest : public testing::Test {
  protected:
   HiiTest() {
+    board::AddDevice<board::Variables>();
     board::AddDevice<board::HiiDatabase>();
     board::AddDevice<board::HiiConfigRouting>();
     EXPECT_TRUE(HiiServicesConstructor());

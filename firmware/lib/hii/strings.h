@@ -18,7 +18,7 @@ Result<String> HiiStringGet(EFI_HII_HANDLE handle, EFI_STRING_ID id, AsciiView l
 Result<EFI_STRING_ID> HiiStringSet(EFI_HII_HANDLE handle, EFI_STRING_ID id, TextView text, AsciiView languages = {});
 
 // The run-time strings of something that is rebuilt again and again, such as a list on a form. The database can't
-// delete a string, so each rebuilding takes over the ids of the one before.
+// delete a string, so each rebuilding takes over the ids of the one before. A pool must not outlive its list.
 class HiiStringPool {
  public:
   // Begins a rebuilding of strings of the list `handle`.
