@@ -38,6 +38,7 @@ std::vector<Page> AllPages() {
   if (handles.empty() || EFI_ERROR(gBS->LocateHandle(ByProtocol, &Access::kGuid, nullptr, &size, handles.data())))
     return {};
   std::vector<Page> pages;
+  pages.reserve(handles.size());
   for (const EFI_HANDLE handle : handles) {
     pages.push_back({ProtocolOn<Access>(handle, Access::kGuid), ConfigHex(DevicePathBytesOf(handle))});
   }

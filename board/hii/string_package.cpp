@@ -140,7 +140,9 @@ std::string_view StringPackage::SecondaryLanguages() const {
 }
 
 const std::u16string* StringPackage::Find(EFI_STRING_ID id) const {
-  return id != 0 && id <= strings_.size() && strings_[id - 1] ? &*strings_[id - 1] : nullptr;
+  if (id == 0 || id > strings_.size()) return nullptr;
+  const std::optional<std::u16string>& text = strings_[id - 1];
+  return text ? &*text : nullptr;
 }
 
 void StringPackage::Set(EFI_STRING_ID id, std::u16string_view text) {

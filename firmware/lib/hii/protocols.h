@@ -7,12 +7,12 @@
 #include "uefi/hii_font.h"
 #include "uefi/hii_string.h"
 
-extern EFI_HII_STRING_PROTOCOL* gHiiStringProtocol;
-extern EFI_HII_DATABASE_PROTOCOL* gHiiDatabaseProtocol;
-extern EFI_HII_CONFIG_ROUTING_PROTOCOL* gHiiConfigRoutingProtocol;
+extern constinit EFI_HII_STRING_PROTOCOL* gHiiStringProtocol;
+extern constinit EFI_HII_DATABASE_PROTOCOL* gHiiDatabaseProtocol;
+extern constinit EFI_HII_CONFIG_ROUTING_PROTOCOL* gHiiConfigRoutingProtocol;
 // These two may stay null.
-extern EFI_HII_FONT_PROTOCOL* gHiiFontProtocol;
-extern EFI_HII_IMAGE_PROTOCOL* gHiiImageProtocol;
+extern constinit EFI_HII_FONT_PROTOCOL* gHiiFontProtocol;
+extern constinit EFI_HII_IMAGE_PROTOCOL* gHiiImageProtocol;
 
 // For the image's list of libraries, ahead of any use of this one. Fails unless the first three protocols exist.
 Result<void> HiiServicesConstructor();

@@ -125,6 +125,19 @@ TEST_F(Page, ItsStorageIsReadAndWrittenThroughTheRouting) {
   ExpectCleanFailureOfEachAllocation([this] { return Extract(kHeader); });
 }
 
+TEST_F(Page, TheRoutingTellsTheSizeThatAResponseNeeds) {
+  const EFI_HII_CONFIG_ROUTING_PROTOCOL* routing = gHiiConfigRoutingProtocol;
+  const std::u16string response = kHeader + u"&OFFSET=2&WIDTH=3&VALUE=1";
+  const CHAR16* progress = nullptr;
+  UINTN size = 0;
+  EXPECT_EQ(routing->ConfigToBlock(routing, response.c_str(), nullptr, &size, &progress), EFI_BUFFER_TOO_SMALL);
+  EXPECT_EQ(size, 5U);
+  UINT8 block[5];
+  EXPECT_EQ(routing->ConfigToBlock(routing, response.c_str(), block, &size, &progress), EFI_SUCCESS);
+  EXPECT_EQ(size, 4U);
+  EXPECT_EQ(progress, response.c_str() + response.size());
+}
+
 TEST_F(Page, ACallbackReachesTheBrowsersCopyAndTheForm) {
   ASSERT_TRUE(page_.Install());
   const auto* access = *HandleProtocol<EFI_HII_CONFIG_ACCESS_PROTOCOL>(page_.DriverHandle());
