@@ -26,7 +26,7 @@ class TreeVisitor {
 
   // Before what a directory holds. A file has nothing to descend into, so either step will do.
   virtual Result<Step> Enter(const TreeEntry& entry) = 0;
-  // For every entry that was not skipped, after all that it holds. The walk no longer has it open.
+  // For every file, and every directory that was not skipped, after all that it holds. The walk no longer has it open.
   virtual Result<void> Leave(const TreeEntry& /*entry*/) { return {}; }
   // In place of Leave, for a directory that cannot be listed. Success passes over it.
   virtual Result<void> Unreadable(const TreeEntry& /*entry*/, EFI_STATUS status) { return Error(status); }

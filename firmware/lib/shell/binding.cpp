@@ -1,0 +1,95 @@
+#include "lib/shell/binding.h"
+
+#include "lib/base/debug.h"
+#include "lib/services/protocol.h"
+
+namespace {
+
+constinit bool break_seen = false;
+
+template <typename Protocol>
+Protocol* OpenOnImage() {
+  void* interface = nullptr;
+  const EFI_STATUS status = gBS->OpenProtocol(gImageHandle, &Protocol::kGuid, &interface, gImageHandle, nullptr,
+                                              EFI_OPEN_PROTOCOL_GET_PROTOCOL);
+  return EFI_ERROR(status) ? nullptr : static_cast<Protocol*>(interface);
+}
+
+template <typename Protocol>
+void CloseOnImage(Protocol*& interface) {
+  if (std::exchange(interface, nullptr) == nullptr) return;
+  gBS->CloseProtocol(gImageHandle, &Protocol::kGuid, gImageHandle, nullptr);
+}
+
+Result<void> ShellLibBindProtocols() {
+  gShellLibProtocol = OpenOnImage<EFI_SHELL_PROTOCOL>();
+  if (gShellLibProtocol == nullptr) gShellLibProtocol = FindProtocol<EFI_SHELL_PROTOCOL>();
+  gShellLibParameters = OpenOnImage<EFI_SHELL_PARAMETERS_PROTOCOL>();
+  if (gShellLibProtocol != nullptr && gShellLibParameters != nullptr) return {};
+
+  DebugMessage(DBGLVL_ERROR, "Status: 0x%08x\r\n", EFI_NOT_FOUND);
+  ShellLibDestructor();
+  return Error(EFI_NOT_FOUND);
+}
+
+std::optional<TextView> TextIfAny(const CHAR16* text) {
+  if (text == nullptr) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+Result<void> ShellLibInitialize() {
+  ShellLibDestructor();
+  return ShellLibBindProtocols();
+}
+
+void ShellLibDestructor() {
+  CloseOnImage(gShellLibProtocol);
+  CloseOnImage(gShellLibParameters);
+}
+
+bool ShellLibIsBreakRequested() {
+  if (gShellLibProtocol == nullptr || gBS->CheckEvent(gShellLibProtocol->ExecutionBreak) != EFI_SUCCESS) return false;
+  break_seen = true;
+  return true;
+}
+
+Result<void> CheckBreak() {
+  if (ShellLibIsBreakRequested() || break_seen) return Error(EFI_ABORTED);
+  return {};
+}
+
+BreakScope::BreakScope() : outer_break_(std::exchange(break_seen, false)) {}
+
+BreakScope::~BreakScope() { break_seen = outer_break_; }
+
+std::optional<TextView> ShellLibGetEnv(TextView name) {
+  const Result<String> terminated = String::Copy(name);
+  if (gShellLibProtocol == nullptr || !terminated) return std::nullopt;
+  return TextIfAny(gShellLibProtocol->GetEnv(terminated->CStr()));
+}
+
+std::optional<TextView> ShellLibGetCurDir(TextView mapping) {
+  const Result<String> terminated = String::Copy(mapping);
+  if (gShellLibProtocol == nullptr || !terminated) return std::nullopt;
+  return TextIfAny(gShellLibProtocol->GetCurDir(mapping.empty() ? nullptr : terminated->CStr()));
+}
+
+Result<void> ShellLibSetEnv(TextView name, TextView value, bool is_volatile) {
+  if (gShellLibProtocol == nullptr) return Error(EFI_UNSUPPORTED);
+  const String terminated_name = TRY(String::Copy(name));
+  const String terminated_value = TRY(String::Copy(value));
+  return gShellLibProtocol->SetEnv(terminated_name.CStr(), terminated_value.CStr(), is_volatile);
+}
+
+void ShellLibSetPageBreak(bool is_on) {
+  if (gShellLibProtocol == nullptr) return;
+  if (is_on) {
+    gShellLibProtocol->EnablePageBreak();
+  } else {
+    gShellLibProtocol->DisablePageBreak();
+  }
+}
+
+bool IsScriptRunning() { return gShellLibProtocol != nullptr && gShellLibProtocol->BatchIsActive() != 0; }

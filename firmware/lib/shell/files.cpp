@@ -1,0 +1,201 @@
+#include "lib/shell/files.h"
+
+#include "lib/base/path.h"
+#include "lib/base/text.h"
+#include "lib/shell/binding.h"
+#include "lib/shell/paths.h"
+#include "lib/shell/text.h"
+
+namespace {
+
+Result<ShellFile> OpenThroughShell(const String& name, UINT64 mode) {
+  SHELL_FILE_HANDLE handle = nullptr;
+  TRY(gShellLibProtocol->OpenFileByName(name.CStr(), &handle, mode));
+  return ShellFile(handle);
+}
+
+Result<void> SetAttributes(FileRef file, UINT64 attributes) {
+  FileInfo info = TRY(file.Info());
+  if (std::exchange(info->Attribute, attributes) == attributes) return {};
+  return file.SetInfo(info);
+}
+
+Result<ShellFile> CreateNewFile(const String& name, UINT64 mode, UINT64 attributes) {
+  String parent = TRY(String::Copy(name));
+  PathNormalize(parent);
+  if (PathCutLastItem(parent)) Ignore(ShellLibCreateDirectory(parent));
+
+  ShellFile file = TRY(OpenThroughShell(name, mode));
+  const Result<void> marked = SetAttributes(file, attributes);
+  if (marked) return file;
+  Ignore(file.Delete());
+  return Error(marked.Status());
+}
+
+Result<ShellFile> OpenOrCreateFile(const String& name, UINT64 mode, UINT64 attributes) {
+  // The shell's streams and variable files are no entries of any volume.
+  if (name.View().starts_with(u'>')) return Error(EFI_INVALID_PARAMETER);
+  Result<ShellFile> existing = OpenThroughShell(name, mode & ~EFI_FILE_MODE_CREATE);
+  if (existing.Status() == EFI_NOT_FOUND) return CreateNewFile(name, mode, attributes);
+  if (existing && TRY(existing->Info()).IsDirectory()) return Error(EFI_ACCESS_DENIED);
+  return existing;
+}
+
+// "fs0:" or "fs0:\".
+bool IsBareMapping(TextView name) {
+  const auto [mapping, rest, found] = SplitOnce(name, u':');
+  if (!found || (!rest.empty() && rest != u"\\" && rest != u"/")) return false;
+  const Result<String> terminated = String::Join({mapping, u":"});
+  return terminated && gShellLibProtocol->GetDevicePathFromMap(terminated->CStr()) != nullptr;
+}
+
+// A search passes over whatever does not open, but running out of memory must not make it settle for a later file.
+Result<String> IfFile(Result<String> candidate) {
+  if (!candidate) return candidate;
+  const Result<void> test = ShellLibIsFile(*candidate);
+  if (test) return candidate;
+  return Error(test.Status() == EFI_OUT_OF_RESOURCES ? EFI_OUT_OF_RESOURCES : EFI_NOT_FOUND);
+}
+
+bool IsMiss(const Result<String>& search) { return search.Status() == EFI_NOT_FOUND; }
+
+}  // namespace
+
+Result<void> ShellFile::Close() {
+  return file_ != nullptr ? gShellLibProtocol->CloseFile(Release()) : EFI_SUCCESS;
+}
+
+Result<void> ShellFile::Delete() {
+  const EFI_STATUS status = gShellLibProtocol->DeleteFile(Release());
+  if (status != EFI_SUCCESS) return Error(status);
+  return {};
+}
+
+Result<ShellFile> ShellLibOpenFileByName(TextView name, UINT64 mode, UINT64 attributes) {
+  if (gShellLibProtocol == nullptr) return Error(EFI_UNSUPPORTED);
+  const bool creates = (mode & EFI_FILE_MODE_CREATE) != 0;
+  if (creates && (attributes & EFI_FILE_DIRECTORY) != 0) return ShellLibCreateDirectory(name);
+  const String terminated = TRY(String::Copy(name));
+  return creates && name != kNulFileName ? OpenOrCreateFile(terminated, mode, attributes)
+                                         : OpenThroughShell(terminated, mode);
+}
+
+Result<ShellFile> ShellLibOpenFileByDevicePath(const EFI_DEVICE_PATH_PROTOCOL* path, UINT64 mode, UINT64 attributes) {
+  if (gShellLibProtocol == nullptr) return Error(EFI_UNSUPPORTED);
+  const String name = String::Adopt(path != nullptr ? gShellLibProtocol->GetFilePathFromDevicePath(path) : nullptr);
+  if (name.empty()) return Error(EFI_INVALID_PARAMETER);
+  return ShellLibOpenFileByName(name, mode, attributes);
+}
+
+Result<ShellFile> ShellLibCreateDirectory(TextView name) {
+  if (gShellLibProtocol == nullptr) return Error(EFI_UNSUPPORTED);
+  const String terminated = TRY(String::Copy(name));
+  SHELL_FILE_HANDLE handle = nullptr;
+  TRY(gShellLibProtocol->CreateFile(terminated.CStr(), EFI_FILE_DIRECTORY, &handle));
+  return ShellFile(handle);
+}
+
+Result<void> ShellLibDeleteFileByName(TextView name) {
+  return TRY(ShellLibOpenFileByName(name, kFileReadWrite)).Delete();
+}
+
+Result<void> ShellLibIsDirectory(TextView name) {
+  const Result<ShellFile> file = ShellLibOpenFileByName(name);
+  if (!file) return gShellLibProtocol != nullptr && IsBareMapping(name) ? EFI_SUCCESS : file.Status();
+  const Result<FileInfo> info = file->Info();
+  if (info.Status() == EFI_OUT_OF_RESOURCES) return info.Status();
+  return info && info->IsDirectory() ? EFI_SUCCESS : EFI_NOT_FOUND;
+}
+
+Result<void> ShellLibIsFile(TextView name) {
+  const Result<FileInfo> info = TRY(ShellLibOpenFileByName(name)).Info();
+  if (info.Status() == EFI_OUT_OF_RESOURCES) return info.Status();
+  // The shell's own files have no information.
+  return info && info->IsDirectory() ? EFI_NOT_FOUND : EFI_SUCCESS;
+}
+
+Result<void> ShellLibIsFileOnPath(TextView name) { return ShellLibFindFileOnPath(name).Status(); }
+
+Result<void> ShellLibFileExists(TextView pattern) { return FindMatches(pattern).Status(); }
+
+Result<String> ShellLibFindFileOnPath(TextView name) {
+  Result<String> found = IfFile(String::Copy(name));
+  if (!IsMiss(found)) return found;
+  if (const std::optional<TextView> cwd = ShellLibGetEnv(u"cwd")) found = IfFile(String::Join({*cwd, u"\\", name}));
+
+  TextView directories = ShellLibGetEnv(u"path").value_or(u"");
+  while (IsMiss(found) && !directories.empty()) {
+    const auto halves = SplitOnce(directories, u';');
+    found = IfFile(JoinPath(halves.before, name));
+    directories = halves.after;
+  }
+  return found;
+}
+
+Result<String> ShellLibFindFileOnPathExt(TextView name, TextView extensions) {
+  Result<String> found = ShellLibFindFileOnPath(name);
+  for (const TextView extension : Split(extensions, u';')) {
+    if (!IsMiss(found) || extension.empty()) continue;
+    const String extended = TRY(String::Join({name, extension}));
+    found = ShellLibFindFileOnPath(extended);
+  }
+  return found;
+}
+
+FileList::View FileList::Matches() const {
+  static constinit LIST_LINK none = {&none, &none};
+  return View(head_ != nullptr ? head_->Link : none);
+}
+
+size_t FileList::size() const {
+  size_t count = 0;
+  for ([[maybe_unused]] const EFI_SHELL_FILE_INFO& match : *this) ++count;
+  return count;
+}
+
+Result<void> FileList::MakeHead() {
+  if (gShellLibProtocol == nullptr) return Error(EFI_UNSUPPORTED);
+  if (head_ != nullptr) return {};
+  head_ = TRY(Make<EFI_SHELL_FILE_INFO>()).Release();
+  InitEmptyList(&head_->Link);
+  return {};
+}
+
+Result<void> FileList::AddOpened(TextView pattern, UINT64 mode) {
+  const String clean = TRY(ShellLibStripQuotesCopy(pattern));
+  TRY(MakeHead());
+  const EFI_STATUS opened = gShellLibProtocol->OpenFileList(clean.CStr(), mode, &head_);
+  const EFI_STATUS trimmed = gShellLibProtocol->RemoveDupInFileList(&head_);
+  if (empty() && opened != EFI_OUT_OF_RESOURCES) return Error(EFI_NOT_FOUND);
+  return EFI_ERROR(opened) ? opened : trimmed;
+}
+
+Result<void> FileList::Add(TextView pattern) {
+  const String clean = TRY(ShellLibStripQuotesCopy(pattern));
+  const Result<String> absolute = AbsolutePath(clean);
+  if (!absolute) return Error(absolute.Status() == EFI_NO_MAPPING ? EFI_NOT_FOUND : absolute.Status());
+  TRY(MakeHead());
+  const EFI_SHELL_FILE_INFO* last = Matches().Last();
+  const EFI_STATUS found = gShellLibProtocol->FindFiles(absolute->CStr(), &head_);
+  if (Matches().Last() == last && found != EFI_OUT_OF_RESOURCES) return Error(EFI_NOT_FOUND);
+  TRY(found);
+  // The matches of one pattern are distinct.
+  return last != nullptr ? gShellLibProtocol->RemoveDupInFileList(&head_) : EFI_SUCCESS;
+}
+
+Result<void> FileList::ShellLibFreeFileList() {
+  EFI_SHELL_FILE_INFO* head = std::exchange(head_, nullptr);
+  return head != nullptr ? gShellLibProtocol->FreeFileList(&head) : EFI_SUCCESS;
+}
+
+Result<FileList> ShellLibOpenFileList(TextView pattern, UINT64 mode) {
+  FileList list;
+  TRY(list.AddOpened(pattern, mode));
+  return list;
+}
+
+Result<FileList> FindMatches(TextView pattern) {
+  FileList list;
+  TRY(list.Add(pattern));
+  return list;
+}

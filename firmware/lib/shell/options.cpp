@@ -1,0 +1,122 @@
+#include "lib/shell/options.h"
+
+#include "lib/base/text.h"
+#include "lib/shell/binding.h"
+#include "lib/shell/numbers.h"
+
+namespace {
+
+constexpr TextView kHelpFlag = u"-?";
+constexpr TextView kPageBreakFlag = u"-b";
+
+std::optional<SHELL_OPTION_KIND> ShellLibFindOption(TextView word, OptionTable table) {
+  if (word == kHelpFlag || word == kPageBreakFlag) return OptionFlag;
+  for (const SHELL_OPTION_ROW& row : table) {
+    if (row.Kind == OptionStart ? StartsWithNoCase(word, row.Name) : EqualsNoCase(word, row.Name)) return row.Kind;
+  }
+  return std::nullopt;
+}
+
+bool ShellLibIsOptionWord(TextView word, bool always_allow_numbers, bool time_numbers) {
+  if (!word.starts_with(u'-') && !word.starts_with(u'+')) return word.starts_with(u'/');
+  return !always_allow_numbers || !ShellLibIsNumberText(Mid(word, 1), false, false, time_numbers);
+}
+
+size_t WordsWanted(SHELL_OPTION_KIND kind) {
+  switch (kind) {
+    case OptionValue:
+    case OptionTimeValue:
+      return 1;
+    case OptionDoubleValue:
+      return 2;
+    case OptionMaxValue:
+      return SIZE_MAX;
+    default:
+      return 0;
+  }
+}
+
+Result<void> AddValueWord(std::optional<String>& value, TextView word) {
+  if (value) {
+    TRY(value->Append(u' '));
+  } else {
+    value.emplace();
+  }
+  return value->Append(word);
+}
+
+TextView WithoutEscape(TextView word) {
+  return word.starts_with(u'^') && ShellLibIsOptionWord(Mid(word, 1), false, false) ? Mid(word, 1) : word;
+}
+
+}  // namespace
+
+Result<void> ParsedOptions::Parse(OptionTable table, std::span<const CHAR16* const> words, ParseSettings settings) {
+  *this = {};
+  if (const Result<void> sorted = SortWords(table, words, settings.always_allow_numbers); !sorted) {
+    options_.Clear();
+    positionals_.Clear();
+    return sorted;
+  }
+  if (settings.auto_page_break && Has(kPageBreakFlag)) ShellLibSetPageBreak(true);
+  return {};
+}
+
+Result<void> ParsedOptions::SortWords(OptionTable table, std::span<const CHAR16* const> words,
+                                      bool always_allow_numbers) {
+  TRY(positionals_.Reserve(words.size()));
+  size_t words_wanted = 0;  // by the latest option
+  for (const CHAR16* text : words) {
+    if (text == nullptr) continue;
+    const TextView word = text;
+    const bool wants_time = words_wanted > 0 && options_.back().Kind == OptionTimeValue;
+    if (const std::optional<SHELL_OPTION_KIND> kind = ShellLibFindOption(word, table)) {
+      TRY(options_.Append({.Name = word, .Kind = *kind, .Value = {}}));
+      words_wanted = WordsWanted(*kind);
+    } else if (ShellLibIsOptionWord(word, always_allow_numbers, wants_time)) {
+      unknown_flag_ = word;
+      return Error(EFI_VOLUME_CORRUPTED);
+    } else if (words_wanted > 0) {
+      TRY(AddValueWord(options_.back().Value, word));
+      --words_wanted;
+    } else {
+      TRY(positionals_.Append(WithoutEscape(word)));
+    }
+  }
+  return {};
+}
+
+Result<void> ParsedOptions::TakeWords(std::span<const CHAR16* const> words) {
+  *this = {};
+  TRY(positionals_.Reserve(words.size()));
+  for (const CHAR16* word : words) {
+    if (word != nullptr) TRY(positionals_.Append(word));
+  }
+  return {};
+}
+
+const ParsedOptions::SHELL_PARSED_OPTION* ParsedOptions::Find(TextView option) const {
+  for (size_t i = options_.size(); i-- > 0;) {
+    const SHELL_PARSED_OPTION& item = options_[i];
+    if (item.Kind == OptionStart ? StartsWithNoCase(item.Name, option) : EqualsNoCase(item.Name, option)) return &item;
+  }
+  return nullptr;
+}
+
+std::optional<TextView> ParsedOptions::Value(TextView option) const {
+  const SHELL_PARSED_OPTION* item = Find(option);
+  if (item != nullptr && item->Kind == OptionStart) return Mid(item->Name, option.size());
+  if (item == nullptr || !item->Value) return std::nullopt;
+  return item->Value->View();
+}
+
+std::span<const CHAR16* const> CommandWords() {
+  ASSERT(gShellLibParameters != nullptr);
+  return {gShellLibParameters->Argv, gShellLibParameters->Argc};
+}
+
+Result<ParsedOptions> ShellLibParseCommandLine(OptionTable table, ParseSettings settings) {
+  ParsedOptions options;
+  TRY(options.Parse(table, CommandWords(), settings));
+  return options;
+}
