@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "board/core/machine.h"
+#include "board/core/system_control.h"
 #include "board/core/unicode.h"
 #include "lib/base/tables.h"
 #include "tests/support/firmware.h"
@@ -102,6 +103,16 @@ TEST_F(VariablesTest, AChangeThatCannotBeSavedDoesNotHappen) {
   EXPECT_EQ(Set(u"Name", kStored, "new"), EFI_DEVICE_ERROR);
   EXPECT_EQ(Set(u"Name", 0, ""), EFI_DEVICE_ERROR);
   EXPECT_THAT(All(), ElementsAre("Name=old"));
+}
+
+TEST_F(VariablesTest, TheMonotonicCountRisesFromProcessToProcess) {
+  UINT64 counts[2] = {};
+  for (UINT64& count : counts) {
+    StartProcess();
+    AddDevice<SystemControl>();
+    EXPECT_EQ(gBS->GetNextMonotonicCount(&count), EFI_SUCCESS);
+  }
+  EXPECT_EQ(counts[1], counts[0] + (UINT64{1} << 32));
 }
 
 TEST_F(VariablesTest, ALockHoldsFromTheEndOfDxeUntilAReset) {

@@ -47,8 +47,7 @@ void Console::PowerOff() {
 void Console::Poll() {
   if (!hardware_) return;
   Flush();
-  // Until then nobody can have registered for a key, and a hot key typed early would go unnoticed.
-  if (hardware_->driver.HasStarted()) hardware_->input.Poll();
+  hardware_->input.StrikeTypedKeys();
 }
 
 void Console::OnIdle(Idle& idle) {

@@ -55,8 +55,7 @@ EFI_STATUS TerminalDriver::Supported(EFI_HANDLE controller, const EFI_DEVICE_PAT
 
 EFI_STATUS TerminalDriver::Start(EFI_HANDLE /*controller*/, const EFI_DEVICE_PATH_PROTOCOL* /*remaining_path*/) {
   if (const EFI_STATUS status = OpenPort(port_, EFI_OPEN_PROTOCOL_BY_DRIVER); EFI_ERROR(status)) return status;
-  if (!started_) CreateTerminal();
-  started_ = true;
+  if (terminal_ == nullptr) CreateTerminal();
   return OpenPort(terminal_, EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER);
 }
 
@@ -79,6 +78,7 @@ void TerminalDriver::CreateTerminal() {
   if (gST->ConOut == output_.protocol()) gST->ConsoleOutHandle = terminal_;
   if (gST->StdErr == output_.protocol()) gST->StandardErrorHandle = terminal_;
   SealTable(gST->Hdr);
+  input_.OnConnected();
 }
 
 EFI_STATUS TerminalDriver::OpenPort(EFI_HANDLE user, UINT32 attributes) {

@@ -17,8 +17,6 @@ class TerminalDriver {
   TerminalDriver(const TerminalDriver&) = delete;
   TerminalDriver& operator=(const TerminalDriver&) = delete;
 
-  bool HasStarted() const { return started_; }
-
  private:
   EFI_STATUS Supported(EFI_HANDLE controller, const EFI_DEVICE_PATH_PROTOCOL* remaining_path);
   EFI_STATUS Start(EFI_HANDLE controller, const EFI_DEVICE_PATH_PROTOCOL* remaining_path);
@@ -34,7 +32,6 @@ class TerminalDriver {
   PathBytes terminal_path_;
   EFI_HANDLE port_ = nullptr;
   EFI_HANDLE terminal_ = nullptr;
-  bool started_ = false;
   Served<EFI_DRIVER_BINDING_PROTOCOL, TerminalDriver> binding_;
 };
 

@@ -46,24 +46,28 @@ TextInput::TextInput(Keyboard& keyboard, Pace pace)
   gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, RunNotifications, this, &announce_);
 }
 
-void TextInput::Poll() {
-  while (pace_ == Pace::kLive && StrikeNextKey()) {
-  }
+bool TextInput::StrikeTypedKeys() {
+  bool struck = false;
+  while (is_listening_ && StrikeNextKey()) struck = true;
+  return struck;
 }
 
 void TextInput::OnIdle(Idle& idle) {
+  idled_ = true;
+  idle.progressed |= StrikeTypedKeys();
+  if (is_listening_) keyboard_.Watch(idle);
+
   const bool waits = idle.kind == Idle::Kind::kWait;
   const bool wants_key =
       waits ? std::ranges::any_of(idle.events, [this](EFI_EVENT event) { return IsKeyEvent(event); }) : misses_ > 0;
-  idled_ = true;
+  if (!wants_key) return;
   if (!unread_.empty() || keyboard_.HasKey()) {
-    idle.progressed |= waits && wants_key;
-    if (pace_ == Pace::kLive) keyboard_.Watch(idle);
+    idle.progressed |= waits;
   } else if (keyboard_.Exhausted()) {
     if (CanOnlyWaitForKey(idle)) EndProcess(kExitShutdown);
   } else {
-    if (wants_key || pace_ == Pace::kLive) keyboard_.Watch(idle);
-    idle.hold_clock |= wants_key;
+    keyboard_.Watch(idle);
+    idle.hold_clock = true;
     idle.linger |= misses_ >= kMissesOfPolling;
   }
 }
@@ -80,7 +84,7 @@ bool TextInput::CanOnlyWaitForKey(const Idle& idle) const {
 }
 
 bool TextInput::AskForKey() {
-  const bool due = std::exchange(idled_, false) || pace_ == Pace::kLive;
+  const bool due = std::exchange(idled_, false) || is_listening_;
   if (unread_.empty() && due) StrikeNextKey();
   if (!unread_.empty()) return true;
   if (misses_++ == 0) first_miss_ = Now();

@@ -24,7 +24,10 @@ class TextInput {
   EFI_SIMPLE_TEXT_INPUT_PROTOCOL* protocol() { return protocol_.get(); }
   EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL* ex_protocol() { return ex_protocol_.get(); }
 
-  void Poll();
+  // Before the console is connected nobody can have registered for a key, so even a person's keys are held back.
+  void OnConnected() { is_listening_ = pace_ == Pace::kLive; }
+  // Whether there were any.
+  bool StrikeTypedKeys();
   void OnIdle(Idle& idle);
   // The image is doing more than polling for keys.
   void NoteOtherWork() { misses_ = 0; }
@@ -52,6 +55,7 @@ class TextInput {
 
   Keyboard& keyboard_;
   Pace pace_;
+  bool is_listening_ = false;
   std::deque<EFI_KEY_DATA> unread_;
   std::deque<EFI_KEY_DATA> unannounced_;
   std::vector<Notification> notifications_;
