@@ -94,7 +94,8 @@ def test_an_idle_board_seldom_wakes(board, action):
     screen.wait_for("ready")
 
     def wakings():
-        return int(re.search(r"\nvoluntary_ctxt_switches:\s+(\d+)", Path(f"/proc/{screen.process.pid}/status").read_text())[1])
+        status = Path(f"/proc/{screen.process.pid}/status").read_text()
+        return int(re.search(r"\nvoluntary_ctxt_switches:\s+(\d+)", status)[1])
 
     start, before = time.monotonic(), wakings()
     screen.wait_for(lambda _: time.monotonic() > start + 0.3)
@@ -116,7 +117,9 @@ def test_killing_the_board_leaves_a_store_that_loads(board):
     board.app("Probe", "wait")
 
 
-@pytest.mark.parametrize("damage", [lambda good: good[:-1], lambda good: good[:3], lambda good: good.replace(b"ab", b"ac")])
+@pytest.mark.parametrize("damage", [
+    lambda good: good[:-1], lambda good: good[:3], lambda good: good.replace(b"ab", b"ac"),
+])
 def test_a_damaged_store_is_refused_and_left_alone(board, damage):
     board.variables["Name"] = b"ab"
     damaged = damage(board.variables.path.read_bytes())

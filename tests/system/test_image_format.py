@@ -29,7 +29,8 @@ def test_headers(processor):
         directory_sizes = struct.unpack_from("<12I", image, optional + 112)[1::2]
         assert not directory_sizes[EXPORTS] and not directory_sizes[IMPORTS] and directory_sizes[RELOCATIONS]
 
-        sections = [struct.unpack_from("<8xII20xI", image, optional + optional_size + 40 * i) for i in range(section_count)]
+        table = optional + optional_size
+        sections = [struct.unpack_from("<8xII20xI", image, table + 40 * i) for i in range(section_count)]
         assert all(address % PAGE == 0 and not (flags & EXECUTE and flags & WRITE) for _, address, flags in sections)
         assert any(address <= entry < address + size and flags & EXECUTE for size, address, flags in sections)
         assert any(flags & WRITE for _, _, flags in sections)

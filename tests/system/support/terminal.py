@@ -174,7 +174,8 @@ class Terminal:
                 return
             if ended or time.monotonic() > deadline:
                 self._stop().judge(None)
-                pytest.fail(f"{'ended' if ended else 'timed out'} while waiting for {description}:\n{self.text.rstrip()}")
+                outcome = "ended" if ended else "timed out"
+                pytest.fail(f"{outcome} while waiting for {description}:\n{self.text.rstrip()}")
             self._receive(POLL_INTERVAL)
 
     def _stop(self):
