@@ -49,7 +49,6 @@ struct SHELL_SCRIPT_RECORD {
   // 0 at the end.
   UINTN CurrentLineNumber() const { return IsAtEnd() ? 0 : Lines[CurrentLine].LineNumber; }
 
-  String ScriptName;
   Vector<String> Argv;  // %0 and on, with their quotes
   String Source;
   Vector<SHELL_SCRIPT_LINE> Lines;

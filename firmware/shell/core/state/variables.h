@@ -32,6 +32,9 @@ const SHELL_ENV_CACHE_NODE* ShellEnvCacheGet(TextView name);
 // Sets a variable, read-only or not; an empty value deletes it. A failure leaves the old value.
 Result<void> ShellEnvStore(TextView name, TextView value, bool is_volatile);
 
+// Records a command's result in the variable "lasterror".
+Result<void> ShellSetLastError(UINT32 code);
+
 // True also of a variable that does not exist.
 bool ShellEnvIsVolatile(TextView name);
 // Whether only the shell itself may set it.

@@ -1,0 +1,155 @@
+#include "shell/core/line/dispatch.h"
+
+#include "lib/base/text.h"
+#include "shell/core/line/arguments.h"
+#include "shell/core/line/images.h"
+#include "shell/core/line/scanner.h"
+#include "shell/core/protocol/paths.h"
+#include "shell/core/scripts/runner.h"
+#include "shell/core/state/commands.h"
+#include "shell/core/state/print.h"
+#include "shell/core/state/script_stack.h"
+#include "shell/core/state/variables.h"
+
+namespace shell {
+namespace {
+
+constexpr TextView kScriptExtension = u".NSH";
+constexpr TextView kProgramExtensions = u".NSH;.EFI";
+
+enum SHELL_OPERATION_TYPE {
+  OperationInternal,
+  OperationScript,
+  OperationApplication,
+  OperationMappingChange,
+  OperationNotFound,
+};
+
+struct Operation {
+  SHELL_OPERATION_TYPE type;
+  String name;  // the command's first word, or the file that it names
+};
+
+// Commands come before files, and a bare name before that with an extension.
+Result<Operation> ShellGetOperationType(TextView command) {
+  String word = TRY(WordText(WordScanner(command).Next().ValueOr({})));
+  if (word.empty()) return Operation{OperationNotFound, {}};
+  if (ShellCommandIsKnown(word)) return Operation{OperationInternal, std::move(word)};
+  if (word.back() == u':') {
+    const bool is_mapping = word.View().find_first_of(u": ") == word.size() - 1;
+    return Operation{is_mapping ? OperationMappingChange : OperationNotFound, std::move(word)};
+  }
+  Result<String> file = ShellLibFindFileOnPathExt(word, kProgramExtensions);
+  if (file.Status() == EFI_OUT_OF_RESOURCES) return Error(file.Status());
+  if (!file) return Operation{OperationNotFound, std::move(word)};
+  const bool is_script = file->size() > kScriptExtension.size() && EndsWithNoCase(*file, kScriptExtension);
+  return Operation{is_script ? OperationScript : OperationApplication, *std::move(file)};
+}
+
+void ReportNotRecognized(TextView word) {
+  PrintMessage(msg::kNotRecognized, word);
+  Ignore(ShellSetLastError(SHELL_NOT_FOUND));
+}
+
+Result<void> ShellChangeMapping(const String& mapping) {
+  const Result<void> changed = ShellInfoObject.NewEfiShellProtocol->SetCurDir(nullptr, mapping.CStr());
+  if (!changed) PrintMessage(msg::kInvalidMapping, mapping);
+  return changed;
+}
+
+bool ShellIsScriptOnlyCommand(TextView name) {
+  const ScriptTag tag = ScriptTagOf(name);
+  return tag != ScriptTag::kNone && tag != ScriptTag::kLabel;
+}
+
+Result<UINT64> ShellRunInternalCommand(TextView name, ArgumentVector& arguments) {
+  const ScopedArguments lent(*ShellInfoObject.NewShellParametersProtocol, arguments);
+  const CommandOutcome outcome = TRY(ShellCommandDispatch(name));
+  if (outcome.affects_last_error) Ignore(ShellSetLastError(outcome.status));
+  if (outcome.status == SHELL_SUCCESS) return 0;
+
+  // A script goes on after a command that failed, unless that was to steer it or was aborted.
+  const bool is_aborted_script = outcome.status == SHELL_ABORTED && ShellCommandCurrentScript() != nullptr;
+  if (!ShellCommandExitRequested() && (is_aborted_script || ShellIsScriptOnlyCommand(name))) return Error(EFI_ABORTED);
+  return outcome.status | EFI_ERROR_BIT;
+}
+
+Result<UINT64> RunApplication(TextView file, TextView command) {
+  const DevicePath path = TRY(ShellDevicePathFromFilePath(file));
+  const Result<EFI_STATUS> ended = ShellExecuteDevicePath(gImageHandle, path, command, nullptr);
+  const auto exit_code = static_cast<UINT32>(ended ? *ended : ended.Status());
+  Ignore(ShellSetLastError(exit_code));
+  TRY(ended.Status());
+  return exit_code;
+}
+
+Result<UINT64> ShellRunCommandOrFile(const Operation& operation, TextView command, ArgumentVector& arguments) {
+  if (operation.type == OperationInternal) return ShellRunInternalCommand(operation.name, arguments);
+  if (operation.type == OperationApplication) return RunApplication(operation.name, command);
+  return ShellRunScriptFile(operation.name, command);
+}
+
+Error RefuseRedirection(EFI_STRING_ID message, EFI_STATUS status) {
+  PrintMessage(message);
+  ReportLineFailure(status);
+  return Error(status);
+}
+
+Result<UINT64> ShellRunWithRedirection(const Operation& operation, TextView line, SPLIT_LIST pipes) {
+  const Result<RedirectedCommand> parsed = ParseRedirections(line);
+  if (!parsed) {
+    const bool is_repeated = parsed.Status() == EFI_NOT_FOUND;
+    return RefuseRedirection(is_repeated ? msg::kRedundantRedirection : msg::kCannotRedirect, parsed.Status());
+  }
+
+  // A script gets its words as they are written; for the others "^#" has done its duty.
+  TextView command = parsed->command;
+  String unescaped;
+  if (operation.type != OperationScript && command.contains(kEscape)) {
+    TRY(Reported(unescaped.Assign(command)));
+    DropCaretsBefore(unescaped, u'#');
+    command = unescaped;
+  }
+  // Before anything is opened, so that a command that cannot run empties no file.
+  ArgumentVector arguments = TRY(Reported(ArgumentVector::Split(command)));
+
+  ScopedRedirection redirection(*ShellInfoObject.NewShellParametersProtocol);
+  if (const Result<void> applied = redirection.Apply(*parsed, pipes); !applied) {
+    return RefuseRedirection(msg::kCannotRedirect, applied.Status());
+  }
+  return Reported(ShellRunCommandOrFile(operation, command, arguments));
+}
+
+}  // namespace
+
+Result<UINT64> ShellRunCommand(TextView command, SPLIT_LIST pipes) {
+  const Operation operation = TRY(Reported(ShellGetOperationType(command)));
+  switch (operation.type) {
+    case OperationNotFound:
+      ReportNotRecognized(operation.name);
+      return EFI_NOT_FOUND;
+    case OperationMappingChange:
+      TRY(ShellChangeMapping(operation.name));
+      return 0;
+    default:
+      return ShellRunWithRedirection(operation, command, pipes);
+  }
+}
+
+Result<void> ShellVerifyPipeSegment(TextView command) {
+  const Operation operation = TRY(Reported(ShellGetOperationType(command)));
+  if (operation.type != OperationNotFound) return {};
+  ReportNotRecognized(operation.name);
+  return Error(EFI_NOT_FOUND);
+}
+
+void ReportLineFailure(EFI_STATUS status) {
+  const SHELL_SCRIPT_RECORD* script = ShellCommandCurrentScript();
+  if (script != nullptr && !script->IsAtEnd()) {
+    PrintMessage(msg::kScriptError, status, script->CurrentLineNumber());
+  } else {
+    PrintMessage(msg::kCommandError, status);
+  }
+}
+
+}  // namespace shell

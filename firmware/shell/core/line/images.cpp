@@ -1,0 +1,59 @@
+#include "shell/core/line/images.h"
+
+#include "lib/base/text.h"
+#include "lib/services/protocol.h"
+#include "shell/core/line/arguments.h"
+#include "shell/core/protocol/paths.h"
+#include "shell/core/state/print.h"
+#include "shell/core/state/variables.h"
+#include "uefi/loaded_image.h"
+
+namespace shell {
+namespace {
+
+// Shells and applications that start each other all run on one stack. Each of them bears a parameters protocol.
+constexpr size_t kMaxImageDepth = 16;
+
+Result<EFI_HANDLE> Load(EFI_HANDLE parent, DevicePathView path) {
+  if (TRY(HandlesWith(EFI_SHELL_PARAMETERS_PROTOCOL_GUID)).size() >= kMaxImageDepth) return Error(EFI_OUT_OF_RESOURCES);
+  EFI_HANDLE image = nullptr;
+  const EFI_STATUS status = gBS->LoadImage(false, parent, path.raw(), nullptr, 0, &image);
+  // An image that may not run is loaded all the same.
+  if (EFI_ERROR(status) && image != nullptr) gBS->UnloadImage(image);
+  TRY(status);
+  return image;
+}
+
+}  // namespace
+
+Result<EFI_STATUS> ShellExecuteDevicePath(EFI_HANDLE parent, DevicePathView path, TextView command_line,
+                                          const CHAR16* const* environment) {
+  String load_options = TRY(String::Copy(command_line));
+  ArgumentVector arguments = TRY(ArgumentVector::Split(command_line));
+  Result<String> file_name = ShellFilePathFromDevicePath(path);
+  if (file_name && arguments.Argc() > 0) arguments.Argv()[0] = file_name->data();
+
+  const EFI_HANDLE image = TRY(Load(parent, path));
+  ScopeGuard unload([image] { gBS->UnloadImage(image); });
+  EFI_LOADED_IMAGE_PROTOCOL* loaded = TRY(HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(image));
+  if (loaded->ImageCodeType != EfiLoaderCode) {
+    PrintMessage(msg::kNotAnApplication);
+    return EFI_UNSUPPORTED;
+  }
+  loaded->LoadOptions = load_options.data();
+  loaded->LoadOptionsSize = static_cast<UINT32>(StrSize(load_options));
+
+  ScopedEnvironment passed;
+  TRY(passed.Apply(environment));
+  EFI_SHELL_PARAMETERS_PROTOCOL parameters = *ShellInfoObject.NewShellParametersProtocol;
+  const ScopedArguments lent(parameters, arguments);
+  const InstalledProtocol installed = TRY(InstallProtocol(image, parameters));
+
+  // The firmware unloads an application when it ends.
+  unload.Dismiss();
+  const EFI_STATUS exit_status = gBS->StartImage(image, nullptr, nullptr);
+  Ignore(ShellEnvCacheBuild());
+  return exit_status;
+}
+
+}  // namespace shell

@@ -1,0 +1,162 @@
+#include "shell/core/line/redirection.h"
+
+#include "lib/base/tables.h"
+#include "lib/base/text.h"
+#include "lib/shell/paths.h"
+#include "shell/core/state/core_state.h"
+#include "shell/core/state/variables.h"
+
+namespace shell {
+namespace {
+
+using Kind = RedirectionTarget::Kind;
+
+Result<ConsoleInput> CreateConsole(FileRef file, EFI_SIMPLE_TEXT_INPUT_PROTOCOL* /*real_console*/) {
+  return ShellFileConInCreate(file);
+}
+Result<ConsoleOutput> CreateConsole(FileRef file, EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* real_console) {
+  return ShellFileConOutCreate(file, real_console != nullptr ? real_console : gST->ConOut);
+}
+void CloseConsole(EFI_SIMPLE_TEXT_INPUT_PROTOCOL* console) { ShellFileConInClose(console); }
+void CloseConsole(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* console) { ShellFileConOutClose(console); }
+
+bool AreSame(const RedirectionTarget& first, const RedirectionTarget& second) {
+  if (!first || first.kind != second.kind) return false;
+  if (EqualsNoCase(first.name, second.name)) return true;
+  if (first.kind == Kind::kVariable || first.name == kNulFileName || second.name == kNulFileName) return false;
+  const Result<Location> first_place = Location::Find(first.name);
+  const Result<Location> second_place = Location::Find(second.name);
+  return first_place && second_place && first_place->IsSameAs(*second_place);
+}
+
+Result<bool> ShellFileIsUcs2(FileRef file) {
+  CHAR16 first = 0;
+  return TRY(file.Read(MutableBytesOf(first))) == sizeof(first) && first == kByteOrderMark;
+}
+
+// A directory is no target, and appending must not mix encodings.
+Result<bool> MayWriteFile(const RedirectionTarget& target) {
+  if (target.name == kNulFileName) return true;
+  if (target.name.starts_with(u'>')) return false;
+  const Result<ShellFile> file = ShellLibOpenFileByName(target.name);
+  if (file.Status() == EFI_NOT_FOUND) return true;
+  TRY(file.Status());
+  const FileInfo info = TRY(file->Info());
+  if (info.IsDirectory()) return false;
+  if (!target.appends || info->FileSize == 0) return true;
+  return TRY(ShellFileIsUcs2(*file)) == (target.encoding == TextEncoding::kUcs2);
+}
+
+Result<bool> MayWrite(const RedirectionTarget& target) {
+  if (target.kind == Kind::kFile) return MayWriteFile(target);
+  return !target || (ShellEnvIsVolatile(target.name) && !ShellEnvIsReadOnly(target.name));
+}
+
+Result<bool> IsAllowed(const RedirectedCommand& line, SPLIT_LIST pipes) {
+  if (AreSame(line.error, line.output) || AreSame(line.error, line.input) || AreSame(line.output, line.input)) {
+    return false;
+  }
+  if ((pipes.SplitStdIn && line.input) || (pipes.SplitStdOut && line.output)) return false;
+  // Reconnecting everything would take the volume away under the open file.
+  if ((line.output || line.error) && line.command.contains(u"connect -r")) return false;
+  return TRY(MayWrite(line.output)) && TRY(MayWrite(line.error));
+}
+
+Result<ShellFile> Encoded(ShellFile file, TextEncoding encoding) {
+  if (encoding == TextEncoding::kUcs2) return file;
+  return ShellFile(TRY(ShellAsciiFileCreate(File(file.Release()))).Release());
+}
+
+Result<ShellFile> OpenVariable(TextView name) { return ShellFile(TRY(ShellVariableFileCreate(name)).Release()); }
+
+Result<ShellFile> OpenInput(const RedirectionTarget& target) {
+  if (target.kind == Kind::kVariable) {
+    if (ShellEnvCacheGet(target.name) == nullptr) return Error(EFI_INVALID_PARAMETER);
+    return OpenVariable(target.name);
+  }
+  // Standard input itself has an owner already.
+  if (target.name == u">i") return Error(EFI_INVALID_PARAMETER);
+  ShellFile file = TRY(ShellLibOpenFileByName(target.name));
+  if (const Result<FileInfo> info = file.Info(); info && info->IsDirectory()) return Error(EFI_INVALID_PARAMETER);
+  return Encoded(std::move(file), target.encoding);
+}
+
+Result<ShellFile> OpenOutputFile(const RedirectionTarget& target) {
+  if (target.name == kNulFileName) return ShellFile(ShellNulFile());
+  if (!target.appends) {
+    if (Result<ShellFile> old = ShellLibOpenFileByName(target.name, kFileReadWrite)) {
+      if (!old->Delete()) return Error(EFI_ACCESS_DENIED);
+    } else if (old.Status() != EFI_NOT_FOUND) {
+      return Error(old.Status());
+    }
+  }
+  ShellFile file = TRY(ShellLibOpenFileByName(target.name, kFileCreate));
+  const UINT64 size = TRY(ShellLibGetFileSize(file));
+  TRY(file.Seek(size));
+  if (size == 0 && target.encoding == TextEncoding::kUcs2) TRY(file.Write(BytesOf(kByteOrderMark)));
+  return Encoded(std::move(file), target.encoding);
+}
+
+Result<ShellFile> OpenOutput(const RedirectionTarget& target) {
+  if (target.kind == Kind::kFile) return OpenOutputFile(target);
+  if (!target.appends) {
+    const Result<void> emptied = ShellEnvStore(target.name, {}, true);
+    if (emptied.Status() != EFI_NOT_FOUND) TRY(emptied.Status());
+  }
+  return OpenVariable(target.name);
+}
+
+}  // namespace
+
+template <typename Console>
+Result<void> RedirectedStream<Console>::Connect(ShellFile file) {
+  const ConsoleDevice<Console> device = TRY(CreateConsole(file, console_));
+  file_ = std::move(file);
+  file_console_ = device.protocol;
+  handle_ = file_.Get();
+  saved_console_ = {std::exchange(console_, device.protocol), std::exchange(console_handle_, device.handle)};
+  ShellUpdateSystemTableCrc();
+  return {};
+}
+
+template <typename Console>
+void RedirectedStream<Console>::Restore() {
+  handle_ = saved_handle_;
+  if (file_console_ == nullptr) return;
+  console_ = saved_console_.protocol;
+  console_handle_ = saved_console_.handle;
+  ShellUpdateSystemTableCrc();
+  CloseConsole(std::exchange(file_console_, nullptr));
+  file_ = {};
+}
+
+template class RedirectedStream<EFI_SIMPLE_TEXT_INPUT_PROTOCOL>;
+template class RedirectedStream<EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL>;
+
+ScopedRedirection::ScopedRedirection(EFI_SHELL_PARAMETERS_PROTOCOL& parameters)
+    : input_(parameters.StdIn, gST->ConIn, gST->ConsoleInHandle),
+      output_(parameters.StdOut, gST->ConOut, gST->ConsoleOutHandle),
+      error_(parameters.StdErr, gST->StdErr, gST->StandardErrorHandle) {}
+
+Result<void> ScopedRedirection::Apply(const RedirectedCommand& command, SPLIT_LIST pipes) {
+  if (command.input || command.output || command.error) {
+    if (!TRY(IsAllowed(command, pipes))) return Error(EFI_INVALID_PARAMETER);
+    if (const Result<void> opened = OpenTargets(command); !opened) {
+      error_.Restore();
+      input_.Restore();
+      return opened;
+    }
+  }
+  if (pipes.SplitStdIn) input_.ConnectPipe(pipes.SplitStdIn);
+  if (pipes.SplitStdOut) output_.ConnectPipe(pipes.SplitStdOut);
+  return {};
+}
+
+Result<void> ScopedRedirection::OpenTargets(const RedirectedCommand& command) {
+  if (command.input) TRY(input_.Connect(TRY(OpenInput(command.input))));
+  if (command.error) TRY(error_.Connect(TRY(OpenOutput(command.error))));
+  if (command.output) TRY(output_.Connect(TRY(OpenOutput(command.output))));
+  return {};
+}
+
+}  // namespace shell

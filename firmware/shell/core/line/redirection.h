@@ -1,0 +1,58 @@
+// Connecting a command's standard handles, and the system table's consoles, to files, variables and pipes.
+#pragma once
+
+#include "lib/shell/files.h"
+#include "shell/core/line/operators.h"
+#include "shell/core/streams/file_consoles.h"
+
+namespace shell {
+
+// The ends of the pipes on either side of a command. They stay the pipeline's.
+struct SPLIT_LIST {
+  FileRef SplitStdIn;
+  FileRef SplitStdOut;
+};
+
+// One standard handle with its console. Whatever it changes, it puts back at its end.
+template <typename Console>
+class RedirectedStream {
+ public:
+  RedirectedStream(SHELL_FILE_HANDLE& handle, Console*& console, EFI_HANDLE& console_handle)
+      : handle_(handle), console_(console), console_handle_(console_handle), saved_handle_(handle) {}
+  RedirectedStream(const RedirectedStream&) = delete;
+  ~RedirectedStream() { Restore(); }
+
+  // A pipe replaces the handle alone.
+  void ConnectPipe(FileRef pipe) { handle_ = pipe.Get(); }
+  Result<void> Connect(ShellFile file);
+  void Restore();
+
+ private:
+  SHELL_FILE_HANDLE& handle_;
+  Console*& console_;
+  EFI_HANDLE& console_handle_;
+
+  SHELL_FILE_HANDLE saved_handle_;
+  ConsoleDevice<Console> saved_console_;
+  ShellFile file_;
+  Console* file_console_ = nullptr;
+};
+
+// The redirections of one command, in force for a scope.
+class ScopedRedirection {
+ public:
+  explicit ScopedRedirection(EFI_SHELL_PARAMETERS_PROTOCOL& parameters);
+
+  // EFI_INVALID_PARAMETER for targets that clash, with each other or with a pipe, or that must not be written. No
+  // target is emptied before all are checked and the input is open. After a failure nothing is redirected.
+  Result<void> Apply(const RedirectedCommand& command, SPLIT_LIST pipes);
+
+ private:
+  Result<void> OpenTargets(const RedirectedCommand& command);
+
+  RedirectedStream<EFI_SIMPLE_TEXT_INPUT_PROTOCOL> input_;
+  RedirectedStream<EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL> output_;
+  RedirectedStream<EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL> error_;
+};
+
+}  // namespace shell

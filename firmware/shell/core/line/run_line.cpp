@@ -1,0 +1,62 @@
+#include "shell/core/line/run_line.h"
+
+#include "lib/base/text.h"
+#include "shell/core/line/dispatch.h"
+#include "shell/core/line/expansion.h"
+#include "shell/core/line/scanner.h"
+#include "shell/core/state/print.h"
+
+namespace shell {
+namespace {
+
+// A command of a pipeline, and how it hands its output to the next.
+struct Stage {
+  String command;
+  TextEncoding encoding;
+};
+
+Result<Vector<Stage>> SplitIntoStages(TextView line) {
+  Vector<Stage> stages;
+  PipeSplit split = {.rest = line};
+  do {
+    split = SplitAtPipe(split.rest);
+    String command = TRY(String::Copy(Trim(split.command)));
+    TRY(ShellHelpRewrite(command));
+    TRY(stages.Append({std::move(command), split.bar == u"|a" ? TextEncoding::kAscii : TextEncoding::kUcs2}));
+  } while (!split.bar.empty());
+  return stages;
+}
+
+// One after the other, each into memory that the next one reads.
+Result<UINT64> ShellRunPipe(std::span<Stage> stages) {
+  if (stages.back().command.empty()) return Error(EFI_INVALID_PARAMETER);
+  File input;
+  for (Stage& stage : stages.first(stages.size() - 1)) {
+    File output = TRY(ShellMemoryFileCreate(stage.encoding));
+    TRY(ShellRunCommand(stage.command, {input, output}));
+    TRY(output.Seek(0));
+    input = std::move(output);
+  }
+  return ShellRunCommand(stages.back().command, {.SplitStdIn = input});
+}
+
+Result<UINT64> ShellRunPipeLine(TextView line) {
+  Vector<Stage> stages = TRY(Reported(SplitIntoStages(line)));
+  for (size_t i = 0; i + 1 < stages.size(); ++i) TRY(ShellVerifyPipeSegment(stages[i].command));
+  Result<UINT64> exit_code = ShellRunPipe(stages);
+  if (!exit_code) PrintMessage(msg::kInvalidPipe);
+  return exit_code;
+}
+
+}  // namespace
+
+Result<UINT64> ShellRunLineStatus(TextView line) {
+  line = Trim(CutComment(line));
+  if (line.empty()) return 0;
+  String expanded = TRY(Reported(ShellExpandCommandLine(line)));
+  if (ShellLineHasPipe(expanded)) return ShellRunPipeLine(expanded);
+  TRY(Reported(ShellHelpRewrite(expanded)));
+  return ShellRunCommand(expanded, {});
+}
+
+}  // namespace shell

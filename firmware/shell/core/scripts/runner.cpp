@@ -1,0 +1,104 @@
+#include "shell/core/scripts/runner.h"
+
+#include "lib/base/scope.h"
+#include "lib/base/text.h"
+#include "lib/shell/binding.h"
+#include "shell/core/line/dispatch.h"
+#include "shell/core/line/run_line.h"
+#include "shell/core/line/scanner.h"
+#include "shell/core/scripts/source.h"
+#include "shell/core/state/kept_strings.h"
+#include "shell/core/state/print.h"
+#include "shell/core/state/variables.h"
+
+namespace shell {
+namespace {
+
+// What the 128 KiB of stack that the firmware promises hold with ease.
+constexpr size_t kMaxScriptDepth = 64;
+
+// Scripts that call each other without end are all given up, or each of them would go on to its next call.
+Result<void> CheckDepth() {
+  size_t depth = 0;
+  for (auto* script = ShellCommandCurrentScript(); script != nullptr; script = script->Caller) ++depth;
+  if (depth < kMaxScriptDepth) return {};
+  for (auto* script = ShellCommandCurrentScript()->Caller; script != nullptr; script = script->Caller) {
+    script->CurrentLine = script->Lines.size();
+  }
+  return Error(EFI_OUT_OF_RESOURCES);
+}
+
+Result<Vector<String>> ScriptWords(TextView command_line) {
+  Vector<String> words;
+  for (WordScanner scanner(command_line); !scanner.AtEnd();) {
+    TRY(words.Append(TRY(WordText(TRY(scanner.Next()), Quotes::kKeep))));
+  }
+  return words;
+}
+
+// A line behind "@" is not shown, nor are those of a script that it runs.
+Result<void> RunQuietly(TextView line) {
+  const bool was_on = ShellCommandGetEcho();
+  ShellCommandSetEcho(false);
+  const Result<void> ran = ShellRunLine(line);
+  if (line != u"echo -off" && line != u"echo -on") ShellCommandSetEcho(was_on);
+  return ran;
+}
+
+Result<void> RunScriptLine(TextView text) {
+  const TextView line = TrimLeft(text);
+  if (line.empty() || line.starts_with(u':')) return {};
+  const KeptStringScope kept_strings;
+  if (line.starts_with(u'@')) return RunQuietly(Mid(line, 1));
+  if (ShellCommandGetEcho()) {
+    PrintPrompt();
+    ShellLibPrint(u"%s\r\n", text);
+  }
+  return ShellRunLine(line);
+}
+
+// Gives the code of an "exit /b".
+UINT64 Walk(SHELL_SCRIPT_RECORD& script) {
+  String text;
+  while (!script.IsAtEnd()) {
+    const size_t index = script.CurrentLine;
+    Result<void> ran = Reported(SubstituteScriptArguments(text, script.Lines[index].Text, script.Argv));
+    if (ran) ran = RunScriptLine(text);
+
+    if (const std::optional<UINT64> exit_code = ShellCommandTakeScriptExit()) {
+      Ignore(ShellSetLastError(static_cast<UINT32>(*exit_code)));
+      return *exit_code;
+    }
+    if (ShellLibIsBreakRequested() || !ran || ShellCommandExitRequested()) break;
+    if (script.CurrentLine == index && ++script.CurrentLine < script.Lines.size()) {
+      script.Lines[script.CurrentLine].FallThrough = true;
+    }
+  }
+  return 0;
+}
+
+// The file is closed again before its first line runs, which may well take the volume away.
+Result<SHELL_SCRIPT_RECORD> Load(TextView path, TextView command_line) {
+  SHELL_SCRIPT_RECORD script = {.Argv = TRY(ScriptWords(command_line))};
+  const ShellFile file = TRY(ShellLibOpenFileByName(path));
+  TRY(LoadScriptLines(script, TRY(file.ReadAll())));
+  return script;
+}
+
+}  // namespace
+
+Result<UINT64> ShellRunScriptFile(TextView path, TextView command_line) {
+  TRY(CheckDepth());
+  SHELL_SCRIPT_RECORD script = TRY(Load(path, command_line));
+
+  // An "exit /b" earlier in the same pipeline is meant for the calling script.
+  const std::optional<UINT64> callers_exit = ShellCommandTakeScriptExit();
+  const bool was_echo_on = ShellCommandGetEcho();
+  const RunningScript running(script);
+  const UINT64 exit_code = Walk(script);
+  if (script.Caller == nullptr) ShellCommandSetEcho(was_echo_on);
+  if (callers_exit) ShellCommandRequestExit(true, *callers_exit);
+  return exit_code;
+}
+
+}  // namespace shell

@@ -1,0 +1,121 @@
+#include "shell/core/state/commands.h"
+
+#include "lib/base/text.h"
+#include "lib/hii/strings.h"
+#include "lib/services/protocol.h"
+#include "shell/core/state/build_settings.h"
+#include "shell/core/state/handle_paths.h"
+#include "shell/core/state/maps.h"
+
+namespace shell {
+namespace {
+
+// The shell's own names are ASCII, so they sort and match without a call into the firmware.
+constinit Vector<SHELL_COMMAND_RECORD> gShellCommandRecords;
+constinit Vector<CommandAlias> gShellAliasRecords;
+constinit String mProfileList;
+
+// The index of the first record that does not sort before the name.
+size_t PlaceOfCommand(TextView name) {
+  size_t low = 0;
+  for (size_t high = gShellCommandRecords.size(); low < high;) {
+    const size_t middle = (low + high) / 2;
+    if (CompareNoCase(gShellCommandRecords[middle].command->name, name) < 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
+
+Result<void> AddProfile(TextView profile) {
+  if (mProfileList.View().contains(profile)) return {};
+  return StrAppendFormat(mProfileList, mProfileList.empty() ? u";%s;" : u"%s;", profile);
+}
+
+}  // namespace
+
+constinit EFI_UNICODE_COLLATION_PROTOCOL* gShellCollation = nullptr;
+
+Result<void> CommandInit() {
+  if (gShellCollation == nullptr) gShellCollation = FindProtocol<EFI_UNICODE_COLLATION_PROTOCOL>();
+  return gShellCollation != nullptr ? EFI_SUCCESS : EFI_DEVICE_ERROR;
+}
+
+void CommandLibDestructor() {
+  gShellCommandRecords = {};
+  gShellAliasRecords = {};
+  mProfileList = {};
+  gShellCollation = nullptr;
+  ShellCommandFreeMaps();
+  FreeHandlePathList();
+}
+
+Result<void> ShellCommandRegister(const CommandSet& set, const Command& command) {
+  if (set.support_level > PcdShellSupportLevel) return Error(EFI_UNSUPPORTED);
+  if (ShellCommandIsKnown(command.name)) return Error(EFI_ALREADY_STARTED);
+  TRY(AddProfile(set.profile));
+  return gShellCommandRecords.Insert(PlaceOfCommand(command.name), {&set, &command});
+}
+
+std::span<const SHELL_COMMAND_RECORD> ShellCommandList() { return gShellCommandRecords; }
+
+TextView ShellCommandProfiles() { return mProfileList; }
+
+const SHELL_COMMAND_RECORD* ShellCommandFindRegistered(TextView name) {
+  const size_t place = PlaceOfCommand(name);
+  if (place == gShellCommandRecords.size()) return nullptr;
+  const SHELL_COMMAND_RECORD& record = gShellCommandRecords[place];
+  return EqualsNoCase(record.command->name, name) ? &record : nullptr;
+}
+
+EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL* ShellCommandFindDynamic(TextView name) {
+  for (const EFI_HANDLE handle : HandlesWith(EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL_GUID).ValueOr({})) {
+    auto* dynamic = FindProtocol<EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL>(handle);
+    if (dynamic == nullptr || dynamic->CommandName == nullptr) continue;
+    const Result<String> wanted = String::Copy(name);
+    if (wanted && gShellCollation->StriColl(gShellCollation, dynamic->CommandName, wanted->CStr()) == 0) return dynamic;
+  }
+  return nullptr;
+}
+
+Result<CommandOutcome> ShellCommandDispatch(TextView name) {
+  if (const SHELL_COMMAND_RECORD* record = ShellCommandFindRegistered(name)) {
+    return CommandOutcome{RunCommand(*record->set, *record->command), record->command->affects_last_error};
+  }
+  EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL* dynamic = ShellCommandFindDynamic(name);
+  if (dynamic == nullptr) return Error(EFI_NOT_FOUND);
+  return CommandOutcome{dynamic->Handler(dynamic, gST, gShellLibParameters, gShellLibProtocol), true};
+}
+
+Result<String> ShellCommandHelpText(TextView name) {
+  if (const SHELL_COMMAND_RECORD* record = ShellCommandFindRegistered(name)) {
+    return HiiStringGet(*record->set->strings, record->command->help);
+  }
+  EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL* dynamic = ShellCommandFindDynamic(name);
+  CHAR16* help = dynamic != nullptr && dynamic->GetHelp != nullptr ? dynamic->GetHelp(dynamic, "en") : nullptr;
+  if (help == nullptr) return Error(EFI_NOT_FOUND);
+  return String::Adopt(help);
+}
+
+TextView ShellCommandManFileName(TextView name) {
+  const SHELL_COMMAND_RECORD* record = ShellCommandFindRegistered(name);
+  return record != nullptr ? record->set->man_file : TextView();
+}
+
+Result<void> ShellCommandAddAlias(const CommandAlias& alias) {
+  size_t place = 0;
+  while (place < gShellAliasRecords.size() && CompareNoCase(gShellAliasRecords[place].alias, alias.alias) < 0) ++place;
+  return gShellAliasRecords.Insert(place, alias);
+}
+
+std::span<const CommandAlias> ShellCommandAliasList() { return gShellAliasRecords; }
+
+bool ShellCommandIsAlias(TextView name) {
+  return gShellAliasRecords.FindIf([name](const CommandAlias& record) {
+    return EqualsNoCase(record.alias, name) || EqualsNoCase(record.command, name);
+  }) != nullptr;
+}
+
+}  // namespace shell
