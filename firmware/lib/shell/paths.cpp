@@ -12,16 +12,6 @@ constexpr CHAR16 kSeparator = u'\\';
 
 bool BeginsAtRoot(TextView path) { return path.starts_with(kSeparator) || path.starts_with(u'/'); }
 
-Result<String> WithMapping(TextView path) {
-  if (const auto [mapping, rest, found] = SplitOnce(path, u':'); found) {
-    if (mapping.contains(kSeparator) || mapping.contains(u'/')) return Error(EFI_NO_MAPPING);
-    return String::Join({mapping, u":\\", rest});
-  }
-  const std::optional<TextView> current = ShellLibGetCurDir();
-  if (!current) return Error(EFI_NO_MAPPING);
-  return String::Join({BeginsAtRoot(path) ? MappingOf(*current) : *current, u"\\", path});
-}
-
 Result<EFI_HANDLE> VolumeOf(TextView absolute) {
   const String mapping = TRY(String::Copy(MappingOf(absolute)));
   const EFI_DEVICE_PATH_PROTOCOL* path = gShellLibProtocol->GetDevicePathFromMap(mapping.CStr());
@@ -34,8 +24,18 @@ Result<EFI_HANDLE> VolumeOf(TextView absolute) {
 
 }  // namespace
 
+Result<String> WithMapping(TextView path) {
+  if (path.contains(u':')) return String::Copy(path);
+  const std::optional<TextView> current = ShellLibGetCurDir();
+  if (!current || !current->contains(u':')) return Error(EFI_NO_MAPPING);
+  return String::Join({BeginsAtRoot(path) ? MappingOf(*current) : *current, BeginsAtRoot(path) ? u"" : u"\\", path});
+}
+
 Result<String> AbsolutePath(TextView path) {
   String absolute = TRY(WithMapping(path));
+  const TextView mapping = MappingOf(absolute);
+  if (mapping.contains(kSeparator) || mapping.contains(u'/')) return Error(EFI_NO_MAPPING);
+  TRY(absolute.Insert(mapping.size(), u"\\"));
   PathNormalize(absolute);
   if (absolute.back() == kSeparator && PathOnVolume(absolute).size() > 1) absolute.Truncate(absolute.size() - 1);
   return absolute;

@@ -9,9 +9,12 @@
 // The shell's file that swallows whatever is written to it.
 inline constexpr TextView kNulFileName = u"NUL";
 
-// The path as "FS0:\a\b": resolved against the current directory, or with a leading backslash against its root;
-// normalised; and ending in a backslash only if it is a root. "fs0:a" is "fs0:\a". Nothing need exist, and wildcards
-// stay. EFI_NO_MAPPING when it takes a current directory and there is none.
+// A path without a mapping is put behind the current directory, or with a leading backslash behind its root.
+// EFI_NO_MAPPING when there is no current directory.
+Result<String> WithMapping(TextView path);
+
+// The same in the one form "FS0:\a\b": normalised, and ending in a backslash only if it is a root. "fs0:a" is
+// "fs0:\a". Nothing need exist, and wildcards stay.
 Result<String> AbsolutePath(TextView path);
 
 // With exactly one backslash between them.
