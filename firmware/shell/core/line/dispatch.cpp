@@ -1,5 +1,6 @@
 #include "shell/core/line/dispatch.h"
 
+#include "lib/base/tables.h"
 #include "lib/base/text.h"
 #include "shell/core/line/arguments.h"
 #include "shell/core/line/images.h"

@@ -2,7 +2,7 @@
 
 #include "lib/base/text.h"
 #include "lib/services/variable.h"
-#include "shell/core/registry/aliases.h"
+#include "shell/core/state/commands.h"
 
 namespace shell {
 namespace {
@@ -22,7 +22,7 @@ Result<TextVariable> ShellAliasRead(TextView alias) {
 
 Result<void> ShellAliasStore(TextView command, TextView alias, bool is_volatile) {
   return WriteTextVariable(TRY(VariableNameOf(alias)).CStr(), SHELL_ALIAS_VENDOR_GUID, TRY(String::Copy(command)),
-                           is_volatile ? kVolatileAttributes : kPersistentAttributes);
+                           TextVariableAttributes(is_volatile));
 }
 
 Result<void> ShellAliasDefine(TextView command, TextView alias, bool may_replace, bool is_volatile) {
@@ -43,7 +43,8 @@ Result<void> ShellAliasDelete(TextView alias) {
 
 Result<String> ShellAliasList() {
   String list;
-  for (const String& name : TRY(ListVariableNames(SHELL_ALIAS_VENDOR_GUID))) {
+  for (const auto& [name, vendor] : TRY(ListVariables())) {
+    if (vendor != SHELL_ALIAS_VENDOR_GUID) continue;
     TRY(list.Append(name));
     TRY(list.Append(u';'));
   }

@@ -10,7 +10,7 @@
 #include "lib/shell/line_reader.h"
 #include "shell/core/protocol/files.h"
 #include "shell/core/protocol/paths.h"
-#include "shell/core/registry/commands.h"
+#include "shell/core/state/commands.h"
 #include "shell/core/state/core_state.h"
 
 namespace shell {

@@ -99,9 +99,10 @@ Result<String> ShellCommandHelpText(TextView name) {
   return String::Adopt(help);
 }
 
-TextView ShellCommandManFileName(TextView name) {
+std::optional<TextView> ShellCommandManFileName(TextView name) {
   const SHELL_COMMAND_RECORD* record = ShellCommandFindRegistered(name);
-  return record != nullptr ? record->set->man_file : TextView();
+  if (record == nullptr) return std::nullopt;
+  return record->set->man_file;
 }
 
 Result<void> ShellCommandAddAlias(const CommandAlias& alias) {

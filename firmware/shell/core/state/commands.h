@@ -5,7 +5,7 @@
 #include <span>
 
 #include "lib/shell/command.h"
-#include "uefi/unicode_collation.h"
+#include "uefi/collation.h"
 
 namespace shell {
 
@@ -50,8 +50,8 @@ Result<CommandOutcome> ShellCommandDispatch(TextView name);
 
 // A command's help page; a dynamic command's in English. EFI_NOT_FOUND when there is none.
 Result<String> ShellCommandHelpText(TextView name);
-// Empty unless the command is registered.
-TextView ShellCommandManFileName(TextView name);
+// None unless the command is registered.
+std::optional<TextView> ShellCommandManFileName(TextView name);
 
 // The built-in aliases, which start-up defines. The texts must last.
 Result<void> ShellCommandAddAlias(const CommandAlias& alias);

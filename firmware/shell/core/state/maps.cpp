@@ -121,7 +121,7 @@ SHELL_MAP_RECORD* ShellCommandCurrentMap() {
 void ShellCommandSetCurrentMap(const SHELL_MAP_RECORD& map) { gShellMaps.current = gShellMaps.records.IndexOf(&map); }
 
 Result<void> ShellCommandAddMap(TextView name, DevicePathView path) {
-  SHELL_MAP_RECORD added = {TRY(String::Copy(name)), TRY(DevPathDuplicate(path))};
+  SHELL_MAP_RECORD added = {TRY(String::Copy(name)), TRY(DevPathDuplicate(path)), {}};
   TRY(gShellMaps.records.Reserve(gShellMaps.records.size() + 1));
   if (const SHELL_MAP_RECORD* old = ShellCommandFindMap(added.MapName)) {
     if (old->DevicePath == added.DevicePath) return {};
