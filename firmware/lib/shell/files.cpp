@@ -61,9 +61,7 @@ bool IsMiss(const Result<String>& search) { return search.Status() == EFI_NOT_FO
 
 }  // namespace
 
-Result<void> ShellFile::Close() {
-  return file_ != nullptr ? gShellLibProtocol->CloseFile(Release()) : EFI_SUCCESS;
-}
+Result<void> ShellFile::Close() { return file_ != nullptr ? gShellLibProtocol->CloseFile(Release()) : EFI_SUCCESS; }
 
 Result<void> ShellFile::Delete() {
   const EFI_STATUS status = gShellLibProtocol->DeleteFile(Release());

@@ -25,14 +25,10 @@ bool ShellLibIsOptionWord(TextView word, bool always_allow_numbers, bool time_nu
 size_t WordsWanted(SHELL_OPTION_KIND kind) {
   switch (kind) {
     case OptionValue:
-    case OptionTimeValue:
-      return 1;
-    case OptionDoubleValue:
-      return 2;
-    case OptionMaxValue:
-      return SIZE_MAX;
-    default:
-      return 0;
+    case OptionTimeValue: return 1;
+    case OptionDoubleValue: return 2;
+    case OptionMaxValue: return SIZE_MAX;
+    default: return 0;
   }
 }
 

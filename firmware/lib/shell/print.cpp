@@ -12,18 +12,12 @@ constexpr UINTN kBackgroundMask = 0x70;
 std::optional<UINTN> AttributeOfEscape(CHAR16 letter, UINTN normal) {
   const UINTN background = normal & kBackgroundMask;
   switch (letter) {
-    case u'N':
-      return normal;
-    case u'E':
-      return background | EFI_YELLOW;
-    case u'H':
-      return background | EFI_WHITE;
-    case u'B':
-      return background | EFI_BLUE;
-    case u'V':
-      return background | EFI_GREEN;
-    default:
-      return std::nullopt;
+    case u'N': return normal;
+    case u'E': return background | EFI_YELLOW;
+    case u'H': return background | EFI_WHITE;
+    case u'B': return background | EFI_BLUE;
+    case u'V': return background | EFI_GREEN;
+    default: return std::nullopt;
   }
 }
 
@@ -73,7 +67,8 @@ class ColourWriter final : public TextSink {
     Flush();
     const auto& mode = *console_->Mode;
     if (mode.CursorColumn <= 0) return;
-    console_->SetCursorPosition(console_, static_cast<UINTN>(mode.CursorColumn - 1), static_cast<UINTN>(mode.CursorRow));
+    console_->SetCursorPosition(console_, static_cast<UINTN>(mode.CursorColumn - 1),
+                                static_cast<UINTN>(mode.CursorRow));
   }
 
   void Put(CHAR16 character) {

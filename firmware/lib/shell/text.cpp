@@ -25,7 +25,8 @@ Result<String> ShellLibReplaceText(TextView source, TextView find, TextView repl
       ++at;
       continue;
     }
-    for (const TextView piece : {Mid(source, copied, at - copied), quote, replacement, quote}) TRY(result.Append(piece));
+    for (const TextView piece : {Mid(source, copied, at - copied), quote, replacement, quote})
+      TRY(result.Append(piece));
     at += find.size();
     copied = at;
   }

@@ -25,7 +25,8 @@ constexpr CommandSet kCommandSet = {
     .usage = {.unknown_flag = msg::kUnknownFlag,
               .too_few = msg::kTooFewArguments,
               .too_many = msg::kTooManyArguments,
-              .invalid_argument = msg::kInvalidArgument, .script_only = msg::kScriptOnly},
+              .invalid_argument = msg::kInvalidArgument,
+              .script_only = msg::kScriptOnly},
     .commands = kCommands,
     .aliases = kAliases,
 };

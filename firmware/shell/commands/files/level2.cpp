@@ -12,8 +12,8 @@ constexpr const Command* kCommands[] = {
 };
 
 constexpr CommandAlias kAliases[] = {
-    {u"rm", u"del"}, {u"ls", u"dir"}, {u"cp", u"copy"}, {u"mkdir", u"md"}, {u"cd ..", u"cd.."}, {u"cd \\", u"cd\\"},
-    {u"mv", u"ren"}, {u"mv", u"move"}, {u"map", u"mount"},
+    {u"rm", u"del"},     {u"ls", u"dir"}, {u"cp", u"copy"}, {u"mkdir", u"md"},  {u"cd ..", u"cd.."},
+    {u"cd \\", u"cd\\"}, {u"mv", u"ren"}, {u"mv", u"move"}, {u"map", u"mount"},
 };
 
 constexpr EFI_GUID LEVEL2_COMMANDS_PACKAGE_LIST_GUID = "f95a7ccc-4c55-4426-a7b4-dc8961950bae"_guid;
@@ -29,7 +29,9 @@ constexpr CommandSet kCommandSet = {
     .usage = {.unknown_flag = msg::kUnknownFlag,
               .too_few = msg::kTooFewArguments,
               .too_many = msg::kTooManyArguments,
-              .missing_value = msg::kMissingValue, .invalid_argument = msg::kInvalidArgument, .out_of_memory = msg::kOutOfMemory},
+              .missing_value = msg::kMissingValue,
+              .invalid_argument = msg::kInvalidArgument,
+              .out_of_memory = msg::kOutOfMemory},
     .commands = kCommands,
     .aliases = kAliases,
 };

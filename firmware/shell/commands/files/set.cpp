@@ -9,7 +9,8 @@ constexpr SHELL_OPTION_ROW kOptions[] = {{u"-d", OptionValue}, {u"-v"}};
 
 void SetPrintAllVariables(Invocation& call) {
   // Terminated names, up to an empty one.
-  for (TextView name = ViewOf(gShellLibProtocol->GetEnv(nullptr)); !name.empty(); name = name.data() + name.size() + 1) {
+  for (TextView name = ViewOf(gShellLibProtocol->GetEnv(nullptr)); !name.empty();
+       name = name.data() + name.size() + 1) {
     if (const std::optional<TextView> value = ShellLibGetEnv(name)) call.Print(msg::kSetVariable, name, *value);
   }
 }

@@ -1,7 +1,7 @@
 #include "shell/commands/script/level1.h"
 
-#include "shell/commands/script/messages.h"
 #include "shell/commands/registration.h"
+#include "shell/commands/script/messages.h"
 
 namespace shell::level1 {
 
@@ -22,7 +22,8 @@ constexpr CommandSet kCommandSet = {
     .usage = {.unknown_flag = msg::kUnknownFlag,
               .too_few = msg::kTooFewArguments,
               .too_many = msg::kTooManyArguments,
-              .invalid_argument = msg::kInvalidArgument, .script_only = msg::kScriptOnly},
+              .invalid_argument = msg::kInvalidArgument,
+              .script_only = msg::kScriptOnly},
     .commands = kCommands,
 };
 

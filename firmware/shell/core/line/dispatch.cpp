@@ -126,14 +126,9 @@ Result<UINT64> ShellRunWithRedirection(const Operation& operation, TextView line
 Result<UINT64> ShellRunCommand(TextView command, SPLIT_LIST pipes) {
   const Operation operation = TRY(Reported(ShellGetOperationType(command)));
   switch (operation.type) {
-    case OperationNotFound:
-      ReportNotRecognized(operation.name);
-      return EFI_NOT_FOUND;
-    case OperationMappingChange:
-      TRY(ShellChangeMapping(operation.name));
-      return 0;
-    default:
-      return ShellRunWithRedirection(operation, command, pipes);
+    case OperationNotFound: ReportNotRecognized(operation.name); return EFI_NOT_FOUND;
+    case OperationMappingChange: TRY(ShellChangeMapping(operation.name)); return 0;
+    default: return ShellRunWithRedirection(operation, command, pipes);
   }
 }
 

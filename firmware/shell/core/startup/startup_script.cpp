@@ -32,7 +32,8 @@ bool CountDown(UINTN seconds) {
   for (; seconds > 0 && !has_key; --seconds) {
     ShellLibPrintHii(RowStart(), CoreText(msg::kStartupCountdown), seconds);
     gBS->Stall(kMicrosecondsPerSecond);
-    has_key = !ShellHasOption(StartupOption::kNoConsoleIn) && gST->ConIn->ReadKeyStroke(gST->ConIn, &key) == EFI_SUCCESS;
+    has_key =
+        !ShellHasOption(StartupOption::kNoConsoleIn) && gST->ConIn->ReadKeyStroke(gST->ConIn, &key) == EFI_SUCCESS;
   }
   PrintMessage(msg::kLineEnd);
   gST->ConOut->EnableCursor(gST->ConOut, true);

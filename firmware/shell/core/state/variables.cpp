@@ -11,7 +11,7 @@ namespace {
 using Variable = SHELL_ENV_CACHE_NODE;
 using VariableList = Vector<Variable>;
 
-constexpr TextView kReadOnlyNames[] = {u"cwd",         u"Lasterror",        u"profiles", u"uefishellsupport",
+constexpr TextView kReadOnlyNames[] = {u"cwd",         u"Lasterror",       u"profiles", u"uefishellsupport",
                                        u"uefiversion", u"uefishellversion"};
 
 constinit VariableList gShellEnvCache;
