@@ -1,34 +1,57 @@
-// Variable services for unit tests and fuzz targets: while one of these lives, gRT serves its map.
+// Variables in unit tests, with their data as hexadecimal text.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <map>
-#include <set>
-#include <string>
-#include <vector>
 
-#include "lib/base/tables.h"
+#include "board/core/machine.h"
+#include "board/core/variables.h"
+#include "lib/services/variable.h"
+#include "tests/support/firmware.h"
+#include "tests/support/hex.h"
 
-class FakeVariables {
+// Each test starts with an empty store.
+class TestWithVariables : public testing::Test {
+ protected:
+  TestWithVariables() { board::AddDevice<board::Variables>(); }
+  ~TestWithVariables() override { RestartFirmware(); }
+};
+
+inline void PutVariable(const CHAR16* name, std::string_view hex, const EFI_GUID& vendor = EFI_GLOBAL_VARIABLE,
+                        UINT32 attributes = kStoredRuntimeVariable) {
+  Ignore(DeleteVariable(name, vendor));
+  ASSERT_TRUE(WriteVariable(name, vendor, attributes, FromHex(hex)));
+}
+
+inline std::string VariableAsHex(const CHAR16* name, const EFI_GUID& vendor = EFI_GLOBAL_VARIABLE) {
+  const Result<Bytes> data = ReadVariable(name, vendor);
+  return data ? ToHex(*data) : "missing";
+}
+
+inline std::map<std::u16string, std::string> AllVariables() {
+  std::map<std::u16string, std::string> all;
+  for (const auto& [name, vendor] : *ListVariables()) all[name.CStr()] = VariableAsHex(name.CStr(), vendor);
+  return all;
+}
+
+// While this lasts, writing or deleting the variable fails with EFI_WRITE_PROTECTED. One at a time.
+class ProtectedVariable {
  public:
-  struct Variable {
-    std::vector<uint8_t> data;
-    UINT32 attributes = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
-    EFI_GUID vendor = EFI_GLOBAL_VARIABLE;
-
-    bool operator==(const Variable&) const = default;
-  };
-
-  FakeVariables();
-  FakeVariables(const FakeVariables&) = delete;
-  FakeVariables& operator=(const FakeVariables&) = delete;
-  ~FakeVariables();
-
-  // A name serves one vendor at a time.
-  std::map<std::u16string, Variable> stored;
-  // Writing or deleting these fails with EFI_WRITE_PROTECTED.
-  std::set<std::u16string> protected_names;
+  explicit ProtectedVariable(TextView name) {
+    name_ = name;
+    set_ = std::exchange(gRT->SetVariable, Refuse);
+  }
+  ProtectedVariable(const ProtectedVariable&) = delete;
+  ProtectedVariable& operator=(const ProtectedVariable&) = delete;
+  ~ProtectedVariable() { gRT->SetVariable = set_; }
 
  private:
-  EFI_RUNTIME_SERVICES services_{};
-  EFI_RUNTIME_SERVICES* previous_;
+  static EFI_STATUS EFIAPI Refuse(const CHAR16* name, const EFI_GUID* vendor, UINT32 attributes, UINTN size,
+                                  const void* data) {
+    return name == name_ ? EFI_WRITE_PROTECTED : set_(name, vendor, attributes, size, data);
+  }
+
+  static inline TextView name_;
+  static inline decltype(gRT->SetVariable) set_;
 };

@@ -3,11 +3,9 @@
 
 #include <numeric>
 
-#include "lib/base/scope.h"
-#include "lib/device_path/text.h"
 #include "lib/load_option/hot_key.h"
 #include "lib/load_option/store.h"
-#include "tests/support/hex.h"
+#include "tests/support/leaks.h"
 #include "tests/support/variables.h"
 
 namespace {
@@ -44,25 +42,18 @@ TEST(LoadOption, RefusesToEncodeWhatWouldReadBackOtherwise) {
   EXPECT_EQ(MakeLoadOption({u"A\0B", 3}, {})->Encode().Status(), EFI_INVALID_PARAMETER);
 }
 
-class OptionStore : public testing::Test {
+class OptionStore : public TestWithVariables {
  protected:
-  void Put(const char16_t* name, const char* hex) { variables.stored[name] = {FromHex(hex)}; }
-  std::string Get(const char16_t* name) {
-    return variables.stored.contains(name) ? ToHex(variables.stored[name].data) : "missing";
-  }
-
-  FakeVariables variables;
-  EFI_BOOT_SERVICES services = *gBS;
-  ScopedValue<EFI_BOOT_SERVICES*> own_services{gBS, &services};
-  const DevicePath card = *DevPathParseText(u"PcCard(7)");
+  const std::vector<uint8_t> card_bytes = FromHex("0102050007 7FFF0400");
+  const DevicePathView card = *DevicePathView::Parse(card_bytes);
 };
 
 TEST_F(OptionStore, ListsTheSoundOptionsOfAnOrder) {
   EXPECT_EQ(LoadOptionsFromOrder(kDriver).Status(), EFI_OUT_OF_RESOURCES);
-  Put(u"DriverOrder", "FFFF 0100 0200 0A00 FF");
-  Put(u"DriverFFFF", kUnusual);
-  Put(u"Driver0002", "010000000400");
-  Put(u"Driver000A", kUnusual);
+  PutVariable(u"DriverOrder", "FFFF 0100 0200 0A00 FF");
+  PutVariable(u"DriverFFFF", kUnusual);
+  PutVariable(u"Driver0002", "010000000400");
+  PutVariable(u"Driver000A", kUnusual);
   const auto options = *LoadOptionsFromOrder(kDriver);
   ASSERT_EQ(options.size(), 2U);
   EXPECT_EQ(options[0].number, 0xFFFF);
@@ -70,99 +61,83 @@ TEST_F(OptionStore, ListsTheSoundOptionsOfAnOrder) {
 }
 
 TEST_F(OptionStore, AddsUnderANumberThatIsNeitherStoredNorListed) {
-  Put(u"BootOrder", "0300 0000");
-  Put(u"Boot0001", "EE");
+  PutVariable(u"BootOrder", "0300 0000");
+  PutVariable(u"Boot0001", "EE");
   EXPECT_EQ(*RegisterLoadOption(kBoot, card, u"B"), 2);
-  EXPECT_EQ(Get(u"Boot0002"), "0100000009004200000001020500077FFF0400");
-  EXPECT_EQ(Get(u"BootOrder"), "030000000200");
+  EXPECT_EQ(VariableAsHex(u"Boot0002"), "0100000009004200000001020500077FFF0400");
+  EXPECT_EQ(VariableAsHex(u"BootOrder"), "030000000200");
 
-  std::vector<UINT16> full(0xFFFF);
+  std::vector<UINT16> full(0x10000);
   std::iota(full.begin(), full.end(), 0);
-  ASSERT_TRUE(WriteOrder(kBoot, full));
-  EXPECT_EQ(NextFreeOptionNumber(kBoot).Status(), EFI_NOT_FOUND);
+  EXPECT_EQ(FindFreeNumber(u"Boot", full, 0xFFFF).Status(), EFI_NOT_FOUND);
 }
 
 TEST_F(OptionStore, PrefersAnExactMatchAndOtherwiseOnlyRenames) {
-  Put(u"BootOrder", "0000 0100");
-  Put(u"Boot0000", kUnusual);
+  PutVariable(u"BootOrder", "0000 0100");
+  PutVariable(u"Boot0000", kUnusual);
   ASSERT_TRUE(WriteLoadOption(kBoot, 1, *MakeLoadOption(u"B", card)));
-  const auto before = variables.stored;
+  const auto before = AllVariables();
   EXPECT_EQ(*RegisterLoadOption(kBoot, card, u"B"), 1);
-  EXPECT_TRUE(variables.stored == before);
+  EXPECT_TRUE(AllVariables() == before);
 
   EXPECT_EQ(*RegisterLoadOption(kBoot, card, u"C"), 0);
-  EXPECT_EQ(Get(u"Boot0000"), ToHex(FromHex(kUnusual)).replace(12, 2, "43"));
-  EXPECT_EQ(Get(u"BootOrder"), "00000100");
+  EXPECT_EQ(VariableAsHex(u"Boot0000"), ToHex(FromHex(kUnusual)).replace(12, 2, "43"));
+  EXPECT_EQ(VariableAsHex(u"BootOrder"), "00000100");
 }
 
 TEST_F(OptionStore, EditsTheOrder) {
-  Put(u"BootOrder", "0100 0200 0300");
-  variables.stored[u"BootOrder"].attributes = EFI_VARIABLE_BOOTSERVICE_ACCESS;
+  PutVariable(u"BootOrder", "0100 0200 0300", EFI_GLOBAL_VARIABLE, kVolatileBootVariable);
   ASSERT_TRUE(MoveInOrder(kBoot, 0, 2));
   ASSERT_TRUE(InsertIntoOrder(kBoot, 3, 0));
-  EXPECT_EQ(Get(u"BootOrder"), "0300020003000100");
-  EXPECT_EQ(variables.stored[u"BootOrder"].attributes, 7U);
+  EXPECT_EQ(VariableAsHex(u"BootOrder"), "0300020003000100");
+  EXPECT_EQ(ReadVariableWithAttributes(u"BootOrder", EFI_GLOBAL_VARIABLE)->attributes, 7U);
   EXPECT_EQ(MoveInOrder(kBoot, 0, 4).Status(), EFI_INVALID_PARAMETER);
 
-  Put(u"Boot0003", kUnusual);
+  PutVariable(u"Boot0003", kUnusual);
   ASSERT_TRUE(RemoveLoadOption(kBoot, 3));
   ASSERT_TRUE(RemoveLoadOption(kBoot, 2));
   EXPECT_EQ(RemoveFromOrder(kBoot, 2).Status(), EFI_NOT_FOUND);
   ASSERT_TRUE(RemoveFromOrder(kBoot, 1));
-  EXPECT_TRUE(variables.stored.empty());
+  EXPECT_TRUE(AllVariables().empty());
 }
 
 TEST_F(OptionStore, AFailedAdditionChangesNothing) {
-  Put(u"BootOrder", "0000");
+  PutVariable(u"BootOrder", "0000");
   ASSERT_TRUE(WriteLoadOption(kBoot, 0, *MakeLoadOption(u"A", {})));
-  const auto before = variables.stored;
+  const auto before = AllVariables();
   for (const char16_t* name : {u"BootOrder", u"Boot0001"}) {
-    variables.protected_names = {name};
+    const ProtectedVariable read_only(name);
     EXPECT_EQ(RegisterLoadOption(kBoot, card, u"B").Status(), EFI_WRITE_PROTECTED);
-    EXPECT_TRUE(variables.stored == before);
+    EXPECT_TRUE(AllVariables() == before);
   }
-  variables.protected_names.clear();
-
-  static const auto kAllocate = services.AllocatePool;
-  static int until_failure;
-  services.AllocatePool = [](EFI_MEMORY_TYPE type, UINTN size, void** buffer) EFIAPI {
-    return until_failure-- == 0 ? EFI_OUT_OF_RESOURCES : kAllocate(type, size, buffer);
-  };
-  for (int failing = 0; until_failure = failing, !RegisterLoadOption(kBoot, card, u"B"); ++failing) {
-    ASSERT_TRUE(variables.stored == before) << failing;
-  }
-  EXPECT_GE(until_failure, 0) << "a failed allocation went unreported";
-  EXPECT_EQ(Get(u"BootOrder"), "00000100");
+  ExpectCleanFailureOfEachAllocation([this] { return RegisterLoadOption(kBoot, card, u"B"); });
+  EXPECT_EQ(AllVariables().size(), 3U);
+  EXPECT_EQ(VariableAsHex(u"BootOrder"), "00000100");
 }
 
 TEST_F(OptionStore, FindsHotKeysByTheirExactNames) {
   for (const char16_t* name :
        {u"Key000A", u"Key0000", u"KeyFFFF", u"Key000b", u"key0001", u"Key001", u"Key00002", u"Key"}) {
-    Put(name, "00");
+    PutVariable(name, "00");
   }
-  variables.stored[u"Key0003"] = {.data = {0}, .vendor = {}};
+  PutVariable(u"Key0003", "00", EFI_GUID{1, 2, 3, {}});
   const Vector<UINT16> numbers = *KeyOptionNumbersAscending();
   EXPECT_THAT(std::vector(numbers.begin(), numbers.end()), ElementsAre(0x0000, 0x000A, 0xFFFF));
   EXPECT_EQ(*NextFreeKeyNumber(), 1);
 }
 
 TEST_F(OptionStore, KeepsHotKeysPackedAndTiedToTheirOption) {
-  services.CalculateCrc32 = [](const void* data, UINTN size, UINT32* crc) EFIAPI {
-    const ByteSpan bytes = BytesAt(data, size);
-    *crc = std::accumulate(bytes.begin(), bytes.end(), 0U);
-    return EFI_SUCCESS;
-  };
-  Put(u"Boot0005", "0102");
+  PutVariable(u"Boot0005", "313233343536373839");
   ASSERT_TRUE(WriteHotKey(0, {0x80000200, *BootOptionCrc(5), 5, {{{0x0B, 0}, {0, 'B'}, {9, 9}}}}));
-  EXPECT_EQ(Get(u"Key0000"), "000200800300000005000B00000000004200");
+  EXPECT_EQ(VariableAsHex(u"Key0000"), "000200802639F4CB05000B00000000004200");
 
   const HotKey key = *ReadHotKey(0);
   EXPECT_EQ(key.Keys().back().UnicodeChar, u'B');
   EXPECT_TRUE(KeyOptionCrcMatches(key));
-  Put(u"Boot0005", "0103");
+  PutVariable(u"Boot0005", "0103");
   EXPECT_FALSE(KeyOptionCrcMatches(key));
 
-  variables.stored[u"Key0000"].data.pop_back();
+  PutVariable(u"Key0000", "000200802639F4CB05000B000000000042");
   EXPECT_EQ(ReadHotKey(0).Status(), EFI_VOLUME_CORRUPTED);
 }
 
