@@ -51,3 +51,75 @@ struct PCD_PROTOCOL {
   EFI_STATUS(EFIAPI* GetNextTokenSpace)(const EFI_GUID** space);
 };
 static_assert(sizeof(PCD_PROTOCOL) == 31 * 8);
+
+// The standard's protocol has the forms with a token space alone.
+
+using EFI_PCD_PROTOCOL_CALLBACK = PCD_PROTOCOL_CALLBACK;
+
+inline constexpr EFI_GUID EFI_PCD_PROTOCOL_GUID = "13a3f0f6-264a-3ef0-f2e0-dec512342f34"_guid;
+
+struct EFI_PCD_PROTOCOL {
+  static constexpr const EFI_GUID& kGuid = EFI_PCD_PROTOCOL_GUID;
+
+  void(EFIAPI* SetSku)(UINTN sku);
+
+  UINT8(EFIAPI* Get8)(const EFI_GUID* space, UINTN token);
+  UINT16(EFIAPI* Get16)(const EFI_GUID* space, UINTN token);
+  UINT32(EFIAPI* Get32)(const EFI_GUID* space, UINTN token);
+  UINT64(EFIAPI* Get64)(const EFI_GUID* space, UINTN token);
+  void*(EFIAPI* GetPtr)(const EFI_GUID* space, UINTN token);
+  BOOLEAN(EFIAPI* GetBool)(const EFI_GUID* space, UINTN token);
+  UINTN(EFIAPI* GetSize)(const EFI_GUID* space, UINTN token);
+
+  EFI_STATUS(EFIAPI* Set8)(const EFI_GUID* space, UINTN token, UINT8 value);
+  EFI_STATUS(EFIAPI* Set16)(const EFI_GUID* space, UINTN token, UINT16 value);
+  EFI_STATUS(EFIAPI* Set32)(const EFI_GUID* space, UINTN token, UINT32 value);
+  EFI_STATUS(EFIAPI* Set64)(const EFI_GUID* space, UINTN token, UINT64 value);
+  EFI_STATUS(EFIAPI* SetPtr)(const EFI_GUID* space, UINTN token, UINTN* size, const void* buffer);
+  EFI_STATUS(EFIAPI* SetBool)(const EFI_GUID* space, UINTN token, BOOLEAN value);
+
+  EFI_STATUS(EFIAPI* CallbackOnSet)(const EFI_GUID* space, UINTN token, EFI_PCD_PROTOCOL_CALLBACK callback);
+  EFI_STATUS(EFIAPI* CancelCallback)(const EFI_GUID* space, UINTN token, EFI_PCD_PROTOCOL_CALLBACK callback);
+  EFI_STATUS(EFIAPI* GetNextToken)(const EFI_GUID* space, UINTN* token);
+  EFI_STATUS(EFIAPI* GetNextTokenSpace)(const EFI_GUID** space);
+};
+static_assert(sizeof(EFI_PCD_PROTOCOL) == 18 * sizeof(void*));
+
+// What a token is, likewise in the database's own protocol and in the standard's.
+
+enum EFI_PCD_TYPE : UINT32 {
+  EFI_PCD_TYPE_8,
+  EFI_PCD_TYPE_16,
+  EFI_PCD_TYPE_32,
+  EFI_PCD_TYPE_64,
+  EFI_PCD_TYPE_BOOL,
+  EFI_PCD_TYPE_PTR,
+};
+
+struct EFI_PCD_INFO {
+  EFI_PCD_TYPE PcdType;
+  UINTN PcdSize;
+  CHAR8* PcdName;  // pool memory of the caller, or null
+};
+static_assert(sizeof(EFI_PCD_INFO) == 24);
+
+inline constexpr EFI_GUID GET_PCD_INFO_PROTOCOL_GUID = "5be40f57-fa68-4610-bbbf-e9c5fcdad365"_guid;
+
+struct GET_PCD_INFO_PROTOCOL {
+  static constexpr const EFI_GUID& kGuid = GET_PCD_INFO_PROTOCOL_GUID;
+
+  EFI_STATUS(EFIAPI* GetInfo)(UINTN token, EFI_PCD_INFO* info);
+  EFI_STATUS(EFIAPI* GetInfoByGuid)(const EFI_GUID* space, UINTN token, EFI_PCD_INFO* info);
+  UINTN(EFIAPI* GetSku)();
+};
+static_assert(sizeof(GET_PCD_INFO_PROTOCOL) == 24);
+
+inline constexpr EFI_GUID EFI_GET_PCD_INFO_PROTOCOL_GUID = "fd0f4478-0efd-461d-ba2d-e58c45fd5f5e"_guid;
+
+struct EFI_GET_PCD_INFO_PROTOCOL {
+  static constexpr const EFI_GUID& kGuid = EFI_GET_PCD_INFO_PROTOCOL_GUID;
+
+  EFI_STATUS(EFIAPI* GetInfo)(const EFI_GUID* space, UINTN token, EFI_PCD_INFO* info);
+  UINTN(EFIAPI* GetSku)();
+};
+static_assert(sizeof(EFI_GET_PCD_INFO_PROTOCOL) == 16);

@@ -1,0 +1,28 @@
+// Shows the board's configuration values as the images that use them see them.
+
+#include "lib/base/format.h"
+#include "lib/device_path/text.h"
+#include "lib/services/firmware_volume.h"
+#include "lib/services/image.h"
+#include "lib/services/platform.h"
+
+namespace {
+
+constexpr UINTN kDeviceTreePaths = 1;
+constexpr UINTN kBootState = 3;
+
+Result<void> Show() {
+  const DevicePath tree =
+      TRY(DevPathParseText(static_cast<const CHAR16*>(PcdLibGetProtocol().GetPtr(kDeviceTreePaths))));
+  const bool is_on_volume = tree.StartsWith(TRY(DevPathOfHandle(FvHandleOfImage(gImageHandle))));
+  const bool before = PcdLibGetBoolean(kBootState);
+  TRY(PcdLibSetBoolean(kBootState, false));
+
+  const String text = TRY(Format(u"tree: %s\nin this volume: %d\nboot state: %d, then %d\n",
+                                 TRY(DevPathRenderText(tree)), is_on_volume, before, PcdLibGetBoolean(kBootState)));
+  return gST->ConOut->OutputString(gST->ConOut, text.CStr());
+}
+
+}  // namespace
+
+constinit const ImageDefinition gImage = {.libraries = {}, .is_application = true, .entry = Show};
