@@ -18,10 +18,10 @@ constexpr Cell kUnknownCell{.character = 0};  // Equals no cell of the grid, so 
 constexpr size_t kShortestErasure = 8;        // Fewer blanks are cheaper to send as they are.
 
 // The standard counts colours as blue, green, red; terminals as red, green, blue.
-constexpr std::array kTerminalColor{0, 4, 2, 6, 1, 5, 3, 7};
-constexpr int kForeground = 30;
-constexpr int kBackground = 40;
-constexpr int kBrightForeground = 90;
+constexpr std::array<size_t, 8> kTerminalColor{0, 4, 2, 6, 1, 5, 3, 7};
+constexpr size_t kForeground = 30;
+constexpr size_t kBackground = 40;
+constexpr size_t kBrightForeground = 90;
 
 constexpr size_t Background(uint8_t colors) { return colors >> 4; }
 
@@ -42,7 +42,7 @@ std::string Control(size_t first, size_t second, char function) {
 }  // namespace
 
 TerminalDisplay::TerminalDisplay(int output) : output_(output) {
-  pending_.append(WindowSize()->rows, '\n');
+  pending_.append(MeasureWindow().rows, '\n');
   pending_ += "\x1b[?7l";  // No wrapping, so that the last cell can be written.
 }
 
@@ -53,7 +53,7 @@ TerminalDisplay::~TerminalDisplay() {
   WriteAll(output_, std::string(kResetTerminalModes) + Control(used_rows, 'H') + "\r\n");
 }
 
-std::optional<ScreenSize> TerminalDisplay::WindowSize() const {
+ScreenSize TerminalDisplay::MeasureWindow() const {
   winsize window{};
   if (ioctl(output_, TIOCGWINSZ, &window) != 0 || window.ws_col == 0 || window.ws_row == 0) return kAssumedWindow;
   return ScreenSize{window.ws_col, window.ws_row};
@@ -96,7 +96,7 @@ void TerminalDisplay::MoveCursor(ScreenPosition cursor, bool visible) {
 void TerminalDisplay::Flush() {
   if (!changed_) return;
   changed_ = false;
-  if (WindowSize() != window_) FitToWindow();
+  if (MeasureWindow() != window_) FitToWindow();
   BringIntoView(cursor_.row);
   Paint();
   MovePen({cursor_.column, cursor_.row - top_});
@@ -106,7 +106,7 @@ void TerminalDisplay::Flush() {
 }
 
 void TerminalDisplay::FitToWindow() {
-  window_ = *WindowSize();
+  window_ = MeasureWindow();
   shown_.assign(std::min(size_.rows, window_.rows), Row(std::min(size_.columns, window_.columns), kUnknownCell));
   top_ = 0;
   ResetPenColors();
@@ -152,7 +152,7 @@ size_t TerminalDisplay::PaintCells(std::span<const Cell> cells) {
     }
   }
   AppendUtf8(pending_, first.character);
-  if (TakesOneColumn(first.character) && cells.size() > 1) {
+  if (pen_ && TakesOneColumn(first.character) && cells.size() > 1) {
     ++pen_->column;
   } else {
     pen_.reset();
@@ -168,9 +168,9 @@ void TerminalDisplay::MovePen(ScreenPosition position) {
 void TerminalDisplay::SetPenColors(uint8_t colors) {
   if (pen_colors_ == colors) return;
   pen_colors_ = colors;
-  const int foreground = (colors & EFI_BRIGHT) != 0 ? kBrightForeground : kForeground;
-  pending_ += Control(static_cast<size_t>(foreground + kTerminalColor[colors % kTerminalColor.size()]),
-                      static_cast<size_t>(kBackground + kTerminalColor[Background(colors)]), 'm');
+  const size_t foreground = (colors & EFI_BRIGHT) != 0 ? kBrightForeground : kForeground;
+  pending_ += Control(foreground + kTerminalColor[colors % kTerminalColor.size()],
+                      kBackground + kTerminalColor[Background(colors)], 'm');
 }
 
 void TerminalDisplay::ResetPenColors() {

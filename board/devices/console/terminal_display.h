@@ -18,7 +18,7 @@ class TerminalDisplay final : public Display {
   // Leaves the terminal's cursor below the text.
   ~TerminalDisplay() override;
 
-  std::optional<ScreenSize> WindowSize() const override;
+  std::optional<ScreenSize> WindowSize() const override { return MeasureWindow(); }
   void Clear(ScreenSize size, uint8_t colors) override;
   void Put(ScreenPosition position, Cell cell) override;
   void Scroll(uint8_t colors) override;
@@ -29,6 +29,7 @@ class TerminalDisplay final : public Display {
  private:
   using Row = std::vector<Cell>;
 
+  ScreenSize MeasureWindow() const;
   void FitToWindow();
   void BringIntoView(size_t row);
   void Paint();

@@ -19,13 +19,13 @@ constexpr CHAR16 kWideMark = 0xFFF1;
 bool Fits(ScreenSize size, ScreenSize window) { return size.columns <= window.columns && size.rows <= window.rows; }
 
 // The standard fixes modes 0 and 1, and lets only mode 1 be missing.
-std::vector<std::optional<ScreenSize>> ModesFor(std::optional<ScreenSize> window) {
+std::vector<ScreenSize> ModesFor(std::optional<ScreenSize> window) {
   if (!window) return {kMode0, kMode1, kMode2};
-  std::vector<std::optional<ScreenSize>> modes{kMode0, std::nullopt};
+  std::vector<ScreenSize> modes{kMode0, {}};
   if (Fits(kMode1, *window)) modes[1] = kMode1;
   if (Fits(kMode2, *window)) modes.emplace_back(kMode2);
-  if (Fits(kMode0, *window) && std::ranges::find(modes, window) == modes.end()) modes.push_back(window);
-  if (!modes.back()) modes.pop_back();
+  if (Fits(kMode0, *window) && std::ranges::find(modes, *window) == modes.end()) modes.push_back(*window);
+  if (modes.back().rows == 0) modes.pop_back();
   return modes;
 }
 
@@ -53,7 +53,7 @@ TextOutput::TextOutput(Display& display)
                  .Mode = &record_},
                 this} {
   if (const auto window = display.WindowSize()) {
-    const auto filling = std::ranges::find(modes_, window);
+    const auto filling = std::ranges::find(modes_, *window);
     if (filling != modes_.end()) mode_ = static_cast<size_t>(filling - modes_.begin());
   }
   Reset(false);
@@ -88,8 +88,8 @@ EFI_STATUS TextOutput::TestString(const CHAR16* text) {
 EFI_STATUS TextOutput::QueryMode(UINTN mode, UINTN* columns, UINTN* rows) {
   if (columns == nullptr || rows == nullptr) return EFI_INVALID_PARAMETER;
   if (!HasMode(mode)) return EFI_UNSUPPORTED;
-  *columns = modes_[mode]->columns;
-  *rows = modes_[mode]->rows;
+  *columns = modes_[mode].columns;
+  *rows = modes_[mode].rows;
   return EFI_SUCCESS;
 }
 

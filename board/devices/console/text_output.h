@@ -1,7 +1,6 @@
 // The simple text output protocol: modes, attributes and the cursor, over a display.
 #pragma once
 
-#include <optional>
 #include <vector>
 
 #include "board/core/served.h"
@@ -37,12 +36,12 @@ class TextOutput {
   void Output(CHAR16 character);
   void NextRow(bool wrapped);
   void Publish();
-  bool HasMode(UINTN mode) const { return mode < modes_.size() && modes_[mode].has_value(); }
-  ScreenSize size() const { return *modes_[mode_]; }
+  bool HasMode(UINTN mode) const { return mode < modes_.size() && modes_[mode].rows != 0; }
+  ScreenSize size() const { return modes_[mode_]; }
   uint8_t colors() const { return static_cast<uint8_t>(attribute_ & ~EFI_WIDE_ATTRIBUTE); }
 
   Display& display_;
-  std::vector<std::optional<ScreenSize>> modes_;
+  std::vector<ScreenSize> modes_;  // A missing one has no rows.
   size_t mode_ = 0;
   UINTN attribute_ = 0;
   ScreenPosition cursor_;

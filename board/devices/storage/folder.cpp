@@ -88,12 +88,11 @@ UINT64 Folder::Attributes(const NodePtr& node, const struct statx& status) {
 }
 
 UINT8 Folder::StoredAttributes(const NodePtr& node) {
-  if (!node->attributes) {
-    const auto descriptor = tree_.Open(node);
-    const std::string stored = descriptor ? LoadExtended(**descriptor, kAttributesKey) : "";
-    node->attributes = stored.empty() ? DefaultAttributes(node) : stored.front() & StorableAttributes(node);
-  }
-  return *node->attributes;
+  std::optional<UINT8>& known = node->attributes;
+  if (known) return *known;
+  const auto descriptor = tree_.Open(node);
+  const std::string stored = descriptor ? LoadExtended(**descriptor, kAttributesKey) : "";
+  return known.emplace(stored.empty() ? DefaultAttributes(node) : stored.front() & StorableAttributes(node));
 }
 
 Result<void> Folder::SetAttributes(const NodePtr& node, UINT64 attributes) {

@@ -45,7 +45,7 @@ class Screen(pyte.Screen):
 
 class Terminal:
     def __init__(self, command, size, errors, conclude):
-        """`conclude(terminal, status)` makes the Run once the process has ended; its standard error goes to `errors`."""
+        """`conclude(terminal, status)` makes the Run at the end. Standard error goes to the file `errors`."""
         self.screen = Screen(*size)
         self.output = bytearray()  # All that the machine has sent, escapes included.
         self.fatal = None  # A pattern in the output that ends every wait.
