@@ -20,8 +20,7 @@ Result<void> Place(Bytes& data, size_t offset, ByteSpan value) {
 }
 
 // A variable that is missing, unreadable or shorter than `needed` leaves the value as it was.
-void PcdVariableRead(const Slot& slot, size_t needed) {
-  const Backing& variable = *slot.variable;
+void PcdVariableRead(const Slot& slot, const Backing& variable, size_t needed) {
   const Result<Bytes> data = ReadVariable(variable.name.CStr(), *variable.vendor);
   if (!data && data.Status() != EFI_NOT_FOUND) {
     DebugMessage(DBGLVL_ERROR, "Knobstore - Cannot read the variable %s - %r\n", variable.name, data.Status());
@@ -31,24 +30,23 @@ void PcdVariableRead(const Slot& slot, size_t needed) {
   MemCopy(slot.room.data(), value.data(), value.size() < slot.Size() ? value.size() : slot.Size());
 }
 
-// What the other tokens that share a slot's variable would put into it.
-Result<Bytes> PcdVariableDefaults(const Database& database, const Slot& own) {
+// What the other tokens that share a variable would put into it.
+Result<Bytes> PcdVariableDefaults(const Database& database, const Backing& own) {
   Bytes data;
   for (const Token& token : database.tokens) {
     const Slot* slot = token.SlotFor(database.sku);
-    if (slot == nullptr || slot == &own || !slot->variable) continue;
-    if (*slot->variable->vendor != *own.variable->vendor || slot->variable->name != own.variable->name.View()) continue;
+    if (slot == nullptr || !slot->variable || &*slot->variable == &own) continue;
+    if (*slot->variable->vendor != *own.vendor || slot->variable->name != own.name.View()) continue;
     TRY(Place(data, slot->variable->offset, slot->room.first(slot->Size())));
   }
   return data;
 }
 
-Result<void> PcdVariableWrite(const Database& database, const Slot& slot, ByteSpan value) {
-  const Backing& variable = *slot.variable;
+Result<void> PcdVariableWrite(const Database& database, const Backing& variable, ByteSpan value) {
   const Result<VariableContents> old = ReadVariableWithAttributes(variable.name.CStr(), *variable.vendor);
   if (old.Status() != EFI_NOT_FOUND) TRY(old.Status());
 
-  Bytes data = TRY(PcdVariableDefaults(database, slot));
+  Bytes data = TRY(PcdVariableDefaults(database, variable));
   if (old) {
     // It grows no further than this value needs, with defaults in the gap.
     data.Truncate(variable.offset);
@@ -77,7 +75,7 @@ Result<void*> Store::PcdValueAddress(TokenId id, size_t size) {
   const HeldLock held = TplLockAcquire(lock_);
   const Slot& slot = *TRY(PcdResolveToken(database_, id));
   if (size != 0 && size != slot.Size()) return Error(EFI_INVALID_PARAMETER);
-  if (slot.variable) PcdVariableRead(slot, size);
+  if (slot.variable) PcdVariableRead(slot, *slot.variable, size);
   return slot.room.data();
 }
 
@@ -104,7 +102,7 @@ Result<void> Store::PcdStoreValue(TokenId id, MutableByteSpan value, Setting set
   const Slot& slot = *TRY(PcdResolveToken(database_, id));
   if (slot.is_vital_product_data) return Error(EFI_INVALID_PARAMETER);
   if (slot.variable) {
-    TRY(PcdVariableWrite(database_, slot, value));
+    TRY(PcdVariableWrite(database_, *slot.variable, value));
   } else {
     MemCopy(slot.room.data(), value.data(), value.size());
   }

@@ -171,7 +171,7 @@ Result<DevicePath> DevPathAppendInstance(DeviceNodes path, DeviceNodes instance)
 Result<DevicePath> DevPathNextInstance(std::optional<DevicePathView>& cursor) {
   if (!cursor) return Error(EFI_NOT_FOUND);
   const DeviceNodes instance = cursor->FirstInstance();
-  const DevicePathView rest = *cursor->AfterPrefix(instance);
+  const DevicePathView rest = cursor->AfterPrefix(instance).value_or(DevicePathView());
   cursor = rest.empty() ? std::nullopt : std::optional(rest.After(rest.First()));
   return DevPathDuplicate(instance);
 }

@@ -32,14 +32,14 @@ struct ExpandedAcpi {
   AsciiView cid;
 };
 
-// Nothing unless the node holds all three strings, terminated.
-std::optional<ExpandedAcpi> AsExpandedAcpi(DeviceNodeView node) {
+// Fails unless the node holds all three strings, terminated.
+Result<ExpandedAcpi> AsExpandedAcpi(DeviceNodeView node) {
   const auto* ids = node.As<ACPI_EXTENDED_HID_DEVICE_PATH>();
-  if (ids == nullptr) return std::nullopt;
+  if (ids == nullptr) return Error(EFI_BAD_BUFFER_SIZE);
   const auto hid = SplitOnce(AsAscii(node.bytes().subspan(sizeof *ids)), 0);
   const auto uid = SplitOnce(hid.after, 0);
   const auto cid = SplitOnce(uid.after, 0);
-  if (!cid.found) return std::nullopt;
+  if (!cid.found) return Error(EFI_BAD_BUFFER_SIZE);
   return ExpandedAcpi{ids, hid.before, uid.before, cid.before};
 }
 
@@ -50,7 +50,7 @@ bool HasField(DeviceNodeView node, const Field& field) {
     case Spelling::kAscii: return UpToNul(tail).size() < tail.size();
     case Spelling::kPathName: return HasWideNul(tail);
     case Spelling::kExpandedAcpi:
-    case Spelling::kUidString: return AsExpandedAcpi(node).has_value();
+    case Spelling::kUidString: return AsExpandedAcpi(node).Ok();
     default: return true;
   }
 }
@@ -65,7 +65,7 @@ bool Holds(When condition, DeviceNodeView node, PathTextStyle style) {
       return style.allow_shortcuts && flow != nullptr && (flow->FlowControlMap & kBoth) == kBoth;
     }
     case When::kOnlyUidString: {
-      const std::optional<ExpandedAcpi> acpi = AsExpandedAcpi(node);
+      const Result<ExpandedAcpi> acpi = AsExpandedAcpi(node);
       return acpi && acpi->hid.empty() && acpi->cid.empty() && acpi->ids->UID == 0;
     }
   }
