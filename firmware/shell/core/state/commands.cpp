@@ -6,6 +6,7 @@
 #include "shell/core/state/build_settings.h"
 #include "shell/core/state/handle_paths.h"
 #include "shell/core/state/maps.h"
+#include "shell/core/state/script_stack.h"
 
 namespace shell {
 namespace {
@@ -41,6 +42,11 @@ constinit EFI_UNICODE_COLLATION_PROTOCOL* gShellCollation = nullptr;
 Result<void> CommandInit() {
   if (gShellCollation == nullptr) gShellCollation = FindProtocol<EFI_UNICODE_COLLATION_PROTOCOL>();
   return gShellCollation != nullptr ? EFI_SUCCESS : EFI_DEVICE_ERROR;
+}
+
+Result<void> CommandLibConstructor() {
+  ShellCommandResetSwitches();
+  return CommandInit();
 }
 
 void CommandLibDestructor() {

@@ -14,7 +14,7 @@ extern EFI_UNICODE_COLLATION_PROTOCOL* gShellCollation;
 
 // EFI_DEVICE_ERROR when the firmware has no collation protocol.
 Result<void> CommandInit();
-inline Result<void> CommandLibConstructor() { return CommandInit(); }
+Result<void> CommandLibConstructor();
 // Empties the registries, the mappings and the paths of open files.
 void CommandLibDestructor();
 

@@ -60,4 +60,9 @@ std::optional<UINT64> ShellCommandTakeScriptExit() {
   return std::exchange(gShellExitCode, 0);
 }
 
+void ShellCommandResetSwitches() {
+  gShellEchoOn = true;
+  gShellExitPending = PendingExit::kNone;
+}
+
 }  // namespace shell

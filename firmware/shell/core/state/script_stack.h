@@ -82,4 +82,7 @@ UINT64 ShellCommandExitStatus();
 // Withdraws a pending request to end a script, and gives its code.
 std::optional<UINT64> ShellCommandTakeScriptExit();
 
+// Echo on, and no exit pending.
+void ShellCommandResetSwitches();
+
 }  // namespace shell

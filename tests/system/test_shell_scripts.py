@@ -1,0 +1,70 @@
+"""The script runner: reading, arguments, echo, exits and nesting."""
+import pytest
+from support.shell import CANNOT_REDIRECT, check_lines, script_error
+
+
+def test_lines_are_shown_until_echo_is_off(board):
+    board.write("off.nsh", "@echo -off\necho quiet")
+    run = board.script("""
+        echo %0 # remark
+        # remark
+
+        FS0:
+          :label
+        ^:label
+        @echo hidden
+        \t@echo indented
+        off
+        echo still quiet
+    """, verbatim=True)
+    assert run.lines == [r"Shell> echo FS0:\run.nsh", r"FS0:\run.nsh", "Shell> FS0:", "hidden", "indented",
+                         r"FS0:\> off", "quiet", "still quiet"]
+
+
+def test_echo_comes_back_after_the_outermost_script(board):
+    board.write("off.nsh", "@echo -off")
+    assert "Echo is on." in board.type("fs0:\\off\necho\n")
+
+
+@pytest.mark.parametrize("encoding, word", [("latin-1", "é"), ("utf-16", "Ω")])
+def test_encodings_and_line_numbers(board, encoding, word):
+    board.write("s.nsh", f"# one\r\n\necho {word}\r\r\necho a > fs9:x\necho never".encode(encoding))
+    assert board.script("s").lines == [word, CANNOT_REDIRECT, script_error("Not Found", 4)]
+
+
+def test_arguments(board):
+    board.write_all({"all.nsh": "w words %0 %1 %2 %9 %10", "caret.nsh": "w words ^%1"})
+    check_lines(board, {
+        '"all" "a b"': "[all][a b][][][a b0]",
+        "all 1 2 3 4 5 6 7 8 9 10 11": "[all][1][2][9][10]",
+        f"caret {'x' * 9000}": f"[{'x' * 9000}]",
+    })
+
+
+def test_an_argument_is_not_searched_for_arguments(board):
+    board.write("one.nsh", "@echo %1")
+    assert "a%20b" in board.type("fs0:\\one a%20b\n").lines
+
+
+def test_exit_ends_a_script_or_all_of_them(board):
+    board.write_all({"b.nsh": "exit /b 0x100000003\necho never", "all.nsh": "exit 4\necho never", "x.nsh": "echo x\necho y"})
+    board.write("piped.nsh", "exit /b 2 | x\necho never")
+    run = board.script("b\necho %lasterror%\npiped\necho %lasterror%\nall\necho never", status=4)
+    assert run.lines == ["0x3", "x", "y", "0x2"]
+
+
+def test_a_script_that_calls_itself_is_given_up(board):
+    board.write("again.nsh", "@again\n@again")
+    run = board.type("fs0:\\again\necho alive\n")
+    assert run.lines[1:4] == [script_error("Out of Resources", 1), "Shell> echo alive", "alive"]
+
+
+def test_ctrl_c_ends_a_script(board):
+    board.add_image("Probe")
+    board.write("wait.nsh", "@fs0:\\probe keys\n@echo never")
+    screen = board.terminal()
+    screen.press("fs0:\\wait\n")
+    screen.press("\x03")
+    screen.press("q")
+    screen.wait_for_prompt()
+    assert "ready" in screen and "never" not in screen
