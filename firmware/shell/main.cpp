@@ -1,5 +1,6 @@
 // Shell.efi: the core, and the command sets that are linked into it.
 
+#include "lib/base/scope.h"
 #include "lib/hii/protocols.h"
 #include "lib/services/image.h"
 #include "shell/commands/console/level3.h"
@@ -12,19 +13,29 @@
 namespace shell {
 namespace {
 
+constexpr Library kLibraries[] = {{HiiServicesConstructor}, {CommandLibConstructor, CommandLibDestructor}};
+
 // Of two commands of one name the first is kept, and "profiles" lists the sets in this order.
-constexpr Library kLibraries[] = {
-    {HiiServicesConstructor},
-    {CommandLibConstructor, CommandLibDestructor},
+constexpr Library kCommandSets[] = {
     {Level2CommandsConstructor, Level2CommandsDestructor},
     {Level1CommandsConstructor, Level1CommandsDestructor},
     {Level3CommandsConstructor, Level3CommandsDestructor},
 };
+
+// The sets need memory, so a failure of theirs ends the shell and does not stop the machine.
+Result<void> Start() {
+  size_t constructed = 0;
+  const ScopeGuard destruct([&constructed] {
+    while (constructed > 0) kCommandSets[--constructed].destructor();
+  });
+  for (; constructed < std::size(kCommandSets); ++constructed) TRY(kCommandSets[constructed].constructor());
+  return ShellMain();
+}
 
 }  // namespace
 }  // namespace shell
 
 constinit const ImageDefinition gImage = {.libraries = shell::kLibraries,
                                           .is_application = true,
-                                          .entry = shell::ShellMain,
+                                          .entry = shell::Start,
                                           .minimum_uefi_revision = shell::ShellMinimumUefiRevision};

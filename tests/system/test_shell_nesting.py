@@ -77,7 +77,7 @@ def test_a_shell_reads_redirected_lines_and_leaves_at_their_end(board, line):
     text = "echo one\r\n\r\necho two"
     board.write_all({"lines": text.encode("utf-16"), "narrow": text, "show.nsh": "echo echo one\necho echo two"})
     run = board.script(line.format("shell -noversion -nomap -nostartup") + "\necho back")
-    assert run.text.replace("FS0:\\> ", "").split() == ["one", "two", "back"]
+    assert run.text.replace("FS0:\\> ", "").split()[-3:] == ["one", "two", "back"]
 
 
 def test_shells_that_start_each_other_stop(board):

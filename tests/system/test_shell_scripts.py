@@ -61,7 +61,7 @@ def test_a_script_that_calls_itself_is_given_up(board):
 
 def test_ctrl_c_ends_a_script(board):
     board.add_image("Probe")
-    board.write("wait.nsh", "@fs0:\\probe keys\n@echo never")
+    board.write("wait.nsh", "@fs0:\\probe wait\n@echo never")
     screen = board.terminal()
     screen.press("fs0:\\wait\n")
     screen.press("\x03")

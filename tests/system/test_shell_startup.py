@@ -91,23 +91,19 @@ def test_shellopt_stands_in_for_load_options(board):
 def test_the_prompt(machine):
     screen = machine.terminal()
     for line, answer in (("nosuch", not_recognized("nosuch")[:40]), ("fs0:", "FS0:\\>")):
-        screen.press(line, "\n")
+        screen.press(line, "\r")
         screen.wait_for(answer)
-    screen.press("exit 5\n")
+    screen.press("exit 5\r")
     screen.wait_for_exit(5)
 
 
 @pytest.mark.release
 def test_any_one_allocation_may_fail(board):
-    """Only the constructors may give up with an assertion. After them, nothing crashes, leaks or loses a file."""
+    """Nothing crashes, asserts, leaks or loses a file."""
     board.write("inner.nsh", "echo %1 >v x\nexit /b 1")
     script = 'set -v a b\necho %a% >>a kept.txt\ninner "c d" | echo %a%\nnosuch'
-    is_constructed, clean_runs, nth = False, 0, 0
-    whole = board.script(script).text
-    while clean_runs < 150:
-        nth += 1
+    board.script(script)
+    for nth in range(1, sum(image["allocations"] for image in board.usage) + 1):
         board.write("kept.txt", "kept")
-        run = board.script(script, options=["--fail-alloc", nth], status=None, tolerate=None if is_constructed else "")
-        is_constructed |= run.status != 70 and nth > 1 and "ASSERT" not in run.uart
+        board.script(script, options=["--fail-alloc", nth], status=None)
         assert board.read("kept.txt").startswith(b"kept")
-        clean_runs = clean_runs + 1 if run.text == whole else 0

@@ -105,8 +105,9 @@ struct Action {
 };
 
 constexpr Action kActions[] = {
-    {u"words", ShowWords}, {u"origin", ShowOrigin},     {u"end", End},         {u"bytes", ShowInput},   {u"enclose", Enclose},
-    {u"keys", ShowKeys},   {u"write", WriteEverywhere}, {u"execute", Execute}, {u"shutdown", ShutDown},
+    {u"words", ShowWords},       {u"origin", ShowOrigin}, {u"end", End},
+    {u"bytes", ShowInput},       {u"enclose", Enclose},   {u"keys", ShowKeys},
+    {u"write", WriteEverywhere}, {u"execute", Execute},   {u"shutdown", ShutDown},
 };
 
 Result<void> Main() {

@@ -1,0 +1,134 @@
+// Starts the shell with its input as the script that it is told to run, and then types the same input at its prompt.
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "board/core/collation.h"
+#include "board/core/machine.h"
+#include "board/core/path_protocols.h"
+#include "board/core/variables.h"
+#include "board/devices/storage/volume.h"
+#include "board/hii/database.h"
+#include "board/hii/routing.h"
+#include "lib/hii/protocols.h"
+#include "lib/services/event.h"
+#include "lib/services/protocol.h"
+#include "lib/shell/files.h"
+#include "shell/commands/console/level3.h"
+#include "shell/commands/script/level1.h"
+#include "shell/core/startup/shell_main.h"
+#include "shell/core/state/commands.h"
+#include "shell/core/state/core_state.h"
+#include "tests/support/firmware.h"
+#include "tests/support/temporary_folder.h"
+#include "uefi/loaded_image.h"
+
+namespace {
+
+constexpr UINT64 kVolumeSize = 1 << 20;
+// Scripts may loop for ever, so after this many looks for a break there always is one.
+constexpr size_t kPatience = 200;
+
+std::span<const uint8_t> keys;
+size_t looks_for_break;
+decltype(EFI_BOOT_SERVICES::CheckEvent) firmware_check_event;
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+EFI_STATUS EFIAPI CheckEvent(EFI_EVENT event) {
+  const EFI_SHELL_PROTOCOL* shell = shell::ShellInfoObject.NewEfiShellProtocol;
+  if (shell != nullptr && event == shell->ExecutionBreak && ++looks_for_break > kPatience) return EFI_SUCCESS;
+  return firmware_check_event(event);
+}
+
+EFI_STATUS EFIAPI ReadKey(EFI_SIMPLE_TEXT_INPUT_PROTOCOL*, EFI_INPUT_KEY* key) {
+  if (keys.empty()) return EFI_END_OF_FILE;
+  *key = {SCAN_NULL, keys.front() == '\n' ? CHAR_CARRIAGE_RETURN : CHAR16{keys.front()}};
+  keys = keys.subspan(1);
+  return EFI_SUCCESS;
+}
+
+void EFIAPI SignalAtOnce(EFI_EVENT event, void*) { gBS->SignalEvent(event); }
+
+EFI_STATUS EFIAPI QueryMode(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL*, UINTN, UINTN* columns, UINTN* rows) {
+  *columns = 80;
+  *rows = 25;
+  return EFI_SUCCESS;
+}
+
+template <typename... Arguments>
+EFI_STATUS EFIAPI Succeed(Arguments...) {
+  return EFI_SUCCESS;
+}
+
+EFI_SIMPLE_TEXT_OUTPUT_MODE mode = {.MaxMode = 1};
+EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL screen = {Succeed, Succeed, Succeed, QueryMode, Succeed,
+                                          Succeed, Succeed, Succeed, Succeed,   &mode};
+EFI_SIMPLE_TEXT_INPUT_PROTOCOL keyboard = {Succeed, ReadKey, nullptr};
+
+// These stand in for the commands that could reset the machine or fill its memory.
+Result<void> SetVariable(Invocation& call) { return ShellLibSetEnv(call.Argument(0), call.Argument(1), true); }
+
+Result<void> CopyInput(Invocation&) {
+  CHAR16 text[64];
+  const size_t size = TRY(FileOf(gShellLibParameters->StdIn).Read(MutableBytesOf(text)));
+  return ShellLibWriteStdOut({text, size / sizeof(CHAR16)});
+}
+
+EFI_HII_HANDLE no_strings = nullptr;
+constexpr CommandSet kOwnSet = {.strings = &no_strings};
+constexpr Command kOwnCommands[] = {
+    {.name = u"let", .run = SetVariable, .syntax = CommandSyntax::kWords},
+    {.name = u"copy", .run = CopyInput, .syntax = CommandSyntax::kWords},
+};
+
+void BuildMachine(const std::filesystem::path& volume) {
+  RestartFirmware();
+  board::AddDevice<board::Variables>("");
+  board::AddDevice<board::Collation>();
+  board::AddDevice<board::PathProtocols>();
+  board::AddDevice<board::HiiDatabase>();
+  board::AddDevice<board::HiiConfigRouting>();
+  board::AddDevice<board::Volume>(volume, kVolumeSize, 0);
+
+  keyboard.WaitForKey = (*Event::Create(EVT_NOTIFY_WAIT, TPL_NOTIFY, SignalAtOnce)).Release();
+  gST->ConsoleInHandle = (*InstallProtocol(nullptr, keyboard)).Release();
+  gST->ConIn = &keyboard;
+  gST->ConOut = gST->StdErr = &screen;
+  gBS->Stall = Succeed;
+  firmware_check_event = std::exchange(gBS->CheckEvent, CheckEvent);
+  looks_for_break = 0;
+}
+
+void RunShell(std::u16string load_options) {
+  EFI_LOADED_IMAGE_PROTOCOL* image = *HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(gImageHandle);
+  image->LoadOptions = load_options.data();
+  image->LoadOptionsSize = static_cast<UINT32>(load_options.size() * sizeof(CHAR16));
+
+  Require(HiiServicesConstructor() && shell::CommandLibConstructor());
+  Require(shell::Level1CommandsConstructor() && shell::Level3CommandsConstructor());
+  for (const Command& command : kOwnCommands) Require(shell::ShellCommandRegister(kOwnSet, command).Ok());
+  Ignore(shell::ShellMain());
+  shell::Level3CommandsDestructor();
+  shell::Level1CommandsDestructor();
+  shell::CommandLibDestructor();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const TemporaryFolder volume;
+  std::ofstream(volume.path() / "s.nsh").write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  keys = {data, size};
+  BuildMachine(volume.path());
+
+  const board::Usage before = FirmwareUsage();
+  RunShell(u"Shell.efi -noversion -nomap FS0:\\s.nsh one \"t w o\"");
+  const board::Usage after = FirmwareUsage();
+  Require(after.pool_blocks == before.pool_blocks && after.events == before.events);
+  Require(gST->ConIn == &keyboard && gST->ConOut == &screen && gST->StdErr == &screen);
+  return 0;
+}
