@@ -250,10 +250,13 @@ void StopEvents() { state = {}; }
 
 EFI_TPL CurrentTpl() { return state.tpl; }
 
+// Out of line, or every service would pay for the report's stack frame.
+[[gnu::cold, gnu::noinline]] static void ReportTpl(const char* service) {
+  ReportMisuse(std::string(service) + " at task priority " + std::to_string(state.tpl));
+}
+
 void CheckTpl(EFI_TPL highest, const char* service) {
-  if (state.tpl > highest) [[unlikely]] {
-    ReportMisuse(std::string(service) + " at task priority " + std::to_string(state.tpl));
-  }
+  if (state.tpl > highest) ReportTpl(service);
 }
 
 void CheckTplAfter(EFI_TPL expected, const char* callee) {

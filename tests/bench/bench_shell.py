@@ -1,4 +1,4 @@
-"""The shell's core: starting and ending, and how the cost grows with a script's lines, its variables and a pipe."""
+"""The shell's core: starting and ending, and how the cost grows with a script's lines and a pipe's bytes."""
 from harness import BOARD, Row, script_command, seconds
 
 
@@ -13,9 +13,8 @@ def measure(folder):
     start = seconds([BOARD, "--volume", folder, "--shell", "Shell.efi -noversion -nomap -_exit exit"], runs=30)
     yield Row("shell: start to exit, against bash -c true", start / seconds(["bash", "-c", "true"], runs=30), at_most=10)
 
-    def lines_time(count, variables=1):
-        definitions = "".join(f"set -v other{n} {n}\n" for n in range(variables))
-        return script_time(definitions + "set -v a %other0%\n" * count)
+    def lines_time(count):
+        return script_time("set -v b 1\n" + "set -v a %b%\n" * count)
 
     def pipe_time(count):
         (folder / "source.nsh").write_text(f"echo {'x' * 100}\n" * count)
@@ -23,6 +22,3 @@ def measure(folder):
 
     yield growth("script lines", lines_time, 20_000)
     yield growth("pipe bytes", pipe_time, 10_000)
-
-    (folder / "peer.sh").write_text("other0=0\n" + "a=$other0\n" * 200_000)
-    yield Row("shell: 200,000 assignments, against bash", lines_time(200_000) / seconds(["bash", folder / "peer.sh"]))

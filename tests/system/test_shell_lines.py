@@ -1,5 +1,5 @@
 """A command line's way: words, comments, aliases, variables, what the first word names, and pipes."""
-from support.shell import ALIASES, check_lines, not_recognized, persistent, script_error
+from support.shell import ALIASES, VARIABLES, check_lines, not_recognized, persistent, script_error
 
 BAD_PIPE = "Invalid use of pipe (|)."
 
@@ -37,6 +37,13 @@ def test_a_value_that_names_a_longer_one_is_not_cut(board):
     board.add_image("Witness", "w.efi")
     run = board.script(f"set -v a ^%b^%\nset -v b {'b' * 3000}\nw words d\\%a%%a%%a% end")
     assert run.lines == [f"[d\\{'b' * 9000}][end]"]
+
+
+def test_a_value_that_the_store_refuses_leaves_the_old_one(board):
+    board.variables["kept", VARIABLES] = persistent("old")
+    huge = "x" * 900_000
+    assert board.script(f"set kept {huge} > NUL\nset -v kept {huge} > NUL\necho %kept%").lines == ["old"]
+    assert board.variables["kept", VARIABLES].attributes == 3
 
 
 def test_a_line_that_explodes_is_refused(board):

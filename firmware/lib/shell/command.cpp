@@ -46,7 +46,10 @@ Result<void> Invocation::CheckAndRun() {
 }
 
 SHELL_STATUS RunCommand(const CommandSet& set, const Command& command) {
-  if (const Result<void> bound = ShellLibInitialize(); !bound) return ShellStatusOf(bound.Status());
+  // The shell's own image stays bound from one command to the next.
+  if (gShellLibProtocol == nullptr) {
+    if (const Result<void> bound = ShellLibInitialize(); !bound) return ShellStatusOf(bound.Status());
+  }
   const BreakScope breaks;
   Invocation call(set, command);
   const SHELL_STATUS status = ShellStatusOf(call.CheckAndRun().Status());

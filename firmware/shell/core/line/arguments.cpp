@@ -6,16 +6,19 @@
 namespace shell {
 
 Result<ArgumentVector> ArgumentVector::Split(TextView line) {
-  constexpr size_t kUsualCount = 8;
+  // Each word but the last has a blank behind it, which bounds their number and makes room for its terminator.
+  size_t most_words = 1;
+  for (const CHAR16 character : line) most_words += character == u' ' ? 1 : 0;
   ArgumentVector arguments;
-  // A terminator takes the place of a blank, so the words fit and never move.
-  TRY(arguments.words_.Reserve(line.size() + 1));
+  arguments.block_.Reset(static_cast<CHAR16**>(PoolAlloc(most_words * sizeof(CHAR16*) + StrSize(line))));
+  if (!arguments.block_) return Error(EFI_OUT_OF_RESOURCES);
+
+  std::span room(reinterpret_cast<CHAR16*>(arguments.block_.Get() + most_words), line.size() + 1);
   for (WordScanner words(Trim(line)); !words.AtEnd();) {
-    const size_t start = arguments.words_.size();
-    TRY(AppendWordText(arguments.words_, TRY(words.Next()), Quotes::kStrip));
-    TRY(arguments.words_.Append(u'\0'));
-    TRY(arguments.pointers_.Reserve(kUsualCount));
-    TRY(arguments.pointers_.Append(arguments.words_.data() + start));
+    const size_t length = CopyWordText(room, TRY(words.Next()), Quotes::kStrip);
+    room[length] = 0;
+    arguments.block_.Get()[arguments.count_++] = room.data();
+    room = room.subspan(length + 1);
   }
   return arguments;
 }

@@ -1,9 +1,9 @@
 // A command line as the argument vector of the shell parameters protocol.
 #pragma once
 
+#include "lib/base/pool.h"
 #include "lib/base/scope.h"
 #include "lib/base/string.h"
-#include "lib/base/vector.h"
 #include "uefi/shell.h"
 
 namespace shell {
@@ -15,12 +15,12 @@ class ArgumentVector {
   static Result<ArgumentVector> Split(TextView line);
 
   // The pointers hold while this vector lives, moved or not.
-  CHAR16** Argv() { return pointers_.data(); }
-  UINTN Argc() const { return pointers_.size(); }
+  CHAR16** Argv() { return count_ > 0 ? block_.Get() : nullptr; }
+  UINTN Argc() const { return count_; }
 
  private:
-  String words_;  // each with its terminator
-  Vector<CHAR16*> pointers_;
+  Owned<CHAR16*> block_;  // the array, and behind it the words
+  size_t count_ = 0;
 };
 
 // Lends a command's words to a parameters instance for a scope.

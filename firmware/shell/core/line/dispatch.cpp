@@ -28,14 +28,16 @@ enum SHELL_OPERATION_TYPE {
 
 struct Operation {
   SHELL_OPERATION_TYPE type;
-  String name;  // the command's first word, or the file that it names
+  String name;  // the command's first word, or the file that it names; empty for an internal command
 };
 
 // Commands come before files, and a bare name before that with an extension.
 Result<Operation> ShellGetOperationType(TextView command) {
-  String word = TRY(WordText(WordScanner(command).Next().ValueOr({})));
+  const TextView written = WordScanner(command).Next().ValueOr({});
+  if (ShellCommandIsRegistered(written)) return Operation{OperationInternal, {}};
+  String word = TRY(WordText(written));
   if (word.empty()) return Operation{OperationNotFound, {}};
-  if (ShellCommandIsKnown(word)) return Operation{OperationInternal, std::move(word)};
+  if (ShellCommandIsKnown(word)) return Operation{OperationInternal, {}};
   if (word.back() == u':') {
     const bool is_mapping = word.View().find_first_of(u": ") == word.size() - 1;
     return Operation{is_mapping ? OperationMappingChange : OperationNotFound, std::move(word)};
@@ -63,7 +65,8 @@ bool ShellIsScriptOnlyCommand(TextView name) {
   return tag != ScriptTag::kNone && tag != ScriptTag::kLabel;
 }
 
-Result<UINT64> ShellRunInternalCommand(TextView name, ArgumentVector& arguments) {
+Result<UINT64> ShellRunInternalCommand(ArgumentVector& arguments) {
+  const TextView name = arguments.Argc() > 0 ? arguments.Argv()[0] : u"";
   const ScopedArguments lent(*ShellInfoObject.NewShellParametersProtocol, arguments);
   const CommandOutcome outcome = TRY(ShellCommandDispatch(name));
   if (outcome.affects_last_error) Ignore(ShellSetLastError(outcome.status));
@@ -85,7 +88,7 @@ Result<UINT64> RunApplication(TextView file, TextView command) {
 }
 
 Result<UINT64> ShellRunCommandOrFile(const Operation& operation, TextView command, ArgumentVector& arguments) {
-  if (operation.type == OperationInternal) return ShellRunInternalCommand(operation.name, arguments);
+  if (operation.type == OperationInternal) return ShellRunInternalCommand(arguments);
   if (operation.type == OperationApplication) return RunApplication(operation.name, command);
   return ShellRunScriptFile(operation.name, command);
 }

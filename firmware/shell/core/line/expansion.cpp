@@ -150,6 +150,13 @@ void TrimInPlace(String& line) {
 
 }  // namespace
 
+bool IsPlainCommand(TextView line) {
+  for (const CHAR16 character : line) {
+    if (character == u'%' || character == u'|' || character == u'?') return false;
+  }
+  return ShellCommandIsRegistered(SplitOnce(line, u' ').before);
+}
+
 Result<String> ShellExpandCommandLine(TextView line) {
   String expanded;
   for (PipeSplit split = {.rest = line}; !split.rest.empty();) {
@@ -166,6 +173,7 @@ Result<void> ShellExpandVariables(String& line) {
   if (!line.View().contains(u'%')) return {};
   TRY(SubstituteShellVariables(line));
   TRY(SubstituteLoopVariables(line));
+  if (!line.View().contains(u'%')) return {};
   ShellStripUnsetVariables(line);
   UnescapePercents(line);
   return {};

@@ -8,6 +8,9 @@ namespace shell {
 // Variables can name each other, and so double a line again and again. Growing beyond this is EFI_BAD_BUFFER_SIZE.
 inline constexpr size_t kMaxLineLength = 1 << 20;
 
+// Whether the line is one registered command, with nothing in it for the functions below to change.
+bool IsPlainCommand(TextView line);
+
 // Replaces the alias that begins each command of the line, and then the variables.
 Result<String> ShellExpandCommandLine(TextView line);
 

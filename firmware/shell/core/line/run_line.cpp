@@ -53,6 +53,7 @@ Result<UINT64> ShellRunPipeLine(TextView line) {
 Result<UINT64> ShellRunLineStatus(TextView line) {
   line = Trim(CutComment(line));
   if (line.empty()) return 0;
+  if (IsPlainCommand(line)) return ShellRunCommand(line, {});
   String expanded = TRY(Reported(ShellExpandCommandLine(line)));
   if (ShellLineHasPipe(expanded)) return ShellRunPipeLine(expanded);
   TRY(Reported(ShellHelpRewrite(expanded)));

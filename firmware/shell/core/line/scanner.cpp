@@ -64,21 +64,20 @@ void WordScanner::SkipBlanks() {
   while (!AtEnd() && line_[position_] == u' ') ++position_;
 }
 
-Result<void> AppendWordText(String& text, TextView word, Quotes quotes) {
-  size_t kept = text.size();
-  TRY(text.Append(word));
+size_t CopyWordText(std::span<CHAR16> buffer, TextView word, Quotes quotes) {
+  ASSERT(buffer.size() >= word.size());
+  size_t length = 0;
   for (size_t i = 0; i < word.size(); ++i) {
     if (word[i] == kQuote && quotes == Quotes::kStrip) continue;
     if (word[i] == kEscape && ++i == word.size()) break;
-    text.data()[kept++] = word[i];
+    buffer[length++] = word[i];
   }
-  text.Truncate(kept);
-  return {};
+  return length;
 }
 
 Result<String> WordText(TextView word, Quotes quotes) {
-  String text;
-  TRY(AppendWordText(text, word, quotes));
+  String text = TRY(String::Copy(word));
+  text.Truncate(CopyWordText(text, word, quotes));
   return text;
 }
 

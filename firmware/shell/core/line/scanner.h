@@ -35,8 +35,9 @@ class WordScanner {
 
 enum class Quotes { kStrip, kKeep };
 
-// Appends what a word stands for: the word without its escaping carets, and perhaps without its quotes.
-Result<void> AppendWordText(String& text, TextView word, Quotes quotes);
+// What a word stands for: the word without its escaping carets, and perhaps without its quotes. The first writes it to
+// a buffer that would hold the whole word, and gives its length.
+size_t CopyWordText(std::span<CHAR16> buffer, TextView word, Quotes quotes);
 Result<String> WordText(TextView word, Quotes quotes = Quotes::kStrip);
 
 // The first command of a line, and what follows the bar behind it.

@@ -70,7 +70,14 @@ std::span<const SHELL_COMMAND_RECORD> ShellCommandList() { return gShellCommandR
 TextView ShellCommandProfiles() { return mProfileList; }
 
 const SHELL_COMMAND_RECORD* ShellCommandFindRegistered(TextView name) {
-  const size_t place = PlaceOfCommand(name);
+  // Where a name of this look was found last. A script asks for the same few again and again.
+  static constinit UINT16 hints[64] = {};
+  if (name.empty()) return nullptr;
+  UINT16& place = hints[(name.front() + 3 * name.back() + 7 * name.size()) % std::size(hints)];
+  if (place < gShellCommandRecords.size() && gShellCommandRecords[place].command->name == name) {
+    return &gShellCommandRecords[place];
+  }
+  place = static_cast<UINT16>(PlaceOfCommand(name));
   if (place == gShellCommandRecords.size()) return nullptr;
   const SHELL_COMMAND_RECORD& record = gShellCommandRecords[place];
   return EqualsNoCase(record.command->name, name) ? &record : nullptr;
