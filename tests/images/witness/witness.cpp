@@ -90,7 +90,7 @@ Result<void> Execute() {
 
   EFI_STATUS command_status = EFI_NOT_STARTED;
   const EFI_STATUS status = TRY(LocateProtocol<EFI_SHELL_PROTOCOL>())
-                                ->Execute(&gImageHandle, Argument(2).data(), environment.data(), &command_status);
+                                ->Execute(&gImageHandle, parameters->Argv[2], environment.data(), &command_status);
   return Say(u"executed: %r, %lx\n", status, command_status);
 }
 

@@ -5,7 +5,7 @@
 
 namespace shell {
 
-Result<ArgumentVector> ArgumentVector::Split(TextView line) {
+Result<ArgumentVector> ShellParamsSplitCommandLine(TextView line) {
   // Each word but the last has a blank behind it, which bounds their number and makes room for its terminator.
   size_t most_words = 1;
   for (const CHAR16 character : line) most_words += character == u' ' ? 1 : 0;

@@ -11,17 +11,19 @@ namespace shell {
 // Owns the words and the array that points to them.
 class ArgumentVector {
  public:
-  // The words lose their quotes and carets. EFI_INVALID_PARAMETER for a quote that is never closed.
-  static Result<ArgumentVector> Split(TextView line);
-
   // The pointers hold while this vector lives, moved or not.
   CHAR16** Argv() { return count_ > 0 ? block_.Get() : nullptr; }
   UINTN Argc() const { return count_; }
 
  private:
+  friend Result<ArgumentVector> ShellParamsSplitCommandLine(TextView line);
+
   Owned<CHAR16*> block_;  // the array, and behind it the words
   size_t count_ = 0;
 };
+
+// The words lose their quotes and carets. EFI_INVALID_PARAMETER for a quote that is never closed.
+Result<ArgumentVector> ShellParamsSplitCommandLine(TextView line);
 
 // Lends a command's words to a parameters instance for a scope.
 class ScopedArguments {

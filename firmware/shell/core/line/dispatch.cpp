@@ -115,10 +115,10 @@ Result<UINT64> ShellRunWithRedirection(const Operation& operation, TextView line
     command = unescaped;
   }
   // Before anything is opened, so that a command that cannot run empties no file.
-  ArgumentVector arguments = TRY(Reported(ArgumentVector::Split(command)));
+  ArgumentVector arguments = TRY(Reported(ShellParamsSplitCommandLine(command)));
 
   ScopedRedirection redirection(*ShellInfoObject.NewShellParametersProtocol);
-  if (const Result<void> applied = redirection.Apply(*parsed, pipes); !applied) {
+  if (const Result<void> applied = redirection.ShellRedirectStdHandles(*parsed, pipes); !applied) {
     return RefuseRedirection(msg::kCannotRedirect, applied.Status());
   }
   return Reported(ShellRunCommandOrFile(operation, command, arguments));

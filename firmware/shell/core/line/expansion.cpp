@@ -143,7 +143,7 @@ Result<void> ShellSubstituteAlias(String& line, TextView command) {
   return line.Append(Mid(trimmed, word.size()));
 }
 
-void TrimInPlace(String& line) {
+void ShellTrimBlanks(String& line) {
   line.Truncate(TrimRight(line).size());
   if (const size_t blanks = line.size() - TrimLeft(line).size(); blanks > 0) line.Erase(0, blanks);
 }
@@ -165,7 +165,7 @@ Result<String> ShellExpandCommandLine(TextView line) {
     if (!split.bar.empty()) TRY(expanded.Append(split.bar));
   }
   TRY(ShellExpandVariables(expanded));
-  TrimInPlace(expanded);
+  ShellTrimBlanks(expanded);
   return expanded;
 }
 

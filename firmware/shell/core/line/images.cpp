@@ -29,7 +29,7 @@ Result<EFI_HANDLE> Load(EFI_HANDLE parent, DevicePathView path) {
 Result<EFI_STATUS> ShellExecuteDevicePath(EFI_HANDLE parent, DevicePathView path, TextView command_line,
                                           const CHAR16* const* environment) {
   String load_options = TRY(String::Copy(command_line));
-  ArgumentVector arguments = TRY(ArgumentVector::Split(command_line));
+  ArgumentVector arguments = TRY(ShellParamsSplitCommandLine(command_line));
   Result<String> file_name = ShellFilePathFromDevicePath(path);
   if (file_name && arguments.Argc() > 0) arguments.Argv()[0] = file_name->data();
 

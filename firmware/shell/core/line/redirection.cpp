@@ -138,7 +138,7 @@ ScopedRedirection::ScopedRedirection(EFI_SHELL_PARAMETERS_PROTOCOL& parameters)
       output_(parameters.StdOut, gST->ConOut, gST->ConsoleOutHandle),
       error_(parameters.StdErr, gST->StdErr, gST->StandardErrorHandle) {}
 
-Result<void> ScopedRedirection::Apply(const RedirectedCommand& command, SPLIT_LIST pipes) {
+Result<void> ScopedRedirection::ShellRedirectStdHandles(const RedirectedCommand& command, SPLIT_LIST pipes) {
   if (command.input || command.output || command.error) {
     if (!TRY(IsAllowed(command, pipes))) return Error(EFI_INVALID_PARAMETER);
     if (const Result<void> opened = OpenTargets(command); !opened) {

@@ -45,7 +45,7 @@ class ScopedRedirection {
 
   // EFI_INVALID_PARAMETER for targets that clash, with each other or with a pipe, or that must not be written. No
   // target is emptied before all are checked and the input is open. After a failure nothing is redirected.
-  Result<void> Apply(const RedirectedCommand& command, SPLIT_LIST pipes);
+  Result<void> ShellRedirectStdHandles(const RedirectedCommand& command, SPLIT_LIST pipes);
 
  private:
   Result<void> OpenTargets(const RedirectedCommand& command);

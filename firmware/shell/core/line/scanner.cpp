@@ -69,8 +69,8 @@ size_t CopyWordText(std::span<CHAR16> buffer, TextView word, Quotes quotes) {
   size_t length = 0;
   for (size_t i = 0; i < word.size(); ++i) {
     if (word[i] == kQuote && quotes == Quotes::kStrip) continue;
-    if (word[i] == kEscape && ++i == word.size()) break;
-    buffer[length++] = word[i];
+    if (word[i] == kEscape) ++i;
+    if (i < word.size()) buffer[length++] = word[i];
   }
   return length;
 }

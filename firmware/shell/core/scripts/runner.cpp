@@ -70,9 +70,9 @@ UINT64 Walk(SHELL_SCRIPT_RECORD& script) {
       return *exit_code;
     }
     if (ShellLibIsBreakRequested() || !ran || ShellCommandExitRequested()) break;
-    if (script.CurrentLine == index && ++script.CurrentLine < script.Lines.size()) {
-      script.Lines[script.CurrentLine].FallThrough = true;
-    }
+    if (script.CurrentLine != index) continue;
+    ++script.CurrentLine;
+    if (!script.IsAtEnd()) script.Lines[script.CurrentLine].FallThrough = true;
   }
   return 0;
 }

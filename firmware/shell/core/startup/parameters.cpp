@@ -6,9 +6,9 @@
 
 namespace shell {
 
-Result<void> RootParameters::Install(TextView startup_line) {
+Result<void> RootParameters::ShellParamsCreateRootInstance(TextView startup_line) {
   // A line that does not split is reported with the options, once there is a way to print.
-  words_ = ArgumentVector::Split(startup_line).ValueOr({});
+  words_ = ShellParamsSplitCommandLine(startup_line).ValueOr({});
   OldShellParameters = FindProtocol<EFI_SHELL_PARAMETERS_PROTOCOL>(gImageHandle);
   if (OldShellParameters != nullptr) {
     instance_ = *OldShellParameters;

@@ -14,7 +14,7 @@ class RootParameters {
 
   // Between commands the instance holds the words of the shell's own line. Its streams are the parent's, or else the
   // console's. Sets NewShellParametersProtocol and RootShellInstance.
-  Result<void> Install(TextView startup_line);
+  Result<void> ShellParamsCreateRootInstance(TextView startup_line);
 
  private:
   EFI_SHELL_PARAMETERS_PROTOCOL instance_ = {};

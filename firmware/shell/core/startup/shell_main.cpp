@@ -125,7 +125,7 @@ class OwnVariable {
 Result<void> ServeProtocols() {
   const StartupLine line = TRY(ReadStartupLine());
   RootParameters parameters;
-  TRY(parameters.Install(line.text));
+  TRY(parameters.ShellParamsCreateRootInstance(line.text));
 
   Ignore(ShellEnvCacheBuild());
   const ScopeGuard free_cache(ShellEnvCacheFree);
