@@ -1,0 +1,12 @@
+// The two commands that the driver adds to the shell.
+#pragma once
+
+#include "lib/shell/command.h"
+
+namespace treeplant {
+
+extern const CommandSet kCommands;
+extern EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL SetfdtDynamicCommand;
+extern EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL DumpfdtDynamicCommand;
+
+}  // namespace treeplant
