@@ -28,17 +28,20 @@ VolumePath volume_path;
 struct Section {
   EFI_SECTION_TYPE type;
   Bytes bytes;
+  bool has_header = true;
 
   // A header is 24 bits of size and the type, and then 32 bits of size if those aren't enough.
   bool IsLarge() const { return sizeof(uint32_t) + bytes.size() >= kExtendedSizeFollows; }
-  size_t HeaderSize() const { return (IsLarge() ? 2 : 1) * sizeof(uint32_t); }
+  size_t HeaderSize() const { return has_header ? (IsLarge() ? 2 : 1) * sizeof(uint32_t) : 0; }
   size_t Size() const { return HeaderSize() + bytes.size(); }
 };
 
 std::vector<Section> SectionsOf(const VolumeFile& file) {
   std::vector<Section> sections;
   if (file.image) sections.push_back({EFI_SECTION_PE32, file.image->bytes()});
-  for (const MappedFile& raw : file.raw_sections) sections.push_back({EFI_SECTION_RAW, raw.bytes()});
+  // A raw file is nothing but its data.
+  const bool has_headers = file.type != EFI_FV_FILETYPE_RAW;
+  for (const MappedFile& raw : file.raw_sections) sections.push_back({EFI_SECTION_RAW, raw.bytes(), has_headers});
   return sections;
 }
 

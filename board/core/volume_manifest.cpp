@@ -22,7 +22,7 @@ std::optional<EFI_GUID> ParseGuid(const std::string& text) {
 std::optional<EFI_FV_FILETYPE> ParseType(std::string_view word) {
   if (word == "application") return EFI_FV_FILETYPE_APPLICATION;
   if (word == "driver") return EFI_FV_FILETYPE_DRIVER;
-  if (word == "data") return EFI_FV_FILETYPE_FREEFORM;
+  if (word == "data") return EFI_FV_FILETYPE_RAW;
   return std::nullopt;
 }
 
@@ -35,7 +35,7 @@ std::optional<VolumeFile> ReadEntry(const std::filesystem::path& images, const s
   if (!guid || !type || name.empty()) RefuseInput("not a file of a firmware volume: " + line);
 
   VolumeFile file{*guid, *type, name, std::nullopt, {}};
-  if (*type != EFI_FV_FILETYPE_FREEFORM) {
+  if (*type != EFI_FV_FILETYPE_RAW) {
     file.image = MappedFile::Open(images / (kSanitized ? "sanitize" : "x86_64") / (name + ".efi"));
     if (!file.image) return std::nullopt;
   }

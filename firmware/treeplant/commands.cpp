@@ -30,7 +30,9 @@ SHELL_STATUS StatusToShellStatus(EFI_STATUS status) {
   }
 }
 
-Error Report(Invocation& call, EFI_STATUS status) { return call.FailPlain(StatusToShellStatus(status), msg::kError, status); }
+Error Report(Invocation& call, EFI_STATUS status) {
+  return call.FailPlain(StatusToShellStatus(status), msg::kError, status);
+}
 
 Result<void> SetfdtListPaths(Invocation& call) {
   call.Print(msg::kPathsHeading);
@@ -49,7 +51,8 @@ Result<String> DevicePathTextOf(TextView argument) {
 
   const Owned<EFI_DEVICE_PATH_PROTOCOL> file(gShellLibProtocol->GetDevicePathFromFilePath(text.CStr()));
   if (!file) return Error(EFI_INVALID_PARAMETER);
-  CHAR16* rendered = TRY(LocateProtocol<EFI_DEVICE_PATH_TO_TEXT_PROTOCOL>())->ConvertDevicePathToText(file.Get(), false, false);
+  CHAR16* rendered =
+      TRY(LocateProtocol<EFI_DEVICE_PATH_TO_TEXT_PROTOCOL>())->ConvertDevicePathToText(file.Get(), false, false);
   if (rendered == nullptr) return Error(EFI_OUT_OF_RESOURCES);
   return String::Adopt(rendered);
 }
@@ -95,8 +98,10 @@ Result<void> Dumpfdt(Invocation& call) {
 }
 
 // Each words its own complaints, so the words are handed over unparsed.
-constexpr Command kSetfdt = {.name = u"setfdt", .run = Setfdt, .help = msg::kSetfdtHelp, .syntax = CommandSyntax::kWords};
-constexpr Command kDumpfdt = {.name = u"dumpfdt", .run = Dumpfdt, .help = msg::kDumpfdtHelp, .syntax = CommandSyntax::kWords};
+constexpr Command kSetfdt = {
+    .name = u"setfdt", .run = Setfdt, .help = msg::kSetfdtHelp, .syntax = CommandSyntax::kWords};
+constexpr Command kDumpfdt = {
+    .name = u"dumpfdt", .run = Dumpfdt, .help = msg::kDumpfdtHelp, .syntax = CommandSyntax::kWords};
 
 template <const Command& kCommand>
 SHELL_STATUS EFIAPI CommandHandler(EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL* /*self*/, EFI_SYSTEM_TABLE* /*system_table*/,
@@ -111,7 +116,8 @@ CHAR16* EFIAPI CommandGetHelp(EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL* /*self*/, cons
 }
 
 template <const Command& kCommand>
-constexpr EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL kDynamic = {kCommand.name.data(), CommandHandler<kCommand>, CommandGetHelp<kCommand>};
+constexpr EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL kDynamic = {kCommand.name.data(), CommandHandler<kCommand>,
+                                                         CommandGetHelp<kCommand>};
 
 }  // namespace
 

@@ -20,7 +20,8 @@ Result<InstalledProtocol> Publish(EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL& command) {
   Result<InstalledProtocol> installed =
       *kCommands.strings != nullptr ? InstallProtocol(nullptr, command) : Error(EFI_LOAD_ERROR);
   if (!installed) {
-    DebugMessage(DBGLVL_WARN, "Unable to install \"%s\" EFI Shell command - %r \n", command.CommandName, installed.Status());
+    DebugMessage(DBGLVL_WARN, "Unable to install \"%s\" EFI Shell command - %r \n", command.CommandName,
+                 installed.Status());
   }
   return installed;
 }
@@ -43,11 +44,12 @@ Result<void> DeviceTreeDriverEntry() {
 }
 
 constexpr Library kLibraries[] = {
-    {ProcessorLibConstructor}, {HiiServicesConstructor}, {HobListConstructor}, {DxeServicesTableConstructor},
-    {.destructor = ShellLibDestructor},
+    {ProcessorLibConstructor},     {HiiServicesConstructor},           {HobListConstructor},
+    {DxeServicesTableConstructor}, {.destructor = ShellLibDestructor},
 };
 
 }  // namespace
 }  // namespace treeplant
 
-constinit const ImageDefinition gImage = {.libraries = treeplant::kLibraries, .entry = treeplant::DeviceTreeDriverEntry};
+constinit const ImageDefinition gImage = {.libraries = treeplant::kLibraries,
+                                          .entry = treeplant::DeviceTreeDriverEntry};

@@ -101,7 +101,9 @@ Result<void> ConnectAlong(ConnectedPath& connection) {
     connection.remaining = located.remaining;
     return {};
   };
-  const auto connect = [&] { return gBS->ConnectController(connection.handle, nullptr, connection.remaining.raw(), false); };
+  const auto connect = [&] {
+    return gBS->ConnectController(connection.handle, nullptr, connection.remaining.raw(), false);
+  };
 
   do {
     const EFI_HANDLE previous = connection.handle;

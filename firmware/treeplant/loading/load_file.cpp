@@ -52,7 +52,8 @@ bool MemMapLoaderSupported(const ConnectedPath& source) { return RangeOf(source)
 Result<Bytes> MemMapLoaderLoad(const ConnectedPath& source) {
   const MEMMAP_DEVICE_PATH& range = *RangeOf(source);
   if (range.EndingAddress <= range.StartingAddress) return Error(EFI_INVALID_PARAMETER);
-  return Bytes::Copy(BytesAt(reinterpret_cast<const void*>(range.StartingAddress), range.EndingAddress - range.StartingAddress));
+  return Bytes::Copy(
+      BytesAt(reinterpret_cast<const void*>(range.StartingAddress), range.EndingAddress - range.StartingAddress));
 }
 
 bool PxeLoaderSupported(const ConnectedPath& source) {
@@ -61,7 +62,9 @@ bool PxeLoaderSupported(const ConnectedPath& source) {
 
 Result<Bytes> PxeLoaderLoad(const ConnectedPath& source) {
   auto* loader = TRY(HandleProtocol<EFI_LOAD_FILE_PROTOCOL>(source.handle));
-  const auto load = [&](UINTN* size, UINT8* buffer) { return loader->LoadFile(loader, source.path.raw(), true, size, buffer); };
+  const auto load = [&](UINTN* size, UINT8* buffer) {
+    return loader->LoadFile(loader, source.path.raw(), true, size, buffer);
+  };
   Result<Bytes> file = ProbeAndFetch(load);
   if (file.Status() != EFI_ALREADY_STARTED) return file;
   // Somebody left the base code running. If stopping it once does not help, stopping it again won't.

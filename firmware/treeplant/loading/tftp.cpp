@@ -91,7 +91,8 @@ class Progress {
   void Show() const {
     CHAR16 line[64];
     const UINT64 kib = downloaded_ / 1024;
-    const size_t length = file_size_ != 0 ? StrFormat(line, u"%s %7d Kb", kEmptyBar, kib) : StrFormat(line, u"%7d Kb", kib);
+    const size_t length =
+        file_size_ != 0 ? StrFormat(line, u"%s %7d Kb", kEmptyBar, kib) : StrFormat(line, u"%7d Kb", kib);
     for (size_t cell = 1; file_size_ != 0 && cell <= Step(); ++cell) line[cell] = cell < Step() ? u'=' : u'>';
     CHAR16 back[std::size(line)];
     for (CHAR16& character : back) character = CHAR_BACKSPACE;
@@ -128,8 +129,11 @@ Result<UINT64> TftpQueryFileSize(EFI_MTFTP4_PROTOCOL& client, const AsciiString&
 Result<Bytes> Download(EFI_MTFTP4_PROTOCOL& client, const AsciiString& name, size_t room, UINT64 reported_size) {
   Bytes file = TRY(SayOnFailure(Bytes::WithSize(room), u"Failed to allocate space for image\n"));
   Progress progress(reported_size);
-  EFI_MTFTP4_TOKEN token = {
-      .Filename = name.CStr(), .BufferSize = room, .Buffer = file.data(), .Context = &progress, .CheckPacket = TftpShowProgress};
+  EFI_MTFTP4_TOKEN token = {.Filename = name.CStr(),
+                            .BufferSize = room,
+                            .Buffer = file.data(),
+                            .Context = &progress,
+                            .CheckPacket = TftpShowProgress};
   ConsolePrint(u"Downloading the file <%a> from the TFTP server\n", name);
   const EFI_STATUS status = client.ReadFile(&client, &token);
   ConsolePrint(u"\n");

@@ -12,6 +12,7 @@
 #include "uefi/hii_config.h"
 #include "uefi/hob.h"
 #include "uefi/loaded_image.h"
+#include "uefi/pcd.h"
 
 namespace {
 
@@ -36,7 +37,11 @@ constinit struct {
   EFI_HOB_GENERIC_HEADER end = {EFI_HOB_TYPE_END_OF_HOB_LIST, sizeof(end), 0};
 } hob_list;
 
+// A configuration database without any buffer in it.
+constinit PCD_PROTOCOL configuration = {.GetPtr = [](UINTN) EFIAPI -> void* { return nullptr; }};
+
 Result<void> InstallWhatIsMissing() {
+  TRY(InstallProtocol(nullptr, configuration)).Release();
   TRY(InstallProtocol(nullptr, routing)).Release();
   hob_list.handoff.EfiEndOfHobList = reinterpret_cast<EFI_PHYSICAL_ADDRESS>(&hob_list.end);
   TRY(gBS->InstallConfigurationTable(&HOB_LIST_GUID, &hob_list));

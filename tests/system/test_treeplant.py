@@ -1,0 +1,88 @@
+"""The device tree: where it is installed from, and how setfdt and dumpfdt show it."""
+import re
+import struct
+import subprocess
+
+import pytest
+
+SOURCE = """
+/dts-v1/;
+/memreserve/ 0x80000000 0x10000;
+/ {
+    model = "A test's machine";
+    empty;
+    bus@1 {
+        cells = <1 0xdeadbeef>;
+        bytes = [01 02 ab cd ef 06];
+        leaf { name = "leaf"; };
+    };
+};
+"""
+OWN_MODEL, TEST_MODEL = '    model = "Orvix hosted board";', "    model = \"A test's machine\";"
+
+
+@pytest.fixture(scope="module")
+def tree():
+    return subprocess.run(["dtc", "-q"], input=SOURCE.encode(), capture_output=True, check=True).stdout
+
+
+def statements(text):
+    """The lines of a dump, without comments, layout and letter case."""
+    return [re.sub(r"\s+", " ", line).strip().lower() for line in text.splitlines()
+            if line.strip() and not line.startswith(("//", "/dts-v1/"))]
+
+
+@pytest.mark.both_boards
+def test_a_stored_file_is_installed_at_the_next_start_and_dumps_as_fdtdump_does(board, tree):
+    board.write("trees/a.dtb", tree)
+    first = board.script(r"""
+        setfdt trees\a.dtb
+        dumpfdt
+    """)
+    assert re.search(r"device path 'PciRoot.*trees\\a.dtb' completed", first.text) and OWN_MODEL in first.lines
+
+    peer = subprocess.run(["fdtdump", board.path("trees/a.dtb")], capture_output=True, text=True, check=True).stdout
+    assert statements(board.script("dumpfdt").text) == statements(peer)
+
+    last = board.script("""
+        setfdt "" -i
+        dumpfdt
+        setfdt
+    """)
+    assert 'The UEFI variable "Fdt" was deleted.' in last.lines and OWN_MODEL in last.lines
+    assert last.lines[-2] == "FDT device paths :" and last.lines[-1].startswith("'Fv(")
+
+
+@pytest.mark.parametrize("damage", [
+    lambda tree: tree[:-8],
+    lambda tree: tree[:20],
+    lambda tree: b"junk" + tree[4:],
+    lambda tree: tree.replace(struct.pack(">II", 3, 17), struct.pack(">II", 3, 0xFFFFFFF0)),
+], ids=["cut", "no header", "magic", "length"])
+def test_a_damaged_tree_is_not_installed(board, tree, damage):
+    board.write("a.dtb", damage(tree))
+    run = board.script("""
+        setfdt -i a.dtb
+        dumpfdt
+    """)
+    assert "seems corrupt" in run.uart and OWN_MODEL in run.lines and "Installation of\n'Fv(" in run
+
+
+def test_refusals_leave_the_stored_path_alone(board):
+    run = board.script("""
+        setfdt MAC(021a2b3c4d5e,0x1)/IPv4(192.168.1.1)/fdt.dtb
+        setfdt nosuch:a.dtb
+        echo %lasterror%
+        setfdt a b
+        echo %lasterror%
+        setfdt
+    """)
+    assert run.lines[3:9] == [
+        "The EFI Shell or device file path 'nosuch:a.dtb' is invalid.", "0x2", "Error - Invalid Parameter.", "0x2",
+        "FDT device paths :", "'MAC(021a2b3c4d5e,0x1)/IPv4(192.168.1.1)/fdt.dtb'"]
+
+
+def test_the_independent_firmwares_own_tree_is_printed(qemu):
+    qemu.add_driver("Treeplant")
+    run = qemu.script("dumpfdt")
+    assert '    compatible = "linux,dummy-virt";' in run.lines and run.lines[-1] == " };"
