@@ -1,0 +1,91 @@
+// Calls one member of the shell protocol, as another vendor's application would, and prints what it answers.
+// usage: ShellClient MEMBER ARGUMENT...
+
+#include "lib/base/list.h"
+#include "lib/base/number.h"
+#include "lib/services/console.h"
+#include "lib/services/image.h"
+#include "lib/shell/binding.h"
+
+namespace {
+
+const CHAR16* Word(size_t index) { return index < gShellLibParameters->Argc ? gShellLibParameters->Argv[index] : nullptr; }
+
+void PrintAndFree(EFI_SHELL_FILE_INFO* list) {
+  if (list == nullptr) return;
+  for (const EFI_SHELL_FILE_INFO& file : ListView<&EFI_SHELL_FILE_INFO::Link>(list->Link)) {
+    ConsolePrint(u"%s=%s ", file.FullName, file.FileName);
+  }
+  gShellLibProtocol->FreeFileList(&list);
+}
+
+EFI_STATUS FindFiles(EFI_SHELL_PROTOCOL& shell) {
+  EFI_SHELL_FILE_INFO* list = nullptr;
+  EFI_STATUS status = EFI_SUCCESS;
+  for (size_t i = 2; Word(i) != nullptr; ++i) status = shell.FindFiles(Word(i), &list);
+  shell.RemoveDupInFileList(&list);
+  PrintAndFree(list);
+  return status;
+}
+
+EFI_STATUS FindFilesInDir(EFI_SHELL_PROTOCOL& shell) {
+  SHELL_FILE_HANDLE directory = nullptr;
+  TRY(shell.OpenFileByName(Word(2), &directory, EFI_FILE_MODE_READ));
+  EFI_SHELL_FILE_INFO* list = nullptr;
+  const EFI_STATUS status = shell.FindFilesInDir(directory, &list);
+  PrintAndFree(list);
+  shell.CloseFile(directory);
+  return status;
+}
+
+// The name lacks its ">", which the command line would take for a redirection.
+EFI_STATUS OpenStream(EFI_SHELL_PROTOCOL& shell) {
+  SHELL_FILE_HANDLE file = nullptr;
+  TRY(shell.OpenFileByName(TRY(String::Join({u">", Word(2)})).CStr(), &file, TRY(StrParseDecimal(Word(3)))));
+  return shell.CloseFile(file);
+}
+
+EFI_STATUS PathRoundTrip(EFI_SHELL_PROTOCOL& shell) {
+  const Owned<EFI_DEVICE_PATH_PROTOCOL> path(shell.GetDevicePathFromFilePath(Word(2)));
+  ConsolePrint(u"%s ", String::Adopt(shell.GetFilePathFromDevicePath(path.Get())));
+  return path ? EFI_SUCCESS : EFI_NOT_FOUND;
+}
+
+EFI_STATUS VariableNames(EFI_SHELL_PROTOCOL& shell) {
+  for (TextView name = shell.GetEnv(nullptr); !name.empty(); name = name.data() + name.size() + 1) ConsolePrint(u"%s ", name);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS Help(EFI_SHELL_PROTOCOL& shell) {
+  Owned<CHAR16> text;
+  TRY(shell.GetHelpText(Word(2), Word(3), text.Out()));
+  ConsolePrint(u"%s", text.Get());
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS Lines(EFI_SHELL_PROTOCOL& shell) {
+  shell.EnablePageBreak();
+  for (UINTN line = 1; line <= TRY(StrParseDecimal(Word(2))); ++line) ConsolePrint(u"line %d\n", line);
+  return EFI_SUCCESS;
+}
+
+constexpr struct {
+  TextView name;
+  EFI_STATUS (*call)(EFI_SHELL_PROTOCOL& shell);
+} kCalls[] = {
+    {u"find", FindFiles},      {u"list", FindFilesInDir}, {u"stream", OpenStream}, {u"path", PathRoundTrip},
+    {u"names", VariableNames}, {u"help", Help},           {u"paged", Lines},
+    {u"delete", [](EFI_SHELL_PROTOCOL& shell) { return shell.DeleteFileByName(Word(2)); }},
+};
+
+Result<void> Main() {
+  TRY(ShellLibInitialize());
+  for (const auto& [name, call] : kCalls) {
+    if (name == ViewOf(Word(1))) ConsolePrint(u"[%r]\n", call(*gShellLibProtocol));
+  }
+  return {};
+}
+
+}  // namespace
+
+constinit const ImageDefinition gImage = {.is_application = true, .entry = Main};

@@ -1,0 +1,35 @@
+"""The shell protocol as an application sees it."""
+
+
+def test_members(board):
+    board.add_image("ShellClient")
+    board.write_all({"d/a.txt": "", "d/sub/x": "", "d/plain": "", "gone": "",
+                     "tool.man": ".TH TOOL 0 brief\n.SH NAME\ntool's name\n.SH OPTIONS\nnone\n"})
+    cases = {
+        r"find fs0:\ ": r"fs0:\=\ [Success]",
+        r"find fs0:/D/*.TXT fs0:\d\sub\..\a.txt": r"FS0:\d\a.txt=a.txt [Success]",
+        r"find fs0:\d\*\x": r"FS0:\d\sub\x=x [Success]",
+        r"find fs0:\nothing": "[Success]",
+        r"find d": "[Invalid Parameter]",
+        r"find fs9:\d": "[Invalid Parameter]",
+        r"list d\sub": r"FS0:\d\sub\=. FS0:\d\=.. FS0:\d\sub\x=x [Success]",
+        r"list d\plain": "[Not Found]",
+        r"path d\new": r"FS0:\d\new [Success]",
+        r"path fs0:": "FS0:\\ [Success]",
+        r"path fs9:a": " [Not Found]",
+        "stream o 2": "[Success]",
+        "stream o 3": "[Invalid Parameter]",
+        "stream i 3": "[Invalid Parameter]",
+        "stream vcwd 1": "[Success]",
+        "stream vcwd 3": "[Invalid Parameter]",
+        "delete gone": "[Success]",
+        "delete never": "[Not Found]",
+        "help nosuch": "[Not Found]",
+        "help ShellClient": "[Unsupported]",
+    }
+    run = board.script("".join(f"ShellClient {words}\n" for words in cases))
+    assert dict(zip(cases, run.lines)) == cases
+    assert not board.path("gone").exists()
+
+    run = board.script("ShellClient help tool.EFI NAME\nShellClient names")
+    assert run.lines[:2] == ["tool's name", "[Success]"] and {"cwd", "path"} <= set(run.lines[2].split())
