@@ -96,7 +96,7 @@ def test_scrolling_back(screen):
 
 
 def test_ctrl_s_holds_output_until_another_key(board):
-    board.write("wait.nsh", "@echo -off\n:again\necho tick\ngoto again\n")
+    board.write("wait.nsh", "@echo -off\n" + "echo tick\n" * 100_000)
     screen = board.terminal()
     screen.send("wait.nsh\r")
     screen.wait_for("tick", busy=True)

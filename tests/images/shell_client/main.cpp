@@ -6,10 +6,13 @@
 #include "lib/services/console.h"
 #include "lib/services/image.h"
 #include "lib/shell/binding.h"
+#include "uefi/device_path.h"
 
 namespace {
 
-const CHAR16* Word(size_t index) { return index < gShellLibParameters->Argc ? gShellLibParameters->Argv[index] : nullptr; }
+const CHAR16* Word(size_t index) {
+  return index < gShellLibParameters->Argc ? gShellLibParameters->Argv[index] : nullptr;
+}
 
 void PrintAndFree(EFI_SHELL_FILE_INFO* list) {
   if (list == nullptr) return;
@@ -52,7 +55,8 @@ EFI_STATUS PathRoundTrip(EFI_SHELL_PROTOCOL& shell) {
 }
 
 EFI_STATUS VariableNames(EFI_SHELL_PROTOCOL& shell) {
-  for (TextView name = shell.GetEnv(nullptr); !name.empty(); name = name.data() + name.size() + 1) ConsolePrint(u"%s ", name);
+  for (TextView name = shell.GetEnv(nullptr); !name.empty(); name = name.data() + name.size() + 1)
+    ConsolePrint(u"%s ", name);
   return EFI_SUCCESS;
 }
 
@@ -73,9 +77,10 @@ constexpr struct {
   TextView name;
   EFI_STATUS (*call)(EFI_SHELL_PROTOCOL& shell);
 } kCalls[] = {
-    {u"find", FindFiles},      {u"list", FindFilesInDir}, {u"stream", OpenStream}, {u"path", PathRoundTrip},
-    {u"names", VariableNames}, {u"help", Help},           {u"paged", Lines},
-    {u"delete", [](EFI_SHELL_PROTOCOL& shell) { return shell.DeleteFileByName(Word(2)); }},
+    {u"find", FindFiles},      {u"list", FindFilesInDir},
+    {u"stream", OpenStream},   {u"path", PathRoundTrip},
+    {u"names", VariableNames}, {u"help", Help},
+    {u"paged", Lines},         {u"delete", [](EFI_SHELL_PROTOCOL& shell) { return shell.DeleteFileByName(Word(2)); }},
 };
 
 Result<void> Main() {
