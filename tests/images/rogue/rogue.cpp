@@ -1,0 +1,92 @@
+// Tries the board's core from inside an image, and misbehaves on request. Its load options name what it does.
+
+#include "lib/base/debug.h"
+#include "lib/base/pool.h"
+#include "lib/device_path/device_path.h"
+#include "lib/services/image.h"
+#include "lib/services/protocol.h"
+#include "uefi/file.h"
+#include "uefi/loaded_image.h"
+
+namespace {
+
+constinit int runs = 0;
+
+Result<void> CountRun() {
+  DebugMessage(DBGLVL_WARN, "run %d\n", ++runs);
+  return {};
+}
+
+Result<void> Start(const EFI_DEVICE_PATH_PROTOCOL* path) {
+  EFI_HANDLE image = nullptr;
+  TRY(gBS->LoadImage(false, gImageHandle, path, nullptr, 0, &image));
+  return gBS->StartImage(image, nullptr, nullptr);
+}
+
+Result<void> StartItself() {
+  TRY(CountRun());
+  const auto* path = TRY(HandleProtocol<EFI_DEVICE_PATH_PROTOCOL>(gImageHandle, EFI_LOADED_IMAGE_DEVICE_PATH_PROTOCOL_GUID));
+  TRY(Start(path));
+  TRY(Start(path));
+  return CountRun();
+}
+
+Result<void> StartFile() {
+  const Vector<EFI_HANDLE> volumes = TRY(HandlesWith(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID));
+  const DevicePath path = TRY(DevPathForFile(volumes[0], u"\\Other.efi"));
+  return Start(path.raw());
+}
+
+Result<void> Hoard() {
+  for (const size_t size : {100, 20}) {
+    if (PoolAlloc(size) == nullptr) return Error(EFI_OUT_OF_RESOURCES);
+  }
+  TRY(Pages::Allocate(EfiLoaderData, 3 * EFI_PAGE_SIZE)).Release();
+  PoolRelease(PoolAlloc(1000));
+  EFI_EVENT event = nullptr;
+  TRY(gBS->CreateEvent(0, 0, nullptr, nullptr, &event));
+  void* interface = nullptr;
+  TRY(gBS->OpenProtocol(gImageHandle, &EFI_LOADED_IMAGE_PROTOCOL_GUID, &interface, gImageHandle, nullptr, EFI_OPEN_PROTOCOL_EXCLUSIVE));
+  EFI_HANDLE handle = nullptr;
+  TRY(gBS->InstallProtocolInterface(&handle, &EFI_FILE_INFO_ID, {}, &runs));
+  return gBS->Exit(gImageHandle, EFI_SUCCESS, 0, nullptr);
+}
+
+Result<void> StoreWildly() {
+  *reinterpret_cast<volatile UINT32*>(0x1230) = 1;
+  return {};
+}
+
+Result<void> Recurse() {
+  static Result<void> (*volatile const again)() = Recurse;
+  TRY(again());
+  return CountRun();
+}
+
+Result<void> UseAfterFree() {
+  void* block = PoolAlloc(1);
+  PoolRelease(block);
+  *static_cast<volatile UINT8*>(block) = 1;
+  return {};
+}
+
+Result<void> FreeStatic() { return gBS->FreePool(&runs); }
+
+constexpr struct {
+  TextView name;
+  Result<void> (*run)();
+} kActions[] = {{u"", CountRun},     {u"itself", StartItself}, {u"file", StartFile},    {u"hoard", Hoard},
+                {u"store", StoreWildly}, {u"recurse", Recurse},    {u"stale", UseAfterFree}, {u"free", FreeStatic}};
+
+Result<void> Main() {
+  const auto* loaded = TRY(HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(gImageHandle));
+  const TextView wanted = loaded->LoadOptions != nullptr ? static_cast<const CHAR16*>(loaded->LoadOptions) : u"";
+  for (const auto& action : kActions) {
+    if (action.name == wanted) return action.run();
+  }
+  return Error(EFI_INVALID_PARAMETER);
+}
+
+}  // namespace
+
+constinit const ImageDefinition gImage = {.is_application = true, .entry = Main};
