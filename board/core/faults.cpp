@@ -13,6 +13,9 @@
 #include "board/core/sanitizer.h"
 #include "board/core/uart.h"
 
+// For a debugger to stop at: see tools/board.gdb.
+extern "C" [[gnu::noinline]] void OrvixFault() { asm volatile(""); }
+
 namespace board {
 namespace {
 
@@ -43,6 +46,7 @@ void OnFault(int signal, siginfo_t* details, void* context) {
   mcontext_t& processor = static_cast<ucontext_t*>(context)->uc_mcontext;
   if (signal == SIGSEGV && EmulateUartStore(reinterpret_cast<uintptr_t>(details->si_addr), processor)) return;
 
+  OrvixFault();
   const Fault& fault = *std::ranges::find(faults, signal, &Fault::signal);
   const std::string report = DescribeFault(fault, *details, processor);
   // The sanitizer's or the fuzzer's handler adds a stack trace, and keeps the input.

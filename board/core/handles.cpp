@@ -75,17 +75,23 @@ void RemoveInterface(Interface& interface) {
   database.handles.Remove(handle);
 }
 
-size_t CloseOpensBy(EFI_HANDLE agent) {
-  size_t neglected = 0;
+void CloseOpensBy(EFI_HANDLE agent) {
   for (const auto& [serial, handle] : database.in_order) {
     for (Interface& interface : handle->interfaces) {
-      std::erase_if(interface.opens, [&](const auto& open) {
-        if (open.AgentHandle == agent && (open.Attributes & kMustBeClosed) != 0) ++neglected;
-        return open.AgentHandle == agent;
-      });
+      std::erase_if(interface.opens, [=](const auto& open) { return open.AgentHandle == agent; });
     }
   }
-  return neglected;
+}
+
+size_t CountOpensBy(EFI_HANDLE agent) {
+  const auto counts = [=](const auto& open) {
+    return open.AgentHandle == agent && (open.Attributes & kMustBeClosed) != 0;
+  };
+  size_t count = 0;
+  for (const auto& [serial, handle] : database.in_order) {
+    for (const Interface& interface : handle->interfaces) count += std::ranges::count_if(interface.opens, counts);
+  }
+  return count;
 }
 
 size_t CountInterfacesIn(const Account& image) {

@@ -51,8 +51,9 @@ void ReplaceInterface(Interface& interface, void* pointer);
 // A handle goes with its last interface.
 void RemoveInterface(Interface& interface);
 
-// Drops all that `agent` has open. Returns how many of those it was bound to close itself.
-size_t CloseOpensBy(EFI_HANDLE agent);
+void CloseOpensBy(EFI_HANDLE agent);
+// How many of the opens by `agent` are of the kinds that it is bound to close.
+size_t CountOpensBy(EFI_HANDLE agent);
 // How many installed interfaces lie inside `image`.
 size_t CountInterfacesIn(const Account& image);
 

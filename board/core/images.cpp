@@ -14,7 +14,7 @@
 #include "lib/base/tables.h"
 #include "uefi/loaded_image.h"
 
-// For a debugger to stop at, and load the image's symbols.
+// For a debugger to stop at, and load the image's symbols: see tools/board.gdb.
 extern "C" [[gnu::noinline]] void OrvixImageLoaded(const char* name, const void* base) {
   asm volatile("" : : "r"(name), "r"(base));
 }
@@ -52,7 +52,7 @@ Image* FindImage(EFI_HANDLE handle) {
   return found == images.end() ? nullptr : &*found;
 }
 
-void LogUsage(const Image& image, const char* state, size_t opens) {
+void LogUsage(const Image& image, const char* state) {
   if (usage_log == nullptr) return;
   const Account& account = *image.account;
   std::fprintf(usage_log,
@@ -60,13 +60,15 @@ void LogUsage(const Image& image, const char* state, size_t opens) {
                R"("pool_bytes": %zu, "pages": %zu, "events": %zu, "opens": %zu, "protocols": %zu})"
                "\n",
                account.name.c_str(), state, account.allocations, account.peak_pool_bytes, account.held.pool_blocks,
-               account.held.pool_bytes, account.held.pages, account.held.events, opens, CountInterfacesIn(account));
+               account.held.pool_bytes, account.held.pages, account.held.events, CountOpensBy(image.handle),
+               CountInterfacesIn(account));
   std::fflush(usage_log);
 }
 
 // The handle stays for as long as anything else is installed on it.
 void Discard(Image& image, const char* state) {
-  LogUsage(image, state, CloseOpensBy(image.handle));
+  LogUsage(image, state);
+  CloseOpensBy(image.handle);
   if (trace_leaks) TracePool(*image.account);
   CloseEventsCalling(*image.account);
   for (const EFI_GUID& protocol : {EFI_LOADED_IMAGE_DEVICE_PATH_PROTOCOL_GUID, EFI_LOADED_IMAGE_PROTOCOL_GUID}) {
@@ -210,8 +212,7 @@ std::string RunningImageName() { return running != nullptr ? running->account->n
 void LogUsageTo(std::FILE* file) { usage_log = file; }
 
 void LogResidentImages() {
-  if (usage_log == nullptr) return;
-  for (const Image& image : images) LogUsage(image, "resident", CloseOpensBy(image.handle));
+  for (const Image& image : images) LogUsage(image, "resident");
 }
 
 void TraceLeaks(bool enabled) { trace_leaks = enabled; }

@@ -17,7 +17,8 @@ const uint8_t* HighestFreePage() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Little room, since a file may ask for all there is to be zeroed.
-  [[maybe_unused]] static const auto ballast = board::TakePagesAt(EfiLoaderData, board::kRamSize - (1 << 20), board::kRamBase);
+  [[maybe_unused]] static const auto ballast =
+      board::TakePagesAt(EfiLoaderData, board::kRamSize - (1 << 20), board::kRamBase);
   const uint8_t* before = HighestFreePage();
   Ignore(board::LoadPe({data, size}));
   if (HighestFreePage() != before) std::abort();

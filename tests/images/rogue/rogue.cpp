@@ -25,7 +25,8 @@ Result<void> Start(const EFI_DEVICE_PATH_PROTOCOL* path) {
 
 Result<void> StartItself() {
   TRY(CountRun());
-  const auto* path = TRY(HandleProtocol<EFI_DEVICE_PATH_PROTOCOL>(gImageHandle, EFI_LOADED_IMAGE_DEVICE_PATH_PROTOCOL_GUID));
+  const auto* path =
+      TRY(HandleProtocol<EFI_DEVICE_PATH_PROTOCOL>(gImageHandle, EFI_LOADED_IMAGE_DEVICE_PATH_PROTOCOL_GUID));
   TRY(Start(path));
   TRY(Start(path));
   return CountRun();
@@ -46,7 +47,8 @@ Result<void> Hoard() {
   EFI_EVENT event = nullptr;
   TRY(gBS->CreateEvent(0, 0, nullptr, nullptr, &event));
   void* interface = nullptr;
-  TRY(gBS->OpenProtocol(gImageHandle, &EFI_LOADED_IMAGE_PROTOCOL_GUID, &interface, gImageHandle, nullptr, EFI_OPEN_PROTOCOL_EXCLUSIVE));
+  TRY(gBS->OpenProtocol(gImageHandle, &EFI_LOADED_IMAGE_PROTOCOL_GUID, &interface, gImageHandle, nullptr,
+                        EFI_OPEN_PROTOCOL_EXCLUSIVE));
   EFI_HANDLE handle = nullptr;
   TRY(gBS->InstallProtocolInterface(&handle, &EFI_FILE_INFO_ID, {}, &runs));
   return gBS->Exit(gImageHandle, EFI_SUCCESS, 0, nullptr);
@@ -75,7 +77,7 @@ Result<void> FreeStatic() { return gBS->FreePool(&runs); }
 constexpr struct {
   TextView name;
   Result<void> (*run)();
-} kActions[] = {{u"", CountRun},     {u"itself", StartItself}, {u"file", StartFile},    {u"hoard", Hoard},
+} kActions[] = {{u"", CountRun},         {u"itself", StartItself}, {u"file", StartFile},     {u"hoard", Hoard},
                 {u"store", StoreWildly}, {u"recurse", Recurse},    {u"stale", UseAfterFree}, {u"free", FreeStatic}};
 
 Result<void> Main() {

@@ -1,0 +1,60 @@
+"""The board's core beneath a real image: loading, accounting, and the reports of trouble."""
+import re
+
+import pytest
+
+
+def rogue(board, action, **arguments):
+    return board.run(app="Rogue", shell=action, **arguments)
+
+
+@pytest.mark.both_boards
+def test_each_load_has_globals_of_its_own(board):
+    assert re.findall(r"^run (\d)", rogue(board, "itself").uart, re.MULTILINE) == ["1", "1", "1", "2"]
+
+
+@pytest.mark.both_boards
+def test_a_file_is_loaded_only_if_it_is_whole(board):
+    image = board.image("Rogue").read_bytes()
+    rogue(board, "file", status=14)
+    for content, status in ((image, 0), (image[:2000], 1), (b"junk", 3), (b"", 3)):
+        board.write("other.efi", content)
+        rogue(board, "file", status=status)
+
+
+@pytest.mark.both_boards
+def test_what_an_image_leaves_behind_is_counted(board):
+    rogue(board, "hoard", tolerate="leak")
+    assert {"image": "Rogue", "state": "exited", "allocations": 4, "peak_pool_bytes": 1120, "pool_blocks": 2,
+            "pool_bytes": 120, "pages": 3, "events": 1, "opens": 1, "protocols": 1} in board.usage
+
+
+@pytest.mark.parametrize("nth, blocks", [(1, 0), (3, 2)])
+def test_the_nth_allocation_fails(board, tmp_path, nth, blocks):
+    (tmp_path / "firmware_volume.txt").touch()  # No driver allocates first.
+    rogue(board, "hoard", options=["--images", tmp_path, "--fail-alloc", nth], status=9, tolerate="leak")
+    assert (board.usage[0]["pool_blocks"], board.usage[0]["pages"]) == (blocks, 0)
+
+
+@pytest.mark.both_boards
+@pytest.mark.parametrize("action, report", [
+    ("store", r"fault: bad memory access to 0x1230 at Rogue\+0x"),
+    ("recurse", r"fault: bad memory access to \w+ at Rogue\+0x"),
+    ("free", r"misuse: FreePool of \w+, which is not allocated \(Rogue\+0x"),
+])
+def test_a_report_names_the_image_and_the_offset(board, action, report):
+    run = rogue(board, action, status=None, tolerate=".")
+    assert run.status != 0 and re.search(report, run.uart + run.errors)
+
+
+def test_the_sanitizer_sees_into_the_pool_and_names_the_images_functions(board):
+    errors = rogue(board, "stale", status=None, tolerate=".").errors
+    assert re.search(r"heap-use-after-free.*#0 \w+ in [^\n]*UseAfterFree[^\n]*rogue.cpp", errors, re.DOTALL)
+    assert "Hoard" in rogue(board, "hoard", options=["--trace-leaks"], tolerate=".").errors
+
+
+@pytest.mark.parametrize("options", [
+    ["--fail-alloc", "0"], ["--nonsense"], ["--driver", "/no/such/file"], ["--images", "/"],
+])
+def test_a_bad_option_is_refused_in_one_line(board, options):
+    assert re.fullmatch(r"board: .+\n", rogue(board, "", options=options, status=64).errors)
