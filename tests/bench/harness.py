@@ -34,7 +34,7 @@ class Row(NamedTuple):
 
 def seconds(command, runs=5, prepare=lambda: None, **options):
     """The shortest wall time of a command, which must succeed; `prepare` runs untimed before each run."""
-    options = {"stdout": subprocess.DEVNULL, "input": b"", **options}
+    options = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL, "input": b"", **options}
     times = []
     for _ in range(runs):
         prepare()

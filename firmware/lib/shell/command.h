@@ -161,6 +161,20 @@ class Invocation {
   bool has_complained_ = false;
 };
 
+// The outcome of a command that goes on to its next item when one fails.
+class FirstFailure {
+ public:
+  // Fails only for what must end the command: a break or a "Cancel", or running out of memory.
+  Result<void> Note(Result<void> step) {
+    if (first_) first_ = step;
+    return step.Status() == EFI_ABORTED || step.Status() == EFI_OUT_OF_RESOURCES ? step : Result<void>();
+  }
+  Result<void> Get() const { return first_; }
+
+ private:
+  Result<void> first_;
+};
+
 // Runs a command on the words of the shell parameters protocol of this image.
 SHELL_STATUS RunCommand(const CommandSet& set, const Command& command);
 

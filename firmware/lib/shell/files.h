@@ -88,6 +88,10 @@ Result<FileList> ShellLibOpenFileList(TextView pattern, UINT64 mode = EFI_FILE_M
 // The matches with their information, and none of them open.
 Result<FileList> FindMatches(TextView pattern);
 
+inline bool IsDotEntry(const EFI_SHELL_FILE_INFO& match) {
+  return ViewOf(match.FileName) == u"." || ViewOf(match.FileName) == u"..";
+}
+
 // Takes a match's open file out of its list, as it must be before it is deleted.
 inline ShellFile TakeFile(EFI_SHELL_FILE_INFO& match) { return ShellFile(std::exchange(match.Handle, nullptr)); }
 

@@ -6,8 +6,8 @@
 namespace shell::level3 {
 
 constexpr const Command* kCommands[] = {
-    SHELL_COMMAND(kEcho),
-    SHELL_COMMAND(kVer),
+    SHELL_COMMAND(kType), SHELL_COMMAND(kTouch), SHELL_COMMAND(kVer),    SHELL_COMMAND(kAlias), SHELL_COMMAND(kCls),
+    SHELL_COMMAND(kEcho), SHELL_COMMAND(kPause), SHELL_COMMAND(kGetMtc), SHELL_COMMAND(kHelp),
 };
 
 constexpr CommandAlias kAliases[] = {{u"type", u"cat"}};

@@ -6,9 +6,10 @@
 namespace shell::level2 {
 
 constexpr const Command* kCommands[] = {
-    SHELL_COMMAND(kCd),
-    SHELL_COMMAND(kMkDir),
-    SHELL_COMMAND(kSet),
+    SHELL_COMMAND(kAttrib), SHELL_COMMAND(kCd),    SHELL_COMMAND(kCp),   SHELL_COMMAND(kLoad),
+    SHELL_COMMAND(kMap),    SHELL_COMMAND(kMkDir), SHELL_COMMAND(kMv),   SHELL_COMMAND(kParse),
+    SHELL_COMMAND(kReset),  SHELL_COMMAND(kSet),   SHELL_COMMAND(kLs),   SHELL_COMMAND(kRm),
+    SHELL_COMMAND(kVol),    SHELL_COMMAND(kDate),  SHELL_COMMAND(kTime), SHELL_COMMAND(kTimeZone),
 };
 
 constexpr CommandAlias kAliases[] = {

@@ -13,11 +13,6 @@ Result<String> Level2MakeFullPath(TextView path) {
   return full;
 }
 
-Result<void> Level2CheckParentDirectories(TextView path) {
-  const String absolute = TRY(AbsolutePath(path));
-  return TRY(Location::Find(ParentOf(absolute))).IsDirectory() ? EFI_SUCCESS : EFI_NOT_FOUND;
-}
-
 std::optional<size_t> Level2FirstCaseMismatch(TextView source, TextView target, size_t count) {
   const auto at = [](TextView text, size_t index) { return index < text.size() ? CharUpcase(text[index]) : u'\0'; };
   for (size_t i = 0; i < count; ++i) {

@@ -11,9 +11,6 @@ namespace shell::level2 {
 // "boot\*" is such as "FS0:\efi\boot\". EFI_NO_MAPPING when it takes a current directory and there is none.
 Result<String> Level2MakeFullPath(TextView path);
 
-// Succeeds when every directory above the path's last item exists; otherwise gives the reason.
-Result<void> Level2CheckParentDirectories(TextView path);
-
 // Where the first `count` characters differ by more than case, if they do. A text goes on in NULs.
 std::optional<size_t> Level2FirstCaseMismatch(TextView source, TextView target, size_t count);
 

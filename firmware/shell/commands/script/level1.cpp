@@ -6,7 +6,8 @@
 namespace shell::level1 {
 
 constexpr const Command* kCommands[] = {
-    SHELL_COMMAND(kExit),
+    SHELL_COMMAND(kStall), SHELL_COMMAND(kFor),  SHELL_COMMAND(kGoto),  SHELL_COMMAND(kIf),     SHELL_COMMAND(kShift),
+    SHELL_COMMAND(kExit),  SHELL_COMMAND(kElse), SHELL_COMMAND(kEndIf), SHELL_COMMAND(kEndFor),
 };
 
 constexpr EFI_GUID LEVEL1_COMMANDS_PACKAGE_LIST_GUID = "dec5daa4-6781-4820-9c63-a7b0e4f1db31"_guid;

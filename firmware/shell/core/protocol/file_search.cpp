@@ -26,25 +26,11 @@ Result<String> FullName(TextView directory, TextView name) {
   return path;
 }
 
-// The entries whose names match; without a pattern, all of them.
-Result<FoundFiles> ReadDirectory(FileRef directory, TextView path, const String* pattern) {
-  TRY(directory.Seek(0));
-  FoundFiles files;
-  bool is_empty = true;
-  while (std::optional<FileInfo> entry = TRY(directory.NextEntry())) {
-    is_empty = false;
-    if (pattern != nullptr && !MatchesPattern(entry->Name().data(), pattern->CStr())) continue;
-    TRY(files.Append({TRY(FullName(path, entry->Name())), *std::move(entry)}));
-  }
-  if (is_empty) return Error(EFI_NOT_FOUND);
-  return files;
-}
-
 // `pattern` is what is left of it below the directory.
 Result<void> ShellFindFilesWalk(FileRef directory, TextView path, TextView pattern, FoundFiles& found) {
   const auto [element, rest, goes_on] = SplitOnce(pattern, u'\\');
   const String element_pattern = TRY(String::Copy(element));
-  for (FoundFile& file : TRY(ReadDirectory(directory, path, &element_pattern))) {
+  for (FoundFile& file : TRY(ShellReadDirectory(directory, path, &element_pattern))) {
     if (goes_on && file.info.IsDotEntry()) continue;
     if (rest.empty()) {
       TRY(found.Append(std::move(file)));
@@ -75,6 +61,19 @@ Result<void> ShellFileInfoCreate(EFI_SHELL_FILE_INFO& list, FoundFile file) {
 
 }  // namespace
 
+Result<FoundFiles> ShellReadDirectory(FileRef directory, TextView path, const String* pattern) {
+  TRY(directory.Seek(0));
+  FoundFiles files;
+  bool is_empty = true;
+  while (std::optional<FileInfo> entry = TRY(directory.NextEntry())) {
+    is_empty = false;
+    if (pattern != nullptr && !MatchesPattern(entry->Name().data(), pattern->CStr())) continue;
+    TRY(files.Append({TRY(FullName(path, entry->Name())), *std::move(entry)}));
+  }
+  if (is_empty) return Error(EFI_NOT_FOUND);
+  return files;
+}
+
 Result<FoundFiles> ShellFindFiles(TextView pattern) {
   if (!pattern.contains(u':')) return Error(EFI_INVALID_PARAMETER);
   String normal = TRY(String::Copy(pattern));
@@ -103,7 +102,7 @@ Result<FoundFiles> ShellFindFilesInDir(FileRef directory) {
   const String name = TRY(FileHandleFullName(directory));
   if (!TRY(directory.Info()).IsDirectory()) return Error(EFI_NOT_FOUND);
   const String path = TRY(String::Join({FirstMapName(ShellCommandHandlePath(directory.Get())), name}));
-  return ReadDirectory(directory, path, nullptr);
+  return ShellReadDirectory(directory, path, nullptr);
 }
 
 Result<void> AppendToFileList(EFI_SHELL_FILE_INFO*& list, FoundFiles files) {

@@ -13,6 +13,9 @@ struct FoundFile {
 };
 using FoundFiles = Vector<FoundFile>;
 
+// The entries whose names match, or without a pattern all, named below `path`. EFI_NOT_FOUND when there is none at all.
+Result<FoundFiles> ShellReadDirectory(FileRef directory, TextView path, const String* pattern);
+
 // The pattern has a mapping name, and may have wildcards in any element. Finding nothing is no failure, unless the
 // volume is empty.
 Result<FoundFiles> ShellFindFiles(TextView pattern);

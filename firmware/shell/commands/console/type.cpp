@@ -1,0 +1,92 @@
+// type: shows files as text.
+
+#include "lib/shell/command.h"
+#include "lib/shell/files.h"
+#include "lib/shell/line_reader.h"
+#include "lib/shell/replace.h"
+#include "shell/commands/console/messages.h"
+
+namespace shell::level3 {
+namespace {
+
+constexpr SHELL_OPTION_ROW kOptions[] = {{u"-a"}, {u"-u"}};
+
+// Makes each line end in CR LF, and a dot of whatever cannot be shown.
+class Typist {
+ public:
+  explicit Typist(TextEncoding encoding) : encoding_(encoding) {}
+
+  Result<void> Type(ByteSpan chunk) {
+    if (std::exchange(is_at_start_, false)) chunk = Begin(chunk);
+    const size_t width = encoding_ == TextEncoding::kUcs2 ? sizeof(CHAR16) : 1;
+    text_.Clear();
+    for (size_t i = 0; i + width <= chunk.size(); i += width) {
+      TRY(Add(static_cast<CHAR16>(width == 1 ? chunk[i] : chunk[i] | chunk[i + 1] << 8)));
+    }
+    const EFI_STATUS written = ShellLibWriteStdOut({text_.data(), text_.size()});
+    TRY(CheckBreak());
+    return written;
+  }
+
+ private:
+  ByteSpan Begin(ByteSpan chunk) {
+    const bool has_mark = ReadAt<CHAR16>(chunk).ValueOr(0) == kByteOrderMark;
+    if (encoding_ == TextEncoding::kDetect) encoding_ = has_mark ? TextEncoding::kUcs2 : TextEncoding::kAscii;
+    return has_mark && encoding_ == TextEncoding::kUcs2 ? chunk.subspan(sizeof(CHAR16)) : chunk;
+  }
+
+  Result<void> Add(CHAR16 character) {
+    if (std::exchange(previous_, character) != u'\r' && character == u'\n') TRY(text_.Append(u'\r'));
+    const bool is_printable = character >= u' ' && (character <= u'~' || encoding_ == TextEncoding::kUcs2);
+    return text_.Append(is_printable || character == u'\r' || character == u'\n' ? character : u'.');
+  }
+
+  TextEncoding encoding_;
+  bool is_at_start_ = true;
+  CHAR16 previous_ = 0;
+  Vector<CHAR16> text_;
+};
+
+// No further than the file reached at the start: the output may be going to its own end.
+Result<void> TypeFileByHandle(FileRef file, UINT64 size, TextEncoding encoding) {
+  Typist typist(encoding);
+  const Result<void> typed = ForEachChunk(file, [&](ByteSpan chunk) -> Result<void> {
+    TRY(typist.Type(chunk.first(size < chunk.size() ? size : chunk.size())));
+    size -= size < chunk.size() ? size : chunk.size();
+    return size > 0 ? EFI_SUCCESS : EFI_END_OF_FILE;
+  });
+  ShellLibWriteStdOut(u"\r\n");
+  return typed.Status() == EFI_END_OF_FILE ? Result<void>() : typed;
+}
+
+Result<void> TypeMatch(Invocation& call, const EFI_SHELL_FILE_INFO& match, TextEncoding encoding) {
+  if ((match.Info->Attribute & EFI_FILE_DIRECTORY) != 0)
+    return call.Fail(SHELL_NOT_FOUND, msg::kIsADirectory, match.FileName);
+  const Result<ShellFile> file = ShellLibOpenFileByName(match.FullName);
+  if (!file) return call.Fail(SHELL_NOT_FOUND, msg::kCannotOpenFile, match.FileName);
+  const Result<void> typed = TypeFileByHandle(*file, match.Info->FileSize, encoding);
+  TRY(CheckBreak());
+  if (!typed) return call.Fail(SHELL_INVALID_PARAMETER, msg::kOperationFailed, match.FileName);
+  return {};
+}
+
+Result<void> TypeCommandMain(Invocation& call) {
+  if (call.Has(u"-a") && call.Has(u"-u")) return call.InvalidArgument(u"-a & -u");
+  if (call.Arguments().empty()) return call.TooFewArguments();
+  TextEncoding encoding = call.Has(u"-a") ? TextEncoding::kAscii : TextEncoding::kDetect;
+  if (call.Has(u"-u")) encoding = TextEncoding::kUcs2;
+  FirstFailure outcome;
+  for (const TextView word : call.Arguments()) {
+    const Result<FileList> matches = FindMatches(word);
+    if (!matches) return call.Fail(SHELL_NOT_FOUND, msg::kCannotOpenFile, word);
+    if (!outcome.Get()) continue;
+    for (const EFI_SHELL_FILE_INFO& match : *matches) TRY(outcome.Note(TypeMatch(call, match, encoding)));
+  }
+  return outcome.Get();
+}
+
+}  // namespace
+
+extern constexpr Command kType = {.name = u"type", .run = TypeCommandMain, .help = msg::kTypeHelp, .options = kOptions};
+
+}  // namespace shell::level3

@@ -1,0 +1,80 @@
+// mv: moves or renames files and directories.
+
+#include "lib/shell/replace.h"
+#include "shell/commands/files/messages.h"
+#include "shell/commands/files/transfer.h"
+
+namespace shell::level2 {
+namespace {
+
+Result<void> MvIsValidMove(Invocation& call, const Location& source, const Location& destination,
+                           const Location& target) {
+  if (source.IsRoot() || TRY(HoldsCurrentDirectory(source)))
+    return call.FailPlain(SHELL_INVALID_PARAMETER, msg::kMoveCurrentDirectory);
+  if (source.IsReadOnly() || destination.IsReadOnly() || target.IsReadOnly()) {
+    return call.FailPlain(SHELL_INVALID_PARAMETER, msg::kMoveReadOnly, source.Path());
+  }
+  if (source.Contains(target)) return call.FailPlain(SHELL_INVALID_PARAMETER, msg::kMoveIntoItself);
+  if (!target.ParentExists()) return call.Fail(SHELL_INVALID_PARAMETER, msg::kNoSuchPath, target.Path());
+  return {};
+}
+
+Result<void> MvRenameInPlace(Invocation& call, const Location& source, const Location& target) {
+  const Result<void> moved = MoveOnVolume(source, target);
+  if (!moved) return call.Fail(moved.Status(), msg::kStatus, moved.Status());
+  return {};
+}
+
+// Nothing of the source goes until all of it has been copied.
+Result<void> MvMoveAcrossFileSystems(Invocation& call, const Location& source, const Location& target) {
+  OverwriteConsent given(true);
+  TRY(CpCopyOneEntry(call, source, target, given, Verbosity::kQuiet));
+  return RmDeleteTree(call, source, Verbosity::kQuiet);
+}
+
+EFI_STATUS StatusOfFailedMove(EFI_STATUS status) {
+  for (const EFI_STATUS kept : {EFI_SECURITY_VIOLATION, EFI_WRITE_PROTECTED, EFI_OUT_OF_RESOURCES, EFI_DEVICE_ERROR,
+                                EFI_ACCESS_DENIED, EFI_ABORTED}) {
+    if (status == kept) return status;
+  }
+  return EFI_INVALID_PARAMETER;
+}
+
+Result<void> MoveOne(Invocation& call, const EFI_SHELL_FILE_INFO& match, const Location& destination,
+                     OverwriteConsent& consent) {
+  TRY(CheckBreak());
+  const Location source = TRY(Locate(call, match));
+  const Location target = TRY(TargetOf(source, destination));
+  TRY(MvIsValidMove(call, source, destination, target));
+  call.Print(msg::kMoving, source.Path(), target.Path());
+  if (target.Exists() && !TRY(consent.Ask(call))) return {};
+  const Result<void> moved =
+      (source.IsOnVolumeOf(target) ? MvRenameInPlace : MvMoveAcrossFileSystems)(call, source, target);
+  if (!moved) return StatusOfFailedMove(moved.Status());
+  call.Print(msg::kOk);
+  return {};
+}
+
+// One source that fails does not keep the others from moving.
+Result<void> MvCommandMain(Invocation& call) {
+  FirstFailure outcome;
+  FileList sources;
+  for (const TextView word : SourceWords(call)) TRY(outcome.Note(AddSources(call, sources, word)));
+  if (sources.empty()) return outcome.Get();
+  const Location destination = TRY(FindDestination(call));
+  if (!destination.IsDirectory() && (sources.size() > 1 || SourceWords(call).size() > 1)) {
+    return call.Fail(SHELL_INVALID_PARAMETER, destination.Exists() ? msg::kDestinationIsFile : msg::kNotADirectory,
+                     call.Arguments().back());
+  }
+  OverwriteConsent consent(false);
+  for (const EFI_SHELL_FILE_INFO& match : sources) {
+    if (!IsDotEntry(match)) TRY(outcome.Note(MoveOne(call, match, destination, consent)));
+  }
+  return outcome.Get();
+}
+
+}  // namespace
+
+extern constexpr Command kMv = {.name = u"mv", .run = MvCommandMain, .help = msg::kMvHelp, .arguments = AtLeast(1)};
+
+}  // namespace shell::level2

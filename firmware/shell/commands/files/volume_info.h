@@ -1,0 +1,17 @@
+// What a file system says of itself.
+#pragma once
+
+#include "lib/services/file.h"
+
+namespace shell::level2 {
+
+struct VolumeInfo {
+  // Through any file of the volume.
+  static Result<VolumeInfo> Read(FileRef file);
+  Result<void> Write(FileRef file) const;
+
+  EFI_FILE_SYSTEM_INFO fields;
+  String label;
+};
+
+}  // namespace shell::level2

@@ -1,0 +1,59 @@
+#include "shell/commands/script/flow.h"
+
+#include "lib/base/function_ref.h"
+#include "lib/base/text.h"
+#include "shell/commands/script/messages.h"
+
+namespace shell::level1 {
+namespace {
+
+// Walks away from the current line and gives the first line that is accepted. The walker is shown no line of a block
+// that begins on the way.
+std::optional<size_t> Search(const SHELL_SCRIPT_RECORD& script, Direction direction, ScriptTag close, ScriptTag open,
+                             FunctionRef<bool(size_t index)> accepts) {
+  const size_t step = direction == Direction::kForward ? 1 : -1;
+  size_t depth = 0;
+  for (size_t index = script.CurrentLine + step; index < script.Lines.size(); index += step) {
+    const ScriptTag tag = script.Lines[index].Tag;
+    if (tag == open) {
+      ++depth;
+    } else if (depth > 0) {
+      depth -= tag == close ? 1 : 0;
+    } else if (accepts(index)) {
+      return index;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<size_t> Level1FindTag(const SHELL_SCRIPT_RECORD& script, Direction direction, ScriptTag close,
+                                    ScriptTag open) {
+  return Search(script, direction, close, open, [&](size_t index) { return script.Lines[index].Tag == close; });
+}
+
+std::optional<size_t> FindElseOrEndIf(const SHELL_SCRIPT_RECORD& script) {
+  return Search(script, Direction::kForward, ScriptTag::kEndIf, ScriptTag::kIf, [&](size_t index) {
+    return script.Lines[index].Tag == ScriptTag::kElse || script.Lines[index].Tag == ScriptTag::kEndIf;
+  });
+}
+
+std::optional<size_t> FindLabel(const SHELL_SCRIPT_RECORD& script, TextView label) {
+  const auto is_label = [&](size_t index) {
+    return script.Lines[index].Tag == ScriptTag::kLabel && EqualsNoCase(script.Lines[index].Word, label);
+  };
+  std::optional<size_t> found = Search(script, Direction::kForward, ScriptTag::kEndFor, ScriptTag::kFor, is_label);
+  if (found) return found;
+  Search(script, Direction::kBackward, ScriptTag::kFor, ScriptTag::kEndFor, [&](size_t index) {
+    if (is_label(index)) found = index;
+    return false;
+  });
+  return found;
+}
+
+Error NoMatching(Invocation& call, SHELL_STATUS status, TextView missing, TextView statement) {
+  return call.FailPlain(status, msg::kNoMatching, missing, statement, ShellCommandCurrentScript()->CurrentLineNumber());
+}
+
+}  // namespace shell::level1

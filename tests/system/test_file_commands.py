@@ -1,0 +1,196 @@
+"""cp, mv, rm, ls, attrib, vol, type, touch, cd and mkdir. No failure may lose the source or the old target."""
+import os
+import re
+
+import pytest
+
+from support import ctrl
+
+TREE = {"a.txt": b"A", "b.txt": b"B", "d/x[1]/deep": b"deep" * 3000, "d/.dot": b"", "e/keep": b"K"}
+
+
+def contents(volume):
+    return {str(path.relative_to(volume.root)): path.read_bytes() for path in volume.root.rglob("*")
+            if path.is_file() and path.suffix != ".nsh"}
+
+
+def moved(prefix, to):
+    return {to + name.removeprefix(prefix): data for name, data in TREE.items() if name.startswith(prefix)}
+
+
+def without(*prefixes):
+    return {name: data for name, data in TREE.items() if not name.startswith(prefixes)}
+
+
+@pytest.fixture
+def second(board):
+    board.write_all(TREE)
+    return board.add_volume(size=8192)
+
+
+@pytest.mark.parametrize("script, files", [
+    ("cp a.txt b.txt", {**TREE, "b.txt": b"A"}),
+    ("cp *.txt e\\", {**TREE, "e/a.txt": b"A", "e/b.txt": b"B"}),
+    ("cp -r d e", {**TREE, **moved("d/", "e/d/")}),
+    ("cd e\ncp keep \\new\ncp ..\\a.txt", {**TREE, "new": b"K", "e/a.txt": b"A"}),
+    ("mv a.txt c.txt", {**without("a"), "c.txt": b"A"}),
+    ("mv d a.txt e", {**without("a", "d"), **moved("d/", "e/d/"), "e/a.txt": b"A"}),
+    ("rm -q d *.txt a.txt", without("a", "b", "d")),
+    ("rm -q d\\*", without("d")),
+])
+def test_what_succeeds(board, second, script, files):
+    assert board.script(f"{script}\necho %lasterror%").lines[-1] == "0x0"
+    assert contents(board) == files
+
+
+@pytest.mark.parametrize("script, message, status", [
+    ("cp a.txt", "cp: The source and destination are the same.", 2),
+    ("map x fs0:\ncp A.TXT x:\\", "cp: The source and destination are the same.", 2),
+    ("cp -r d D\\x[1]", "cp: The source and destination are the same.", 2),
+    ("cp -r d\\x?1? d", "cp: The destination is a parent of the source.", 2),
+    ("cp d e", "cp: Copying a directory requires -r.", 2),
+    ("cp *.txt new", "cp: 'new' is not a directory.", 2),
+    ("cp e\\keep *.txt", "cp: The destination '*.txt' is ambiguous.", 2),
+    ("cp a.txt nosuch e", "cp: File not found - 'nosuch'", 14),
+    ("cp a.txt no\\such", "cp: The specified path does not exist - 'FS0:\\no\\such'", 7),
+    ("attrib +r b.txt\ncp a.txt b.txt", "cp: The destination is read-only.", 15),
+    ("map x fs0:\nmv e x:\\E\\sub", "Cannot move a directory into itself or its subdirectory.", 2),
+    ("mv *.txt new", "mv: 'new' is not a directory.", 2),
+    ("mv a.txt new\\", "mv: 'new\\' is not a directory.", 2),
+    ("mv a.txt e\\keep b.txt", "mv: The destination is an existing file 'b.txt'.", 2),
+    ("cd d\\x[1]\nmv \\d \\e", "Cannot move current working directory or its subdirectory.", 2),
+    ("attrib +r a.txt\nmv a.txt e", "Cannot move to or from a read-only file or directory 'FS0:\\a.txt'", 2),
+    ("mv d fs1:\\", "mv: Copy failure: insufficient capacity on destination media.", 2),
+    ("rm a.txt nosuch", "rm: File not found - 'nosuch'", 14),
+    ("rm -q \\", "Delete error.  Invalid target 'FS0:\\'", 2),
+    ("cd d\\x[1]\nrm -q ..\\x*", "Delete error.  Invalid target 'FS0:\\d\\x[1]'", 2),
+    ("attrib +r a.txt\ntouch a.txt", "touch: Cannot open file - 'FS0:\\a.txt'", 15),
+    ("attrib +r -r a.txt", "attrib: Parameters conflict.", 2),
+    ("type d", "type: 'd' is a directory", 14),
+    ("ls -ax", "ls: Invalid argument - '-ax'", 2),
+    ("ls d\\no*", "ls: File Not Found - 'FS0:\\d\\'", 14),
+    ("vol -n a:b", "vol: Invalid argument - 'a:b'", 2),
+    ("mkdir d", "Directory 'd' already exists.", 2),
+    ("cd a.txt", "cd: 'FS0:\\a.txt' is not a directory.", 14),
+])
+def test_what_is_refused_changes_nothing(board, second, script, message, status):
+    assert board.script(f"{script}\necho %lasterror%").lines[-2:] == [message, f"0x{status:X}"]
+    assert contents(board) == TREE
+
+
+def test_a_full_volume_keeps_its_old_file(board, second):
+    second.write("deep", "old")
+    assert board.script("cp d\\x?1?\\deep fs1:\\\necho %lasterror%").lines[-1] == "0xB"
+    assert contents(second) == {"deep": b"old"}
+
+
+def test_a_tree_moves_between_volumes(board):
+    board.write_all(TREE)
+    second = board.add_volume()
+    assert board.script("mv d fs1:\\new").lines == ["Moving FS0:\\d -> fs1:\\new", "- [ok]"]
+    assert (contents(board), contents(second)) == (without("d"), moved("d/", "new/"))
+
+
+@pytest.mark.parametrize("line, keys, expected", [
+    ("cp ?.txt e", "ny", {"e/b.txt": b"B"}),
+    ("cp ?.txt e", "a", {"e/a.txt": b"A", "e/b.txt": b"B"}),
+    ("mv a.txt b.txt e", "c", {}),
+    ("mv a.txt e\\b.txt", "y", {"a.txt": None, "e/b.txt": b"A"}),
+    ("rm d", "n", {}),
+    ("rm d", "y", {"d/.dot": None}),
+])
+def test_questions(board, line, keys, expected):
+    files = {"a.txt": b"A", "b.txt": b"B", "e/a.txt": b"old", "e/b.txt": b"old", "d/.dot": b""}
+    board.write_all(files)
+    board.type(f"fs0:\n{line.replace('?.txt', 'a.txt b.txt')}\n{keys}exit\n")
+    assert contents(board) == {name: data for name, data in {**files, **expected}.items() if data is not None}
+
+
+def test_rm_goes_on_past_a_read_only_file_and_fails(board, second):
+    run = board.script("attrib +r a.txt\nrm -q a.txt b.txt\necho %lasterror%")
+    assert run.lines == ["rm: 'FS0:\\a.txt' is read-only", "0xF"] and contents(board) == without("b")
+
+
+@pytest.mark.parametrize("command", ["cp -r -q", "mv"])
+def test_ctrl_c_loses_nothing(board, command):
+    size = 1 << 34
+    board.write("d/big")
+    os.truncate(board.path("d/big"), size)
+    second = board.add_volume(size=2 * size)
+    second.write("d/big", "old")
+    screen = board.terminal()
+    screen.send(f"{command} fs0:\\d fs1:\\\r", "y" if command == "mv" else "")
+    screen.wait_for(lambda _: len(second.listing("d")) > 1, busy=True)
+    screen.press(ctrl("c"))
+    screen.command("echo %lasterror%")
+    assert "0x15" in screen and "[ok]" not in screen
+    assert board.path("d/big").stat().st_size == size and contents(second) == {"d/big": b"old"}
+
+
+def test_ls(board, second):
+    def names(options):
+        lines = board.script(f"attrib +h b.txt\nls {options}").lines
+        return sorted(line[39:] for line in lines if re.match(r"\d\d/", line) and line[39:] != "run.nsh")
+
+    assert names("") == ["a.txt", "d", "e"]
+    assert names("-a *.txt") == ["a.txt", "b.txt"] and names("-ah") == ["b.txt"]
+    assert names("-r d*") == ["d", "deep"] and names("?\\k*") == ["keep"]
+    run = board.script("cd e\nls \\d\\x[1]")
+    assert run.lines[0] == "Directory of: FS0:\\d\\x[1]\\" and any(line.endswith("        12,000  deep") for line in run.lines)
+    assert run.lines[-2:] == ["          1 File(s)      12,000 bytes", "          2 Dir(s)"]
+
+
+def test_standard_format_output_is_read_back(board, second):
+    run = board.script("""
+        ls -sfo e\\k* | parse FileInfo 2
+        ls -sfo e\\k* >a out
+        date 3/15/27
+        date -sfo >>a out
+        parse out VolumeInfo 4
+        parse out File 3 -i 1
+        parse out Date 4 -s 2
+        parse out Date 5 -s 2
+        parse out Date
+    """)
+    assert run.lines == ["FS0:\\e\\keep", "FALSE", "1", "2027", "parse: Missing argument for flag - 'Column Index'",
+                         "parse: Too few arguments."]
+
+
+def test_attributes_labels_and_times(board, second):
+    run = board.script("""
+        attrib +r +s -a a.txt
+        attrib a.txt
+        attrib -r +h a.txt
+        attrib a.txt
+        vol fs1 -n RESCUE
+        vol fs1:\\ -d
+        date 1/2/2030
+        touch -r d
+        ls -sfo d\\x?1?\\deep | parse FileInfo 11
+    """)
+    assert run.lines[:4] == ["Attrib:   S R a.txt", "Attrib:   SH  a.txt", "Volume RESCUE (rw)", "8192 bytes total disk space"]
+    assert run.lines[6] == "Volume  (rw)" and run.lines[-1] == "02.01.2030"
+
+
+def test_type(board):
+    board.write_all({"ascii": b"a\tb\n%H\xe9\r\n", "wide": "\ufeffé\n".encode("utf-16-le") + b"x\0" * 5000, "empty": b""})
+    assert board.script("type ascii empty wide").lines == ["a.b", "%H.", "", "", "é", "x" * 5000]
+    assert board.script("type -a wide").lines[0] == "...."
+    board.script("type wide >> wide")
+    assert board.path("wide").stat().st_size < 25_000
+
+
+def test_on_the_independent_firmware(qemu):
+    qemu.write_all({"a.txt": "A", "b.txt": "B", "d/sub/deep": "deep"})
+    run = qemu.script("""
+        mkdir e
+        cp -r d e
+        cp a.txt b.txt
+        mv a.txt e\\c.txt
+        rm -q d
+        type e\\c.txt
+        ls -r deep
+    """)
+    assert "A" in run.lines and "Directory of: FS0:\\e\\d\\sub\\deep" in run.lines
+    assert (qemu.read("b.txt"), qemu.read("e/c.txt"), qemu.read("e/d/sub/deep")) == (b"A", b"A", b"deep")
+    assert not qemu.path("a.txt").exists() and not qemu.path("d").exists()

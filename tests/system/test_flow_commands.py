@@ -1,0 +1,96 @@
+"""if, for, goto, shift and stall."""
+import pytest
+
+CONDITIONS = {
+    "1 == 1": True, "not 1 eq 1": False, "-1 lt 2": True, "-1 ult 2": False, "10 gt 9": True, "/s 10 gt 9": False,
+    "2 ge 2 and 2 le 2 and 2 uge 1 and 1 ule 2 and 3 ugt 2": True,
+    "abc == ABC": True, "Hello == hello": False, "/s /i Hello ne hello": False, '"" == ""': True, '"" == 0': False,
+    "efierror(8) == 0x8000000000000008": True, "0xC000000000000001 == oemerror(1)": True,
+    "isint(0x1f)": True, "isint(x)": False, "exist a.*": True, "exists(b.txt)": False, "not exist b.txt": True,
+    "available(a.txt)": True, "profile(nosuch)": False,
+    "notes == notes": True, "existing ne profile1": True, "profile == profile": True,
+    "1 == 2 and x y z or 1 == 1": True, "1 == 1 or x y z and 1 == 2": False,
+}
+
+
+@pytest.mark.both_boards
+def test_conditions(board):
+    board.write("a.txt")
+    run = board.script("".join(f"if {text} then\necho True\nelse\necho False\nendif\n" for text in CONDITIONS))
+    assert dict(zip(CONDITIONS, run.lines)) == {text: str(holds) for text, holds in CONDITIONS.items()}
+
+
+def test_blocks_nest(board):
+    run = board.script("""
+        for %a run (1 3)
+          @if %a ne 2 then
+            for %b in x "y z"
+              if %a == 1 then
+                echo first %b
+              else
+                echo last %b
+              endif
+            @endfor
+          else
+            echo middle
+          @endif
+        endfor
+        echo %a
+    """)
+    assert run.lines == ["first x", "first y z", "middle", "last x", "last y z", "%a"]
+
+
+def test_sets_and_ranges(board):
+    board.write_all({"a.log": "", "b.log": ""})
+    loops = {"run (3 1)": "3 2 1", "run ( 1 10 3)": "1 4 7 10", "run (5 5 )": "5", "run (1 5 -1)": "",
+             "run (-1 0x1)": "-1 0 1", "in *.log *.no": r"*.no FS0:\a.log FS0:\b.log"}
+    for loop, items in loops.items():
+        lines = board.script(f"for %i {loop}\necho %i\nendfor").lines
+        assert (sorted(lines) if "*" in loop else lines) == items.split()
+
+
+def test_goto_and_shift(board):
+    board.write("each.nsh", """
+        for %n in once
+          :Again
+          echo %1
+          shift
+          if not x%1 == x then
+            goto again
+          endif
+          goto out
+        endfor
+        echo skipped
+        :out
+        shift
+    """)
+    assert board.script("each 1 2 3 4 5 6 7 8 9 10 11").lines == [*map(str, range(1, 12)), "shift: Too few arguments"]
+
+
+@pytest.mark.parametrize("script, message", [
+    ("if a == b then", "No matching 'EndIf' for 'If' statement found."),
+    ("if a == b\nendif", "No matching 'Then' for 'If' statement found."),
+    ("if a == b then c\nendif", "if: Then cannot be followed by anything"),
+    ("if a is b then\nendif", "Binary operator not found first in 'is'"),
+    ("if a == b c then\nendif", "Syntax after b"),
+    ("if isint(1 then\nendif", "Syntax after analyzing isint"),
+    ("if not then\nendif", "Syntax after analyzing then"),
+    ("else", "No matching 'If' for 'Else' statement found."),
+    ("endif", "No matching 'If' for 'EndIf' statement found."),
+    ("endfor", "No matching 'For' for 'EndFor' statement found."),
+    ("for %a in x", "No matching 'EndFor' for 'For' statement found."),
+    ("for %ab in x\nendfor", "The script's Indexvar '%ab' is incorrect"),
+    ("for %a of x\nendfor", "The argument 'of' is incorrect."),
+    *((f"for %a run {text}\nendfor", f"The argument '{text}' is incorrect.")
+      for text in ("(1 5 0)", "(1x 5)", "(1 1234567)", "(1 5 2 )", "1 5", "(1)")),
+    ("goto in\nfor %a in x\n:in\nendfor", "No matching ':in' for 'Goto' statement found."),
+])
+def test_a_mistake_ends_the_script(board, script, message):
+    run = board.script(f"{script}\necho survived")
+    assert run.lines[0].startswith(message) and "survived" not in run
+
+
+def test_outside_a_script(board):
+    run = board.type("goto x\nif a == a then\nstall 1000\nstall x1\nexit\n")
+    assert "The command 'Goto' is incorrect outside of a script" in run and "The command 'if' is" in run
+    assert run.text.count("stall: ") == 1 and "stall: Invalid argument - 'x1'" in run
