@@ -1,0 +1,280 @@
+// Paths, walks and replacements, on the board's volumes.
+#include "board/devices/storage/volume.h"
+
+#include <gmock/gmock.h>
+
+#include <fstream>
+
+#include "board/core/collation.h"
+#include "board/core/machine.h"
+#include "board/core/unicode.h"
+#include "lib/base/scope.h"
+#include "lib/shell/replace.h"
+#include "lib/shell/tree.h"
+#include "tests/support/fake_shell.h"
+#include "tests/support/leaks.h"
+#include "tests/support/temporary_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::map<std::string, std::string>;  // a directory's name ends in a slash
+
+// Makes the files of a volume misbehave.
+struct Faults {
+  static inline size_t countdown = 0;  // the file operation that brings this to 0 fails
+  static inline bool refuses_renames = false;
+  static inline EFI_FILE_PROTOCOL sound_file;
+  static inline EFI_SIMPLE_FILE_SYSTEM_PROTOCOL sound_volume;
+
+  static bool Strike() { return countdown != 0 && --countdown == 0; }
+
+  template <auto Member, typename... Arguments>
+  static EFI_STATUS EFIAPI Flaky(EFI_FILE_PROTOCOL* file, Arguments... arguments) {
+    return Strike() ? EFI_DEVICE_ERROR : (sound_file.*Member)(file, arguments...);
+  }
+
+  static EFI_STATUS Infect(EFI_STATUS status, EFI_FILE_PROTOCOL** opened) {
+    if (EFI_ERROR(status)) return status;
+    EFI_FILE_PROTOCOL& file = **opened;
+    sound_file = file;
+    file.Read = Flaky<&EFI_FILE_PROTOCOL::Read>;
+    file.Write = Flaky<&EFI_FILE_PROTOCOL::Write>;
+    file.Flush = Flaky<&EFI_FILE_PROTOCOL::Flush>;
+    file.GetInfo = Flaky<&EFI_FILE_PROTOCOL::GetInfo>;
+    file.Open = [](EFI_FILE_PROTOCOL* self, EFI_FILE_PROTOCOL** result, const CHAR16* name, UINT64 mode,
+                   UINT64 attributes) EFIAPI {
+      return Infect(Flaky<&EFI_FILE_PROTOCOL::Open>(self, result, name, mode, attributes), result);
+    };
+    file.SetInfo = [](EFI_FILE_PROTOCOL* self, const EFI_GUID* kind, UINTN size, const void* info) EFIAPI {
+      const bool renames = static_cast<const EFI_FILE_INFO*>(info)->FileName[0] == u'\\';
+      if (renames && refuses_renames) return EFI_ACCESS_DENIED;
+      return Flaky<&EFI_FILE_PROTOCOL::SetInfo>(self, kind, size, info);
+    };
+    return status;
+  }
+
+  static void Attach(EFI_HANDLE handle) {
+    auto* volume = FindProtocol<EFI_SIMPLE_FILE_SYSTEM_PROTOCOL>(handle);
+    sound_volume = *volume;
+    volume->OpenVolume = [](EFI_SIMPLE_FILE_SYSTEM_PROTOCOL* self, EFI_FILE_PROTOCOL** root) EFIAPI {
+      return Infect(sound_volume.OpenVolume(self, root), root);
+    };
+  }
+};
+
+class VolumeTest : public testing::Test {
+ protected:
+  ~VolumeTest() override { Unmount(); }
+
+  // FS0:, also known as X:, holds just these files; FS1: is empty.
+  void Mount(const Files& files, std::optional<UINT64> capacity = std::nullopt) {
+    Unmount();
+    fs::remove_all(host_);
+    fs::create_directories(host_);
+    fs::create_directories(folder_.path() / "other");
+    for (const auto& [name, contents] : files) {
+      fs::create_directories((host_ / name).parent_path());
+      if (!name.ends_with('/')) std::ofstream(host_ / name) << contents;
+    }
+    board::AddDevice<board::Collation>();
+    board::AddDevice<board::Volume>(host_, capacity, 0);
+    board::AddDevice<board::Volume>(folder_.path() / "other", std::nullopt, 1);
+    const Vector<EFI_HANDLE> volumes = *HandlesWith(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID);
+    shell_.emplace().mappings = {{u"FS0:", volumes[0]}, {u"X:", volumes[0]}, {u"FS1:", volumes[1]}};
+    Faults::Attach(volumes[0]);
+  }
+
+  void Unmount() {
+    Faults::countdown = 0;
+    shell_.reset();
+    RestartFirmware();
+  }
+
+  Files OnHost() const {
+    Files files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(host_)) {
+      const std::string name = entry.path().lexically_relative(host_);
+      if (entry.is_directory()) {
+        files[name + "/"];
+      } else {
+        std::ifstream file(entry.path());
+        files[name] = {std::istreambuf_iterator<char>(file), {}};
+      }
+    }
+    return files;
+  }
+
+  static Location At(TextView path) { return *Location::Find(path); }
+
+  static Result<void> Move(TextView from, TextView to) {
+    const Location source = TRY(Location::Find(from));
+    const Location target = TRY(Location::Find(to));
+    return MoveOnVolume(source, target);
+  }
+
+  // Fails each file operation in turn, then each allocation, on a volume that can rename and on one that cannot. A
+  // failure must leave `before`, and a success `after`; at worst a spare file stays behind as well.
+  void ExpectAllOrNothing(const Files& before, const Files& after, const std::function<Result<void>()>& operation) {
+    for (const bool refuses_renames : {false, true}) {
+      const ScopedValue refusal(Faults::refuses_renames, refuses_renames);
+      for (const bool fails_memory : {false, true}) {
+        for (size_t nth = 1; !HasFailure(); ++nth) {
+          SCOPED_TRACE(testing::Message() << "renames " << !refuses_renames << ", memory " << fails_memory << ", " << nth);
+          Mount(before);
+          const LeakCheck leak_check;
+          Faults::countdown = fails_memory ? 0 : nth;
+          const FailingAllocation failure(fails_memory ? nth : 0);
+          const bool succeeded = operation().Ok();
+          const bool has_struck = fails_memory ? failure.HasFailed() : Faults::countdown == 0;
+          Files now = OnHost();
+          if (succeeded && has_struck) std::erase_if(now, [](const auto& file) { return file.first.ends_with(".TMP"); });
+          EXPECT_EQ(now, succeeded ? after : before);
+          EXPECT_TRUE(succeeded || has_struck);
+          if (!has_struck) break;
+        }
+      }
+    }
+  }
+
+  TemporaryFolder folder_;
+  fs::path host_ = folder_.path() / "volume";
+  std::optional<FakeShell> shell_;
+  BreakScope command_;
+};
+
+TEST_F(VolumeTest, PathsResolveToOneForm) {
+  Mount({});
+  shell_->directory = u"FS0:\\a\\b";
+  const std::pair<TextView, TextView> kCases[] = {
+      {u"c", u"FS0:\\a\\b\\c"},   {u"\\c\\", u"FS0:\\c"}, {u"/", u"FS0:\\"},       {u"../*.x", u"FS0:\\a\\*.x"},
+      {u"..\\..\\..", u"FS0:\\"}, {u"x:", u"x:\\"},       {u"x:efi", u"x:\\efi"}, {u".", u"FS0:\\a\\b"},
+  };
+  for (const auto& [path, absolute] : kCases) EXPECT_EQ(board::ToUtf8(*AbsolutePath(path)), board::ToUtf8(absolute));
+  EXPECT_EQ(AbsolutePath(u"a\\b:\\..\\..").Status(), EFI_NO_MAPPING);
+  EXPECT_EQ(Location::Find(u"FS9:\\a").Status(), EFI_NO_MAPPING);
+  shell_->directory = nullptr;
+  EXPECT_EQ(AbsolutePath(u"\\a").Status(), EFI_NO_MAPPING);
+}
+
+TEST_F(VolumeTest, SamenessIsJudgedByVolumeAndEntries) {
+  Mount({{"dir/\u00E9.txt", ""}, {"dir2/", ""}});
+  EXPECT_TRUE(At(u"dir\\\u00E9.txt").IsSameAs(At(u"X:/dir2/../DIR/\u00C9.TXT")));
+  EXPECT_FALSE(At(u"dir").IsSameAs(At(u"FS1:\\dir")));
+  EXPECT_TRUE(At(u"dir").Contains(At(u"X:\\DIR\\new\\newer")));
+  EXPECT_FALSE(At(u"dir").Contains(At(u"dir2")) || At(u"dir").Contains(At(u"\\")));
+
+  EXPECT_TRUE(At(u"dir\\new").ParentExists() && !At(u"dir\\new").Exists());
+  EXPECT_FALSE(At(u"new\\dir").ParentExists() || At(u"dir\\\u00E9.txt\\x").ParentExists());
+
+  shell_->directory = u"X:\\DIR";
+  EXPECT_TRUE(*HoldsCurrentDirectory(At(u"FS0:\\dir")) && *HoldsCurrentDirectory(At(u"FS0:\\")));
+  EXPECT_FALSE(*HoldsCurrentDirectory(At(u"FS0:\\dir2")));
+}
+
+TEST_F(VolumeTest, CreatingMakesOneParentAndSparesWhatExists) {
+  Mount({{"empty/", ""}});
+  EXPECT_EQ(ShellLibOpenFileByName(u"a\\b\\c", kFileCreate).Status(), EFI_NOT_FOUND);
+  EXPECT_EQ(ShellLibOpenFileByName(u"empty", kFileCreate).Status(), EFI_ACCESS_DENIED);
+  EXPECT_EQ(ShellLibOpenFileByName(u">vx", kFileCreate).Status(), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(ShellLibDeleteFileByName(u"missing").Status(), EFI_NOT_FOUND);
+  EXPECT_TRUE(ShellLibOpenFileByName(u"a\\b", kFileCreate, EFI_FILE_HIDDEN));
+  EXPECT_EQ(ShellLibOpenFileByName(u"a\\b", kFileCreate)->Info()->Get()->Attribute, EFI_FILE_HIDDEN);
+  EXPECT_EQ(OnHost(), (Files{{"a/", ""}, {"a/b", ""}, {"empty/", ""}}));
+}
+
+TEST_F(VolumeTest, TheSearchTriesEachExtensionAlongTheWholePath) {
+  Mount({{"tool/", ""}, {"one/tool.efi", ""}, {"two/tool.nsh", ""}});
+  shell_->protocol.GetEnv = [](const CHAR16* name) EFIAPI -> const CHAR16* {
+    return TextView(name) == u"path" ? u".\\;FS0:\\one\\;;FS0:\\two" : nullptr;
+  };
+  EXPECT_EQ(*ShellLibFindFileOnPathExt(u"tool", u".NSH;.EFI"), u"FS0:\\two\\tool.NSH");
+  EXPECT_EQ(*ShellLibFindFileOnPath(u"\\tool.efi"), u"FS0:\\one\\tool.efi");
+  EXPECT_EQ(ShellLibFindFileOnPath(u"tool").Status(), EFI_NOT_FOUND);
+}
+
+// Logs the walk, skips what is named "skip", and does as told on leaving.
+struct Logger final : TreeVisitor {
+  Result<Step> Enter(const TreeEntry& entry) override {
+    log.push_back(board::ToUtf8(entry.path) + " " + board::ToUtf8(entry.relative));
+    return entry.info.Name() == u"skip" ? Step::kSkip : Step::kDescend;
+  }
+  Result<void> Leave(const TreeEntry& entry) override { return leave(entry); }
+
+  std::vector<std::string> log;
+  std::function<Result<void>(const TreeEntry&)> leave = [](const TreeEntry&) { return Result<void>(); };
+};
+
+TEST_F(VolumeTest, AWalkTakesNamesAsTheyAre) {
+  Mount({{"x[1]/.dot", ""}, {"x1/skip/unseen", ""}});
+  Logger logger;
+  EXPECT_TRUE(WalkTree(At(u"\\"), logger));
+  EXPECT_THAT(logger.log, testing::UnorderedElementsAre(R"(FS0:\ )", R"(FS0:\x1 \x1)", R"(FS0:\x1\skip \x1\skip)",
+                                                        R"(FS0:\x[1] \x[1])", R"(FS0:\x[1]\.dot \x[1]\.dot)"));
+  EXPECT_FALSE(*IsDirectoryEmpty(*At(u"x[1]").Open()));
+  EXPECT_EQ(WalkTree(At(u"x*"), logger).Status(), EFI_NOT_FOUND);
+}
+
+TEST_F(VolumeTest, AWalkMayDeleteWhatItLeaves) {
+  Mount({{"top/a", ""}, {"top/b/c/d", ""}, {"top/e/", ""}, {"top/f", ""}, {"topmost", ""}});
+  Logger remover;
+  remover.leave = [](const TreeEntry& entry) -> Result<void> { return TRY(entry.Open(kFileReadWrite)).Delete(); };
+  EXPECT_TRUE(WalkTree(At(u"top"), remover));
+  EXPECT_EQ(OnHost(), (Files{{"topmost", ""}}));
+}
+
+TEST_F(VolumeTest, AWalkThatDoesNotSeeEverythingFails) {
+  Mount({{"top/a", ""}, {"top/b/c", ""}});
+  const Location top = At(u"top");
+  Logger logger;
+  for (size_t nth = 1; Faults::countdown == 0; ++nth) {
+    Faults::countdown = nth;
+    const EFI_STATUS status = WalkTree(top, logger).Status();
+    EXPECT_EQ(status, Faults::countdown == 0 ? EFI_DEVICE_ERROR : EFI_SUCCESS);
+  }
+  Faults::countdown = 0;
+  ExpectCleanFailureOfEachAllocation([&] { return WalkTree(top, logger); });
+
+  logger.leave = [this](const TreeEntry&) {
+    shell_->Break();
+    EXPECT_TRUE(ShellLibIsBreakRequested());
+    return Result<void>();
+  };
+  EXPECT_EQ(WalkTree(top, logger).Status(), EFI_ABORTED);
+}
+
+TEST_F(VolumeTest, NoFailureOfAReplacementLosesTheOldFile) {
+  const std::string contents(5000, 'n');
+  const auto replace = [&] { return ReplaceFile(u"d\\file", BytesOf(contents)); };
+  ExpectAllOrNothing({{"d/", ""}, {"d/file", "old"}}, {{"d/", ""}, {"d/file", contents}}, replace);
+  ExpectAllOrNothing({{"d/", ""}}, {{"d/", ""}, {"d/file", contents}}, replace);
+}
+
+TEST_F(VolumeTest, NoFailureOfAMoveLosesEitherFile) {
+  ExpectAllOrNothing({{"a", "source"}, {"d/", ""}, {"d/b", "target"}}, {{"d/", ""}, {"d/b", "source"}},
+                     [] { return Move(u"a", u"X:\\d\\b"); });
+}
+
+TEST_F(VolumeTest, AFullVolumeOrAnAbandonedDraftLeavesTheOldFile) {
+  const Files files = {{"file", "old"}, {"~NEW0000.TMP", "a stranger"}};
+  Mount(files, 64 * 1024);
+  EXPECT_EQ(ReplaceFile(u"file", BytesOf(std::string(100'000, 'n'))).Status(), EFI_VOLUME_FULL);
+  EXPECT_TRUE(FileReplacement::Begin(u"file")->Write(BytesOf(u'n')));
+  EXPECT_EQ(OnHost(), files);
+}
+
+TEST_F(VolumeTest, WhatMustNotBeReplacedIsRefused) {
+  Mount({{"a", "a"}, {"d/f", "f"}});
+  EXPECT_TRUE(ShellLibOpenFileByName(u"locked", kFileCreate, EFI_FILE_READ_ONLY));
+  const Files before = OnHost();
+  for (const TextView target : {u"locked", u"d", u"\\"}) {
+    EXPECT_EQ(ReplaceFile(target, {}).Status(), EFI_ACCESS_DENIED);
+    EXPECT_EQ(Move(u"a", target).Status(), EFI_ACCESS_DENIED);
+  }
+  EXPECT_EQ(Move(u"d", u"X:\\D\\sub").Status(), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(Move(u"a", u"FS1:\\a").Status(), EFI_INVALID_PARAMETER);
+  EXPECT_TRUE(Move(u"a", u"X:\\a"));
+  EXPECT_EQ(OnHost(), before);
+}
+
+}  // namespace
