@@ -1,7 +1,6 @@
 // Just enough of a shell and a console for the shell library to run on, without the shell itself.
 #pragma once
 
-
 #include <map>
 #include <string>
 
@@ -92,12 +91,10 @@ class FakeShell {
     protocol.GetDevicePathFromMap = [](const CHAR16* name) EFIAPI -> const EFI_DEVICE_PATH_PROTOCOL* {
       return self->mappings.contains(name) ? FindProtocol<EFI_DEVICE_PATH_PROTOCOL>(self->mappings[name]) : nullptr;
     };
-    protocol.OpenFileByName = [](const CHAR16* name, SHELL_FILE_HANDLE* file, UINT64 mode) EFIAPI {
-      return Open(name, file, mode, 0).Status();
-    };
-    protocol.CreateFile = [](const CHAR16* name, UINT64 attributes, SHELL_FILE_HANDLE* file) EFIAPI {
-      return Open(name, file, kFileCreate, attributes).Status();
-    };
+    protocol.OpenFileByName = [](const CHAR16* name, SHELL_FILE_HANDLE* file, UINT64 mode)
+                                  EFIAPI { return Open(name, file, mode, 0).Status(); };
+    protocol.CreateFile = [](const CHAR16* name, UINT64 attributes, SHELL_FILE_HANDLE* file)
+                              EFIAPI { return Open(name, file, kFileCreate, attributes).Status(); };
     protocol.CloseFile = [](SHELL_FILE_HANDLE file) EFIAPI { return File(FileOf(file).Get()).Close().Status(); };
     protocol.DeleteFile = [](SHELL_FILE_HANDLE file) EFIAPI { return File(FileOf(file).Get()).Delete().Status(); };
   }

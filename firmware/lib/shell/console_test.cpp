@@ -49,9 +49,12 @@ TEST_F(ConsoleTest, AQuestionWaitsForOneOfItsOwnKeys) {
     std::u16string keys;
     SHELL_PROMPT_ANSWER answer;
   } kCases[] = {
-      {PromptYesNo, u"cay", PromptAnswerYes},          {PromptYesNo, u"N", PromptAnswerNo},
-      {PromptYesNoCancel, u"aC", PromptAnswerCancel},  {PromptYesNoAllCancel, u"qa", PromptAnswerAll},
-      {PromptQuitContinue, u"q", PromptAnswerQuit},    {PromptQuitContinue, u"x", PromptAnswerContinue},
+      {PromptYesNo, u"cay", PromptAnswerYes},
+      {PromptYesNo, u"N", PromptAnswerNo},
+      {PromptYesNoCancel, u"aC", PromptAnswerCancel},
+      {PromptYesNoAllCancel, u"qa", PromptAnswerAll},
+      {PromptQuitContinue, u"q", PromptAnswerQuit},
+      {PromptQuitContinue, u"x", PromptAnswerContinue},
       {PromptEnterToContinue, u"y\r", PromptAnswerContinue},
   };
   for (const auto& [kind, typed, answer] : kCases) {

@@ -24,11 +24,15 @@ Result<EFI_HANDLE> VolumeOf(TextView absolute) {
 
 }  // namespace
 
+Result<String> PutBehind(TextView directory, TextView path) {
+  return BeginsAtRoot(path) ? String::Join({MappingOf(directory), path}) : String::Join({directory, u"\\", path});
+}
+
 Result<String> WithMapping(TextView path) {
   if (path.contains(u':')) return String::Copy(path);
   const std::optional<TextView> current = ShellLibGetCurDir();
   if (!current || !current->contains(u':')) return Error(EFI_NO_MAPPING);
-  return String::Join({BeginsAtRoot(path) ? MappingOf(*current) : *current, BeginsAtRoot(path) ? u"" : u"\\", path});
+  return PutBehind(*current, path);
 }
 
 Result<String> AbsolutePath(TextView path) {

@@ -9,8 +9,10 @@
 // The shell's file that swallows whatever is written to it.
 inline constexpr TextView kNulFileName = u"NUL";
 
-// A path without a mapping is put behind the current directory, or with a leading backslash behind its root.
-// EFI_NO_MAPPING when there is no current directory.
+// Puts a path behind an absolute directory, or with a leading backslash behind that one's root.
+Result<String> PutBehind(TextView directory, TextView path);
+
+// Puts a path that has no mapping behind the current directory; EFI_NO_MAPPING when there is none.
 Result<String> WithMapping(TextView path);
 
 // The same in the one form "FS0:\a\b": normalised, and ending in a backslash only if it is a root. "fs0:a" is

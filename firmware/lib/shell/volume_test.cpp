@@ -42,10 +42,9 @@ struct Faults {
     file.Write = Flaky<&EFI_FILE_PROTOCOL::Write>;
     file.Flush = Flaky<&EFI_FILE_PROTOCOL::Flush>;
     file.GetInfo = Flaky<&EFI_FILE_PROTOCOL::GetInfo>;
-    file.Open = [](EFI_FILE_PROTOCOL* self, EFI_FILE_PROTOCOL** result, const CHAR16* name, UINT64 mode,
-                   UINT64 attributes) EFIAPI {
-      return Infect(Flaky<&EFI_FILE_PROTOCOL::Open>(self, result, name, mode, attributes), result);
-    };
+    file.Open =
+        [](EFI_FILE_PROTOCOL* self, EFI_FILE_PROTOCOL** result, const CHAR16* name, UINT64 mode, UINT64 attributes)
+            EFIAPI { return Infect(Flaky<&EFI_FILE_PROTOCOL::Open>(self, result, name, mode, attributes), result); };
     file.SetInfo = [](EFI_FILE_PROTOCOL* self, const EFI_GUID* kind, UINTN size, const void* info) EFIAPI {
       const bool renames = static_cast<const EFI_FILE_INFO*>(info)->FileName[0] == u'\\';
       if (renames && refuses_renames) return EFI_ACCESS_DENIED;
@@ -57,9 +56,8 @@ struct Faults {
   static void Attach(EFI_HANDLE handle) {
     auto* volume = FindProtocol<EFI_SIMPLE_FILE_SYSTEM_PROTOCOL>(handle);
     sound_volume = *volume;
-    volume->OpenVolume = [](EFI_SIMPLE_FILE_SYSTEM_PROTOCOL* self, EFI_FILE_PROTOCOL** root) EFIAPI {
-      return Infect(sound_volume.OpenVolume(self, root), root);
-    };
+    volume->OpenVolume = [](EFI_SIMPLE_FILE_SYSTEM_PROTOCOL* self, EFI_FILE_PROTOCOL** root)
+                             EFIAPI { return Infect(sound_volume.OpenVolume(self, root), root); };
   }
 };
 
@@ -120,7 +118,8 @@ class VolumeTest : public testing::Test {
       const ScopedValue refusal(Faults::refuses_renames, refuses_renames);
       for (const bool fails_memory : {false, true}) {
         for (size_t nth = 1; !HasFailure(); ++nth) {
-          SCOPED_TRACE(testing::Message() << "renames " << !refuses_renames << ", memory " << fails_memory << ", " << nth);
+          SCOPED_TRACE(testing::Message()
+                       << "renames " << !refuses_renames << ", memory " << fails_memory << ", " << nth);
           Mount(before);
           const LeakCheck leak_check;
           Faults::countdown = fails_memory ? 0 : nth;
@@ -128,7 +127,8 @@ class VolumeTest : public testing::Test {
           const bool succeeded = operation().Ok();
           const bool has_struck = fails_memory ? failure.HasFailed() : Faults::countdown == 0;
           Files now = OnHost();
-          if (succeeded && has_struck) std::erase_if(now, [](const auto& file) { return file.first.ends_with(".TMP"); });
+          if (succeeded && has_struck)
+            std::erase_if(now, [](const auto& file) { return file.first.ends_with(".TMP"); });
           EXPECT_EQ(now, succeeded ? after : before);
           EXPECT_TRUE(succeeded || has_struck);
           if (!has_struck) break;
@@ -147,7 +147,7 @@ TEST_F(VolumeTest, PathsResolveToOneForm) {
   Mount({});
   shell_->directory = u"FS0:\\a\\b";
   const std::pair<TextView, TextView> kCases[] = {
-      {u"c", u"FS0:\\a\\b\\c"},   {u"\\c\\", u"FS0:\\c"}, {u"/", u"FS0:\\"},       {u"../*.x", u"FS0:\\a\\*.x"},
+      {u"c", u"FS0:\\a\\b\\c"},   {u"\\c\\", u"FS0:\\c"}, {u"/", u"FS0:\\"},      {u"../*.x", u"FS0:\\a\\*.x"},
       {u"..\\..\\..", u"FS0:\\"}, {u"x:", u"x:\\"},       {u"x:efi", u"x:\\efi"}, {u".", u"FS0:\\a\\b"},
   };
   for (const auto& [path, absolute] : kCases) EXPECT_EQ(board::ToUtf8(*AbsolutePath(path)), board::ToUtf8(absolute));

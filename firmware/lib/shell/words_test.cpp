@@ -35,8 +35,12 @@ TEST(Numbers, OnlyTheSignedReaderTakesAMinus) {
   EXPECT_FALSE(ShellLibIsNumber(u"--5"));
 }
 
-constexpr SHELL_OPTION_ROW kTable[] = {{u"-sfo"},           {u"-d", OptionValue},       {u"-a", OptionStart},
-                                       {u"-m", OptionMaxValue}, {u"-2", OptionDoubleValue}, {u"-t", OptionTimeValue}};
+constexpr SHELL_OPTION_ROW kTable[] = {{u"-sfo"},
+                                       {u"-d", OptionValue},
+                                       {u"-a", OptionStart},
+                                       {u"-m", OptionMaxValue},
+                                       {u"-2", OptionDoubleValue},
+                                       {u"-t", OptionTimeValue}};
 
 ParsedOptions Parse(std::vector<const CHAR16*> words, bool numbers = false) {
   ParsedOptions options;
@@ -46,8 +50,9 @@ ParsedOptions Parse(std::vector<const CHAR16*> words, bool numbers = false) {
 }
 
 TEST(Options, EachKindTakesItsWords) {
-  const ParsedOptions options = Parse({u"ls", u"-SFO", u"one", u"-Ahs", u"-2", u"p", u"q", u"^-x", u"^y", u"-d", u"old",
-                                       u"-m", u"", u"b", u"c", u"-d", u"^-z", nullptr, u"last", u"-t", u"-?"});
+  const ParsedOptions options =
+      Parse({u"ls", u"-SFO", u"one", u"-Ahs", u"-2", u"p",   u"q",    u"^-x",  u"^y", u"-d", u"old",
+             u"-m", u"",     u"b",   u"c",    u"-d", u"^-z", nullptr, u"last", u"-t", u"-?"});
   EXPECT_THAT(options.Positionals(), ElementsAre(u"ls", u"one", u"-x", u"^y", u"last"));
   EXPECT_TRUE(options.Has(u"-sfo") && options.Has(u"-t") && options.Has(u"-?"));
   EXPECT_EQ(options.Value(u"-a"), u"hs");
@@ -78,9 +83,7 @@ TEST(Options, RunningOutOfMemoryIsAFailure) {
   ExpectCleanFailureOfEachAllocation([&] { return ParsedOptions().Parse(kTable, kWords); });
 }
 
-TEST(Text, OfTwoAdjacentQuotesOneStays) {
-  EXPECT_EQ(*ShellLibStripQuotesCopy(uR"("a b"c""d""")"), uR"(a bc"d")");
-}
+TEST(Text, OfTwoAdjacentQuotesOneStays) { EXPECT_EQ(*ShellLibStripQuotesCopy(uR"("a b"c""d""")"), uR"(a bc"d")"); }
 
 TEST(Text, ReplacingHeedsCaretsAndBlanks) {
   EXPECT_EQ(*ShellLibReplaceText(u"%a ^%a%a", u"%a", u"x %a", true, true), uR"("x %a" ^%a"x %a")");
@@ -113,9 +116,15 @@ TEST(LineReader, LinesAreTheSameHoweverTheBytesArrive) {
       {"", TextEncoding::kDetect, {}},
       {"a", TextEncoding::kDetect, {u"a"}},
       {"a\r\r\n\n\xE9\rb\nc\0d\n"s, TextEncoding::kDetect, {u"a", u"", u"\u00E9\rb", u"c"}},
-      {"\xFF\xFE" "a\0\r\0\n\0\n\1z"s, TextEncoding::kDetect, {u"a", u"\u010A"}},
+      {"\xFF\xFE"
+       "a\0\r\0\n\0\n\1z"s,
+       TextEncoding::kDetect,
+       {u"a", u"\u010A"}},
       {"a\0\n\0b\0"s, TextEncoding::kUcs2, {u"a", u"b"}},
-      {"\xFF\xFE" "a\0"s, TextEncoding::kUcs2, {u"a"}},
+      {"\xFF\xFE"
+       "a\0"s,
+       TextEncoding::kUcs2,
+       {u"a"}},
       {std::string(10'000, 'x') + "\ny", TextEncoding::kDetect, {std::u16string(10'000, u'x'), u"y"}},
   };
   for (const auto& [bytes, encoding, expected] : kCases) {

@@ -2,6 +2,7 @@
 
 #include "lib/base/text.h"
 #include "lib/device_path/locate.h"
+#include "lib/shell/paths.h"
 #include "shell/core/state/maps.h"
 #include "shell/core/state/variables.h"
 #include "uefi/file.h"
@@ -27,10 +28,7 @@ Result<String> ShellAbsolutePath(TextView path) {
   if (path.contains(u':')) return String::Copy(path);
   const SHELL_ENV_CACHE_NODE* current = ShellEnvCacheGet(u"cwd");
   if (current == nullptr) return Error(EFI_NOT_FOUND);
-  if (path.starts_with(u'\\') || path.starts_with(u'/')) {
-    return String::Join({SplitOnce(current->Val, u'\\').before, path});
-  }
-  return String::Join({current->Val, u"\\", path});
+  return PutBehind(current->Val, path);
 }
 
 Result<DevicePath> ShellDevicePathFromFilePath(TextView path) {
