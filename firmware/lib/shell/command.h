@@ -57,7 +57,7 @@ struct Command {
 #define SHELL_COMMAND(descriptor)    \
   [] {                               \
     extern const Command descriptor; \
-    return &descriptor;              \
+    return &(descriptor);            \
   }()
 
 // A set's own wording of the common complaints. Each takes the command's name first. One that is 0 is not printed.

@@ -98,7 +98,7 @@ bool Location::Contains(const Location& other) const {
 }
 
 Result<File> Location::Open(UINT64 mode, UINT64 attributes) const {
-  return TRY(OpenVolume()).Open(NameOnVolume().data(), mode, attributes);
+  return TRY(OpenVolume()).Open(CStrOf(NameOnVolume()), mode, attributes);
 }
 
 Result<bool> HoldsCurrentDirectory(const Location& location) {

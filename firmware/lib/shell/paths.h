@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "lib/services/file.h"
+#include "lib/shell/text.h"
 
 // The shell's file that swallows whatever is written to it.
 inline constexpr TextView kNulFileName = u"NUL";
@@ -43,7 +44,7 @@ class Location {
   bool IsDirectory() const { return IsRoot() || (info_ && info_->IsDirectory()); }
   bool IsReadOnly() const { return info_ && info_->IsReadOnly(); }
   // Of what exists.
-  const FileInfo& Info() const { return *info_; }
+  const FileInfo& Info() const { return *info_; }  // NOLINT(bugprone-unchecked-optional-access)
 
   bool IsOnVolumeOf(const Location& other) const { return volume_ == other.volume_; }
   bool IsSameAs(const Location& other) const { return items_.size() == other.items_.size() && Contains(other); }

@@ -8,7 +8,7 @@
 namespace {
 
 Result<bool> IsTaken(FileRef root, TextView name) {
-  const EFI_STATUS status = root.Open(name.data()).Status();
+  const EFI_STATUS status = root.Open(CStrOf(name)).Status();
   if (status != EFI_SUCCESS && status != EFI_NOT_FOUND) return Error(status);
   return status == EFI_SUCCESS;
 }
@@ -24,12 +24,12 @@ Result<String> SparePath(FileRef root, const Location& neighbour) {
   return Error(EFI_ACCESS_DENIED);
 }
 
-Result<void> Remove(FileRef root, TextView name) { return TRY(root.Open(name.data(), kFileReadWrite)).Delete(); }
+Result<void> Remove(FileRef root, TextView name) { return TRY(root.Open(CStrOf(name), kFileReadWrite)).Delete(); }
 
 // Leaves no part of a copy behind. It heeds no break, because it also serves to put an old file back.
 Result<void> CopyTo(FileRef source, FileRef root, TextView name) {
   if (TRY(IsTaken(root, name))) return Error(EFI_ACCESS_DENIED);
-  File copy = TRY(root.Open(name.data(), kFileCreate));
+  File copy = TRY(root.Open(CStrOf(name), kFileCreate));
   Result<void> copied = ForEachChunk(source, [&](ByteSpan chunk) { return copy.Write(chunk); });
   if (copied) copied = copy.Flush();
   if (!copied) Ignore(copy.Delete());
@@ -38,7 +38,7 @@ Result<void> CopyTo(FileRef source, FileRef root, TextView name) {
 
 // To a name that is free.
 Result<void> Rename(FileRef root, TextView from, TextView to) {
-  File file = TRY(root.Open(from.data(), kFileReadWrite));
+  File file = TRY(root.Open(CStrOf(from), kFileReadWrite));
   const FileInfo info = TRY(TRY(file.Info()).WithName(to));
   const Result<void> renamed = file.SetInfo(info);
   const bool is_refused = renamed.Status() == EFI_ACCESS_DENIED || renamed.Status() == EFI_UNSUPPORTED;

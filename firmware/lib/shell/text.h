@@ -4,6 +4,13 @@
 #include "lib/base/result.h"
 #include "lib/base/string.h"
 
+// For the firmware: the characters of a view that is known to be terminated, as a command's arguments are.
+inline const CHAR16* CStrOf(TextView terminated) {
+  const CHAR16* characters = terminated.begin();
+  ASSERT(characters[terminated.size()] == 0);
+  return characters;
+}
+
 // A copy without double quotes, but that the second of two adjacent ones stays.
 Result<String> ShellLibStripQuotesCopy(TextView text);
 

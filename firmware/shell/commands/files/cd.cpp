@@ -49,7 +49,7 @@ Result<void> ChangeOnNamedMapping(Invocation& call, TextView path) {
   const String absolute = TRY(AbsolutePath(path));
   const String mapping = TRY(String::Copy(MappingOf(absolute)));
   const TextView below_root = Mid(PathOnVolume(absolute), 1);
-  const EFI_STATUS status = gShellLibProtocol->SetCurDir(mapping.CStr(), below_root.data());
+  const EFI_STATUS status = gShellLibProtocol->SetCurDir(mapping.CStr(), CStrOf(below_root));
   TRY(PrintDirectory(call, mapping));
   return ReportChange(call, status, path);
 }

@@ -25,7 +25,7 @@ void PrintVariable(Invocation& call, TextView name) {
 
 Result<void> DeleteVariable(Invocation& call) {
   if (!call.Arguments().empty()) return call.TooManyArguments();
-  const TextView name = *TRY(call.CheckedValue(u"-d"));
+  const TextView name = TRY(call.CheckedValue(u"-d")).value_or(u"");
   if (!ShellLibSetEnv(name, u"", call.Has(u"-v"))) return call.Fail(SHELL_DEVICE_ERROR, msg::kSetNotDeleted, name);
   return {};
 }
