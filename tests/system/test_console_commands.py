@@ -1,6 +1,8 @@
 """map, load, reset, the clock, alias, help, cls, pause and getmtc."""
 import re
 
+from support.shell import check_lines
+
 
 def test_map(board):
     board.add_volume()
@@ -72,6 +74,23 @@ def test_the_clock(board):
     assert len(board.script("timezone -l").lines) == 36
 
 
+def test_parse_selects_and_unescapes(board):
+    board.write("out.txt", 'ShellCommand,"a"\nRow,"1"\nShellCommand,"b"\nRow,"x^"y^^","p, q"\nOther,"o"\nRows,"2","3"\n')
+    check_lines(board, {
+        "parse out.txt Row 2": "1",
+        "parse out.txt Row 2 -s 2": ['x"y^', "2"],
+        "parse out.txt Row 3 -s 2 -i 1": "p, q",
+        "parse Row 1 -s 2 <a out.txt": ["Row", "Rows"],
+        "parse out.txt Row 3": "parse: Missing argument for flag - 'Column Index'",
+        "parse out.txt Row 4": [],
+        "parse out.txt Row 2 -s 3": [],
+        "parse out.txt Row": "parse: Too few arguments.",
+        "parse cases Row 2": "parse: 'cases' is not a file.",
+        "date 3/15/2027\ndate -sfo |a parse Date 2": "15",
+        "date -sfo > date.txt\nparse date.txt Date 4 >v year\necho [%year%]": "[2027]",
+    })
+
+
 def test_alias(board):
     run = board.script("""
         alias -v hi "echo hello"
@@ -93,8 +112,15 @@ def test_every_command_has_a_whole_help_page(board):
     names = [line.split()[0] for line in listing[:-2]]
     assert names == sorted(names) and {"ls", "setfdt"} <= set(names) and listing[-1].startswith("Help usage:help")
     assert all(line[14:16] == "- " for line in listing[:-2])
-    pages = board.script("help * -section SYNOPSIS,EXAMPLES\nhelp * -v").text
-    assert "No help" not in pages and "incorrect format" not in pages
+
+    sections = ("NAME", "SYNOPSIS", "OPTIONS", "DESCRIPTION", "EXAMPLES")
+    asked = [(name, section) for name in names for section in sections]
+    answers = board.script("".join(f"help {name} -section {section}\necho =====\n" for name, section in asked)).text
+    texts = dict(zip(asked, answers.split("=====\n")[:-1], strict=True))
+    missing = {key for key, text in texts.items() if not text.strip() or text.startswith(("No help", "The help data"))}
+    takes_nothing = {(name, "OPTIONS") for name in names if texts[name, "SYNOPSIS"].strip().lower() == name}
+    assert missing - takes_nothing == set()
+    assert [name for name in names if name not in texts[name, "EXAMPLES"].lower()] == []
 
 
 def test_help_selects_sections(board):

@@ -49,6 +49,33 @@ def test_sets_and_ranges(board):
         assert (sorted(lines) if "*" in loop else lines) == items.split()
 
 
+def test_an_item_is_not_run_as_part_of_its_for_line(board):
+    board.write("keep.txt", "precious")
+    run = board.script('for %a in "x > keep.txt" "a | b" last\necho "%a"\nendfor')
+    assert run.lines == ["x > keep.txt", "a | b", "last"] and board.read("keep.txt") == b"precious"
+
+
+def test_a_loop_left_by_goto_keeps_its_state_and_flow_keeps_lasterror(board):
+    run = board.script("""
+        help nosuch > NUL
+        :top
+        for %a run (1 3)
+          if %a == 2 and x%left% == x then
+            goto out
+          endif
+          echo in %a
+        endfor
+        echo %lasterror%
+        exit /b
+        :out
+        set -v left 1
+        stall 1
+        echo out %a
+        goto top
+    """)
+    assert run.lines == ["in 1", "out 2", "in 2", "in 3", "0xE"]
+
+
 def test_goto_and_shift(board):
     board.write("each.nsh", """
         for %n in once

@@ -42,11 +42,17 @@ struct StatusFunction {
 constexpr StatusFunction kStatusFunctions[] = {
     {u"efierror", 0x8000'0000'0000'0000}, {u"pierror", 0xA000'0000'0000'0000}, {u"oemerror", 0xC000'0000'0000'0000}};
 
-bool IsInteger(TextView text) { return ShellLibIsNumber(text); }
-bool Exists(TextView pattern) { return ShellLibFileExists(pattern).Ok(); }
-bool IsAvailable(TextView name) { return ShellLibIsFileOnPath(name).Ok(); }
+// A search that ran out of memory has not shown that the file is missing, and the script might go on to overwrite it.
+Result<bool> WasFound(Result<void> search) {
+  if (search.Status() == EFI_OUT_OF_RESOURCES) return Error(search.Status());
+  return search.Ok();
+}
 
-bool IfProfileListed(TextView name) {
+Result<bool> IsInteger(TextView text) { return ShellLibIsNumber(text); }
+Result<bool> Exists(TextView pattern) { return WasFound(ShellLibFileExists(pattern)); }
+Result<bool> IsAvailable(TextView name) { return WasFound(ShellLibIsFileOnPath(name)); }
+
+Result<bool> IfProfileListed(TextView name) {
   for (const TextView profile : Split(ShellLibGetEnv(u"profiles").value_or(u""), u';')) {
     if (!profile.empty() && profile == name) return true;
   }
@@ -55,7 +61,7 @@ bool IfProfileListed(TextView name) {
 
 struct Predicate {
   TextView word;
-  bool (*holds)(TextView argument);
+  Result<bool> (*holds)(TextView argument);
   TextView shown_as;
 };
 constexpr Predicate kPredicates[] = {

@@ -115,11 +115,11 @@ Result<bool> Advance(SHELL_SCRIPT_RECORD& script, Loop& loop, bool is_first_turn
   return loop.Step > 0 ? loop.Current <= loop.End : loop.Current >= loop.End;
 }
 
-// On later turns the line's own words are of no use: its variable has been replaced by a value.
+// The line's words are read only when the loop begins.
 Result<void> ForCommandMain(Invocation& call) {
   SHELL_SCRIPT_RECORD& script = *ShellCommandCurrentScript();
   bool is_first_turn = std::exchange(script.Lines[script.CurrentLine].FallThrough, false);
-  Loop* loop = script.Loops.FindIf([&script](const Loop& begun) { return begun.Line == script.CurrentLine; });
+  Loop* loop = script.LoopOfCurrentLine();
   if (loop == nullptr) {
     TRY(script.Loops.Append(TRY(ReadLoop(call, script))));
     loop = &script.Loops.back();

@@ -70,10 +70,13 @@ Result<void> SubstituteShellVariables(String& line) {
   }
 }
 
+// A running loop's own "for" line keeps its variable: the item would stand there without quotes, and might redirect.
 Result<void> SubstituteLoopVariables(String& line) {
-  const SHELL_SCRIPT_RECORD* script = ShellCommandCurrentScript();
+  SHELL_SCRIPT_RECORD* script = ShellCommandCurrentScript();
   if (script == nullptr) return {};
+  const SHELL_FOR_LOOP_INFO* own_loop = script->LoopOfCurrentLine();
   for (const SHELL_ALIAS_RECORD& variable : script->ForVariables) {
+    if (own_loop != nullptr && variable.Alias == own_loop->LoopVariable.View()) continue;
     TRY(Substitute(line, {Mid(variable.Alias, 1), false}, variable.CommandString));
   }
   return {};

@@ -48,6 +48,10 @@ struct SHELL_SCRIPT_RECORD {
   bool IsAtEnd() const { return CurrentLine >= Lines.size(); }
   // 0 at the end.
   UINTN CurrentLineNumber() const { return IsAtEnd() ? 0 : Lines[CurrentLine].LineNumber; }
+  // Null unless that is the "for" line of a loop that has begun.
+  SHELL_FOR_LOOP_INFO* LoopOfCurrentLine() {
+    return Loops.FindIf([this](const SHELL_FOR_LOOP_INFO& loop) { return loop.Line == CurrentLine; });
+  }
 
   Vector<String> Argv;  // %0 and on, with their quotes
   String Source;
