@@ -121,3 +121,16 @@ def test_outside_a_script(board):
     run = board.type("goto x\nif a == a then\nstall 1000\nstall x1\nexit\n")
     assert "The command 'Goto' is incorrect outside of a script" in run and "The command 'if' is" in run
     assert run.text.count("stall: ") == 1 and "stall: Invalid argument - 'x1'" in run
+
+
+@pytest.mark.release
+def test_a_lack_of_memory_never_takes_the_wrong_branch(board):
+    def allocations(script):
+        board.script(script)
+        return sum(image["allocations"] for image in board.usage)
+
+    board.write("a.txt")
+    script = "for %f in a.*\nif not exist %f or not available(a.txt) then\necho wrong\nendif\nendfor"
+    last = allocations(script)
+    for nth in range(allocations("") - 50, last + 1):
+        assert "wrong" not in board.script(script, options=["--fail-alloc", nth], status=None).lines, nth
