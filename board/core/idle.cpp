@@ -62,7 +62,7 @@ class Sleep final : public Idle {
   void Pass() { MaySkip() ? Skip() : Block(); }
 
  private:
-  Duration TimeLeft() const { return std::max(*deadline_ - Now(), 0ns); }
+  Duration TimeLeft() const { return deadline_ ? std::max(*deadline_ - Now(), 0ns) : 0ns; }
 
   bool AwaitDescriptors(std::optional<Duration> timeout) {
     const timespec limit{timeout.value_or(0ns) / 1s, (timeout.value_or(0ns) % 1s).count()};

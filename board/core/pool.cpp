@@ -1,7 +1,7 @@
 #include "board/core/pool.h"
 
 #include <algorithm>
-#include <optional>
+#include <memory>
 #include <type_traits>
 
 #include "board/core/device.h"
@@ -16,7 +16,8 @@
 namespace board {
 namespace {
 
-std::optional<std::conditional_t<kSanitized, HostHeap, RamHeap>> heap;
+using Heap = std::conditional_t<kSanitized, HostHeap, RamHeap>;
+std::unique_ptr<Heap> heap;
 
 void Charge(const PoolBlock& block) {
   Account& owner = *block.owner;
@@ -50,9 +51,9 @@ EFI_STATUS EFIAPI FreePool(void* buffer) {
 }
 
 // A template, so that the other board links without the sanitizer's library.
-template <typename Heap>
-void TraceBlocks(const Heap& blocks, const Account& owner) {
-  if constexpr (std::is_same_v<Heap, HostHeap>) {
+template <typename Blocks>
+void TraceBlocks(const Blocks& blocks, const Account& owner) {
+  if constexpr (std::is_same_v<Blocks, HostHeap>) {
     for (void* buffer : blocks.BlocksOf(owner)) __asan_describe_address(buffer);
   }
 }
@@ -60,7 +61,7 @@ void TraceBlocks(const Heap& blocks, const Account& owner) {
 }  // namespace
 
 void StartPool(EFI_BOOT_SERVICES& services) {
-  heap.emplace();
+  heap = std::make_unique<Heap>();
   services.AllocatePool = AllocatePool;
   services.FreePool = FreePool;
 }
