@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "board/browser/browser.h"
 #include "board/core/account.h"
 #include "board/core/boot.h"
 #include "board/core/calendar.h"
@@ -55,6 +56,7 @@ void AddDevices(const Options& options) {
   AddDevice<PathProtocols>();
   AddDevice<HiiDatabase>();
   AddDevice<HiiConfigRouting>();
+  AddDevice<FormBrowser>();
   AddDevice<Console>();
   UINT16 port = 0;
   for (const VolumeOption& volume : options.volumes) AddDevice<Volume>(volume.directory, volume.size, port++);

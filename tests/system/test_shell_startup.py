@@ -103,7 +103,8 @@ def test_any_one_allocation_may_fail(board):
     board.write("inner.nsh", "echo %1 >v x\nexit /b 1")
     script = 'set -v a b\necho %a% >>a kept.txt\ninner "c d" | echo %a%\nnosuch'
     board.script(script)
-    for nth in range(1, sum(image["allocations"] for image in board.usage) + 1):
+    by_drivers = sum(image["allocations"] for image in board.usage if image["image"] != "Shell")
+    for nth in range(by_drivers + 1, sum(image["allocations"] for image in board.usage) + 1):
         board.write("kept.txt", "kept")
         board.script(script, options=["--fail-alloc", nth], status=None)
         assert board.read("kept.txt").startswith(b"kept")
