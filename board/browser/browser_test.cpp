@@ -6,8 +6,8 @@
 #include "lib/base/list.h"
 #include "lib/hii/forms.h"
 #include "lib/hii/setup_page.h"
-#include "tests/images/messages/messages.h"
 #include "tests/support/hii_test.h"
+#include "tests/support/messages/messages.h"
 #include "uefi/form_display.h"
 
 namespace {
@@ -26,17 +26,20 @@ constexpr ifr::Storage kStorage{.guid = kGuid, .name = u"Stored", .id = 1, .size
 constexpr UINT8 kCalls = EFI_IFR_FLAG_CALLBACK;
 constexpr auto kForms = ifr::FormSet(
     {.guid = kGuid, .title = 1, .help = 1}, ifr::VarStore(kStorage),
-    ifr::Form(1, 1, ifr::CheckBox({.id = kEnabled, .prompt = 1, .field = kStorage.At(0)}),
-              ifr::SuppressIf(ifr::Equals(kEnabled, 0) || !ifr::Equals(kEnabled, 1),
-                              ifr::Numeric({.id = kNumber, .prompt = 1, .flags = kCalls | EFI_IFR_FLAG_RESET_REQUIRED, .field = kStorage.At(1)},
-                                           EFI_IFR_NUMERIC_SIZE_2, {0, 999}, ifr::Default(EFI_IFR_TYPE_NUM_SIZE_16, 42))),
-              ifr::Goto(2, {.id = kDown, .prompt = 1}), ifr::Goto(9, {.id = kNowhere, .prompt = 1, .flags = kCalls})),
+    ifr::Form(
+        1, 1, ifr::CheckBox({.id = kEnabled, .prompt = 1, .field = kStorage.At(0)}),
+        ifr::SuppressIf(
+            ifr::Equals(kEnabled, 0) || !ifr::Equals(kEnabled, 1),
+            ifr::Numeric(
+                {.id = kNumber, .prompt = 1, .flags = kCalls | EFI_IFR_FLAG_RESET_REQUIRED, .field = kStorage.At(1)},
+                EFI_IFR_NUMERIC_SIZE_2, {0, 999}, ifr::Default(EFI_IFR_TYPE_NUM_SIZE_16, 42))),
+        ifr::Goto(2, {.id = kDown, .prompt = 1}), ifr::Goto(9, {.id = kNowhere, .prompt = 1, .flags = kCalls})),
     ifr::Form(2, 1, ifr::String({.id = kName, .prompt = 1, .field = kStorage.At(3)}, {0, 4}),
               ifr::Action({.id = kSave, .prompt = 1, .flags = kCalls})));
 
 class Page final : public SetupPage {
  public:
-  Page() : SetupPage({.form_set = kGuid, .forms = kForms, .strings = test_messages::msg::kPackages, .storage = &kStorage}) {}
+  Page() : SetupPage({.form_set = kGuid, .forms = kForms, .strings = test::msg::kPackages, .storage = &kStorage}) {}
 
   Stored stored = {.enabled = 0, .number = 7, .name = {}};
   bool refuses = false;
@@ -44,7 +47,9 @@ class Page final : public SetupPage {
 
  private:
   Result<void> Load(MutableByteSpan storage) override { return WriteAt(storage, 0, stored), Result<void>(); }
-  Result<void> Commit(const Changes& changes) override { return refuses ? EFI_DEVICE_ERROR : changes.ApplyTo(MutableBytesOf(stored)); }
+  Result<void> Commit(const Changes& changes) override {
+    return refuses ? EFI_DEVICE_ERROR : changes.ApplyTo(MutableBytesOf(stored));
+  }
 
   // The number is refused when it is odd, and otherwise halved. Saving counts the number up behind the user's back.
   Result<EFI_BROWSER_ACTION_REQUEST> Callback(const BrowserEvent& event) override {
@@ -68,7 +73,9 @@ using Step = std::function<void(DisplayFormData& form, DisplayUserInput& input)>
 std::deque<Step> steps;
 UINT32 confirmation;
 
-EFI_QUESTION_ID IdOf(const DisplayStatement& statement) { return reinterpret_cast<EFI_IFR_ACTION*>(statement.OpCode)->Question.QuestionId; }
+EFI_QUESTION_ID IdOf(const DisplayStatement& statement) {
+  return reinterpret_cast<EFI_IFR_ACTION*>(statement.OpCode)->Question.QuestionId;
+}
 
 DisplayStatement* Find(DisplayFormData& form, EFI_QUESTION_ID id) {
   for (DisplayStatement& statement : ListView<&DisplayStatement::Link>(form.Statements)) {
@@ -101,14 +108,13 @@ class Browser : public HiiTest {
 
   // Whether a reset was asked for.
   bool Visit(std::initializer_list<Step> script) {
-    static FORM_DISPLAY_PROTOCOL display = {
-        [](DisplayFormData* form, DisplayUserInput* input) EFIAPI {
-          if (steps.empty()) return EFI_ABORTED;
-          steps.front()(*form, *input);
-          steps.pop_front();
-          return EFI_SUCCESS;
-        },
-        []() EFIAPI {}, []() EFIAPI { return confirmation; }};
+    static FORM_DISPLAY_PROTOCOL display = {[](DisplayFormData* form, DisplayUserInput* input) EFIAPI {
+                                              if (steps.empty()) return EFI_ABORTED;
+                                              steps.front()(*form, *input);
+                                              steps.pop_front();
+                                              return EFI_SUCCESS;
+                                            },
+                                            []() EFIAPI {}, []() EFIAPI { return confirmation; }};
     const InstalledProtocol engine = *InstallProtocol(nullptr, display);
     steps = script;
     const auto* browser = *LocateProtocol<EFI_FORM_BROWSER2_PROTOCOL>();
@@ -133,7 +139,9 @@ TEST_F(Browser, EditsSurviveMovesBetweenFormsUntilAnActionCommitsThem) {
         input = {.Highlighted = Find(form, kName),
                  .NewValue = {.Buffer = static_cast<UINT8*>(PoolAllocCopy(10, u"full")), .BufferBytes = 10}};
       },
-      Look([](DisplayFormData& form) { EXPECT_EQ(TextView(reinterpret_cast<CHAR16*>(Find(form, kName)->QuestionValue.Buffer)), u"full"); }),
+      Look([](DisplayFormData& form) {
+        EXPECT_EQ(TextView(reinterpret_cast<CHAR16*>(Find(form, kName)->QuestionValue.Buffer)), u"full");
+      }),
       Choose(kSave),
       Look([](DisplayFormData& form) { EXPECT_TRUE(IdOf(*form.HighlightStatement) == kDown && !form.Modified); }),
       Choose(kNowhere),
@@ -147,8 +155,8 @@ TEST_F(Browser, AsksBeforeChangesAreLeft) {
   EXPECT_FALSE(Visit({Act(DISPLAY_ACTION_DEFAULT), Act(DISPLAY_ACTION_FORM_EXIT)}));
   EXPECT_EQ(+page_.stored.number, 7);
   confirmation = DISPLAY_ACTION_NONE;
-  Visit({Act(DISPLAY_ACTION_DEFAULT), Act(DISPLAY_ACTION_FORM_EXIT), Look([](auto&) { confirmation = DISPLAY_ACTION_SUBMIT; }),
-         Act(DISPLAY_ACTION_FORM_EXIT)});
+  Visit({Act(DISPLAY_ACTION_DEFAULT), Act(DISPLAY_ACTION_FORM_EXIT),
+         Look([](auto&) { confirmation = DISPLAY_ACTION_SUBMIT; }), Act(DISPLAY_ACTION_FORM_EXIT)});
   EXPECT_EQ(+page_.stored.number, 42);
 }
 
@@ -161,8 +169,9 @@ TEST_F(Browser, ARefusedCommitIsKeptOrDiscardedAsTheUserSays) {
   };
   page_.refuses = true;
   Visit({Choose(kEnabled, 1), Act(DISPLAY_ACTION_SUBMIT), answer(DISPLAY_ACTION_GOTO),
-         Look([](DisplayFormData& form) { EXPECT_TRUE(form.Modified); }), Act(DISPLAY_ACTION_SUBMIT), answer(DISPLAY_ACTION_DISCARD),
-         Look([](DisplayFormData& form) { EXPECT_FALSE(form.Modified); }), Act(DISPLAY_ACTION_FORM_EXIT)});
+         Look([](DisplayFormData& form) { EXPECT_TRUE(form.Modified); }), Act(DISPLAY_ACTION_SUBMIT),
+         answer(DISPLAY_ACTION_DISCARD), Look([](DisplayFormData& form) { EXPECT_FALSE(form.Modified); }),
+         Act(DISPLAY_ACTION_FORM_EXIT)});
 }
 
 }  // namespace
