@@ -4,6 +4,7 @@
 #include "lib/hii/protocols.h"
 #include "lib/services/image.h"
 #include "shell/commands/console/level3.h"
+#include "shell/commands/debug/debug1.h"
 #include "shell/commands/files/level2.h"
 #include "shell/commands/script/level1.h"
 #include "shell/core/startup/shell_main.h"
@@ -22,6 +23,7 @@ constexpr Library kCommandSets[] = {
     {Level2CommandsConstructor, Level2CommandsDestructor},
     {Level1CommandsConstructor, Level1CommandsDestructor},
     {Level3CommandsConstructor, Level3CommandsDestructor},
+    {Debug1CommandsConstructor, Debug1CommandsDestructor},
 };
 
 // The sets need memory, so a failure of theirs ends the shell and does not stop the machine.

@@ -1,0 +1,41 @@
+#include "shell/commands/debug/debug1.h"
+
+#include "shell/commands/debug/messages.h"
+#include "shell/commands/registration.h"
+#include "shell/core/state/build_settings.h"
+
+namespace shell::debug1 {
+
+constexpr const Command* kCommands[] = {
+    SHELL_COMMAND(kSetSize),
+    SHELL_COMMAND(kMode),
+};
+
+constexpr EFI_GUID DEBUG1_COMMANDS_PACKAGE_LIST_GUID = "25f200aa-d3cb-470a-bf51-e7d162d22e6f"_guid;
+constexpr UINT8 kProfileBit = 0x02;
+
+constinit EFI_HII_HANDLE gDebug1StringPack = nullptr;
+
+constexpr CommandSet kCommandSet = {
+    .package_list = DEBUG1_COMMANDS_PACKAGE_LIST_GUID,
+    .packages = &msg::kPackages,
+    .strings = &gDebug1StringPack,
+    .man_file = u"Debug1Commands",
+    .profile = u"Debug1",
+    .usage = {.unknown_flag = msg::kUnknownFlag,
+              .too_few = msg::kTooFewArguments,
+              .too_many = msg::kTooManyArguments,
+              .missing_value = msg::kMissingValue,
+              .invalid_argument = msg::kInvalidArgument,
+              .out_of_memory = msg::kOutOfMemory},
+    .commands = kCommands,
+};
+
+}  // namespace shell::debug1
+
+Result<void> shell::Debug1CommandsConstructor() {
+  if ((ShellProfileMask & debug1::kProfileBit) == 0) return {};
+  return RegisterCommandSet(debug1::kCommandSet);
+}
+
+void shell::Debug1CommandsDestructor() { UninstallCommandStrings(debug1::kCommandSet); }
