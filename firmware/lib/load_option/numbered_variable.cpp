@@ -31,19 +31,23 @@ Result<UINT16> FindFreeNumber(TextView prefix, std::span<const UINT16> listed, U
   return Error(EFI_NOT_FOUND);
 }
 
-Result<void> StoreBootVariable(const CHAR16* name, ByteSpan data) {
+Result<void> StoreVariable(const CHAR16* name, const EFI_GUID& vendor, UINT32 attributes, ByteSpan data) {
   if (data.empty()) {
-    const Result<void> deleted = DeleteVariable(name, EFI_GLOBAL_VARIABLE);
+    const Result<void> deleted = DeleteVariable(name, vendor);
     return deleted.Status() == EFI_NOT_FOUND ? Result<void>() : deleted;
   }
-  const Result<void> written = WriteVariable(name, EFI_GLOBAL_VARIABLE, kStoredRuntimeVariable, data);
+  const Result<void> written = WriteVariable(name, vendor, attributes, data);
   if (written.Status() != EFI_INVALID_PARAMETER) return written;
 
   // The firmware changes a variable's attributes only by way of deleting it.
-  const Result<VariableContents> old = ReadVariableWithAttributes(name, EFI_GLOBAL_VARIABLE);
-  if (!old || old->attributes == kStoredRuntimeVariable) return written;
-  TRY(DeleteVariable(name, EFI_GLOBAL_VARIABLE));
-  const Result<void> rewritten = WriteVariable(name, EFI_GLOBAL_VARIABLE, kStoredRuntimeVariable, data);
-  if (!rewritten) Ignore(WriteVariable(name, EFI_GLOBAL_VARIABLE, old->attributes, old->data));
+  const Result<VariableContents> old = ReadVariableWithAttributes(name, vendor);
+  if (!old || old->attributes == attributes) return written;
+  TRY(DeleteVariable(name, vendor));
+  const Result<void> rewritten = WriteVariable(name, vendor, attributes, data);
+  if (!rewritten) Ignore(WriteVariable(name, vendor, old->attributes, old->data));
   return rewritten;
+}
+
+Result<void> StoreBootVariable(const CHAR16* name, ByteSpan data) {
+  return StoreVariable(name, EFI_GLOBAL_VARIABLE, kStoredRuntimeVariable, data);
 }

@@ -23,5 +23,7 @@ class NumberedName {
 // The lowest number up to `highest` that is neither listed nor a variable's. EFI_NOT_FOUND if there is none.
 Result<UINT16> FindFreeNumber(TextView prefix, std::span<const UINT16> listed, UINT16 highest);
 
-// Non-volatile and for the runtime, even where the variable had other attributes. No bytes delete it, if it is there.
+// With these attributes, even where the variable had others. No bytes delete it, if it is there.
+Result<void> StoreVariable(const CHAR16* name, const EFI_GUID& vendor, UINT32 attributes, ByteSpan data);
+// The same for a global variable that is non-volatile and for the runtime.
 Result<void> StoreBootVariable(const CHAR16* name, ByteSpan data);

@@ -1,0 +1,6 @@
+#include "lib/arch/boot_file.h"
+
+#include "uefi/pe_image.h"
+
+const UINT16 kNativeImageMachine = EFI_IMAGE_MACHINE_X64;
+const CHAR16 kRemovableMediaFile[] = u"\\EFI\\BOOT\\BOOTX64.EFI";
