@@ -10,7 +10,9 @@ namespace bootvane {
 
 void Report(Progress progress) { Ignore(StatusCodeReport(EFI_PROGRESS_CODE, std::to_underlying(progress))); }
 
-void Report(Failure failure) { Ignore(StatusCodeReport(EFI_ERROR_CODE | EFI_ERROR_MINOR, std::to_underlying(failure))); }
+void Report(Failure failure) {
+  Ignore(StatusCodeReport(EFI_ERROR_CODE | EFI_ERROR_MINOR, std::to_underlying(failure)));
+}
 
 Result<void> SetVariableReportingErrors(const CHAR16* name, const EFI_GUID& vendor, UINT32 attributes, ByteSpan data) {
   const Result<void> written = StoreVariable(name, vendor, attributes, data);

@@ -60,7 +60,8 @@ void LockReadOnlyVariables() {
   const Result<VARIABLE_LOCK_PROTOCOL*> lock = LocateProtocol<VARIABLE_LOCK_PROTOCOL>();
   DebugMessage(DBGLVL_INFO, "[Bootvane] Locate Variable Lock protocol - %r\n", lock.Status());
   if (!lock) return;
-  for (const CHAR16* name : kReadOnlyVariables) ASSERT_EFI_ERROR((*lock)->RequestToLock(*lock, name, &EFI_GLOBAL_VARIABLE));
+  for (const CHAR16* name : kReadOnlyVariables)
+    ASSERT_EFI_ERROR((*lock)->RequestToLock(*lock, name, &EFI_GLOBAL_VARIABLE));
 }
 
 void WriteBuildSettings() {

@@ -84,7 +84,8 @@ void WriteBootPerformanceData() {
     if (!measurement) break;
     if (measurement->end == 0) continue;
     const UINT64 milliseconds = TicksBetween(counter, measurement->start, measurement->end) / ticks_per_millisecond;
-    if (milliseconds != 0) gPages->records[count++] = MakeRecord(*measurement, static_cast<UINT32>(milliseconds), *handles);
+    if (milliseconds != 0)
+      gPages->records[count++] = MakeRecord(*measurement, static_cast<UINT32>(milliseconds), *handles);
   }
   gPages->header = {{}, ticks_per_millisecond, elapsed, count, PerformancePages::kSignature};
 }

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "bootvane/text/language.h"
+#include "lib/base/bytes.h"
 #include "lib/base/format.h"
 #include "lib/base/text.h"
 #include "lib/hii/strings.h"
@@ -66,7 +67,8 @@ Result<void> FrontPageSystemStrings(EFI_HII_HANDLE strings) {
     for (const StringField& field : kStringFields) {
       if (field.type == header->Type) Show(strings, field.shown_as, SmbiosRecordString(record, field.offset));
     }
-    if (header->Type == EFI_SMBIOS_TYPE_PROCESSOR_INFORMATION) Show(strings, msg::kBannerSpeed, ProcessorSpeedText(record));
+    if (header->Type == EFI_SMBIOS_TYPE_PROCESSOR_INFORMATION)
+      Show(strings, msg::kBannerSpeed, ProcessorSpeedText(record));
     if (header->Type == EFI_SMBIOS_TYPE_MEMORY_ARRAY_MAPPED_ADDRESS) megabytes += MappedMegabytes(record).ValueOr(0);
   }
   Show(strings, msg::kBannerMemory, Format(u"%u MB RAM", megabytes));

@@ -85,7 +85,8 @@ Result<void> FrontForm::RebuildLanguageQuestion() {
   for (const AsciiView code : Split(languages_, ';')) {
     if (index > UINT8_MAX) break;
     const EFI_STRING_ID name = TRY(language_names_.Add(TRY(NameOfLanguage(code))));
-    HiiOpCodeAddOneOfOption(options, name, current == code ? EFI_IFR_OPTION_DEFAULT : 0, EFI_IFR_TYPE_NUM_SIZE_8, index++);
+    HiiOpCodeAddOneOfOption(options, name, current == code ? EFI_IFR_OPTION_DEFAULT : 0, EFI_IFR_TYPE_NUM_SIZE_8,
+                            index++);
   }
   HII_OPCODE_BUFFER question;
   HiiOpCodeAddOneOf(question, Choice(kLanguageKey, msg::kSelectLanguage, msg::kSelectLanguageHelp),

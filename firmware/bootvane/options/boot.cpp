@@ -70,10 +70,10 @@ Result<EFI_HANDLE> LoadFromPath(LoadOption& option, DevicePathView path) {
   } else {
     DebugMessage(DBGLVL_INFO, "Booting %S\n", option.description);
   }
-  const Result<EFI_HANDLE> image = LoadBootImage(path);
+  Result<EFI_HANDLE> image = LoadBootImage(path);
   if (image) return image;
   const Result<EFI_HANDLE> medium = FindRemovableBootHandle(path);
-  return medium ? LoadDefaultFile(*medium) : image;
+  return medium ? LoadDefaultFile(*medium) : std::move(image);
 }
 
 BootOutcome StartLoader(EFI_HANDLE handle, const LoadOption& option) {

@@ -15,21 +15,15 @@ namespace {
 
 BootType TypeOfMessagingNode(UINT8 subtype) {
   switch (subtype) {
-    case MSG_ATAPI_DP:
-      return BootType::kAtapi;
-    case MSG_SCSI_DP:
-      return BootType::kScsi;
-    case MSG_USB_DP:
-      return BootType::kUsb;
-    case MSG_SATA_DP:
-      return BootType::kSata;
+    case MSG_ATAPI_DP: return BootType::kAtapi;
+    case MSG_SCSI_DP: return BootType::kScsi;
+    case MSG_USB_DP: return BootType::kUsb;
+    case MSG_SATA_DP: return BootType::kSata;
     case MSG_MAC_ADDR_DP:
     case MSG_IPv4_DP:
     case MSG_IPv6_DP:
-    case MSG_VLAN_DP:
-      return BootType::kNetwork;
-    default:
-      return BootType::kOtherMessaging;
+    case MSG_VLAN_DP: return BootType::kNetwork;
+    default: return BootType::kOtherMessaging;
   }
 }
 
@@ -42,7 +36,7 @@ bool IsLastDevice(DevicePathView path, DeviceNodeView node) {
 
 // The device with the protocol on a path, which is connected if that is what it takes.
 Result<LocatedDevice> LocateConnecting(DevicePathView path, const EFI_GUID& protocol) {
-  if (const Result<LocatedDevice> device = LocateDevice(path, protocol)) return device;
+  if (Result<LocatedDevice> device = LocateDevice(path, protocol)) return device;
   if (ConnectPathInstances(path).Status() == EFI_OUT_OF_RESOURCES) return Error(EFI_OUT_OF_RESOURCES);
   return LocateDevice(path, protocol);
 }

@@ -68,17 +68,12 @@ class Registrar {
 
 EFI_STRING_ID KindOfDisk(EFI_HANDLE disk, bool is_removable) {
   switch (BootTypeOfPath(DevPathOfHandle(disk).ValueOr({}))) {
-    case BootType::kFloppy:
-      return kind::kFloppy;
+    case BootType::kFloppy: return kind::kFloppy;
     case BootType::kAtapi:
-    case BootType::kSata:
-      return is_removable ? kind::kOptical : kind::kHardDrive;
-    case BootType::kScsi:
-      return kind::kScsi;
-    case BootType::kUsb:
-      return kind::kUsb;
-    default:
-      return kind::kMisc;
+    case BootType::kSata: return is_removable ? kind::kOptical : kind::kHardDrive;
+    case BootType::kScsi: return kind::kScsi;
+    case BootType::kUsb: return kind::kUsb;
+    default: return kind::kMisc;
   }
 }
 

@@ -65,7 +65,8 @@ Result<void> RefreshBbsPriorities(const LoadOption& chosen) {
   const std::span<BBS_TABLE> table = TRY(LegacyBbsTable());
   const Bytes device_order = ReadVariable(kLegacyDevOrder, LEGACY_DEV_ORDER_VENDOR_GUID).ValueOr({});
   Priorities priorities(table, device_order);
-  if (const auto data = LegacyDataOf(chosen)) Ignore(priorities.ApplyLegacyDevOrder(data->entry.DeviceType, +data->index));
+  if (const auto data = LegacyDataOf(chosen))
+    Ignore(priorities.ApplyLegacyDevOrder(data->entry.DeviceType, +data->index));
   for (const LoadOption& option : LoadOptionsFromOrder(OptionKind::kBoot).ValueOr({})) {
     const auto data = LegacyDataOf(option);
     if (IsLegacyOption(option) && data) Ignore(priorities.ApplyLegacyDevOrder(data->entry.DeviceType));
@@ -104,7 +105,7 @@ Result<ByteSpan> FindLegacyDevOrder(ByteSpan variable, UINT16 device_type) {
     if (header->length < sizeof header->length) break;
     const Result<ByteSpan> indices = reader.ReadBytes(header->length - sizeof header->length);
     if (!indices) break;
-    if (header->type == device_type) return indices;
+    if (header->type == device_type) return *indices;
   }
   return Error(EFI_NOT_FOUND);
 }

@@ -66,7 +66,7 @@ Result<EFI_HANDLE> LoadFromUsbDevice(DevicePathView device, DevicePathView rest)
   if (!rest.empty()) {
     const DevicePath file = TRY(DevPathAppend(own, rest));
     Ignore(ConnectPathInstances(file));
-    if (const Result<EFI_HANDLE> image = LoadBootImage(file)) return image;
+    if (Result<EFI_HANDLE> image = LoadBootImage(file)) return image;
   }
   return LoadDefaultFile(TRY(FindRemovableBootHandle(own)));
 }
@@ -77,7 +77,7 @@ Result<EFI_HANDLE> LoadUsbShortFormImage(DevicePathView path, DeviceNodeView nod
     const Result<DevicePathView> device = DevPathOfHandle(handle);
     if (usb == nullptr || !device || !device->StartsWith(path.Before(node))) continue;
     if (!UsbClassNodeMatches(*usb, node) && !UsbWwidNodeMatches(*usb, node)) continue;
-    if (const Result<EFI_HANDLE> image = LoadFromUsbDevice(*device, path.After(node))) return image;
+    if (Result<EFI_HANDLE> image = LoadFromUsbDevice(*device, path.After(node))) return image;
   }
   return Error(EFI_NOT_FOUND);
 }
@@ -142,7 +142,7 @@ std::optional<DeviceNodeView> FindUsbShortForm(DeviceNodes path) {
 Result<EFI_HANDLE> ExpandUsbShortForm(DevicePathView path) {
   const std::optional<DeviceNodeView> node = FindUsbShortForm(path);
   if (!node) return Error(EFI_UNSUPPORTED);
-  const Result<EFI_HANDLE> image = LoadUsbShortFormImage(path, *node);
+  Result<EFI_HANDLE> image = LoadUsbShortFormImage(path, *node);
   if (image || !path.Before(*node).empty()) return image;
   Ignore(ConnectUsbShortForm(UsbHost::kAny, path));
   return LoadUsbShortFormImage(path, *node);

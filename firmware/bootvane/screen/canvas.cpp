@@ -22,7 +22,9 @@ Result<Canvas> Canvas::OfConsole(bool may_use_uga) {
   return canvas;
 }
 
-Result<void> Canvas::Fill(const Rectangle& area, Pixel colour) const { return Transfer(EfiBltVideoFill, &colour, area); }
+Result<void> Canvas::Fill(const Rectangle& area, Pixel colour) const {
+  return Transfer(EfiBltVideoFill, &colour, area);
+}
 
 Result<void> Canvas::Draw(Bitmap& bitmap, size_t x, size_t y) const {
   return Transfer(EfiBltBufferToVideo, bitmap.pixels.data(), {x, y, bitmap.width, bitmap.height});

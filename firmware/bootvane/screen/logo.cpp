@@ -42,14 +42,10 @@ Result<size_t> Position(Align align, size_t screen, size_t image, size_t margin)
     return whole - part;
   };
   switch (align) {
-    case Align::kMiddle:
-      return TRY(less(screen, image)) / 2;
-    case Align::kEnd:
-      return less(TRY(less(screen, image)), margin);
-    case Align::kAboveMiddle:
-      return less(screen * kGoldenSectionPerMille / 1000, image / 2);
-    default:
-      return margin;
+    case Align::kMiddle: return TRY(less(screen, image)) / 2;
+    case Align::kEnd: return less(TRY(less(screen, image)), margin);
+    case Align::kAboveMiddle: return less(screen * kGoldenSectionPerMille / 1000, image / 2);
+    default: return margin;
   }
 }
 

@@ -26,7 +26,8 @@ constexpr EFI_NARROW_GLYPH kGlyphs[] = {
 }  // namespace
 
 Result<void> RegisterSampleFont() {
-  constexpr EFI_HII_SIMPLE_FONT_PACKAGE_HDR kHeader = {{kPackageSize, EFI_HII_PACKAGE_SIMPLE_FONTS}, std::size(kGlyphs), 0};
+  constexpr EFI_HII_SIMPLE_FONT_PACKAGE_HDR kHeader = {
+      {kPackageSize, EFI_HII_PACKAGE_SIMPLE_FONTS}, std::size(kGlyphs), 0};
   Bytes package;
   TRY(AppendBytes(package, kHeader, kGlyphs));
   TRY(package.Resize(kPackageSize));
