@@ -199,12 +199,15 @@ def test_no_content_of_a_variable_stops_the_boot(board, content, attributes):
     assert "Shell>" in board.boot("\r\rreset -s\r")
 
 
-def test_running_out_of_memory_neither_crashes_nor_loses_a_variable(board):
+def test_running_out_of_memory_neither_halts_nor_loses_a_variable(board):
+    def allocations_of_drivers():
+        return sum(record["allocations"] for record in board.usage if not record["image"].startswith(("Shell", "BootWitness")))
+
     store_witnesses(board, Boot0001="off", Boot0002="off")
+    board.type("")
+    before_the_boot_manager = allocations_of_drivers()
     board.boot(ENTER)
-    names = set(board.variables)
-    allocations = sum(record["allocations"] for record in board.usage)
-    # Only a driver that can't even be constructed stops the machine.
-    for nth in range(1, allocations, 7):
-        board.boot(ENTER, options=["--fail-alloc", nth], status=None, tolerate=r"ASSERT_EFI_ERROR|services/image\.cpp")
-        assert set(board.variables) | {name for name in names if name[0] == "PerfDataMemAddr"} == names, nth
+    names = {key for key in board.variables if key[0] != "PerfDataMemAddr"}
+    for nth in range(before_the_boot_manager + 1, allocations_of_drivers(), 7):
+        assert booted(board.boot(ENTER, options=["--fail-alloc", nth])), nth
+        assert names <= set(board.variables), nth
