@@ -17,6 +17,8 @@
 #include "board/core/unicode.h"
 #include "board/core/variables.h"
 #include "board/devices/console/console.h"
+#include "board/devices/pci/pci.h"
+#include "board/devices/smbios/smbios.h"
 #include "board/devices/storage/disk.h"
 #include "board/devices/storage/volume.h"
 #include "board/hii/database.h"
@@ -58,6 +60,8 @@ void AddDevices(const Options& options) {
   AddDevice<HiiConfigRouting>();
   AddDevice<FormBrowser>();
   AddDevice<Console>();
+  AddDevice<Pci>(LoadPciFunctions(options.pci));
+  AddDevice<Smbios>(LoadSmbios(options.smbios));
   UINT16 port = 0;
   for (const VolumeOption& volume : options.volumes) AddDevice<Volume>(volume.directory, volume.size, port++);
   for (const std::string& disk : options.disks) AddDevice<Disk>(disk, port++);

@@ -33,6 +33,9 @@ void DeclareStorageOptions(CLI::App& app, Options& options) {
 }
 
 void DeclareMachineOptions(CLI::App& app, Options& options) {
+  app.add_option("--smbios", options.smbios, "In place of the built-in tables: dmidecode --dump-bin data")
+      ->type_name("FILE");
+  app.add_option("--pci", options.pci, "In place of the built-in functions: lspci -xxxx text")->type_name("FILE");
   app.add_option("--uart", options.uart, "Where the debug UART goes, in place of standard error")->type_name("FILE");
   app.add_option("--shell", options.shell,
                  "No boot manager: connect all devices, start the shell with these load options")

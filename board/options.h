@@ -17,6 +17,8 @@ struct Options {
   std::vector<VolumeOption> volumes;
   std::vector<std::string> disks;
   std::string variables;
+  std::string smbios;
+  std::string pci;
   std::string uart;
   std::optional<std::string> shell;
   bool fast_clock = false;
