@@ -24,10 +24,10 @@ constinit PerformancePages* gPages = nullptr;
 
 void ReservePerfDataPages() {
   Result<Pages> pages = Pages::Allocate(EfiReservedMemoryType, PerformancePages::kSize, UINT32_MAX);
+  gPages = pages ? reinterpret_cast<PerformancePages*>(pages->Address()) : nullptr;
   // An earlier boot's address would send the operating system to memory that is not reserved.
   if (!pages) return DeleteOrReport(kAddressVariable, kAddressVendor);
   const EFI_PHYSICAL_ADDRESS address = pages->Release();
-  gPages = reinterpret_cast<PerformancePages*>(address);
   if (!SetVariableReportingErrors(kAddressVariable, kAddressVendor, kStoredRuntimeVariable, BytesOf(address))) {
     DebugMessage(DBGLVL_ERROR, "[Bds] PerfDataMemAddr (%08x) cannot be saved to NV storage.\n", address);
   }
