@@ -130,8 +130,8 @@ Result<std::span<BBS_TABLE>> LegacyBbsTable() {
 
 Result<String> LegacyDeviceDescription(const BBS_TABLE& entry, size_t index) {
   // The table begins with a floppy drive, the four IDE drives, and twelve further disks.
-  constexpr TextView kFormats[] = {u"%a", u"Primary Master %a", u"Primary Slave %a", u"Secondary Master %a",
-                                   u"Secondary Slave %a"};
+  constexpr TextView kFormats[] = {u"%s", u"Primary Master %s", u"Primary Slave %s", u"Secondary Master %s",
+                                   u"Secondary Slave %s"};
   constexpr size_t kFirstFurtherDisk = std::size(kFormats);
   constexpr size_t kLastFurtherDisk = 16;
 
