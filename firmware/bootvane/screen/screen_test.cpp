@@ -106,7 +106,9 @@ TEST_F(ScreenTest, TheLogoOfAVolumeIsCentred) {
   std::ofstream(folder.path() / "logo") << std::string(logo.begin(), logo.end());
   std::vector<board::VolumeFile> files(1);
   files[0] = {.guid = BOOT_LOGO_FILE_GUID, .type = EFI_FV_FILETYPE_FREEFORM};
-  files[0].raw_sections.push_back(board::MappedFile::Open(folder.path() / "logo").value());
+  if (auto section = board::MappedFile::Open(folder.path() / "logo")) {
+    files[0].raw_sections.push_back(*std::move(section));
+  }
   board::AddDevice<board::FirmwareVolume>(std::move(files));
   EXPECT_TRUE(ShowBootLogo(BOOT_LOGO_FILE_GUID));
   EXPECT_EQ(log, (Log{"draw 300,250 200x100", "logo 300,250 200x100"}));
