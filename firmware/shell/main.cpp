@@ -10,13 +10,13 @@
 #include "shell/core/startup/shell_main.h"
 #include "shell/core/state/build_settings.h"
 #include "shell/core/state/commands.h"
-#include "shell/handles/index.h"
+#include "shell/handles/guid_names.h"
 
 namespace shell {
 namespace {
 
 constexpr Library kLibraries[] = {
-    {HiiServicesConstructor}, {.destructor = FreeHandleIndex}, {CommandLibConstructor, CommandLibDestructor}};
+    {HiiServicesConstructor}, {.destructor = HandleParsingDestructor}, {CommandLibConstructor, CommandLibDestructor}};
 
 // Of two commands of one name the first is kept, and "profiles" lists the sets in this order.
 constexpr Library kCommandSets[] = {

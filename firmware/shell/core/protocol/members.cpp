@@ -12,6 +12,8 @@
 #include "shell/core/state/kept_strings.h"
 #include "shell/core/state/script_stack.h"
 #include "shell/core/state/variables.h"
+#include "shell/handles/guid_names.h"
+#include "shell/handles/names.h"
 
 namespace shell {
 namespace {
@@ -218,6 +220,36 @@ EFI_STATUS EFIAPI GetFileSize(SHELL_FILE_HANDLE file, UINT64* size) {
   return Deliver(size, [&] { return FileHandleQuerySize(FileOf(file)); });
 }
 
+// The names of devices and GUIDs.
+
+EFI_STATUS EFIAPI GetDeviceName(EFI_HANDLE device, EFI_SHELL_DEVICE_NAME_FLAGS flags, const CHAR8* language,
+                                CHAR16** name) {
+  if (device == nullptr || name == nullptr || (flags & kAnyDeviceName) == 0) return EFI_INVALID_PARAMETER;
+  *name = nullptr;
+  String text = TRY(DeviceName(TRY(HandleRelations::Take()), device, flags, ViewOf(language)));
+  *name = TRY(text.Release());
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI RegisterGuidName(const EFI_GUID* guid, const CHAR16* name) {
+  if (guid == nullptr || name == nullptr) return EFI_INVALID_PARAMETER;
+  return HandleParsingRegisterGuidName(*guid, name).Status();
+}
+
+EFI_STATUS EFIAPI GetGuidName(const EFI_GUID* guid, const CHAR16** name) {
+  if (guid == nullptr || name == nullptr) return EFI_INVALID_PARAMETER;
+  String text = TRY(HandleParsingGuidToName(*guid));
+  if (text.empty()) return EFI_NOT_FOUND;
+  *name = ShellAddToFreeList(std::move(text));
+  return *name != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
+}
+
+EFI_STATUS EFIAPI GetGuidFromName(const CHAR16* name, EFI_GUID* guid) {
+  if (name == nullptr || guid == nullptr) return EFI_INVALID_PARAMETER;
+  *guid = TRY(HandleParsingNameToGuid(name));
+  return EFI_SUCCESS;
+}
+
 // The shell's state.
 
 BOOLEAN EFIAPI BatchIsActive() { return ShellCommandCurrentScript() != nullptr; }
@@ -250,6 +282,7 @@ constinit EFI_SHELL_PROTOCOL gShellProtocolInstance = {
     .EnablePageBreak = EnablePageBreak,
     .DisablePageBreak = DisablePageBreak,
     .GetPageBreak = GetPageBreak,
+    .GetDeviceName = GetDeviceName,
     .GetFileInfo = GetFileInfo,
     .SetFileInfo = SetFileInfo,
     .OpenFileByName = OpenFileByName,
@@ -269,6 +302,9 @@ constinit EFI_SHELL_PROTOCOL gShellProtocolInstance = {
     .OpenRootByHandle = OpenRootByHandle,
     .MajorVersion = SHELL_MAJOR_VERSION,
     .MinorVersion = SHELL_MINOR_VERSION,
+    .RegisterGuidName = RegisterGuidName,
+    .GetGuidName = GetGuidName,
+    .GetGuidFromName = GetGuidFromName,
     .GetEnvEx = GetEnvEx,
 };
 

@@ -1,0 +1,324 @@
+#include "shell/handles/guid_table.h"
+
+#include "uefi/acpi.h"
+#include "uefi/adapter_information.h"
+#include "uefi/architectural.h"
+#include "uefi/arp.h"
+#include "uefi/block_io.h"
+#include "uefi/collation.h"
+#include "uefi/console.h"
+#include "uefi/cpu_io.h"
+#include "uefi/decompress.h"
+#include "uefi/device_path.h"
+#include "uefi/dhcp4.h"
+#include "uefi/driver_model.h"
+#include "uefi/file.h"
+#include "uefi/firmware_management.h"
+#include "uefi/firmware_volume.h"
+#include "uefi/graphics.h"
+#include "uefi/hii.h"
+#include "uefi/hii_config.h"
+#include "uefi/hii_database.h"
+#include "uefi/hii_font.h"
+#include "uefi/hii_image.h"
+#include "uefi/hii_string.h"
+#include "uefi/ip4.h"
+#include "uefi/ip4_config2.h"
+#include "uefi/ip6.h"
+#include "uefi/ipsec.h"
+#include "uefi/iscsi_initiator_name.h"
+#include "uefi/loaded_image.h"
+#include "uefi/managed_network.h"
+#include "uefi/mtftp4.h"
+#include "uefi/pcd.h"
+#include "uefi/pci_io.h"
+#include "uefi/pci_root_bridge_io.h"
+#include "uefi/protocol_guids.h"
+#include "uefi/pxe_base_code.h"
+#include "uefi/runtime_services.h"
+#include "uefi/scsi_pass_thru.h"
+#include "uefi/serial_io.h"
+#include "uefi/shell.h"
+#include "uefi/simple_network.h"
+#include "uefi/smbios.h"
+#include "uefi/tcp4.h"
+#include "uefi/usb_io.h"
+#include "uefi/vlan_config.h"
+
+namespace shell {
+namespace {
+
+// Scripts pass these names to "dh -p", so even the misspelt ones must stay as they are.
+constexpr GUID_NAME_ROW kStandardRows[] = {
+    {"LoadedImage", EFI_LOADED_IMAGE_PROTOCOL_GUID},
+    {"DevicePath", EFI_DEVICE_PATH_PROTOCOL_GUID},
+    {"ImageDevicePath", EFI_LOADED_IMAGE_DEVICE_PATH_PROTOCOL_GUID},
+    {"DevicePathUtilities", EFI_DEVICE_PATH_UTILITIES_PROTOCOL_GUID},
+    {"DevicePathToText", EFI_DEVICE_PATH_TO_TEXT_PROTOCOL_GUID},
+    {"DevicePathFromText", EFI_DEVICE_PATH_FROM_TEXT_PROTOCOL_GUID},
+    {"DevicePathPCAnsi", EFI_PC_ANSI_GUID},
+    {"DevicePathVT100", EFI_VT_100_GUID},
+    {"DevicePathVT100+", EFI_VT_100_PLUS_GUID},
+    {"DevicePathVTUTF8", EFI_VT_UTF8_GUID},
+    {"DriverBinding", EFI_DRIVER_BINDING_PROTOCOL_GUID},
+    {"PlatformOverride", EFI_PLATFORM_DRIVER_OVERRIDE_PROTOCOL_GUID},
+    {"BusSpecificDriverOverride", EFI_BUS_SPECIFIC_DRIVER_OVERRIDE_PROTOCOL_GUID},
+    {"DriverDiagnostics", EFI_DRIVER_DIAGNOSTICS_PROTOCOL_GUID},
+    {"DriverDiagnostics2", EFI_DRIVER_DIAGNOSTICS2_PROTOCOL_GUID},
+    {"ComponentName", EFI_COMPONENT_NAME_PROTOCOL_GUID},
+    {"ComponentName2", EFI_COMPONENT_NAME2_PROTOCOL_GUID},
+    {"PlatformtoDriverConfiguration", EFI_PLATFORM_TO_DRIVER_CONFIGURATION_PROTOCOL_GUID},
+    {"SupportedEfiSpecVersion", EFI_DRIVER_SUPPORTED_EFI_VERSION_PROTOCOL_GUID},
+    {"SimpleTextIn", EFI_SIMPLE_TEXT_INPUT_PROTOCOL_GUID},
+    {"SimpleTextInEx", EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL_GUID},
+    {"SimpleTextOut", EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL_GUID},
+    {"SimplePointer", EFI_SIMPLE_POINTER_PROTOCOL_GUID},
+    {"AbsolutePointer", EFI_ABSOLUTE_POINTER_PROTOCOL_GUID},
+    {"SerialIO", EFI_SERIAL_IO_PROTOCOL_GUID},
+    {"GraphicsOutput", EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID},
+    {"EDIDDiscovered", EFI_EDID_DISCOVERED_PROTOCOL_GUID},
+    {"EDIDActive", EFI_EDID_ACTIVE_PROTOCOL_GUID},
+    {"EDIDOverride", EFI_EDID_OVERRIDE_PROTOCOL_GUID},
+    {"ConsoleIn", CONSOLE_IN_DEVICE_GUID},
+    {"ConsoleOut", CONSOLE_OUT_DEVICE_GUID},
+    {"StdErr", STANDARD_ERROR_DEVICE_GUID},
+    {"LoadFile", EFI_LOAD_FILE_PROTOCOL_GUID},
+    {"LoadFile2", EFI_LOAD_FILE2_PROTOCOL_GUID},
+    {"SimpleFileSystem", EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID},
+    {"TapeIO", EFI_TAPE_IO_PROTOCOL_GUID},
+    {"DiskIO", EFI_DISK_IO_PROTOCOL_GUID},
+    {"BlockIO", EFI_BLOCK_IO_PROTOCOL_GUID},
+    {"UnicodeCollation", EFI_UNICODE_COLLATION_PROTOCOL_GUID},
+    {"UnicodeCollation2", EFI_UNICODE_COLLATION_PROTOCOL2_GUID},
+    {"PCIRootBridgeIO", EFI_PCI_ROOT_BRIDGE_IO_PROTOCOL_GUID},
+    {"PCIIO", EFI_PCI_IO_PROTOCOL_GUID},
+    {"SCSIPassThru", EFI_SCSI_PASS_THRU_PROTOCOL_GUID},
+    {"SCSIIO", EFI_SCSI_IO_PROTOCOL_GUID},
+    {"ExtendedSCSIPassThru", EFI_EXT_SCSI_PASS_THRU_PROTOCOL_GUID},
+    {"iSCSIInitiatorName", EFI_ISCSI_INITIATOR_NAME_PROTOCOL_GUID},
+    {"USBIO", EFI_USB_IO_PROTOCOL_GUID},
+    {"USBHostControler", EFI_USB_HC_PROTOCOL_GUID},
+    {"USBHostController2", EFI_USB2_HC_PROTOCOL_GUID},
+    {"DebugSupport", EFI_DEBUG_SUPPORT_PROTOCOL_GUID},
+    {"DebugPort", EFI_DEBUGPORT_PROTOCOL_GUID},
+    {"Decompress", EFI_DECOMPRESS_PROTOCOL_GUID},
+    {"AcpiTable", EFI_ACPI_TABLE_PROTOCOL_GUID},
+    {"EBCInterpreter", EFI_EBC_PROTOCOL_GUID},
+    {"SimpleNetwork", EFI_SIMPLE_NETWORK_PROTOCOL_GUID},
+    {"NetworkInterfaceIdentifier", EFI_NETWORK_INTERFACE_IDENTIFIER_PROTOCOL_GUID},
+    {"NetworkInterfaceIdentifier31", EFI_NETWORK_INTERFACE_IDENTIFIER_PROTOCOL_GUID_31},
+    {"PXEBaseCode", EFI_PXE_BASE_CODE_PROTOCOL_GUID},
+    {"PXECallback", EFI_PXE_BASE_CODE_CALLBACK_PROTOCOL_GUID},
+    {"BIS", EFI_BIS_PROTOCOL_GUID},
+    {"ManagedNetworkServiceBinding", EFI_MANAGED_NETWORK_SERVICE_BINDING_PROTOCOL_GUID},
+    {"ManagedNetwork", EFI_MANAGED_NETWORK_PROTOCOL_GUID},
+    {"ARPServiceBinding", EFI_ARP_SERVICE_BINDING_PROTOCOL_GUID},
+    {"ARP", EFI_ARP_PROTOCOL_GUID},
+    {"DHCPv4ServiceBinding", EFI_DHCP4_SERVICE_BINDING_PROTOCOL_GUID},
+    {"DHCPv4", EFI_DHCP4_PROTOCOL_GUID},
+    {"TCPv4ServiceBinding", EFI_TCP4_SERVICE_BINDING_PROTOCOL_GUID},
+    {"TCPv4", EFI_TCP4_PROTOCOL_GUID},
+    {"IPv4ServiceBinding", EFI_IP4_SERVICE_BINDING_PROTOCOL_GUID},
+    {"IPv4", EFI_IP4_PROTOCOL_GUID},
+    {"IPv4Config", EFI_IP4_CONFIG_PROTOCOL_GUID},
+    {"IPv4Config2", EFI_IP4_CONFIG2_PROTOCOL_GUID},
+    {"UDPv4ServiceBinding", EFI_UDP4_SERVICE_BINDING_PROTOCOL_GUID},
+    {"UDPv4", EFI_UDP4_PROTOCOL_GUID},
+    {"MTFTPv4ServiceBinding", EFI_MTFTP4_SERVICE_BINDING_PROTOCOL_GUID},
+    {"MTFTPv4", EFI_MTFTP4_PROTOCOL_GUID},
+    {"AuthenticationInfo", EFI_AUTHENTICATION_INFO_PROTOCOL_GUID},
+    {"HashServiceBinding", EFI_HASH_SERVICE_BINDING_PROTOCOL_GUID},
+    {"Hash", EFI_HASH_PROTOCOL_GUID},
+    {"HIIFont", EFI_HII_FONT_PROTOCOL_GUID},
+    {"HIIString", EFI_HII_STRING_PROTOCOL_GUID},
+    {"HIIImage", EFI_HII_IMAGE_PROTOCOL_GUID},
+    {"HIIDatabase", EFI_HII_DATABASE_PROTOCOL_GUID},
+    {"HIIConfigRouting", EFI_HII_CONFIG_ROUTING_PROTOCOL_GUID},
+    {"HIIConfigAccess", EFI_HII_CONFIG_ACCESS_PROTOCOL_GUID},
+    {"HIIFormBrowser2", EFI_FORM_BROWSER2_PROTOCOL_GUID},
+    {"DriverFamilyOverride", EFI_DRIVER_FAMILY_OVERRIDE_PROTOCOL_GUID},
+    {"Pcd", gPcdProtocolGuid},
+    {"Tcg", EFI_TCG_PROTOCOL_GUID},
+    {"HiiPackageList", EFI_HII_PACKAGE_LIST_PROTOCOL_GUID},
+    {"ShellInterface", SHELL_INTERFACE_PROTOCOL_GUID},
+    {"ShellEnvironment2", SHELL_ENVIRONMENT_PROTOCOL_GUID},
+    {"ShellEnvironment", SHELL_ENVIRONMENT_PROTOCOL_GUID},
+    {"DeviceIO", EFI_DEVICE_IO_PROTOCOL_GUID},
+    {"UGADraw", EFI_UGA_DRAW_PROTOCOL_GUID},
+    {"UGAIO", EFI_UGA_IO_PROTOCOL_GUID},
+    {"EFISystemPartition", EFI_SYSTEM_PARTITION_GUID},
+    {"LegacyMBR", LEGACY_MBR_PARTITION_GUID},
+    {"DriverConfiguration", EFI_DRIVER_CONFIGURATION_PROTOCOL_GUID},
+    {"DriverConfiguration2", EFI_DRIVER_CONFIGURATION2_PROTOCOL_GUID},
+    {"ISAIO", EFI_ISA_IO_PROTOCOL_GUID},
+    {"ISAACPI", EFI_ISA_ACPI_PROTOCOL_GUID},
+    {"FileInfo", EFI_FILE_INFO_ID},
+    {"FileSystemInfo", EFI_FILE_SYSTEM_INFO_ID},
+    {"EFIGlobalVariable", EFI_GLOBAL_VARIABLE},
+    {"Ip6ServiceBinding", EFI_IP6_SERVICE_BINDING_PROTOCOL_GUID},
+    {"Ip6", EFI_IP6_PROTOCOL_GUID},
+    {"Ip6Config", EFI_IP6_CONFIG_PROTOCOL_GUID},
+    {"Mtftp6ServiceBinding", EFI_MTFTP6_SERVICE_BINDING_PROTOCOL_GUID},
+    {"Mtftp6", EFI_MTFTP6_PROTOCOL_GUID},
+    {"Dhcp6ServiceBinding", EFI_DHCP6_SERVICE_BINDING_PROTOCOL_GUID},
+    {"Dhcp6", EFI_DHCP6_PROTOCOL_GUID},
+    {"Udp6ServiceBinding", EFI_UDP6_SERVICE_BINDING_PROTOCOL_GUID},
+    {"Udp6", EFI_UDP6_PROTOCOL_GUID},
+    {"Tcp6ServiceBinding", EFI_TCP6_SERVICE_BINDING_PROTOCOL_GUID},
+    {"Tcp6", EFI_TCP6_PROTOCOL_GUID},
+    {"VlanConfig", EFI_VLAN_CONFIG_PROTOCOL_GUID},
+    {"Eap", EFI_EAP_PROTOCOL_GUID},
+    {"EapManagement", EFI_EAP_MANAGEMENT_PROTOCOL_GUID},
+    {"Ftp4ServiceBinding", EFI_FTP4_SERVICE_BINDING_PROTOCOL_GUID},
+    {"Ftp4", EFI_FTP4_PROTOCOL_GUID},
+    {"IpSecConfig", EFI_IPSEC_CONFIG_PROTOCOL_GUID},
+    {"DriverHealth", EFI_DRIVER_HEALTH_PROTOCOL_GUID},
+    {"DeferredImageLoad", EFI_DEFERRED_IMAGE_LOAD_PROTOCOL_GUID},
+    {"UserCredential", EFI_USER_CREDENTIAL_PROTOCOL_GUID},
+    {"UserManager", EFI_USER_MANAGER_PROTOCOL_GUID},
+    {"AtaPassThru", EFI_ATA_PASS_THRU_PROTOCOL_GUID},
+    {"FirmwareManagement", EFI_FIRMWARE_MANAGEMENT_PROTOCOL_GUID},
+    {"IpSec", EFI_IPSEC_PROTOCOL_GUID},
+    {"IpSec2", EFI_IPSEC2_PROTOCOL_GUID},
+    {"Kms", EFI_KMS_PROTOCOL_GUID},
+    {"BlockIo2", EFI_BLOCK_IO2_PROTOCOL_GUID},
+    {"StorageSecurityCommand", EFI_STORAGE_SECURITY_COMMAND_PROTOCOL_GUID},
+    {"UserCredential2", EFI_USER_CREDENTIAL2_PROTOCOL_GUID},
+    {"DiskIO2", EFI_DISK_IO2_PROTOCOL_GUID},
+    {"AdapterInfo", EFI_ADAPTER_INFORMATION_PROTOCOL_GUID},
+    {"IdeControllerInit", EFI_IDE_CONTROLLER_INIT_PROTOCOL_GUID},
+    {"DiskInfo", EFI_DISK_INFO_PROTOCOL_GUID},
+    {"BdsArch", EFI_BDS_ARCH_PROTOCOL_GUID},
+    {"CpuArch", EFI_CPU_ARCH_PROTOCOL_GUID},
+    {"MetronomeArch", EFI_METRONOME_ARCH_PROTOCOL_GUID},
+    {"MonotonicCounterArch", EFI_MONOTONIC_COUNTER_ARCH_PROTOCOL_GUID},
+    {"RealTimeClockArch", EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID},
+    {"ResetArch", EFI_RESET_ARCH_PROTOCOL_GUID},
+    {"RuntimeArch", EFI_RUNTIME_ARCH_PROTOCOL_GUID},
+    {"SecurityArch", EFI_SECURITY_ARCH_PROTOCOL_GUID},
+    {"TimerArch", EFI_TIMER_ARCH_PROTOCOL_GUID},
+    {"VariableWriteArch", EFI_VARIABLE_WRITE_ARCH_PROTOCOL_GUID},
+    {"VariableArch", EFI_VARIABLE_ARCH_PROTOCOL_GUID},
+    {"SecurityPolicy", EFI_SECURITY_POLICY_PROTOCOL_GUID},
+    {"WatchdogTimerArch", EFI_WATCHDOG_TIMER_ARCH_PROTOCOL_GUID},
+    {"StatusCodeRuntime", EFI_STATUS_CODE_RUNTIME_PROTOCOL_GUID},
+    {"SmbusHc", EFI_SMBUS_HC_PROTOCOL_GUID},
+    {"FirmwareVolume2", EFI_FIRMWARE_VOLUME2_PROTOCOL_GUID},
+    {"FirmwareVolumeBlock", EFI_FIRMWARE_VOLUME_BLOCK_PROTOCOL_GUID},
+    {"CapsuleArch", EFI_CAPSULE_ARCH_PROTOCOL_GUID},
+    {"MpService", EFI_MP_SERVICES_PROTOCOL_GUID},
+    {"PciHostBridgeResourceAllocation", EFI_PCI_HOST_BRIDGE_RESOURCE_ALLOCATION_PROTOCOL_GUID},
+    {"PciPlatform", EFI_PCI_PLATFORM_PROTOCOL_GUID},
+    {"PciOverride", EFI_PCI_OVERRIDE_PROTOCOL_GUID},
+    {"PciEnumerationComplete", EFI_PCI_ENUMERATION_COMPLETE_GUID},
+    {"IncompatiblePciDeviceSupport", EFI_INCOMPATIBLE_PCI_DEVICE_SUPPORT_PROTOCOL_GUID},
+    {"PciHotPlugInit", EFI_PCI_HOT_PLUG_INIT_PROTOCOL_GUID},
+    {"PciHotPlugRequest", EFI_PCI_HOTPLUG_REQUEST_PROTOCOL_GUID},
+    {"Smbios", EFI_SMBIOS_PROTOCOL_GUID},
+    {"S3SaveState", EFI_S3_SAVE_STATE_PROTOCOL_GUID},
+    {"S3SmmSaveState", EFI_S3_SMM_SAVE_STATE_PROTOCOL_GUID},
+    {"RscHandler", EFI_RSC_HANDLER_PROTOCOL_GUID},
+    {"SmmRscHandler", EFI_SMM_RSC_HANDLER_PROTOCOL_GUID},
+    {"AcpiSdt", EFI_ACPI_SDT_PROTOCOL_GUID},
+    {"Sio", EFI_SIO_PROTOCOL_GUID},
+    {"SmmCpuIo2", EFI_SMM_CPU_IO2_PROTOCOL_GUID},
+    {"SmmBase2", EFI_SMM_BASE2_PROTOCOL_GUID},
+    {"SmmAccess2", EFI_SMM_ACCESS2_PROTOCOL_GUID},
+    {"SmmControl2", EFI_SMM_CONTROL2_PROTOCOL_GUID},
+    {"SmmConfig", EFI_SMM_CONFIGURATION_PROTOCOL_GUID},
+    {"SmmReadyToLock", EFI_SMM_READY_TO_LOCK_PROTOCOL_GUID},
+    {"DxeSmmReadyToLock", EFI_DXE_SMM_READY_TO_LOCK_PROTOCOL_GUID},
+    {"SmmCommunication", EFI_SMM_COMMUNICATION_PROTOCOL_GUID},
+    {"SmmStatusCode", EFI_SMM_STATUS_CODE_PROTOCOL_GUID},
+    {"SmmCpu", EFI_SMM_CPU_PROTOCOL_GUID},
+    {"SmmPCIRootBridgeIO", EFI_SMM_PCI_ROOT_BRIDGE_IO_PROTOCOL_GUID},
+    {"SmmSwDispatch2", EFI_SMM_SW_DISPATCH2_PROTOCOL_GUID},
+    {"SmmSxDispatch2", EFI_SMM_SX_DISPATCH2_PROTOCOL_GUID},
+    {"SmmPeriodicTimerDispatch2", EFI_SMM_PERIODIC_TIMER_DISPATCH2_PROTOCOL_GUID},
+    {"SmmUsbDispatch2", EFI_SMM_USB_DISPATCH2_PROTOCOL_GUID},
+    {"SmmGpiDispatch2", EFI_SMM_GPI_DISPATCH2_PROTOCOL_GUID},
+    {"SmmStandbyButtonDispatch2", EFI_SMM_STANDBY_BUTTON_DISPATCH2_PROTOCOL_GUID},
+    {"SmmPowerButtonDispatch2", EFI_SMM_POWER_BUTTON_DISPATCH2_PROTOCOL_GUID},
+    {"SmmIoTrapDispatch2", EFI_SMM_IO_TRAP_DISPATCH2_PROTOCOL_GUID},
+    {"Pcd", EFI_PCD_PROTOCOL_GUID},
+    {"FirmwareVolumeBlock2", EFI_FIRMWARE_VOLUME_BLOCK_PROTOCOL_GUID},
+    {"CpuIo2", EFI_CPU_IO2_PROTOCOL_GUID},
+    {"LegacyRegion2", EFI_LEGACY_REGION2_PROTOCOL_GUID},
+    {"SalMcaInitPmi", EFI_SAL_MCA_INIT_PMI_PROTOCOL_GUID},
+    {"ExtendedSalBootService", EFI_EXTENDED_SAL_BOOT_SERVICE_PROTOCOL_GUID},
+    {"ExtendedSalBaseIoServices", EFI_EXTENDED_SAL_BASE_IO_SERVICES_PROTOCOL_GUID},
+    {"ExtendedSalStallServices", EFI_EXTENDED_SAL_STALL_SERVICES_PROTOCOL_GUID},
+    {"ExtendedSalRtcServices", EFI_EXTENDED_SAL_RTC_SERVICES_PROTOCOL_GUID},
+    {"ExtendedSalVariableServices", EFI_EXTENDED_SAL_VARIABLE_SERVICES_PROTOCOL_GUID},
+    {"ExtendedSalMtcServices", EFI_EXTENDED_SAL_MTC_SERVICES_PROTOCOL_GUID},
+    {"ExtendedSalResetServices", EFI_EXTENDED_SAL_RESET_SERVICES_PROTOCOL_GUID},
+    {"ExtendedSalStatusCodeServices", EFI_EXTENDED_SAL_STATUS_CODE_SERVICES_PROTOCOL_GUID},
+    {"ExtendedSalFvBlockServices", EFI_EXTENDED_SAL_FV_BLOCK_SERVICES_PROTOCOL_GUID},
+    {"ExtendedSalMpServices", EFI_EXTENDED_SAL_MP_SERVICES_PROTOCOL_GUID},
+    {"ExtendedSalPalServices", EFI_EXTENDED_SAL_PAL_SERVICES_PROTOCOL_GUID},
+    {"ExtendedSalBaseServices", EFI_EXTENDED_SAL_BASE_SERVICES_PROTOCOL_GUID},
+    {"ExtendedSalMcaServices", EFI_EXTENDED_SAL_MCA_SERVICES_PROTOCOL_GUID},
+    {"ExtendedSalPciServices", EFI_EXTENDED_SAL_PCI_SERVICES_PROTOCOL_GUID},
+    {"ExtendedSalCacheServices", EFI_EXTENDED_SAL_CACHE_SERVICES_PROTOCOL_GUID},
+    {"ExtendedSalMcaLogServices", EFI_EXTENDED_SAL_MCA_LOG_SERVICES_PROTOCOL_GUID},
+    {"Security2Arch", EFI_SECURITY2_ARCH_PROTOCOL_GUID},
+    {"SmmEndOfDxe", EFI_SMM_END_OF_DXE_PROTOCOL_GUID},
+    {"IsaHc", EFI_ISA_HC_PROTOCOL_GUID},
+    {"IsaHcServiceBinding", EFI_ISA_HC_SERVICE_BINDING_PROTOCOL_GUID},
+    {"SioControl", EFI_SIO_CONTROL_PROTOCOL_GUID},
+    {"GetPcdInfo", EFI_GET_PCD_INFO_PROTOCOL_GUID},
+    {"I2cMaster", EFI_I2C_MASTER_PROTOCOL_GUID},
+    {"I2cIo", EFI_I2C_IO_PROTOCOL_GUID},
+    {"I2cEnumerate", EFI_I2C_ENUMERATE_PROTOCOL_GUID},
+    {"I2cHost", EFI_I2C_HOST_PROTOCOL_GUID},
+    {"I2cBusConfigurationManagement", EFI_I2C_BUS_CONFIGURATION_MANAGEMENT_PROTOCOL_GUID},
+    {"TrEE", EFI_TCG2_PROTOCOL_GUID},
+    {"Tcg2", EFI_TCG2_PROTOCOL_GUID},
+    {"Timestamp", EFI_TIMESTAMP_PROTOCOL_GUID},
+    {"Rng", EFI_RNG_PROTOCOL_GUID},
+    {"NvmExpressPassThru", EFI_NVM_EXPRESS_PASS_THRU_PROTOCOL_GUID},
+    {"Hash2ServiceBinding", EFI_HASH2_SERVICE_BINDING_PROTOCOL_GUID},
+    {"Hash2", EFI_HASH2_PROTOCOL_GUID},
+    {"BlockIoCrypto", EFI_BLOCK_IO_CRYPTO_PROTOCOL_GUID},
+    {"SmartCardReader", EFI_SMART_CARD_READER_PROTOCOL_GUID},
+    {"SmartCardEdge", EFI_SMART_CARD_EDGE_PROTOCOL_GUID},
+    {"UsbFunctionIo", EFI_USBFN_IO_PROTOCOL_GUID},
+    {"BluetoothHc", EFI_BLUETOOTH_HC_PROTOCOL_GUID},
+    {"BluetoothIoServiceBinding", EFI_BLUETOOTH_IO_SERVICE_BINDING_PROTOCOL_GUID},
+    {"BluetoothIo", EFI_BLUETOOTH_IO_PROTOCOL_GUID},
+    {"BluetoothConfig", EFI_BLUETOOTH_CONFIG_PROTOCOL_GUID},
+    {"RegularExpression", EFI_REGULAR_EXPRESSION_PROTOCOL_GUID},
+    {"BootManagerPolicy", EFI_BOOT_MANAGER_POLICY_PROTOCOL_GUID},
+    {"ConfigKeywordHandler", EFI_CONFIG_KEYWORD_HANDLER_PROTOCOL_GUID},
+    {"WiFi", EFI_WIRELESS_MAC_CONNECTION_PROTOCOL_GUID},
+    {"EapManagement2", EFI_EAP_MANAGEMENT2_PROTOCOL_GUID},
+    {"EapConfiguration", EFI_EAP_CONFIGURATION_PROTOCOL_GUID},
+    {"Pkcs7Verify", EFI_PKCS7_VERIFY_PROTOCOL_GUID},
+    {"Dns4ServiceBinding", EFI_DNS4_SERVICE_BINDING_PROTOCOL_GUID},
+    {"Dns4", EFI_DNS4_PROTOCOL_GUID},
+    {"Dns6ServiceBinding", EFI_DNS6_SERVICE_BINDING_PROTOCOL_GUID},
+    {"Dns6", EFI_DNS6_PROTOCOL_GUID},
+    {"HttpServiceBinding", EFI_HTTP_SERVICE_BINDING_PROTOCOL_GUID},
+    {"Http", EFI_HTTP_PROTOCOL_GUID},
+    {"HttpUtilities", EFI_HTTP_UTILITIES_PROTOCOL_GUID},
+    {"Rest", EFI_REST_PROTOCOL_GUID},
+    {"ShellParameters", EFI_SHELL_PARAMETERS_PROTOCOL_GUID},
+    {"Shell", EFI_SHELL_PROTOCOL_GUID},
+    {"ShellDynamicCommand", EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL_GUID},
+    {"GetPcdInfoProtocol", GET_PCD_INFO_PROTOCOL_GUID},
+};
+
+constexpr GUID_NAME_ROW kEmulationRows[] = {
+    {"WinNTThunk", HOST_THUNK_PROTOCOL_GUID},
+    {"WinNTDriverIO", HOST_IO_PROTOCOL_GUID},
+    {"WinNTSerialPort", HOST_SERIAL_PORT_GUID},
+};
+
+}  // namespace
+
+constinit const std::span<const GUID_NAME_ROW> mGuidNameTable = kStandardRows;
+constinit const std::span<const GUID_NAME_ROW> mEmulationGuidNameTable(kEmulationRows, PcdShellEmulationGuidNames != 0
+                                                                                           ? std::size(kEmulationRows)
+                                                                                           : 0);
+
+}  // namespace shell
