@@ -1,0 +1,151 @@
+// The hex editor's menu: sources, the selection and the clipboard.
+
+#include "lib/shell/numbers.h"
+#include "shell/commands/debug/editors/files.h"
+#include "shell/commands/debug/editors/hex_editor.h"
+#include "shell/commands/debug/messages.h"
+
+namespace shell::debug1::editors {
+namespace {
+
+constexpr size_t kDigitsOf32Bits = 8;
+constexpr size_t kDigitsOf64Bits = 16;
+constexpr TextView kSaveQuestion = u"Buffer modified. Save (Yes/No/Cancel) ? ";
+
+// What could not be opened or saved, even for lack of memory, is no reason to end the editor.
+Result<void> Survive(Result<void> outcome) { return outcome ? EFI_SUCCESS : EFI_LOAD_ERROR; }
+
+}  // namespace
+
+constexpr EDITOR_MENU_ITEM HexEditor::kMenu[] = {
+    {u'G', msg::kHexGoToOffset, &HexEditor::HexEditorGoToOffset},
+    {u'S', msg::kHexSaveBuffer, &HexEditor::HexEditorSaveBuffer},
+    {u'Q', msg::kEditorExit, &HexEditor::HexEditorExit},
+    {u'T', msg::kHexSelectStart, &HexEditor::HexEditorSelectStart},
+    {u'D', msg::kHexSelectEnd, &HexEditor::HexEditorSelectEnd},
+    {u'X', msg::kHexCut, &HexEditor::HexEditorCut},
+    {u'V', msg::kHexPaste, &HexEditor::HexEditorPaste},
+    {u'O', msg::kEditorOpenFile, &HexEditor::HexEditorOpenFile},
+    {u'I', msg::kHexOpenDisk, &HexEditor::HexEditorOpenDisk},
+    {u'M', msg::kHexOpenMemory, &HexEditor::HexEditorOpenMemory},
+};
+
+HexEditor::HexEditor(const Invocation& call)
+    : Editor(call, kMenu, {.first = kFirstDigitColumn, .last = ScreenColumnOf(kBytesPerRow - 1, Digit::kLow)}) {}
+
+Result<void> HexEditor::Load(HexSource source) {
+  bytes_ = GapBuffer(TRY(BufferImageRead(source, status_)));
+  source_ = std::move(source);
+  ResetView(kBytesPerRow);
+  digit_ = Digit::kHigh;
+  has_warned_of_length_ = false;
+  status_.SetMessage(u"%ld Lines Read", RowCount());
+  return {};
+}
+
+Result<void> HexEditor::Store() {
+  if (source_.kind == HexFileBuffer) return FileImageSave(source_.name);
+  if (HasWrongLength()) return status_.Fail(kCalledOff, kLengthWarning);
+  const auto save = source_.kind == HexDiskBuffer ? DiskImageSave : MemImageSave;
+  TRY(Survive(save(source_, bytes_.Range(0, bytes_.size()))));
+  is_modified_ = false;
+  return {};
+}
+
+Result<void> HexEditor::FileImageSave(TextView name) {
+  TRY(SaveWholeFile(name, status_, [&](FileRef file) {
+    return bytes_.size() == 0 ? Result<void>() : file.Write(bytes_.Range(0, bytes_.size()));
+  }));
+  is_modified_ = source_.is_read_only = false;
+  status_.SetMessage(u"%ld Lines Wrote", RowCount());
+  return {};
+}
+
+Result<void> HexEditor::SaveToChosenFile() {
+  String name = TRY(AskForFileToSave(source_.name, source_.is_read_only, u"Access Denied"));
+  if (!is_modified_ && name == source_.name.View() && ShellLibIsFile(name)) return {};
+  TRY(FileImageSave(name));
+  source_.name = std::move(name);
+  return {};
+}
+
+Result<void> HexEditor::HexEditorSaveBuffer() {
+  if (source_.kind == HexFileBuffer) return SaveToChosenFile();
+  if (!is_modified_ || !TRY(Confirm(u"Dangerous to save disk/mem buffer. Save (Yes/No/Cancel) ? "))) return {};
+  const Result<void> stored = Store();
+  if (!stored && stored.Status() != kCalledOff) status_.SetMessage(u"BufferSave: Problems Writing");
+  return stored;
+}
+
+Result<void> HexEditor::HexEditorExit() {
+  TRY(OfferToSave(kSaveQuestion));
+  is_exit_requested_ = true;
+  return {};
+}
+
+Result<void> HexEditor::HexEditorGoToOffset() {
+  const String answer = TRY(AskForText(u"Go To Offset: ", kDigitsOf32Bits));
+  const Result<UINT64> offset = ShellLibTextToUint64(answer, true);
+  if (!offset || *offset >= bytes_.size()) return status_.Fail(kCalledOff, u"Invalid Offset");
+  BufferImageMoveCursor(*offset);
+  return {};
+}
+
+Result<void> HexEditor::HexEditorSelectStart() {
+  if (CursorOffset() < bytes_.size() && selection_.SetStart(view_.Cursor())) return {};
+  return status_.Fail(kCalledOff, u"Invalid Block Start");
+}
+
+Result<void> HexEditor::HexEditorSelectEnd() {
+  if (CursorOffset() < bytes_.size() && selection_.SetEnd(view_.Cursor())) return {};
+  return status_.Fail(kCalledOff, u"Invalid Block End");
+}
+
+// Since the selection was made, deletions may have left some or all of it beyond the end.
+Result<void> HexEditor::HexEditorCut() {
+  const std::optional<Place> start = selection_.Start();
+  const std::optional<Place> end = selection_.End();
+  if (!start || !end || OffsetOf(*start) >= bytes_.size()) return status_.Fail(kCalledOff, u"No Block is Selected");
+  const size_t offset = OffsetOf(*start);
+  const size_t count = std::min(OffsetOf(*end) + 1, bytes_.size()) - offset;
+  clipboard_ = TRY(Bytes::Copy(bytes_.Range(offset, count)));
+  BufferImageDeleteBytes(offset, count);
+  selection_.Clear();
+  return {};
+}
+
+Result<void> HexEditor::HexEditorPaste() {
+  if (clipboard_.empty()) return status_.Fail(kCalledOff, u"Nothing to Paste");
+  return BufferImageInsertBytes(clipboard_);
+}
+
+Result<UINT64> HexEditor::AskForNumber(TextView prompt, size_t longest, UINT64 least) {
+  while (true) {
+    const Result<UINT64> number = ShellLibTextToUint64(TRY(AskForText(prompt, longest)), true);
+    if (number && *number >= least) return *number;
+  }
+}
+
+Result<void> HexEditor::HexEditorOpenFile() {
+  TRY(OfferToSave(kSaveQuestion));
+  return Survive(Load({.kind = HexFileBuffer, .name = TRY(AskForFileToOpen())}));
+}
+
+Result<void> HexEditor::HexEditorOpenDisk() {
+  TRY(OfferToSave(kSaveQuestion));
+  String name = TRY(AskForText(u"Block Device to Open: ", kLongestName));
+  const UINT64 first = TRY(AskForNumber(u"First Block No.: ", kDigitsOf64Bits, 0));
+  const UINT64 count = TRY(AskForNumber(u"Number of Blocks: ", kDigitsOf32Bits, 1));
+  return Survive(Load({.kind = HexDiskBuffer, .name = std::move(name), .start = first, .count = count}));
+}
+
+Result<void> HexEditor::HexEditorOpenMemory() {
+  TRY(OfferToSave(kSaveQuestion));
+  const UINT64 address = TRY(AskForNumber(u"Starting Offset: ", kDigitsOf32Bits, 0));
+  const UINT64 size = TRY(AskForNumber(u"Buffer Size: ", kDigitsOf32Bits, 1));
+  if (address + size - 1 > UINT32_MAX) return status_.Fail(kCalledOff, u"Invalid parameter");
+  if (Load({.kind = HexMemoryBuffer, .start = address, .count = size})) return {};
+  return status_.Fail(EFI_NOT_FOUND, u"Read Device Error!");
+}
+
+}  // namespace shell::debug1::editors

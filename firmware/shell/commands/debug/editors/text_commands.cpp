@@ -1,0 +1,196 @@
+// The text editor's menu: files, lines, searching and replacing.
+
+#include "lib/base/text.h"
+#include "lib/shell/numbers.h"
+#include "shell/commands/debug/editors/files.h"
+#include "shell/commands/debug/editors/text_editor.h"
+#include "shell/commands/debug/messages.h"
+
+namespace shell::debug1::editors {
+namespace {
+
+constexpr size_t kLongestLineNumber = 6;
+constexpr size_t kLongestSearchText = 40;
+constexpr TextView kSaveQuestion = u"File modified. Save (Yes/No/Cancel) ? ";
+
+TextView WhyNotLoaded(TextView name, EFI_STATUS status) {
+  switch (status) {
+    case EFI_OUT_OF_RESOURCES: return u"";
+    case EFI_LOAD_ERROR: return u"Read File Failed";
+    case EFI_WRITE_PROTECTED:
+    case EFI_ACCESS_DENIED:
+    case EFI_NO_MEDIA:
+    case EFI_MEDIA_CHANGED: return u"Access Denied";
+    case EFI_DEVICE_ERROR:
+    case EFI_VOLUME_CORRUPTED:
+    case EFI_VOLUME_FULL: return u"Disk Error";
+    default:
+      return ShellLibIsDirectory(name) ? u"Directory Can Not Be Edited"
+                                       : u"Invalid File Name or Current-working-directory";
+  }
+}
+
+}  // namespace
+
+constexpr EDITOR_MENU_ITEM TextEditor::kMenu[] = {
+    {u'G', msg::kEditGoToLine, &TextEditor::TextCmdGoToLine},
+    {u'S', msg::kEditSaveFile, &TextEditor::TextCmdSaveFile},
+    {u'Q', msg::kEditorExit, &TextEditor::TextCmdExit},
+    {u'F', msg::kEditSearch, &TextEditor::TextCmdSearch},
+    {u'R', msg::kEditSearchReplace, &TextEditor::TextCmdSearchReplace},
+    {u'K', msg::kEditCutLine, &TextEditor::TextCmdCutLine},
+    {u'U', msg::kEditPasteLine, &TextEditor::TextCmdPasteLine},
+    {u'O', msg::kEditorOpenFile, &TextEditor::TextCmdOpenFile},
+    {u'T', msg::kEditFileType, &TextEditor::TextCmdFileType},
+    {0, msg::kEditFileType, &TextEditor::TextCmdFileType},
+};
+
+TextEditor::TextEditor(const Invocation& call) : Editor(call, kMenu, {}) {}
+
+Result<void> TextEditor::FileBufferLoad(String name) {
+  const Result<WholeFile> file = LoadWholeFile(name);
+  if (!file) return status_.Fail(file.Status(), WhyNotLoaded(name, file.Status()));
+  Result<TextLines> lines = TextLines::Parse(file->contents);
+  if (lines.Status() == EFI_LOAD_ERROR) return status_.Fail(EFI_LOAD_ERROR, u"File Format Wrong");
+
+  lines_ = TRY(lines);
+  name_ = std::move(name);
+  is_read_only_ = file->is_read_only;
+  if (file->exists) type_ = TypeOfText(file->contents);
+  ResetView(screen_.Columns());
+  const bool is_empty = lines_.size() == 1 && lines_[0].empty();
+  status_.SetMessage(u"%ld Lines Read", is_empty ? 0 : lines_.size());
+  return {};
+}
+
+Result<void> TextEditor::FileBufferStore(TextView name) {
+  TRY(SaveWholeFile(name, status_, [&](FileRef file) { return lines_.Write(file, type_); }));
+  is_modified_ = is_read_only_ = false;
+  status_.SetMessage(u"%ld Lines Wrote", lines_.size());
+  return {};
+}
+
+Result<void> TextEditor::TextCmdSaveFile() {
+  String name = TRY(AskForFileToSave(name_, is_read_only_, u"Access Denied - Read Only"));
+  TRY(FileBufferStore(name));
+  name_ = std::move(name);
+  return {};
+}
+
+Result<void> TextEditor::TextCmdExit() {
+  TRY(OfferToSave(kSaveQuestion));
+  is_exit_requested_ = true;
+  return {};
+}
+
+// A file too large for memory is no reason to end the editor.
+Result<void> TextEditor::TextCmdOpenFile() {
+  TRY(OfferToSave(kSaveQuestion));
+  const Result<void> loaded = FileBufferLoad(TRY(AskForFileToOpen()));
+  if (loaded.Status() == EFI_OUT_OF_RESOURCES) return status_.Fail(EFI_LOAD_ERROR, u"Read File Failed");
+  return loaded;
+}
+
+Result<void> TextEditor::TextCmdFileType() {
+  TRY(CheckWritable());
+  type_ = type_ == TextFileType::kUcs2 ? TextFileType::kAscii : TextFileType::kUcs2;
+  is_modified_ = true;
+  return {};
+}
+
+Result<void> TextEditor::TextCmdGoToLine() {
+  const String answer = TRY(PromptBarRun(u"Go To Line: ", kLongestLineNumber));
+  if (answer.empty()) return {};
+  const size_t number = ShellLibTextToUintn(answer).ValueOr(0);
+  if (number == 0 || number > lines_.size()) return status_.Fail(kCalledOff, u"No Such Line");
+  view_.MoveTo({number - 1, 0});
+  return {};
+}
+
+Result<void> TextEditor::TextCmdCutLine() {
+  TRY(CheckWritable());
+  const size_t row = view_.Cursor().row;
+  const bool is_last = row + 1 == lines_.size();
+  if (is_last && lines_[row].empty()) return status_.Fail(kCalledOff, u"Nothing to Cut");
+  CutLine line = {TRY(String::Copy(lines_[row])), lines_.Ending(row)};
+  if (is_last) TRY(lines_.Insert(row + 1, {}, LineEnding::kNone));
+  lines_.Erase(row);
+  clipboard_ = std::move(line);
+  view_.MoveTo({row, 0});
+  is_modified_ = true;
+  return {};
+}
+
+Result<void> TextEditor::TextCmdPasteLine() {
+  if (!clipboard_) return status_.Fail(kCalledOff, u"No Line to Paste");
+  TRY(CheckWritable());
+  TRY(lines_.Insert(view_.Cursor().row, clipboard_->text, clipboard_->ending));
+  view_.MoveTo({view_.Cursor().row, 0});
+  is_modified_ = true;
+  return {};
+}
+
+Result<String> TextEditor::AskForSearchText() {
+  String text = TRY(PromptBarRun(u"Enter Search String: ", kLongestSearchText));
+  if (text.empty()) return Error(kCalledOff);
+  return text;
+}
+
+Result<void> TextEditor::FileBufferFind(TextView text, size_t skip) {
+  const Place cursor = view_.Cursor();
+  for (Place from = {cursor.row, cursor.column + skip}; from.row < lines_.size(); from = {from.row + 1, 0}) {
+    if (const std::optional<size_t> found = StrStr(Mid(lines_[from.row], from.column), text)) {
+      view_.MoveTo({from.row, from.column + *found});
+      return {};
+    }
+  }
+  return status_.Fail(kCalledOff, u"Search String Not Found");
+}
+
+Result<void> TextEditor::OfferNextMatch(TextView text, size_t skip) {
+  if (TRY(AskForChoice(u"Find Next (Yes/No) ?", u"YN")) == u'N') return Error(kCalledOff);
+  return FileBufferFind(text, skip);
+}
+
+Result<void> TextEditor::TextCmdSearch() {
+  const String text = TRY(AskForSearchText());
+  TRY(FileBufferFind(text, 0));
+  while (true) TRY(OfferNextMatch(text, text.size()));
+}
+
+Result<void> TextEditor::TextCmdSearchReplace() {
+  const String text = TRY(AskForSearchText());
+  const String replacement = TRY(PromptBarRun(u"Replace With: ", kLongestSearchText));
+  TRY(FileBufferFind(text, 0));
+  while (true) {
+    const CHAR16 choice = TRY(AskForChoice(u"Replace (Yes/No/All/Cancel) ?", u"YNAC"));
+    if (choice != u'N') TRY(CheckWritable());
+    if (choice == u'A') return FileBufferReplaceEverywhere(text, replacement);
+    if (choice == u'Y') {
+      TRY(lines_.Replace(view_.Cursor(), text.size(), replacement));
+      is_modified_ = true;
+    }
+    TRY(OfferNextMatch(text, choice == u'Y' ? replacement.size() : text.size()));
+  }
+}
+
+// Each line is changed once, however many matches it has.
+Result<void> TextEditor::FileBufferReplaceEverywhere(TextView text, TextView replacement) {
+  String changed;
+  for (Place from = view_.Cursor(); from.row < lines_.size(); from = {from.row + 1, 0}) {
+    const TextView line = Mid(lines_[from.row], from.column);
+    size_t done = 0;
+    changed.Clear();
+    while (const std::optional<size_t> found = StrStr(Mid(line, done), text)) {
+      TRY(changed.Append(Mid(line, done, *found)));
+      TRY(changed.Append(replacement));
+      done += *found + text.size();
+    }
+    if (done == 0) continue;
+    TRY(lines_.Replace(from, done, changed));
+    is_modified_ = true;
+  }
+  return {};
+}
+
+}  // namespace shell::debug1::editors
