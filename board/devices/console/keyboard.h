@@ -17,8 +17,8 @@ class Keyboard {
   bool HasKey();
   std::optional<EFI_KEY_DATA> TakeKey();
 
-  // No key is left and none will come.
-  bool Exhausted() { return !HasKey() && ended_; }
+  // No key is left and none will come. It takes in no input, lest the caller go to sleep on a key that it has missed.
+  bool Exhausted() { return ended_ && !HasKey(); }
 
   // Ends the sleep when there may be another key.
   void Watch(Idle& idle) const;
