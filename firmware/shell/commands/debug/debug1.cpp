@@ -9,6 +9,8 @@ namespace shell::debug1 {
 constexpr const Command* kCommands[] = {
     SHELL_COMMAND(kSetSize),
     SHELL_COMMAND(kMode),
+    SHELL_COMMAND(kEdit),
+    SHELL_COMMAND(kHexEdit),
 };
 
 constexpr EFI_GUID DEBUG1_COMMANDS_PACKAGE_LIST_GUID = "25f200aa-d3cb-470a-bf51-e7d162d22e6f"_guid;

@@ -76,7 +76,8 @@ Result<void> HexEditor::HandleKey(EFI_INPUT_KEY key) {
 }
 
 Result<void> HexEditor::BufferImageCharInput(CHAR16 character) {
-  if (CharIsHexDigit(character)) return BufferImageTypeHexDigit(static_cast<uint8_t>(InternalHexCharToUintn(character)));
+  if (CharIsHexDigit(character))
+    return BufferImageTypeHexDigit(static_cast<uint8_t>(InternalHexCharToUintn(character)));
   if (character == CHAR_BACKSPACE) {
     if (CursorOffset() > 0) BufferImageDeleteBytes(CursorOffset() - 1, 1);
     return {};

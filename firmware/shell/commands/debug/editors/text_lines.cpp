@@ -108,7 +108,8 @@ Result<void> TextLines::Split(Place place) {
   const TEXT_LINE whole = lines_[place.row];
   ASSERT(place.column <= whole.Length);
   const auto kept = static_cast<UINT32>(place.column);
-  const TEXT_LINE rest = {.Start = whole.Start + kept, .Length = whole.Length - kept, .Capacity = whole.Capacity - kept};
+  const TEXT_LINE rest = {
+      .Start = whole.Start + kept, .Length = whole.Length - kept, .Capacity = whole.Capacity - kept};
   TRY(lines_.Insert(place.row + 1, {&rest, 1}));
   lines_[place.row].Length = lines_[place.row].Capacity = kept;
   return {};
