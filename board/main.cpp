@@ -8,6 +8,7 @@
 #include "board/core/boot.h"
 #include "board/core/calendar.h"
 #include "board/core/collation.h"
+#include "board/core/decompression.h"
 #include "board/core/firmware_volume.h"
 #include "board/core/images.h"
 #include "board/core/machine.h"
@@ -55,6 +56,7 @@ void AddDevices(const Options& options) {
   AddDevice<RealTimeClock>();
   AddDevice<SystemControl>();
   AddDevice<Collation>();
+  AddDevice<Decompression>();
   AddDevice<PathProtocols>();
   AddDevice<HiiDatabase>();
   AddDevice<HiiConfigRouting>();

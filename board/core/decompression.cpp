@@ -1,0 +1,189 @@
+// The format: two 32-bit sizes, compressed and original, then blocks of Huffman-coded literals and matches. Each block
+// begins with its count of symbols and three sets of code lengths: of the code that spells the second set, of the
+// literals and match lengths, and of the widths of the matches' positions.
+
+#include "board/core/decompression.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "lib/base/bytes.h"
+#include "lib/base/tables.h"
+#include "uefi/decompress.h"
+
+namespace board {
+namespace {
+
+constexpr Error kDamaged(EFI_INVALID_PARAMETER);
+constexpr size_t kLongestCode = 16;
+constexpr size_t kLiterals = 256;
+constexpr size_t kShortestMatch = 3;
+
+struct Header {
+  UINT32 compressed_size;
+  UINT32 original_size;
+};
+
+struct Alphabet {
+  size_t symbols;
+  size_t count_bits;
+};
+constexpr Alphabet kSpelling = {19, 5};
+constexpr Alphabet kCharacters = {510, 9};
+constexpr Alphabet kPositions = {15, 4};
+
+// The most significant bit comes first.
+class BitReader {
+ public:
+  explicit BitReader(ByteSpan bytes) : bytes_(bytes) {}
+
+  Result<size_t> Read(size_t count) {
+    if (count > 8 * bytes_.size() - position_) return kDamaged;
+    size_t bits = 0;
+    for (; count > 0; --count, ++position_) bits = bits << 1 | (bytes_[position_ / 8] >> (7 - position_ % 8) & 1);
+    return bits;
+  }
+
+ private:
+  ByteSpan bytes_;
+  size_t position_ = 0;
+};
+
+// A canonical code, which the number of codes of each length and the order of the symbols describe.
+class Code {
+ public:
+  // `read_lengths` appends one or more lengths.
+  static Result<Code> Read(BitReader& bits, Alphabet alphabet, auto read_lengths) {
+    const size_t count = TRY(bits.Read(alphabet.count_bits));
+    if (count > alphabet.symbols) return kDamaged;
+    Code code;
+    if (count == 0) {
+      code.only_symbol_ = TRY(bits.Read(alphabet.count_bits));
+      if (code.only_symbol_ >= alphabet.symbols) return kDamaged;
+      return code;
+    }
+    std::vector<size_t> lengths;
+    while (lengths.size() < count) TRY(read_lengths(lengths));
+
+    size_t filled = 0;
+    for (size_t length = 1; length <= kLongestCode; ++length) {
+      for (size_t symbol = 0; symbol < count; ++symbol) {
+        if (lengths[symbol] != length) continue;
+        code.symbols_.push_back(symbol);
+        ++code.counts_[length];
+        filled += size_t{1} << (kLongestCode - length);
+      }
+    }
+    if (filled != size_t{1} << kLongestCode) return kDamaged;
+    return code;
+  }
+
+  Result<size_t> Decode(BitReader& bits) const {
+    if (only_symbol_) return *only_symbol_;
+    // The code is complete, so some length holds every run of bits.
+    for (size_t length = 1, shorter = 0, rank = 0;; ++length) {
+      rank = rank << 1 | TRY(bits.Read(1));
+      if (rank < counts_[length]) return symbols_[shorter + rank];
+      shorter += counts_[length];
+      rank -= counts_[length];
+    }
+  }
+
+ private:
+  std::optional<size_t> only_symbol_;  // which takes no bits
+  std::array<size_t, kLongestCode + 1> counts_ = {};
+  std::vector<size_t> symbols_;
+};
+
+// A length is three bits, which go on in unary from 7. In the spelling code, a count of zeros follows the third.
+Result<Code> ReadShortCode(BitReader& bits, Alphabet alphabet, bool counts_zeros) {
+  return Code::Read(bits, alphabet, [&](std::vector<size_t>& lengths) -> Result<void> {
+    size_t length = TRY(bits.Read(3));
+    while (length >= 7 && TRY(bits.Read(1)) == 1) ++length;
+    if (length > kLongestCode) return kDamaged;
+    lengths.push_back(length);
+    if (counts_zeros && lengths.size() == 3) lengths.resize(3 + TRY(bits.Read(2)));
+    return {};
+  });
+}
+
+// The first three symbols of the spelling code stand for runs of zeros.
+Result<Code> ReadCharacterCode(BitReader& bits) {
+  constexpr struct {
+    size_t least;
+    size_t extra_bits;
+  } kRuns[] = {{1, 0}, {3, 4}, {20, 9}};
+  const Code spelling = TRY(ReadShortCode(bits, kSpelling, true));
+  return Code::Read(bits, kCharacters, [&](std::vector<size_t>& lengths) -> Result<void> {
+    const size_t symbol = TRY(spelling.Decode(bits));
+    if (symbol < std::size(kRuns)) {
+      lengths.resize(lengths.size() + kRuns[symbol].least + TRY(bits.Read(kRuns[symbol].extra_bits)));
+    } else {
+      lengths.push_back(symbol - std::size(kRuns) + 1);
+    }
+    return {};
+  });
+}
+
+// Returns how much of the output is filled afterwards.
+Result<size_t> DecodeBlock(BitReader& bits, MutableByteSpan output, size_t filled) {
+  size_t symbols = TRY(bits.Read(16));
+  const Code characters = TRY(ReadCharacterCode(bits));
+  const Code positions = TRY(ReadShortCode(bits, kPositions, false));
+  for (; symbols > 0 && filled < output.size(); --symbols) {
+    const size_t symbol = TRY(characters.Decode(bits));
+    if (symbol < kLiterals) {
+      output[filled++] = static_cast<UINT8>(symbol);
+      continue;
+    }
+    const size_t width = TRY(positions.Decode(bits));
+    const size_t distance = 1 + (width == 0 ? 0 : size_t{1} << (width - 1) | TRY(bits.Read(width - 1)));
+    if (distance > filled) return kDamaged;
+    const size_t end = std::min(output.size(), filled + symbol - kLiterals + kShortestMatch);
+    for (; filled < end; ++filled) output[filled] = output[filled - distance];
+  }
+  return filled;
+}
+
+Result<Header> ReadHeader(ByteSpan source) {
+  const Result<Header> header = ReadAt<Header>(source);
+  if (!header || header->compressed_size > source.size() - sizeof(Header)) return kDamaged;
+  return header;
+}
+
+Result<void> Decode(ByteSpan source, MutableByteSpan destination) {
+  const Header header = TRY(ReadHeader(source));
+  if (header.original_size != destination.size()) return kDamaged;
+  BitReader bits(source.subspan(sizeof(Header), header.compressed_size));
+  for (size_t filled = 0; filled < destination.size();) filled = TRY(DecodeBlock(bits, destination, filled));
+  return {};
+}
+
+EFI_STATUS EFIAPI GetInfo(EFI_DECOMPRESS_PROTOCOL*, const void* source, UINT32 source_size, UINT32* destination_size,
+                          UINT32* scratch_size) {
+  // None is used, but callers allocate what they are told to, and may take nothing for a failure.
+  constexpr UINT32 kScratchSize = 8;
+  const Result<Header> header = ReadHeader(BytesAt(source, source_size));
+  if (!header) return header.Status();
+  *destination_size = header->original_size;
+  *scratch_size = kScratchSize;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI Decompress(EFI_DECOMPRESS_PROTOCOL*, const void* source, UINT32 source_size, void* destination,
+                             UINT32 destination_size, void*, UINT32) {
+  return Decode(BytesAt(source, source_size), MutableBytesAt(destination, destination_size)).Status();
+}
+
+constinit EFI_DECOMPRESS_PROTOCOL protocol{GetInfo, Decompress};
+
+}  // namespace
+
+void Decompression::PowerOn() {
+  EFI_HANDLE handle = nullptr;
+  gBS->InstallProtocolInterface(&handle, &EFI_DECOMPRESS_PROTOCOL_GUID, EFI_NATIVE_INTERFACE, &protocol);
+}
+
+}  // namespace board

@@ -1,0 +1,155 @@
+#include "shell/commands/debug/compression/dictionary.h"
+
+namespace shell::debug1 {
+
+Dictionary::Dictionary(ByteSpan source) : source_(source) {
+  for (int root = kWindow; root < kBranches; ++root) level_[root] = 1;
+  for (Node node = 1; node < kWindow - 1; ++node) next_[node] = node + 1;
+  Read(kWindow, kWindow + kLongestMatch);
+  DictInsert();
+}
+
+void Dictionary::Read(int at, int count) {
+  if (source_.size() < static_cast<size_t>(count)) count = static_cast<int>(source_.size());
+  if (count > 0) __builtin_memcpy(window_ + at, source_.data(), count);
+  source_ = source_.subspan(count);
+  remaining_ += count;
+}
+
+void Dictionary::DictAdvance() {
+  --remaining_;
+  if (++current_ == 2 * kWindow) {
+    __builtin_memmove(window_, window_ + kWindow, kWindow + kLongestMatch);
+    Read(kWindow + kLongestMatch, kWindow);
+    current_ = kWindow;
+  }
+  DictRemove();
+  DictInsert();
+}
+
+Dictionary::Node Dictionary::DictFindChild(Node parent, UINT8 byte) {
+  parent_[0] = parent;  // ends the search at the chain's end
+  Node child = next_[ChainOf(parent, byte)];
+  while (parent_[child] != parent) child = next_[child];
+  return child;
+}
+
+void Dictionary::DictAddChild(Node parent, UINT8 byte, Node child) {
+  const Node head = ChainOf(parent, byte);
+  const Node first = std::exchange(next_[head], child);
+  next_[child] = first;
+  previous_[first] = child;
+  previous_[child] = head;
+  parent_[child] = parent;
+  ++child_count_[parent];
+}
+
+void Dictionary::Unlink(Node node) {
+  const Node before = previous_[node];
+  const Node after = next_[node];
+  next_[before] = after;
+  previous_[after] = before;
+}
+
+// Puts a node in another's place, in its chain and below its parent.
+void Dictionary::Replace(Node old, Node node) {
+  const Node before = previous_[node] = previous_[old];
+  const Node after = next_[node] = next_[old];
+  next_[before] = node;
+  previous_[after] = node;
+  parent_[node] = std::exchange(parent_[old], 0);
+}
+
+// Cuts the edge above a node where the current string departs from it.
+void Dictionary::DictSplit(Node old) {
+  const Node node = std::exchange(free_, next_[free_]);
+  Replace(old, node);
+  child_count_[node] = 0;
+  level_[node] = static_cast<UINT8>(match_length_);
+  position_[node] = current_;
+  DictAddChild(node, window_[match_position_ + match_length_], old);
+  DictAddChild(node, window_[current_ + match_length_], current_);
+}
+
+// The current string shares all but the first byte of the last match with the string one byte further on, so the
+// search may begin on the way up from that string's leaf.
+Dictionary::Node Dictionary::ResumeFromLastMatch() {
+  --match_length_;
+  auto node = static_cast<Node>((match_position_ + 1) | kWindow);
+  while (parent_[node] == 0) node = next_[node];
+  while (level_[parent_[node]] >= match_length_) node = parent_[node];
+
+  Node above = parent_[node];
+  for (; (position_[above] & kNotCarried) != 0; above = parent_[above]) position_[above] = current_;
+  if (above < kWindow) position_[above] = current_ | kNotCarried;
+  return node;
+}
+
+// Enters the current string, and finds its longest match on the way.
+void Dictionary::DictInsert() {
+  const UINT8* text = window_ + current_;
+  const auto descend_from = [this, text](Node parent) {
+    const Node child = DictFindChild(parent, text[match_length_]);
+    if (child == 0) {
+      DictAddChild(parent, text[match_length_], current_);
+    } else {
+      ++match_length_;
+    }
+    return child;
+  };
+
+  Node node = 0;
+  if (match_length_ > kShortestMatch) {
+    node = ResumeFromLastMatch();
+  } else {
+    match_length_ = 1;
+    node = descend_from(kWindow + text[0]);
+  }
+  for (; node != 0; node = descend_from(node)) {
+    const bool is_leaf = node >= kWindow;
+    const int limit = is_leaf ? kLongestMatch : level_[node];
+    match_position_ = InWindow(is_leaf ? node : position_[node]);
+    const UINT8* earlier = window_ + match_position_;
+    int length = match_length_;
+    while (length < limit && text[length] == earlier[length]) ++length;
+    match_length_ = length;
+
+    if (length < limit) return DictSplit(node);
+    if (length >= kLongestMatch) {
+      // The new leaf stands for both strings, and the old one points to it.
+      Replace(node, current_);
+      next_[node] = current_;
+      return;
+    }
+    position_[node] = current_;
+  }
+}
+
+// Hands a node's position to those above it before the node goes, and returns that position.
+int Dictionary::CarryPositionUp(Node node) {
+  const int own = InWindow(position_[node]);
+  int latest = own;
+  for (Node above = parent_[node]; above < kWindow; above = parent_[above]) {
+    const bool was_carried = (position_[above] & kNotCarried) == 0;
+    if (InWindow(position_[above]) > latest) latest = InWindow(position_[above]);
+    position_[above] = static_cast<UINT16>(latest | kWindow | (was_carried ? kNotCarried : 0));
+    if (was_carried) break;
+  }
+  return own;
+}
+
+// Drops the string that is leaving the window, whose leaf has the number that the current one needs.
+void Dictionary::DictRemove() {
+  const Node parent = std::exchange(parent_[current_], 0);
+  if (parent == 0) return;
+  Unlink(current_);
+  if (parent >= kWindow || --child_count_[parent] > 1) return;
+
+  // A node with one child is dissolved.
+  const Node child = DictFindChild(parent, window_[CarryPositionUp(parent) + level_[parent]]);
+  Unlink(child);
+  Replace(parent, child);
+  next_[parent] = std::exchange(free_, parent);
+}
+
+}  // namespace shell::debug1

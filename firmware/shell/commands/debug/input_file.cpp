@@ -1,0 +1,16 @@
+#include "shell/commands/debug/input_file.h"
+
+#include "shell/commands/debug/messages.h"
+
+namespace shell::debug1 {
+
+Result<InputFile> OpenInput(Invocation& call, TextView name) {
+  Result<String> found = ShellLibFindFileOnPath(name);
+  if (found.Status() == EFI_OUT_OF_RESOURCES) return call.Fail(SHELL_OUT_OF_RESOURCES, msg::kOutOfMemory);
+  if (!found) return call.Fail(SHELL_NOT_FOUND, msg::kFileNotFound, name);
+  Result<ShellFile> file = ShellLibOpenFileByName(*found);
+  if (!file) return call.Fail(SHELL_NOT_FOUND, msg::kCannotOpenFile, name);
+  return InputFile{std::move(*found), std::move(*file)};
+}
+
+}  // namespace shell::debug1
