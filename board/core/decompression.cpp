@@ -150,7 +150,7 @@ Result<size_t> DecodeBlock(BitReader& bits, MutableByteSpan output, size_t fille
 Result<Header> ReadHeader(ByteSpan source) {
   const Result<Header> header = ReadAt<Header>(source);
   if (!header || header->compressed_size > source.size() - sizeof(Header)) return kDamaged;
-  return header;
+  return *header;
 }
 
 Result<void> Decode(ByteSpan source, MutableByteSpan destination) {

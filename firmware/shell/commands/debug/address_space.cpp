@@ -83,7 +83,8 @@ Result<void> AddressSpace::MmAccess(Direction direction, UINT64 address, UINT64&
   const bool writes = direction == Direction::kWrite;
   const int width = std::countr_zero(item_size_);
   const auto through = [&](auto* protocol, const auto& access, auto width_code, UINT64 at) {
-    return writes ? access.Write(protocol, width_code, at, 1, &value) : access.Read(protocol, width_code, at, 1, &value);
+    return writes ? access.Write(protocol, width_code, at, 1, &value)
+                  : access.Read(protocol, width_code, at, 1, &value);
   };
   const auto bridge_width = static_cast<EFI_PCI_ROOT_BRIDGE_IO_PROTOCOL_WIDTH>(width);
   if (IsConfigSpace(kind_)) {

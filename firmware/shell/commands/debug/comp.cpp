@@ -24,7 +24,8 @@ CHAR16 Shown(UINT8 byte) {
 }
 
 // Both blocks begin with the difference, and hold `count` of the bytes that a report covers.
-Result<void> Report(const Invocation& call, std::span<const Side, 2> sides, size_t number, UINT64 offset, size_t count) {
+Result<void> Report(const Invocation& call, std::span<const Side, 2> sides, size_t number, UINT64 offset,
+                    size_t count) {
   while (sides[0].block[count - 1] == sides[1].block[count - 1]) --count;
   Vector<FormatArgument> arguments;
   TRY(arguments.Append(number));
@@ -66,7 +67,8 @@ Result<size_t> Compare(Invocation& call, const InputFile& first, const InputFile
 
 Result<UINT64> SizeOf(Invocation& call, const InputFile& input) {
   const Result<UINT64> size = ShellLibGetFileSize(input.file);
-  return size ? size : call.Fail(SHELL_DEVICE_ERROR, msg::kReadFileError, input.name);
+  if (!size) return call.Fail(SHELL_DEVICE_ERROR, msg::kReadFileError, input.name);
+  return *size;
 }
 
 Result<void> CompCommandMain(Invocation& call) {

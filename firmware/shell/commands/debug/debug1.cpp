@@ -8,10 +8,23 @@ namespace shell::debug1 {
 
 constexpr const Command* kCommands[] = {
     SHELL_COMMAND(kSetSize),
+    SHELL_COMMAND(kComp),
     SHELL_COMMAND(kMode),
+    SHELL_COMMAND(kMemMap),
+    SHELL_COMMAND(kEfiCompress),
+    SHELL_COMMAND(kEfiDecompress),
+    SHELL_COMMAND(kDmem),
+    SHELL_COMMAND(kLoadPciRom),
+    SHELL_COMMAND(kMm),
+    SHELL_COMMAND(kSetVar),
+    SHELL_COMMAND(kSerMode),
+    SHELL_COMMAND(kDmpStore),
+    SHELL_COMMAND(kDblk),
     SHELL_COMMAND(kEdit),
     SHELL_COMMAND(kHexEdit),
 };
+
+constexpr CommandAlias kAliases[] = {{u"dmem", u"mem"}};
 
 constexpr EFI_GUID DEBUG1_COMMANDS_PACKAGE_LIST_GUID = "25f200aa-d3cb-470a-bf51-e7d162d22e6f"_guid;
 constexpr UINT8 kProfileBit = 0x02;
@@ -31,6 +44,7 @@ constexpr CommandSet kCommandSet = {
               .invalid_argument = msg::kInvalidArgument,
               .out_of_memory = msg::kOutOfMemory},
     .commands = kCommands,
+    .aliases = kAliases,
 };
 
 }  // namespace shell::debug1

@@ -19,7 +19,8 @@ Result<void> Dump(UINT64 address, ByteSpan bytes) {
   for (size_t done = 0; done < bytes.size(); done += kBetweenBreakChecks) {
     TRY(CheckBreak());
     const ByteSpan rest = bytes.subspan(done);
-    TRY(ShellCommandHexDump(2, address + done, rest.size() > kBetweenBreakChecks ? rest.first(kBetweenBreakChecks) : rest));
+    TRY(ShellCommandHexDump(2, address + done,
+                            rest.size() > kBetweenBreakChecks ? rest.first(kBetweenBreakChecks) : rest));
   }
   return {};
 }

@@ -28,8 +28,8 @@ struct Selection {
 Error NothingChosen(Invocation& call, const Selection& selection) {
   const bool has_pattern = selection.pattern != nullptr;
   if (selection.vendor) {
-    return call.Fail(SHELL_NOT_FOUND, has_pattern ? msg::kNoVariablesOfBoth : msg::kNoVariablesOfGuid, *selection.vendor,
-                     selection.pattern);
+    return call.Fail(SHELL_NOT_FOUND, has_pattern ? msg::kNoVariablesOfBoth : msg::kNoVariablesOfGuid,
+                     *selection.vendor, selection.pattern);
   }
   return call.Fail(SHELL_NOT_FOUND, has_pattern ? msg::kNoVariablesOfName : msg::kNoVariables, selection.pattern);
 }

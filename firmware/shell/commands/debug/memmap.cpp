@@ -36,14 +36,26 @@ constexpr MemoryType kTypes[] = {
 };
 
 // The order of the totals in the table, and in the summary record.
-constexpr EFI_MEMORY_TYPE kTableOrder[] = {
-    EfiReservedMemoryType,      EfiLoaderCode,          EfiLoaderData,        EfiBootServicesCode, EfiBootServicesData,
-    EfiRuntimeServicesCode,     EfiRuntimeServicesData, EfiACPIReclaimMemory, EfiACPIMemoryNVS,    EfiMemoryMappedIO,
-    EfiMemoryMappedIOPortSpace, EfiPalCode,             EfiConventionalMemory};
-constexpr EFI_MEMORY_TYPE kSummaryOrder[] = {
-    EfiReservedMemoryType,      EfiBootServicesCode, EfiBootServicesData,  EfiRuntimeServicesCode,
-    EfiRuntimeServicesData,     EfiLoaderCode,       EfiLoaderData,        EfiConventionalMemory, EfiMemoryMappedIO,
-    EfiMemoryMappedIOPortSpace, EfiUnusableMemory,   EfiACPIReclaimMemory, EfiACPIMemoryNVS,      EfiPalCode};
+constexpr EFI_MEMORY_TYPE kTableOrder[] = {EfiReservedMemoryType,
+                                           EfiLoaderCode,
+                                           EfiLoaderData,
+                                           EfiBootServicesCode,
+                                           EfiBootServicesData,
+                                           EfiRuntimeServicesCode,
+                                           EfiRuntimeServicesData,
+                                           EfiACPIReclaimMemory,
+                                           EfiACPIMemoryNVS,
+                                           EfiMemoryMappedIO,
+                                           EfiMemoryMappedIOPortSpace,
+                                           EfiPalCode,
+                                           EfiConventionalMemory};
+constexpr EFI_MEMORY_TYPE kSummaryOrder[] = {EfiReservedMemoryType,  EfiBootServicesCode,
+                                             EfiBootServicesData,    EfiRuntimeServicesCode,
+                                             EfiRuntimeServicesData, EfiLoaderCode,
+                                             EfiLoaderData,          EfiConventionalMemory,
+                                             EfiMemoryMappedIO,      EfiMemoryMappedIOPortSpace,
+                                             EfiUnusableMemory,      EfiACPIReclaimMemory,
+                                             EfiACPIMemoryNVS,       EfiPalCode};
 
 struct PageCounts {
   UINT64 of_type[std::size(kTypes)];
@@ -115,7 +127,10 @@ Result<void> MemMapCommandMain(Invocation& call) {
 
 }  // namespace
 
-extern constexpr Command kMemMap = {
-    .name = u"memmap", .run = MemMapCommandMain, .help = msg::kMemmapHelp, .options = kOptions, .arguments = Exactly(0)};
+extern constexpr Command kMemMap = {.name = u"memmap",
+                                    .run = MemMapCommandMain,
+                                    .help = msg::kMemmapHelp,
+                                    .options = kOptions,
+                                    .arguments = Exactly(0)};
 
 }  // namespace shell::debug1

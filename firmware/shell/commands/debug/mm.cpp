@@ -8,14 +8,19 @@
 namespace shell::debug1 {
 namespace {
 
-constexpr SHELL_OPTION_ROW kOptions[] = {{u"-mmio"}, {u"-mem"}, {u"-io"}, {u"-pci"}, {u"-pcie"}, {u"-n"}, {u"-w", OptionValue}};
+constexpr SHELL_OPTION_ROW kOptions[] = {{u"-mmio"}, {u"-mem"},           {u"-io"}, {u"-pci"}, {u"-pcie"},
+                                         {u"-n"},    {u"-w", OptionValue}};
 constexpr UINT64 kLastPort = 0xFFFF;
 
 // By MM_ACCESS_KIND.
 constexpr struct {
   TextView option;
   TextView tag;
-} kKinds[] = {{u"-mem", u"%HMEM%N"}, {u"-mmio", u"%HMMIO%N"}, {u"-io", u"%HIO%N"}, {u"-pci", u"%HPCI%N"}, {u"-pcie", u"%HPCIE%N"}};
+} kKinds[] = {{u"-mem", u"%HMEM%N"},
+              {u"-mmio", u"%HMMIO%N"},
+              {u"-io", u"%HIO%N"},
+              {u"-pci", u"%HPCI%N"},
+              {u"-pcie", u"%HPCIE%N"}};
 
 // The item that the command is at. Its failures have been announced.
 class Item {

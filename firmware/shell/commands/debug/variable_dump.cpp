@@ -40,7 +40,8 @@ Result<Vector<VariableRecord>> DecodeVariableDump(ByteSpan file) {
   Vector<VariableRecord> variables;
   for (ByteReader reader(file); !reader.AtEnd();) {
     Result<VariableRecord> variable = ReadRecord(reader);
-    if (!variable) return Error(variable.Status() == EFI_OUT_OF_RESOURCES ? EFI_OUT_OF_RESOURCES : EFI_VOLUME_CORRUPTED);
+    if (!variable)
+      return Error(variable.Status() == EFI_OUT_OF_RESOURCES ? EFI_OUT_OF_RESOURCES : EFI_VOLUME_CORRUPTED);
     TRY(variables.Append(std::move(*variable)));
   }
   return variables;

@@ -12,7 +12,8 @@ inline Result<EFI_GUID> VendorOption(Invocation& call) {
   const std::optional<TextView> text = TRY(call.CheckedValue(u"-guid"));
   if (!text) return EFI_GLOBAL_VARIABLE;
   const Result<EFI_GUID> vendor = ParseGuid(*text);
-  return vendor ? vendor : call.InvalidArgument(*text);
+  if (!vendor) return call.InvalidArgument(*text);
+  return *vendor;
 }
 
 }  // namespace shell::debug1
