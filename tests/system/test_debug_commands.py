@@ -261,9 +261,9 @@ def rom_image(code, code_type=3, compression=0, last=False, units=None):
 
 @pytest.mark.release
 def test_loadpcirom(board):
-    board.add_image("lifecycle_driver")
-    board.script("eficompress lifecycle_driver.efi packed")
-    driver = board.read("lifecycle_driver.efi")
+    board.add_image("LifecycleDriver")
+    board.script("eficompress LifecycleDriver.efi packed")
+    driver = board.read("LifecycleDriver.efi")
     board.write("good.rom", rom_image(b"legacy", code_type=0) + rom_image(driver) + rom_image(b"junk")
                 + rom_image(board.read("packed"), compression=1, last=True) + rom_image(driver))
     lines, status = outcome(board, "attrib +r good.rom\nloadpcirom good.rom")
