@@ -347,3 +347,27 @@ def test_the_mouse_selects_what_hexedit_cuts(board, events, cursor, rest):
     assert screen.cursor == cursor
     screen.press(Key.F6, SAVE)
     assert board.read("a") == rest
+
+
+@pytest.mark.release
+@pytest.mark.parametrize("editor, changed", [("edit", b"41old"), ("hexedit", b"Ald")])
+def test_no_failed_allocation_loses_the_file(board, editor, changed):
+    def allocations(line, *options):
+        board.write("a", "old")
+        board.script(line, keys=f"{ctrl('e')}{ctrl('w')}41{QUIT}y{QUIT}y", options=options, status=None)
+        return sum(image["allocations"] for image in board.usage)
+
+    outcomes = set()
+    for nth in range(allocations("# nothing"), allocations(f"{editor} a")):
+        allocations(f"{editor} a", "--fail-alloc", nth)
+        outcomes.add(board.read("a"))
+    assert outcomes == {b"old", changed}
+
+
+def test_edit_on_the_independent_firmware(qemu):
+    qemu.write("a.txt", "one\r\ntwo")
+    screen = qemu.terminal()
+    for keys, awaited in [("edit a.txt\r", "2 Lines Read"), ("new\r", "2,1"), (ctrl("q"), "File modified"), ("y", ":\\>"),
+                          ("type a.txt\r", "new\none\ntwo")]:
+        screen.send(keys)
+        screen.wait_for(awaited, busy=True)

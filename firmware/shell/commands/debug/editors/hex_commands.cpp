@@ -39,7 +39,7 @@ Result<void> HexEditor::Load(HexSource source) {
   ResetView(kBytesPerRow);
   digit_ = Digit::kHigh;
   has_warned_of_length_ = false;
-  status_.SetMessage(u"%ld Lines Read", RowCount());
+  status_.SetMessage(u"%d Lines Read", RowCount());
   return {};
 }
 
@@ -57,7 +57,7 @@ Result<void> HexEditor::FileImageSave(TextView name) {
     return bytes_.size() == 0 ? Result<void>() : file.Write(bytes_.Range(0, bytes_.size()));
   }));
   is_modified_ = source_.is_read_only = false;
-  status_.SetMessage(u"%ld Lines Wrote", RowCount());
+  status_.SetMessage(u"%d Lines Wrote", RowCount());
   return {};
 }
 

@@ -59,14 +59,14 @@ Result<void> TextEditor::FileBufferLoad(String name) {
   if (file->exists) type_ = TypeOfText(file->contents);
   ResetView(screen_.Columns());
   const bool is_empty = lines_.size() == 1 && lines_[0].empty();
-  status_.SetMessage(u"%ld Lines Read", is_empty ? 0 : lines_.size());
+  status_.SetMessage(u"%d Lines Read", is_empty ? 0 : lines_.size());
   return {};
 }
 
 Result<void> TextEditor::FileBufferStore(TextView name) {
   TRY(SaveWholeFile(name, status_, [&](FileRef file) { return lines_.Write(file, type_); }));
   is_modified_ = is_read_only_ = false;
-  status_.SetMessage(u"%ld Lines Wrote", lines_.size());
+  status_.SetMessage(u"%d Lines Wrote", lines_.size());
   return {};
 }
 
