@@ -68,6 +68,13 @@ def test_a_damaged_tree_is_not_installed(board, tree, damage):
     assert "seems corrupt" in run.uart and OWN_MODEL in run.lines and "Installation of\n'Fv(" in run
 
 
+def test_a_tree_is_installed_from_a_range_of_memory(board, tree):
+    start = int(re.findall(r"^Available +(\w{16})", board.script("memmap").text, re.M)[-1], 16) + 0x1000
+    stores = "".join(f"mm {start + offset:X} {byte:X}\n" for offset, byte in enumerate(tree))
+    run = board.script(f"{stores}setfdt -i MemoryMapped(7,0x{start:X},0x{start + len(tree):X})\ndumpfdt")
+    assert TEST_MODEL in run.lines
+
+
 def test_refusals_leave_the_stored_path_alone(board):
     run = board.script("""
         setfdt MAC(021a2b3c4d5e,0x1)/IPv4(192.168.1.1)/fdt.dtb
@@ -83,6 +90,6 @@ def test_refusals_leave_the_stored_path_alone(board):
 
 
 def test_the_independent_firmwares_own_tree_is_printed(qemu):
-    qemu.add_driver("Treeplant")
-    run = qemu.script("dumpfdt")
+    qemu.add_image("Treeplant")
+    run = qemu.script("load Treeplant.efi\ndumpfdt")
     assert '    compatible = "linux,dummy-virt";' in run.lines and run.lines[-1] == " };"

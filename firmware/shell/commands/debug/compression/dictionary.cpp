@@ -1,6 +1,23 @@
 #include "shell/commands/debug/compression/dictionary.h"
 
 namespace shell::debug1 {
+namespace {
+
+// How many bytes, up to `limit`, two strings have in common, given that their first `known` are the same. It compares
+// whole words, and so looks at a few bytes beyond the limit.
+int CommonLength(const UINT8* one, const UINT8* other, int known, int limit) {
+  for (int length = known; length < limit; length += sizeof(UINT64)) {
+    UINT64 words[2];
+    __builtin_memcpy(&words[0], one + length, sizeof(UINT64));
+    __builtin_memcpy(&words[1], other + length, sizeof(UINT64));
+    if (words[0] == words[1]) continue;
+    length += std::countr_zero(words[0] ^ words[1]) / 8;
+    return length < limit ? length : limit;
+  }
+  return limit;
+}
+
+}  // namespace
 
 Dictionary::Dictionary(ByteSpan source) : source_(source) {
   for (int root = kWindow; root < kBranches; ++root) level_[root] = 1;
@@ -16,7 +33,8 @@ void Dictionary::Read(int at, int count) {
   remaining_ += count;
 }
 
-void Dictionary::DictAdvance() {
+// This runs for every byte of the source, and calls would take a good part of its time.
+[[gnu::flatten]] void Dictionary::DictAdvance() {
   --remaining_;
   if (++current_ == 2 * kWindow) {
     __builtin_memmove(window_, window_ + kWindow, kWindow + kLongestMatch);
@@ -110,9 +128,7 @@ void Dictionary::DictInsert() {
     const int limit = is_leaf ? kLongestMatch : level_[node];
     match_position_ = InWindow(is_leaf ? node : position_[node]);
     const UINT8* earlier = window_ + match_position_;
-    int length = match_length_;
-    while (length < limit && text[length] == earlier[length]) ++length;
-    match_length_ = length;
+    const int length = match_length_ = CommonLength(text, earlier, match_length_, limit);
 
     if (length < limit) return DictSplit(node);
     if (length >= kLongestMatch) {
