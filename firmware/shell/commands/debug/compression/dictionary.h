@@ -63,7 +63,7 @@ class Dictionary {
   Node free_ = 1;
 
   UINT8 window_[2 * kWindow + kLongestMatch + sizeof(UINT64)] = {};  // with room to compare by words
-  UINT8 level_[kBranches] = {};  // the length of the string that a node stands for
+  UINT8 level_[kBranches] = {};                                      // the length of the string that a node stands for
   UINT8 child_count_[kBranches] = {};
   UINT16 position_[kBranches] = {};  // a recent place where that string begins
   Node parent_[kNodes] = {};
