@@ -3,8 +3,10 @@
 #include "lib/base/scope.h"
 #include "lib/hii/protocols.h"
 #include "lib/services/image.h"
+#include "shell/commands/boot/install1.h"
 #include "shell/commands/console/level3.h"
 #include "shell/commands/debug/debug1.h"
+#include "shell/commands/driver/driver1.h"
 #include "shell/commands/files/level2.h"
 #include "shell/commands/script/level1.h"
 #include "shell/core/startup/shell_main.h"
@@ -20,10 +22,9 @@ constexpr Library kLibraries[] = {
 
 // Of two commands of one name the first is kept, and "profiles" lists the sets in this order.
 constexpr Library kCommandSets[] = {
-    {Level2CommandsConstructor, Level2CommandsDestructor},
-    {Level1CommandsConstructor, Level1CommandsDestructor},
-    {Level3CommandsConstructor, Level3CommandsDestructor},
-    {Debug1CommandsConstructor, Debug1CommandsDestructor},
+    {Level2CommandsConstructor, Level2CommandsDestructor}, {Level1CommandsConstructor, Level1CommandsDestructor},
+    {Level3CommandsConstructor, Level3CommandsDestructor}, {Driver1CommandsConstructor, Driver1CommandsDestructor},
+    {Debug1CommandsConstructor, Debug1CommandsDestructor}, {Install1CommandsConstructor, Install1CommandsDestructor},
 };
 
 // The sets need memory, so a failure of theirs ends the shell and does not stop the machine.

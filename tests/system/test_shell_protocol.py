@@ -33,3 +33,18 @@ def test_members(board):
 
     run = board.script("ShellClient help tool.EFI NAME\nShellClient names")
     assert run.lines[:2] == ["tool's name", "[Success]"] and {"cwd", "path"} <= set(run.lines[2].split())
+
+
+def test_names_of_guids_and_devices(board):
+    board.add_image("ShellClient")
+    calls = ["guid Mine", "guid MINE", "guid shellenvironment", "guid Pcd", "guid UnknownDevice", "device 0", "device 2"]
+    lines = board.script("".join(f"ShellClient {call}\n" for call in calls) + "dh -p mine\nmap fs0:").lines
+    assert lines[:6] == [
+        "Success, 11111111-2222-3333-4444-555555555555 Mine [Success]",
+        "Access Denied, 11111111-2222-3333-4444-555555555555 Mine [Success]",
+        "Access Denied, 47C7B221-C42A-11D2-8E57-00A0C969723B ShellEnvironment2 [Success]",
+        "Access Denied, 11B34006-D85B-4D0A-A290-D5A571310EF7 Pcd [Success]",
+        "Access Denied, [Not Found]",
+        "[Invalid Parameter]",
+    ]
+    assert lines[6] == f"{lines[-1].strip()} [Success]"

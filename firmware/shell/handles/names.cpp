@@ -4,6 +4,7 @@
 #include "lib/device_path/text.h"
 #include "lib/services/variable.h"
 #include "shell/handles/versions.h"
+#include "uefi/loaded_image.h"
 
 namespace shell {
 namespace {
@@ -51,6 +52,12 @@ Result<AsciiString> HandleParsingBestLanguage(const CHAR8* supported, AsciiView 
 const CHAR16* HandleParsingDriverName(EFI_HANDLE driver, AsciiView language) {
   const CHAR16* name = AskName({driver}, ProtocolVersion::kSecond, language);
   return name != nullptr ? name : AskName({driver}, ProtocolVersion::kFirst, language);
+}
+
+Result<DevicePath> DriverImagePath(EFI_HANDLE image) {
+  const auto* loaded = FindProtocol<EFI_LOADED_IMAGE_PROTOCOL>(image);
+  if (loaded == nullptr || loaded->DeviceHandle == nullptr) return Error(EFI_NOT_FOUND);
+  return DevPathAppend(TRY(DevPathOfHandle(loaded->DeviceHandle)), DevicePathView::Of(loaded->FilePath).ValueOr({}));
 }
 
 Result<String> DeviceName(const HandleRelations& relations, EFI_HANDLE device, EFI_SHELL_DEVICE_NAME_FLAGS flags,

@@ -1,6 +1,7 @@
 // What drivers call themselves and their devices. An empty language stands for the platform's.
 #pragma once
 
+#include "lib/device_path/device_path.h"
 #include "lib/services/language.h"
 #include "shell/handles/relations.h"
 #include "uefi/shell.h"
@@ -12,6 +13,9 @@ Result<AsciiString> HandleParsingBestLanguage(const CHAR8* supported, AsciiView 
 
 // The driver's own text, which is not to be kept; null when it has none.
 const CHAR16* HandleParsingDriverName(EFI_HANDLE driver, AsciiView language = {});
+
+// Where an image was loaded from: its device's path, and behind that its file's.
+Result<DevicePath> DriverImagePath(EFI_HANDLE image);
 
 inline constexpr EFI_SHELL_DEVICE_NAME_FLAGS kAnyDeviceName =
     EFI_DEVICE_NAME_USE_COMPONENT_NAME | EFI_DEVICE_NAME_USE_DEVICE_PATH;

@@ -5,8 +5,10 @@
 #include "lib/base/number.h"
 #include "lib/services/console.h"
 #include "lib/services/image.h"
+#include "lib/services/protocol.h"
 #include "lib/shell/binding.h"
 #include "uefi/device_path.h"
+#include "uefi/file.h"
 
 namespace {
 
@@ -73,6 +75,25 @@ EFI_STATUS Lines(EFI_SHELL_PROTOCOL& shell) {
   return EFI_SUCCESS;
 }
 
+// Registers the name for a GUID of its own, and then looks the name up and names what it finds.
+EFI_STATUS GuidName(EFI_SHELL_PROTOCOL& shell) {
+  EFI_GUID guid = "11111111-2222-3333-4444-555555555555"_guid;
+  const CHAR16* name = nullptr;
+  ConsolePrint(u"%r, ", shell.RegisterGuidName(&guid, Word(2)));
+  TRY(shell.GetGuidFromName(Word(2), &guid));
+  TRY(shell.GetGuidName(&guid, &name));
+  ConsolePrint(u"%g %s ", guid, name);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS VolumeName(EFI_SHELL_PROTOCOL& shell) {
+  const auto flags = static_cast<EFI_SHELL_DEVICE_NAME_FLAGS>(TRY(StrParseDecimal(Word(2))));
+  Owned<CHAR16> name;
+  TRY(shell.GetDeviceName(TRY(HandlesWith(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID))[0], flags, nullptr, name.Out()));
+  ConsolePrint(u"%s ", name.Get());
+  return EFI_SUCCESS;
+}
+
 constexpr struct {
   TextView name;
   EFI_STATUS (*call)(EFI_SHELL_PROTOCOL& shell);
@@ -80,6 +101,7 @@ constexpr struct {
     {u"find", FindFiles},      {u"list", FindFilesInDir},
     {u"stream", OpenStream},   {u"path", PathRoundTrip},
     {u"names", VariableNames}, {u"help", Help},
+    {u"guid", GuidName},       {u"device", VolumeName},
     {u"paged", Lines},         {u"delete", [](EFI_SHELL_PROTOCOL& shell) { return shell.DeleteFileByName(Word(2)); }},
 };
 
