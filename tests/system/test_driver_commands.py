@@ -186,7 +186,7 @@ def test_drvcfg_through_the_protocols(bus):
         "drvcfg -v $D $F $2": ["Validate Configuration Options",
                                line("[$F]  Child[$2]", " - Options not valid. Status = Device Error"), "0x7"],
         "drvcfg -s -l fr": ["Set Configuration Options",
-                            "<set fr>" + line("[--]", " - Options set.  Action Required is None"), "None", "0x0"],
+                            "<set fr>", line("[--]", " - Options set.  Action Required is None"), "None", "0x0"],
         "drvcfg -f 2 $D $E": ["Force Default Configuration to DefaultType 00000002", line("[$E]", forced + "Restart controller"),
                               "", "Press [ENTER] to restart controller", "Controller restarted", "0x0"],
         "drvcfg -c -f 1 $D $F": ["Force Default Configuration to DefaultType 00000001", line("[$F]", forced + "Stop Controller"),
