@@ -1,7 +1,9 @@
 """bcfg, judged by the variables that it leaves."""
+import re
 import struct
 import zlib
 
+from support.boot import order
 from support.machine import ucs2
 
 PATH = bytes.fromhex("02010c00d041030a05000000" "7fff0400")
@@ -9,10 +11,6 @@ PATH = bytes.fromhex("02010c00d041030a05000000" "7fff0400")
 
 def option(description, data=b"", path=PATH):
     return struct.pack("<IH", 1, len(path)) + ucs2(description) + path + data
-
-
-def order(*numbers):
-    return struct.pack(f"<{len(numbers)}H", *numbers)
 
 
 def test_add_move_and_remove(board):
@@ -105,3 +103,16 @@ def test_optional_data_and_hot_keys(board):
     assert board.variables["Boot0001"] == option("a", b"\1\2\3")
     assert board.variables["Boot000B"] == (stored := option("b", ucs2("two words")))
     assert board.variables["Key0001"] == struct.pack("<IIH4H", 0x80000200, zlib.crc32(stored), 11, 0, 0x42, 11, 0)
+
+
+def test_the_boot_manager_honours_an_option_and_its_hot_key(board):
+    board.add_image("BootWitness")
+    board.script("""
+        bcfg boot add 0 BootWitness.efi First
+        bcfg boot add 1 BootWitness.efi Second
+        bcfg boot -opt 0 ^"off^"
+        bcfg boot -opt 1 ^"off^"
+        bcfg boot -opt 1 0x40000000 0 0x78
+    """)
+    for keys, number in ("\r", "0000"), ("x\r", "0001"):
+        assert re.findall(r"^booted (\w+):", board.boot(keys).text, re.MULTILINE) == [number]

@@ -26,8 +26,8 @@ Result<void> DumpEdid(String& text, EFI_HANDLE handle, EFI_STRING_ID size_messag
   TRY(AppendMessage(text, data_message));
   String lines;
   TRY(ShellCommandHexDumpToString(lines, kIndent, 0, BytesAt(edid.Edid, edid.SizeOfEdid)));
-  // The bytes may spell a colour escape.
-  return text.Append(TRY(ShellLibReplaceText(lines, u"%", u"^%")));
+  // The bytes may spell a colour escape, so each percent sign is parted from what follows by one that does nothing.
+  return text.Append(TRY(ShellLibReplaceText(lines, u"%", u"%%N")));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "shell/commands/debug/debug1.h"
 
+#include "shell/commands/boot/install1.h"
 #include "shell/commands/debug/messages.h"
 #include "shell/commands/registration.h"
 #include "shell/core/state/build_settings.h"
@@ -40,7 +41,13 @@ constexpr CommandSet kCommandSet = {
 
 Result<void> shell::Debug1CommandsConstructor() {
   if ((ShellProfileMask & debug1::kProfileBit) == 0) return {};
-  return RegisterCommandSet(debug1::kCommandSet);
+  TRY(RegisterCommandSet(debug1::kCommandSet));
+  const Result<void> registered = BcfgCommandRegister(debug1::kCommandSet.profile);
+  if (!registered) UninstallCommandStrings(debug1::kCommandSet);
+  return registered;
 }
 
-void shell::Debug1CommandsDestructor() { UninstallCommandStrings(debug1::kCommandSet); }
+void shell::Debug1CommandsDestructor() {
+  BcfgCommandUnregister();
+  UninstallCommandStrings(debug1::kCommandSet);
+}
