@@ -4,7 +4,7 @@ import struct
 from harness import BUILD, Row, script_command, seconds
 from support.variables import VariableStore
 
-REPEATS = 10
+REPEATS = 40
 
 
 def measure(folder):

@@ -73,8 +73,8 @@ def test_refusals_change_nothing(board):
         "driver -opt 0 0x40000000 0 0x42": "Boot must be selected for hot key options.",
         "driver -opt 0 a.efi": "Unable to set Driver0000",
     }
-    run = board.script("echo ready\n" + "".join(f"bcfg {words}\n" for words in cases) + "echo %lasterror%")
-    assert run.lines[1:] == [f"bcfg: {message}" for message in cases.values()] + ["0x0"]
+    run = board.script("dh > NUL\n" + "".join(f"bcfg {words}\n" for words in cases) + "echo %lasterror%")
+    assert run.lines == [f"bcfg: {message}" for message in cases.values()] + ["0x0"]
     assert {name: board.variables[name] for name in before} == before and "Key0000" not in board.variables
 
 

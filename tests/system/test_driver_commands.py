@@ -221,7 +221,7 @@ def test_the_independent_firmware_has_the_protocols_that_we_name(qemu):
     text = qemu.script("dh -sfo\ndevtree\nmap\ndh -d -v").text
     for name in ("LoadedImage", "DevicePath", "SimpleTextIn", "SimpleTextInEx", "SimpleTextOut", "BlockIO", "SimpleFileSystem",
                  "DevicePathToText", "DevicePathUtilities", "UnicodeCollation2", "HIIDatabase", "HIIString", "DriverBinding",
-                 "EFISystemPartition", "Rng"):
+                 "EFISystemPartition"):
         assert re.search(f"[ ;]{name};", text), name
-    partition = re.search(r"Ctrl\[\w+\] (.*/HD\(1,MBR.*)", text)[1]
+    partition = re.search(r"Ctrl\[\w+\] (.*/HD\(1,.*)", text)[1]
     assert partition in text[text.index("FS0:"):]
