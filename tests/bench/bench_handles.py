@@ -4,7 +4,8 @@ import struct
 from harness import BUILD, Row, script_command, seconds
 from support.variables import VariableStore
 
-REPEATS = 40
+# Each script shows this many handles in all, so that the start of the machine counts for little at either size.
+SHOWN = 160_000
 
 
 def measure(folder):
@@ -14,11 +15,12 @@ def measure(folder):
     store = VariableStore(folder / "variables")
 
     def script_time(lines):
-        return seconds(script_command(volume, f"@echo -off\nload FS0:\\bus.efi\n{lines}", "--variables", store.path))
+        return seconds(script_command(volume, f"@echo -off\nload FS0:\\bus.efi\n{lines}", "--variables", store.path), runs=3)
 
     def time_for(command, handles):
         store["SampleBus", "0b5f3c1e-7a44-4d02-9c61-5e8d2f7b90a3"] = struct.pack("<II", 3, handles)
-        return script_time(f"{command}\n" * REPEATS) - script_time("")
+        repeats = SHOWN // handles
+        return (script_time(f"{command}\n" * repeats) - script_time("")) / repeats
 
     for command in ("dh -d", "devices", "devtree"):
         yield Row(f"{command}: 2,000 handles against 200", time_for(command, 2000) / time_for(command, 200), at_most=12)
