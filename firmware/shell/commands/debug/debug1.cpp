@@ -11,7 +11,8 @@ constexpr const Command* kCommands[] = {
     SHELL_COMMAND(kSetSize),     SHELL_COMMAND(kComp),          SHELL_COMMAND(kMode),    SHELL_COMMAND(kMemMap),
     SHELL_COMMAND(kEfiCompress), SHELL_COMMAND(kEfiDecompress), SHELL_COMMAND(kDmem),    SHELL_COMMAND(kLoadPciRom),
     SHELL_COMMAND(kMm),          SHELL_COMMAND(kSetVar),        SHELL_COMMAND(kSerMode), SHELL_COMMAND(kDmpStore),
-    SHELL_COMMAND(kDblk),        SHELL_COMMAND(kEdit),          SHELL_COMMAND(kHexEdit),
+    SHELL_COMMAND(kDblk),        SHELL_COMMAND(kEdit),          SHELL_COMMAND(kHexEdit), SHELL_COMMAND(kPci),
+    SHELL_COMMAND(kSmbiosView),
 };
 
 constexpr CommandAlias kAliases[] = {{u"dmem", u"mem"}};

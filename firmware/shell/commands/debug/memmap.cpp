@@ -1,7 +1,6 @@
 // memmap: the firmware's memory map, and the totals of each type of memory.
 
-#include "lib/base/bytes.h"
-#include "lib/base/tables.h"
+#include "lib/services/memory_map.h"
 #include "lib/shell/command.h"
 #include "shell/commands/debug/messages.h"
 
@@ -61,25 +60,6 @@ struct PageCounts {
   UINT64 of_type[std::size(kTypes)];
   UINT64 total;
 };
-
-Result<Vector<EFI_MEMORY_DESCRIPTOR>> ReadMemoryMap() {
-  // The buffer itself may add to the map.
-  constexpr UINTN kRoomToGrow = 1024;
-  UINTN size = 0;
-  UINTN key = 0;
-  UINTN stride = 0;
-  UINT32 version = 0;
-  const EFI_STATUS asked = gBS->GetMemoryMap(&size, nullptr, &key, &stride, &version);
-  if (asked != EFI_BUFFER_TOO_SMALL) TRY(asked);
-  size += kRoomToGrow;
-  Bytes map = TRY(Bytes::WithSize(size));
-  TRY(gBS->GetMemoryMap(&size, reinterpret_cast<EFI_MEMORY_DESCRIPTOR*>(map.data()), &key, &stride, &version));
-  if (version != EFI_MEMORY_DESCRIPTOR_VERSION || stride < sizeof(EFI_MEMORY_DESCRIPTOR)) return Error(EFI_UNSUPPORTED);
-
-  Vector<EFI_MEMORY_DESCRIPTOR> descriptors;
-  for (UINTN at = 0; at < size; at += stride) TRY(descriptors.Append(TRY(ReadAt<EFI_MEMORY_DESCRIPTOR>(map, at))));
-  return descriptors;
-}
 
 // A type without a name, such as a vendor's own, is shown as its number.
 Result<void> PrintRange(const Invocation& call, const EFI_MEMORY_DESCRIPTOR& range) {
