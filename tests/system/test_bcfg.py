@@ -116,3 +116,8 @@ def test_the_boot_manager_honours_an_option_and_its_hot_key(board):
     """)
     for keys, number in ("\r", "0000"), ("x\r", "0001"):
         assert re.findall(r"^booted (\w+):", board.boot(keys).text, re.MULTILINE) == [number]
+
+
+def test_addp_begins_at_the_partition(board):
+    board.write("a.efi")
+    assert re.fullmatch(r"  DevPath - HD\(.*\)/\\a.efi", board.script("bcfg boot addp 0 a.efi A\nbcfg boot dump").lines[4])

@@ -274,3 +274,11 @@ def test_loadpcirom(board):
         board.write("bad.rom", content)
         assert outcome(board, "loadpcirom -nc bad.rom") == (
             ["loadpcirom: File 'FS0:\\bad.rom' Image 0 is corrupt.", "Image 'FS0:\\bad.rom' load result: Not Found"], 14)
+
+
+@pytest.mark.release
+def test_loadpcirom_connects_unless_told_not_to(board):
+    board.add_image("SampleBus")
+    board.write("bus.rom", rom_image(board.read("SampleBus.efi"), last=True))
+    assert "Sample child" in board.script("loadpcirom bus.rom\ndevtree")
+    assert "Sample child" not in board.script("loadpcirom -nc bus.rom\ndevtree")

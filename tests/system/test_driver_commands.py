@@ -225,3 +225,8 @@ def test_the_independent_firmware_has_the_protocols_that_we_name(qemu):
         assert re.search(f"[ ;]{name};", text), name
     partition = re.search(r"Ctrl\[\w+\] (.*/HD\(1,.*)", text)[1]
     assert partition in text[text.index("FS0:"):]
+
+
+def test_connecting_the_consoles_needs_their_variables(board):
+    keys = "connect -c\necho %lasterror%\nsetvar ErrOutDev =\nconnect -c\necho %lasterror%\nreset -s\n"
+    assert [line for line in board.boot("\n\n\n" + keys).lines if line.startswith("0x")] == ["0x0", "0x7"]

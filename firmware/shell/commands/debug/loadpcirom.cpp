@@ -7,6 +7,7 @@
 #include "shell/commands/debug/compression/compress.h"
 #include "shell/commands/debug/messages.h"
 #include "shell/commands/debug/option_rom.h"
+#include "shell/handles/relations.h"
 #include "uefi/driver_model.h"
 #include "uefi/loaded_image.h"
 
@@ -56,27 +57,15 @@ Result<void> LoadFile(Invocation& call, const EFI_SHELL_FILE_INFO& file) {
   return loaded;
 }
 
-// The devices that no bus driver has made.
-Result<Vector<EFI_HANDLE>> TopLevelDevices() {
-  const Vector<EFI_HANDLE> handles = TRY(EveryHandle());
-  Vector<EFI_HANDLE> devices = TRY(Vector<EFI_HANDLE>::Copy(handles));
-  for (EFI_HANDLE handle : handles) {
-    for (const EFI_GUID* protocol : TRY(ProtocolsOn(handle))) {
-      if (*protocol == EFI_LOADED_IMAGE_PROTOCOL_GUID || *protocol == EFI_DRIVER_BINDING_PROTOCOL_GUID) {
-        devices.EraseAll(handle);
-      }
-      for (const EFI_OPEN_PROTOCOL_INFORMATION_ENTRY& use : TRY(OpenersOf(handle, *protocol))) {
-        if ((use.Attributes & EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER) != 0) devices.EraseAll(use.ControllerHandle);
-      }
-    }
-  }
-  return devices;
-}
-
+// Every device that no bus driver has made, with all below it.
 Result<void> LoadPciRomConnectAll() {
-  for (EFI_HANDLE device : TRY(TopLevelDevices())) {
+  const HandleRelations relations = TRY(HandleRelations::Take());
+  for (EFI_HANDLE handle : relations.Handles()) {
     TRY(CheckBreak());
-    gBS->ConnectController(device, nullptr, nullptr, true);
+    if (relations.ParentsOf(handle).empty() && !HasProtocol(handle, EFI_LOADED_IMAGE_PROTOCOL_GUID) &&
+        !HasProtocol(handle, EFI_DRIVER_BINDING_PROTOCOL_GUID)) {
+      gBS->ConnectController(handle, nullptr, nullptr, true);
+    }
   }
   return {};
 }
