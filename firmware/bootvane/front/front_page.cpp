@@ -6,6 +6,8 @@
 #include "bootvane/front/countdown.h"
 #include "bootvane/front/front_form.h"
 #include "bootvane/front/setup.h"
+#include "bootvane/maintenance/maintenance.h"
+#include "bootvane/pages/pages.h"
 #include "bootvane/reports.h"
 #include "bootvane/screen/logo.h"
 #include "bootvane/settings.h"
@@ -47,6 +49,19 @@ bool IsFrontPageWanted(UINT16 countdown_seconds) {
   return is_interrupted;
 }
 
+// A page that fails leads back to the front page, like one that the user leaves.
+void OpenPage(EFI_QUESTION_ID choice) {
+  if (choice == FrontForm::kBootManagerKey) {
+    BootMaintUninstall();
+    Ignore(ShowBootManager());
+    Ignore(BootMaintInstall());
+  } else if (choice == FrontForm::kDeviceManagerKey) {
+    Ignore(ShowDeviceManager());
+  } else if (choice == FrontForm::kMaintenanceKey) {
+    Ignore(BootMaintStart());
+  }
+}
+
 Result<void> ServeUntilContinue() {
   if (gFrontForm == nullptr) return Error(EFI_NOT_READY);
   for (;;) {
@@ -54,19 +69,24 @@ Result<void> ServeUntilContinue() {
     const EFI_QUESTION_ID choice = TRY(gFrontForm->Show());
     if (choice != 0) Report(Progress::kUserSetup);
     if (choice == FrontForm::kContinueKey) return {};
+    OpenPage(choice);
   }
 }
 
 Result<void> RunFrontPage() {
   ForgetBootLogo();
+  Ignore(BootMaintInstall());
   const Result<void> served = ServeUntilContinue();
   ResetIfRequested();
+  BootMaintUninstall();
   return served;
 }
 
 }  // namespace
 
 Result<void> FrontPageInstall() {
+  Ignore(DeviceManagerInstall());
+  Ignore(BootManagerInstall());
   Owned<FrontForm> form = TRY(Make<FrontForm>());
   TRY(form->Install());
   gFrontForm = form.Release();

@@ -43,6 +43,7 @@ class SetupPage {
   Result<void> RegisterPackages();
   void UnregisterPackages() { packages_.Reset(); }
 
+  const EFI_GUID& FormSetGuid() const { return definition_.form_set; }
   EFI_HANDLE DriverHandle() const { return handle_; }
   EFI_HII_HANDLE HiiHandle() const { return packages_; }
 
