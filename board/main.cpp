@@ -8,6 +8,7 @@
 #include "board/core/boot.h"
 #include "board/core/calendar.h"
 #include "board/core/collation.h"
+#include "board/core/cpu.h"
 #include "board/core/decompression.h"
 #include "board/core/firmware_volume.h"
 #include "board/core/images.h"
@@ -18,12 +19,15 @@
 #include "board/core/unicode.h"
 #include "board/core/variables.h"
 #include "board/devices/console/console.h"
+#include "board/devices/network/card.h"
 #include "board/devices/pci/pci.h"
 #include "board/devices/smbios/smbios.h"
 #include "board/devices/storage/disk.h"
 #include "board/devices/storage/volume.h"
 #include "board/hii/database.h"
 #include "board/hii/routing.h"
+#include "board/network/deferred.h"
+#include "board/network/stack.h"
 #include "board/options.h"
 
 extern const char* const gModuleName = "Board";
@@ -50,6 +54,15 @@ void ConfigureCore(const Options& options) {
   }
 }
 
+void AddNetwork(const Options& options) {
+  AddDevice<DeferredCalls>();
+  UINT8 index = 0;
+  for (const NetworkOption& network : options.networks) {
+    AddDevice<NetworkAdapter>(network.tap ? OpenTap(*network.tap) : OpenUserNetwork(network.tftp_folder), index++);
+  }
+  if (!options.networks.empty()) AddDevice<NetworkStack>();
+}
+
 // In the order in which they are powered on.
 void AddDevices(const Options& options) {
   AddDevice<Variables>(options.variables);
@@ -67,6 +80,8 @@ void AddDevices(const Options& options) {
   UINT16 port = 0;
   for (const VolumeOption& volume : options.volumes) AddDevice<Volume>(volume.directory, volume.size, port++);
   for (const std::string& disk : options.disks) AddDevice<Disk>(disk, port++);
+  AddDevice<Cpu>();
+  AddNetwork(options);
 }
 
 EFI_GUID AddHostImage(FirmwareVolume& volume, const std::string& path, EFI_FV_FILETYPE type) {

@@ -32,6 +32,28 @@ void DeclareStorageOptions(CLI::App& app, Options& options) {
   app.add_option("--variables", options.variables, "Keeps the non-volatile variables")->type_name("FILE");
 }
 
+NetworkOption ParseNetwork(const std::string& text) {
+  constexpr std::string_view kTap = "tap:";
+  constexpr std::string_view kUserWithTftp = "user,tftp=";
+  if (text == "user") return {};
+  if (text.starts_with(kTap)) return {.tap = text.substr(kTap.size())};
+  if (text.starts_with(kUserWithTftp) && text != kUserWithTftp)
+    return {.tftp_folder = text.substr(kUserWithTftp.size())};
+  RefuseInput("--net: neither user[,tftp=DIR] nor tap:NAME: " + text);
+}
+
+void DeclareNetworkOptions(CLI::App& app, Options& options) {
+  constexpr size_t kMostCards = 16;
+  const auto add_cards = [&options](const std::vector<std::string>& texts) {
+    if (texts.size() > kMostCards) RefuseInput("--net: too many cards");
+    for (const std::string& text : texts) options.networks.push_back(ParseNetwork(text));
+  };
+  app.add_option_function<std::vector<std::string>>("--net", add_cards,
+                                                    "A network card; repeatable, in order eth0, eth1")
+      ->type_name("user[,tftp=DIR]|tap:NAME")
+      ->allow_extra_args(false);
+}
+
 void DeclareMachineOptions(CLI::App& app, Options& options) {
   app.add_option("--smbios", options.smbios, "In place of the built-in tables: dmidecode --dump-bin data")
       ->type_name("FILE");
@@ -64,6 +86,7 @@ Options ParseOptions(int count, const char* const* arguments) {
   Options options;
   CLI::App app("A Linux program that stands in for the firmware beneath Orvix's images.", "board");
   DeclareStorageOptions(app, options);
+  DeclareNetworkOptions(app, options);
   DeclareMachineOptions(app, options);
   DeclareTestOptions(app, options);
   try {

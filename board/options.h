@@ -13,9 +13,15 @@ struct VolumeOption {
   std::optional<uint64_t> size;
 };
 
+struct NetworkOption {
+  std::optional<std::string> tap;  // None for the user-mode network.
+  std::string tftp_folder;
+};
+
 struct Options {
   std::vector<VolumeOption> volumes;
   std::vector<std::string> disks;
+  std::vector<NetworkOption> networks;
   std::string variables;
   std::string smbios;
   std::string pci;

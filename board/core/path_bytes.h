@@ -1,6 +1,7 @@
 // The device paths of the board's own devices, put together from their nodes.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "uefi/device_path.h"
@@ -9,6 +10,10 @@ namespace board {
 
 class PathBytes {
  public:
+  PathBytes() = default;
+  // A whole path, with its end node.
+  explicit PathBytes(std::span<const UINT8> path) : bytes_(path.begin(), path.end()) {}
+
   // This path and then `node`, whose header is filled in here.
   template <typename Node>
   PathBytes Then(UINT8 type, UINT8 subtype, Node node) const {

@@ -47,6 +47,7 @@ import pytest
 pytest.register_assert_rewrite("support")
 
 from support import Board, Qemu  # noqa: E402
+from support.network import Network, can_make_networks  # noqa: E402
 
 PRESETS = ("sanitize", "release")
 
@@ -70,6 +71,17 @@ def board(request, tmp_path):
     default = "release" if request.node.get_closest_marker("release") else request.config.getoption("--board")
     with Board(tmp_path / "board", getattr(request, "param", default)) as machine:
         yield machine
+
+
+@pytest.fixture
+def network(board, tmp_path):
+    """Puts the board into a namespace of its own, on a TAP device: see support/network.py."""
+    if not can_make_networks():
+        pytest.skip("a network namespace needs root and /dev/net/tun")
+    with Network(tmp_path / "network") as namespace:
+        board.prefix = namespace.prefix
+        board.options += namespace.options
+        yield namespace
 
 
 @pytest.fixture
