@@ -173,3 +173,7 @@ def test_damaged_lists_end(board, pieces):
     plug(board, {"00:00.0": express(*pieces), "00:01.0": express((EXPRESS_AT, "BB", 0x05, EXPRESS_AT))})
     assert board.script("pci 0 0 -i -_e").lines[-1] == DAMAGED
     assert board.script("pci 0 1 -i").lines[-1].startswith("Min_Gnt")
+
+
+def test_firmware_without_a_root_bridge(qemu):
+    assert qemu.script("pci\necho %lasterror%").lines == ["pci: Protocol - PciRootBridgeIo not found.", "0xE"]

@@ -168,10 +168,13 @@ void Pci::Store(Space space, UINT16 segment, UINT64 address, UINT8 value) {
 }
 
 PciFunctions LoadPciFunctions(const std::string& path) {
-  if (path.empty()) return ParsePciDump(BuiltInPciDump()).value();
-  const std::optional<MappedFile> file = MappedFile::Open(path);
-  if (!file) RefuseInput("cannot read " + path);
-  std::optional<PciFunctions> functions = ParsePciDump(std::string(file->bytes().begin(), file->bytes().end()));
+  std::string text(BuiltInPciDump());
+  if (!path.empty()) {
+    const std::optional<MappedFile> file = MappedFile::Open(path);
+    if (!file) RefuseInput("cannot read " + path);
+    text.assign(file->bytes().begin(), file->bytes().end());
+  }
+  std::optional<PciFunctions> functions = ParsePciDump(text);
   if (!functions) RefuseInput(path + " is not the output of lspci -xxxx");
   return std::move(*functions);
 }

@@ -17,7 +17,7 @@ Result<void> WriteBareString(const Structure& structure, size_t number) {
 
 // The field is there.
 Result<void> PrintField(const Printer& out, const Structure& structure, const Field& field, size_t offset) {
-  const auto value = [&] { return *structure.Number(offset, field.size); };
+  const auto value = [&] { return structure.NumberOrZero(offset, field.size); };
   switch (field.form) {
     case Field::Form::kString:
       ShellLibPrint(u"%a: ", field.name);
@@ -90,7 +90,8 @@ Result<void> PrintEitherFamily(const Printer& out, const Structure& structure) {
 }
 
 Result<void> PrintControllerCapacity(const Printer& out, const Structure& structure) {
-  if (const auto slots = structure.Number(kControllerSlots)) PrintMaxModuleSize(out, *structure.Number(0x08), *slots);
+  if (const auto slots = structure.Number(kControllerSlots))
+    PrintMaxModuleSize(out, structure.NumberOrZero(0x08), *slots);
   return {};
 }
 
@@ -102,29 +103,29 @@ Result<void> PrintControlledHandles(const Printer& out, const Structure& structu
   if (out.level > SHOW_NORMAL && handles.count != 0) {
     out.Print(msg::kSmbiosControlledList);
     for (size_t i = 0; i < handles.count; ++i)
-      out.Print(msg::kSmbiosControlledHandle, i + 1, *structure.Number(handles.Entry(i), kWord));
+      out.Print(msg::kSmbiosControlledHandle, i + 1, structure.NumberOrZero(handles.Entry(i), kWord));
   }
   if (const auto enabled = structure.Number(handles.Entry(*slots))) PrintErrorCorrectingCapability(out, *enabled);
   return {};
 }
 
 Result<void> PrintSlotIdentity(const Printer& out, const Structure& structure) {
-  if (const auto id = structure.Number(0x09, kWord)) PrintSlotId(out, *id, *structure.Number(0x05));
+  if (const auto id = structure.Number(0x09, kWord)) PrintSlotId(out, *id, structure.NumberOrZero(0x05));
   return {};
 }
 
 Result<void> PrintOnboardDevices(const Printer& out, const Structure& structure) {
   const List devices(structure, 0x04, 2);
   for (size_t i = 0; i < devices.count; ++i) {
-    PrintOnboardDeviceType(out, *structure.Number(devices.Entry(i)));
+    PrintOnboardDeviceType(out, structure.NumberOrZero(devices.Entry(i)));
     out.Print(msg::kSmbiosDescriptionString);
-    TRY(WriteBareString(structure, *structure.Number(devices.Entry(i) + 1)));
+    TRY(WriteBareString(structure, structure.NumberOrZero(devices.Entry(i) + 1)));
   }
   return {};
 }
 
 Result<void> PrintCountedStrings(const Printer& /*out*/, const Structure& structure) {
-  const size_t count = structure.Number(0x04).value_or(0);
+  const size_t count = structure.NumberOrZero(0x04);
   for (size_t number = 1; number <= count; ++number) TRY(WriteBareString(structure, number));
   return {};
 }
@@ -132,18 +133,18 @@ Result<void> PrintCountedStrings(const Printer& /*out*/, const Structure& struct
 Result<void> PrintGroupItems(const Printer& /*out*/, const Structure& structure) {
   const List items(structure, 0x05, 3);
   for (size_t i = 0; i < items.count; ++i) {
-    ShellLibPrint(u"ItemType %d: %d\n", i + 1, *structure.Number(items.Entry(i)));
-    ShellLibPrint(u"ItemHandle %d: %d\n", i + 1, *structure.Number(items.Entry(i) + 1, kWord));
+    ShellLibPrint(u"ItemType %d: %d\n", i + 1, structure.NumberOrZero(items.Entry(i)));
+    ShellLibPrint(u"ItemHandle %d: %d\n", i + 1, structure.NumberOrZero(items.Entry(i) + 1, kWord));
   }
   return {};
 }
 
 Result<void> PrintChannelDevices(const Printer& out, const Structure& structure) {
-  const List devices(structure, 0x07, 3, structure.Number(0x06).value_or(0));
+  const List devices(structure, 0x07, 3, structure.NumberOrZero(0x06));
   for (size_t i = 0; i < devices.count; ++i) {
     out.Print(msg::kSmbiosChannelDevice, i + 1);
-    out.Print(msg::kSmbiosDeviceLoad, *structure.Number(devices.Entry(i)));
-    out.Print(msg::kSmbiosDeviceHandle, *structure.Number(devices.Entry(i) + 1, kWord));
+    out.Print(msg::kSmbiosDeviceLoad, structure.NumberOrZero(devices.Entry(i)));
+    out.Print(msg::kSmbiosDeviceHandle, structure.NumberOrZero(devices.Entry(i) + 1, kWord));
   }
   return {};
 }
@@ -151,12 +152,12 @@ Result<void> PrintChannelDevices(const Printer& out, const Structure& structure)
 Result<void> PrintAdditionalEntries(const Printer& out, const Structure& structure) {
   constexpr UINT8 kValueOffset = 5;
   size_t entry = 0x05;
-  for (size_t left = structure.Number(0x04).value_or(0); left > 0; --left) {
-    const size_t length = structure.Number(entry).value_or(0);
+  for (size_t left = structure.NumberOrZero(0x04); left > 0; --left) {
+    const size_t length = structure.NumberOrZero(entry);
     if (length < kValueOffset || entry + length > structure.Formatted().size()) break;
     out.Print(msg::kSmbiosEntryLength, length);
-    out.Print(msg::kSmbiosReferencedHandle, *structure.Number(entry + 1, kWord));
-    out.Print(msg::kSmbiosReferencedOffset, *structure.Number(entry + 3));
+    out.Print(msg::kSmbiosReferencedHandle, structure.NumberOrZero(entry + 1, kWord));
+    out.Print(msg::kSmbiosReferencedOffset, structure.NumberOrZero(entry + 3));
     const Field fields[] = {Text("String", 4), Dump("Value", kValueOffset, length - kValueOffset)};
     TRY(PrintFields(out, structure, fields, entry));
     entry += length;

@@ -21,6 +21,7 @@ class Structure {
 
   // None for a field that lies beyond the formatted area.
   std::optional<UINT64> Number(size_t offset, size_t size = 1) const;
+  UINT64 NumberOrZero(size_t offset, size_t size = 1) const { return Number(offset, size).value_or(0); }
   // They count from 1.
   std::optional<AsciiView> SmbiosStringAt(size_t number) const;
 
