@@ -13,7 +13,7 @@ Result<Completion> Completion::Find(TextView line) {
   for (size_t i = 0; i < line.size(); ++i) {
     if (line[i] == u'"') is_quoted = !is_quoted;
     if (line[i] == u' ' && !is_quoted) word_start = completion.name_start_ = i + 1;
-    if (line[i] == u'\\') completion.name_start_ = i + 1;
+    if (line[i] == u'\\' || line[i] == u'/' || line[i] == u':') completion.name_start_ = i + 1;
   }
 
   const bool wants_directory = StartsWithNoCase(TrimLeft(line), u"cd");

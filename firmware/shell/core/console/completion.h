@@ -11,7 +11,7 @@ class Completion {
   // EFI_NOT_FOUND when there is none. After "cd", only directories count.
   static Result<Completion> Find(TextView line);
 
-  // Where in the line a name goes: behind the word's last backslash.
+  // Where in the line a name goes: behind the word's mapping and directories.
   size_t NameStart() const { return name_start_; }
   // Each name in turn, round and round; in quotes if it holds a blank.
   TextView Next() { return names_[shown_++ % names_.size()]; }
