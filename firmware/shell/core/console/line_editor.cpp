@@ -17,11 +17,15 @@ namespace {
 // The editor writes to the console itself: what was typed must show as typed, whatever escapes it spells.
 void Show(TextView text) { Ignore(WriteToConsole(*gST->ConOut, BytesOf(text))); }
 
-// A console over a file, perhaps a parent shell's, always claims to have a key. No keyboard is wrong so often in a row.
+// A console over a file, perhaps a parent shell's, never stops claiming to have a key. A keyboard may be wrong too, as
+// when a shift key is held, but it falls quiet in between.
 Result<EFI_INPUT_KEY> ReadKey() {
   constexpr int kMostFalseAlarms = 256;
-  for (int attempt = 0; attempt < kMostFalseAlarms; ++attempt) {
-    TRY(WaitForAny({gST->ConIn->WaitForKey}));
+  for (int false_alarms = 0; false_alarms < kMostFalseAlarms; ++false_alarms) {
+    if (false_alarms == 0 || gBS->CheckEvent(gST->ConIn->WaitForKey) != EFI_SUCCESS) {
+      false_alarms = 0;
+      TRY(WaitForAny({gST->ConIn->WaitForKey}));
+    }
     EFI_INPUT_KEY key = {};
     const EFI_STATUS status = gST->ConIn->ReadKeyStroke(gST->ConIn, &key);
     if (status == EFI_NOT_READY) continue;
