@@ -4,18 +4,14 @@
 #include "lib/services/protocol.h"
 #include "shell/core/line/arguments.h"
 #include "shell/core/protocol/paths.h"
+#include "shell/core/state/nesting.h"
 #include "shell/core/state/print.h"
 #include "shell/core/state/variables.h"
 #include "uefi/loaded_image.h"
 
 namespace shell {
-namespace {
 
-// Shells and applications that start each other all run on one stack. Each of them bears a parameters protocol.
-constexpr size_t kMaxImageDepth = 16;
-
-Result<EFI_HANDLE> Load(EFI_HANDLE parent, DevicePathView path) {
-  if (TRY(HandlesWith(EFI_SHELL_PARAMETERS_PROTOCOL_GUID)).size() >= kMaxImageDepth) return Error(EFI_OUT_OF_RESOURCES);
+Result<EFI_HANDLE> LoadImageFile(EFI_HANDLE parent, DevicePathView path) {
   EFI_HANDLE image = nullptr;
   const EFI_STATUS status = gBS->LoadImage(false, parent, path.raw(), nullptr, 0, &image);
   // An image that may not run is loaded all the same.
@@ -24,16 +20,15 @@ Result<EFI_HANDLE> Load(EFI_HANDLE parent, DevicePathView path) {
   return image;
 }
 
-}  // namespace
-
 Result<EFI_STATUS> ShellExecuteDevicePath(EFI_HANDLE parent, DevicePathView path, TextView command_line,
                                           const CHAR16* const* environment) {
+  const NestingLevel level = TRY(NestingLevel::Enter(NestingCost::kImage));
   String load_options = TRY(String::Copy(command_line));
   ArgumentVector arguments = TRY(ShellParamsSplitCommandLine(command_line));
   Result<String> file_name = ShellFilePathFromDevicePath(path);
   if (file_name && arguments.Argc() > 0) arguments.Argv()[0] = file_name->data();
 
-  const EFI_HANDLE image = TRY(Load(parent, path));
+  const EFI_HANDLE image = TRY(LoadImageFile(parent, path));
   ScopeGuard unload([image] { gBS->UnloadImage(image); });
   EFI_LOADED_IMAGE_PROTOCOL* loaded = TRY(HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(image));
   if (loaded->ImageCodeType != EfiLoaderCode) {
@@ -48,6 +43,8 @@ Result<EFI_STATUS> ShellExecuteDevicePath(EFI_HANDLE parent, DevicePathView path
   EFI_SHELL_PARAMETERS_PROTOCOL parameters = *ShellInfoObject.NewShellParametersProtocol;
   const ScopedArguments lent(parameters, arguments);
   const InstalledProtocol installed = TRY(InstallProtocol(image, parameters));
+  NestingProtocol nesting = NestingLevel::Reached();
+  const InstalledProtocol installed_nesting = TRY(InstallProtocol(image, nesting));
 
   // The firmware unloads an application when it ends.
   unload.Dismiss();

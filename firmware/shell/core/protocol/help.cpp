@@ -8,6 +8,7 @@
 #include "lib/services/protocol.h"
 #include "lib/shell/files.h"
 #include "lib/shell/line_reader.h"
+#include "shell/core/line/images.h"
 #include "shell/core/protocol/files.h"
 #include "shell/core/protocol/paths.h"
 #include "shell/core/state/commands.h"
@@ -66,8 +67,7 @@ Result<String> HelpFromFile(TextView name, TextView command, SectionList section
 
 Result<String> HelpFromImage(TextView name, TextView command, SectionList sections) {
   constexpr EFI_STRING_ID kLastStringId = 0xFFFE;
-  EFI_HANDLE image = nullptr;
-  TRY(gBS->LoadImage(false, gImageHandle, TRY(FindOnPath(name)).raw(), nullptr, 0, &image));
+  const EFI_HANDLE image = TRY(LoadImageFile(gImageHandle, TRY(FindOnPath(name))));
   const ScopeGuard unload([image] { gBS->UnloadImage(image); });
 
   const auto* packages = TRY(HandleProtocol<EFI_HII_PACKAGE_LIST_PROTOCOL>(image));

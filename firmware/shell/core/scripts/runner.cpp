@@ -8,24 +8,20 @@
 #include "shell/core/line/scanner.h"
 #include "shell/core/scripts/source.h"
 #include "shell/core/state/kept_strings.h"
+#include "shell/core/state/nesting.h"
 #include "shell/core/state/print.h"
 #include "shell/core/state/variables.h"
 
 namespace shell {
 namespace {
 
-// What the 128 KiB of stack that the firmware promises hold with ease.
-constexpr size_t kMaxScriptDepth = 64;
-
-// Scripts that call each other without end are all given up, or each of them would go on to its next call.
-Result<void> CheckDepth() {
-  size_t depth = 0;
-  for (auto* script = ShellCommandCurrentScript(); script != nullptr; script = script->Caller) ++depth;
-  if (depth < kMaxScriptDepth) return {};
-  for (auto* script = ShellCommandCurrentScript()->Caller; script != nullptr; script = script->Caller) {
+// Scripts that call each other without end are all given up, or each of them would go on to its next call. The
+// innermost ends by its line's failure.
+void GiveUpCallers() {
+  const SHELL_SCRIPT_RECORD* innermost = ShellCommandCurrentScript();
+  for (auto* script = innermost != nullptr ? innermost->Caller : nullptr; script != nullptr; script = script->Caller) {
     script->CurrentLine = script->Lines.size();
   }
-  return Error(EFI_OUT_OF_RESOURCES);
 }
 
 Result<Vector<String>> ScriptWords(TextView command_line) {
@@ -88,7 +84,11 @@ Result<SHELL_SCRIPT_RECORD> Load(TextView path, TextView command_line) {
 }  // namespace
 
 Result<UINT64> ShellRunScriptFile(TextView path, TextView command_line) {
-  TRY(CheckDepth());
+  const Result<NestingLevel> level = NestingLevel::Enter(NestingCost::kScript);
+  if (!level) {
+    GiveUpCallers();
+    return Error(level.Status());
+  }
   SHELL_SCRIPT_RECORD script = TRY(Load(path, command_line));
 
   // An "exit /b" earlier in the same pipeline is meant for the calling script.

@@ -14,6 +14,7 @@
 #include "shell/core/startup/startup_script.h"
 #include "shell/core/state/commands.h"
 #include "shell/core/state/maps.h"
+#include "shell/core/state/nesting.h"
 #include "shell/core/state/print.h"
 #include "shell/core/state/script_stack.h"
 #include "shell/core/state/variables.h"
@@ -123,6 +124,7 @@ class OwnVariable {
 
 // With the logger and the messages in place.
 Result<void> ServeProtocols() {
+  TRY(InheritNestingDepth());
   const StartupLine line = TRY(ReadStartupLine());
   RootParameters parameters;
   TRY(parameters.ShellParamsCreateRootInstance(line.text));
