@@ -58,9 +58,16 @@ def test_completion(board):
     assert offers("cd e", 2) == ["cd efi", "cd efi"]
     assert offers("type m", 1) == ['type "My File.txt"']
     assert offers("type z", 1) == ["type z"]
+    assert offers("type fs0:ec", 1) == ["type fs0:echo.txt"]
+    assert offers("type efi/b", 1) == ["type efi/boot"]
     screen.press(Key.ESC, "cd efi\r")
     assert offers("", 1) == ["boot"]
     assert offers(r"type \efi\b", 1) == [r"type \efi\boot"]
+
+
+def test_a_keyboard_s_false_alarms_do_not_end_the_line(board):
+    board.add_image("ShellClient")
+    assert board.script("ShellClient restless").lines == ["ok", "[Success]"]
 
 
 @pytest.fixture

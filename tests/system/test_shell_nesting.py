@@ -84,3 +84,13 @@ def test_shells_that_start_each_other_stop(board):
     board.add_image("Shell")
     board.write("again.nsh", "@shell -noversion -nomap -_exit again")
     assert board.script("again\necho alive").lines == [script_error("Out of Resources", 1), "alive"]
+
+
+@pytest.mark.release
+@pytest.mark.parametrize("scripts_per_shell", [1, 40, 100])
+def test_scripts_and_shells_together_fit_the_promised_stack(board, scripts_per_shell):
+    board.add_image("Shell")
+    board.write_all({f"{number}.nsh": f"@{number + 1}" for number in range(1, scripts_per_shell)})
+    board.write(f"{scripts_per_shell}.nsh", "@shell -noversion -nomap -_exit 1")
+    board.prefix = ["env", "--ignore-environment", "prlimit", f"--stack={128 * 1024}"]
+    assert board.script("@shell -noversion -nomap -_exit 1\necho alive").lines[-1] == "alive"

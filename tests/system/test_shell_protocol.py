@@ -48,3 +48,10 @@ def test_names_of_guids_and_devices(board):
         "[Invalid Parameter]",
     ]
     assert lines[6] == f"{lines[-1].strip()} [Success]"
+
+
+def test_help_from_the_strings_of_an_image(board):
+    for name in ("ShellClient", "packed", "other"):
+        board.add_image("ShellClient", f"{name}.efi")
+    run = board.script("ShellClient packed packed\nShellClient packed other")
+    assert run.lines == ["packed's name", "[Success]", "[Not Found]"]

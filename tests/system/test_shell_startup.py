@@ -19,6 +19,19 @@ def test_banner_and_variables(board):
     assert run.lines[6] == ".\\" + "".join(rf";FS{n}:\efi\tools\;FS{n}:\efi\boot\;FS{n}:" "\\" for n in (0, 1))
 
 
+def test_the_mapping_table_follows_the_banner(board):
+    board.add_disk(bytes(1 << 20))
+    run = board.run(shell="Shell.efi -nostartup -_exit")
+    assert run.lines[3] == "Mapping table"
+    assert [line.split()[0] for line in run.lines[4::2]] == ["FS0:", "BLK0:", "BLK2:"]
+
+
+def test_noconsoleout_silences_the_screen_but_not_redirection(board):
+    board.write("s.nsh", "echo shown\nfs0:\necho kept >a out")
+    assert board.run(shell=r"Shell.efi -noconsoleout -_exit fs0:\s").text.strip() == ""
+    assert board.read("out") == b"kept\r\n"
+
+
 @pytest.mark.parametrize("options, seconds, output", [
     ("", [5, 4, 3, 2, 1], "startup"),
     ("-delay :3", [3, 2, 1], "startup"),

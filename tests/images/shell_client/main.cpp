@@ -3,12 +3,18 @@
 
 #include "lib/base/list.h"
 #include "lib/base/number.h"
+#include "lib/base/scope.h"
+#include "lib/hii/packages.h"
+#include "lib/hii/protocols.h"
 #include "lib/services/console.h"
+#include "lib/services/event.h"
 #include "lib/services/image.h"
 #include "lib/services/protocol.h"
 #include "lib/shell/binding.h"
+#include "tests/images/shell_client/messages.h"
 #include "uefi/device_path.h"
 #include "uefi/file.h"
+#include "uefi/loaded_image.h"
 
 namespace {
 
@@ -69,6 +75,47 @@ EFI_STATUS Help(EFI_SHELL_PROTOCOL& shell) {
   return EFI_SUCCESS;
 }
 
+// The board's loader publishes no image's packages, so this stands in for one that does.
+EFI_STATUS PackedHelp(EFI_SHELL_PROTOCOL& shell) {
+  constexpr EFI_GUID kListGuid = "0c1f6b0e-52d3-4f57-a0c8-7be3915d64a2"_guid;
+  TRY(HiiServicesConstructor());
+  const Bytes list =
+      TRY(HiiExportPackageList(TRY(HiiInstallPackageList(kListGuid, nullptr, {shell_client::msg::kPackages})).Get()));
+  struct Publisher {
+    void OnLoad() {
+      EFI_HANDLE image = nullptr;
+      UINTN size = sizeof(image);
+      while (gBS->LocateHandle(ByRegisterNotify, nullptr, registration, &size, &image) == EFI_SUCCESS) {
+        installed = InstalledProtocol::Install(image, EFI_HII_PACKAGE_LIST_PROTOCOL_GUID, list).ValueOr({});
+      }
+    }
+    const void* list;
+    void* registration = nullptr;
+    InstalledProtocol installed;
+  } publisher = {.list = list.data()};
+  const Event loaded = TRY(Event::Calling<&Publisher::OnLoad>(publisher, TPL_CALLBACK));
+  TRY(gBS->RegisterProtocolNotify(&EFI_LOADED_IMAGE_PROTOCOL_GUID, loaded.Get(), &publisher.registration));
+  return Help(shell);
+}
+
+// Reads a line from a keyboard that wakes its reader a thousand times for nothing before each key.
+EFI_STATUS ReadFromRestlessKeyboard(EFI_SHELL_PROTOCOL& shell) {
+  constexpr UINT64 kTenMilliseconds = 100'000;
+  const Event tick = TRY(Event::Create(EVT_TIMER));
+  TRY(tick.SetTimer(TimerPeriodic, kTenMilliseconds));
+  EFI_SIMPLE_TEXT_INPUT_PROTOCOL keyboard = {.WaitForKey = tick.Get()};
+  keyboard.ReadKeyStroke = [](EFI_SIMPLE_TEXT_INPUT_PROTOCOL*, EFI_INPUT_KEY* key) EFIAPI {
+    static constinit size_t reads = 0;
+    if (++reads % 1000 != 0) return EFI_NOT_READY;
+    *key = {.UnicodeChar = u"ok\r"[reads / 1000 - 1]};
+    return EFI_SUCCESS;
+  };
+  const ScopedValue replaced(gST->ConIn, &keyboard);
+  CHAR16 line[8];
+  UINTN size = sizeof(line);
+  return shell.ReadFile(gShellLibParameters->StdIn, &size, line);
+}
+
 EFI_STATUS Lines(EFI_SHELL_PROTOCOL& shell) {
   shell.EnablePageBreak();
   for (UINTN line = 1; line <= TRY(StrParseDecimal(Word(2))); ++line) ConsolePrint(u"line %d\n", line);
@@ -102,6 +149,7 @@ constexpr struct {
     {u"stream", OpenStream},   {u"path", PathRoundTrip},
     {u"names", VariableNames}, {u"help", Help},
     {u"guid", GuidName},       {u"device", VolumeName},
+    {u"packed", PackedHelp},   {u"restless", ReadFromRestlessKeyboard},
     {u"paged", Lines},         {u"delete", [](EFI_SHELL_PROTOCOL& shell) { return shell.DeleteFileByName(Word(2)); }},
 };
 
