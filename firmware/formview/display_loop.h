@@ -1,0 +1,11 @@
+// Shows one form, and lets the user move about in it until there is something for the browser to do.
+#pragma once
+
+#include "formview/look/screen.h"
+#include "uefi/form_display.h"
+
+namespace formview {
+
+Result<DisplayUserInput> RunFormDisplayLoop(DisplayFormData& form, const Area& statement_area);
+
+}  // namespace formview
