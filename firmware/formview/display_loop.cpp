@@ -108,7 +108,12 @@ Result<DisplayHiiValue> ProcessStatementOption(const EditRequest& request) {
 class DisplayLoop {
  public:
   DisplayLoop(DisplayFormData& form, const Layout& layout, const Menu& menu)
-      : form_(form), layout_(layout), menu_(menu), view_(menu, layout.rows), painter_(menu, layout, view_), help_(layout) {}
+      : form_(form),
+        layout_(layout),
+        menu_(menu),
+        view_(menu, layout.rows),
+        painter_(menu, layout, view_),
+        help_(layout) {}
 
   Result<DisplayUserInput> Run() {
     gHighligthMenuInfo.ChooseTopAndHighlight(form_, menu_, view_);

@@ -5,6 +5,9 @@
 
 inline constexpr EFI_GUID IFR_EXTENSION_GUID = "0f0b1735-87a0-4193-b266-538c38af48ce"_guid;
 
+// As the GUID or a class of a form set, it has the form set drawn as the front page.
+inline constexpr EFI_GUID FRONT_PAGE_FORMSET_GUID = "9e0c30bc-3f06-4ba6-8288-09179b855dbe"_guid;
+
 enum class IfrExtensionKind : UINT8 { kLabel = 0, kBanner = 1, kClass = 3, kSubclass = 4 };
 enum class IfrBannerAlignment : UINT8 { kLeft = 0, kCentre = 1, kRight = 2 };
 

@@ -11,7 +11,6 @@
 namespace bootvane {
 namespace {
 
-constexpr EFI_GUID FRONT_PAGE_FORMSET_GUID = "9e0c30bc-3f06-4ba6-8288-09179b855dbe"_guid;
 constexpr EFI_FORM_ID kForm = 0x1000;
 constexpr UINT16 kLanguageLabel = 0x1000;
 

@@ -99,7 +99,8 @@ class PickList {
 
 Result<DisplayHiiValue> PickOption(const EditRequest& request) {
   const auto is_present = [&](const DisplayQuestionOption& option) {
-    return CompareDisplayValues(request.question.QuestionValue, ValueOf(option), request.form.HiiHandle).ValueOr(1) == 0;
+    return CompareDisplayValues(request.question.QuestionValue, ValueOf(option), request.form.HiiHandle).ValueOr(1) ==
+           0;
   };
   PickList list = TRY(PickList::Of(TRY(OptionsOf(request.question)), request));
   for (size_t index = 0; index < list.Order().size(); ++index) {

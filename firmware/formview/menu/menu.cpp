@@ -58,8 +58,8 @@ Result<DisplayMenuOption> LayOut(DisplayStatement& statement, INTN indent, const
   DisplayMenuOption option = {.statement = &statement, .prompt_column = layout.PromptColumn() + indent};
   const OptionText shown = TRY(OptionColumnText(statement, form.HiiHandle));
   option.is_mismatch = shown.is_mismatch;
-  option.value = TRY(IsDateOrTime(statement) ? ClockFieldsOf(statement)
-                                             : SplitLineByWidth(shown.text, layout.option_width - 1));
+  option.value =
+      TRY(IsDateOrTime(statement) ? ClockFieldsOf(statement) : SplitLineByWidth(shown.text, layout.option_width - 1));
   option.has_option_column = HasOptionColumn(option);
 
   // Every statement begins as a subtitle does.
