@@ -204,6 +204,7 @@ def test_running_out_of_memory_neither_halts_nor_loses_a_variable(board):
         return sum(record["allocations"] for record in board.usage if not record["image"].startswith(("Shell", "BootWitness")))
 
     store_witnesses(board, Boot0001="off", Boot0002="off")
+    board.boot(ENTER)  # The drivers allocate more once there is a language variable to read.
     board.type("")
     before_the_boot_manager = allocations_of_drivers()
     board.boot(ENTER)
