@@ -1,0 +1,195 @@
+#include "netquad/child/child.h"
+
+#include "netquad/child/delivery.h"
+#include "netquad/child/tokens.h"
+#include "netquad/config/dhcp.h"
+#include "netquad/ip/icmp.h"
+#include "netquad/service.h"
+
+namespace netquad {
+namespace {
+
+using Child = Ip4ChildInstance;
+
+Result<void> DescribeChild(Child& child, EFI_IP4_MODE_DATA& mode) {
+  const std::span<const EFI_IP4_ICMP_TYPE> icmp_types = Ip4IcmpSupportedList();
+  mode = {.IsStarted = child.State == Ip4ChildState::kConfigured,
+          .MaxPacketSize = child.Service.MaxPacketSize,
+          .ConfigData = child.ConfigData,
+          .GroupCount = static_cast<UINT32>(child.Groups.size()),
+          .GroupTable = child.Groups.empty() ? nullptr : child.Groups.data(),
+          .IcmpTypeCount = static_cast<UINT32>(icmp_types.size()),
+          .IcmpTypeList = const_cast<EFI_IP4_ICMP_TYPE*>(icmp_types.data())};
+  if (mode.IsStarted == 0) return {};
+
+  mode.ConfigData.StationAddress = child.Interface->Address;
+  mode.ConfigData.SubnetMask = child.Interface->SubnetMask;
+  mode.IsConfigured = child.Interface->Configured;
+  child.RouteExport = TRY(Ip4RouteTableExport(child.RouteTable));
+  mode.RouteCount = static_cast<UINT32>(child.RouteExport.size());
+  mode.RouteTable = child.RouteExport.data();
+  return {};
+}
+
+Result<void> Ip4ChildGetModeData(Child& child, EFI_IP4_MODE_DATA* mode, EFI_MANAGED_NETWORK_CONFIG_DATA* mnp_config,
+                                 EFI_SIMPLE_NETWORK_MODE* snp_mode) {
+  if (mode != nullptr) TRY(DescribeChild(child, *mode));
+  const auto& mnp = child.Service.Nic.Mnp;
+  return mnp->GetModeData(mnp.Get(), mnp_config, snp_mode);
+}
+
+Result<Ref<Ip4LinkInterface>> InterfaceFor(Ip4NicService& service, const EFI_IP4_CONFIG_DATA& config) {
+  if (config.UseDefaultAddress != 0) {
+    // Whatever the policy: a child that asks for an address where there is none sets off DHCP.
+    TRY(Ip4Cfg2StartAutoConfig(service));
+    return service.DefaultInterface;
+  }
+  if (auto* shared = Ip4InterfaceByStation(service.Nic, config.StationAddress, config.SubnetMask)) return Ref(shared);
+  Ref<Ip4LinkInterface> interface = TRY(Ip4InterfaceCreate(service.Nic));
+  if (!Ip4InterfaceSetAddress(*interface, config.StationAddress, config.SubnetMask)) return Error(EFI_DEVICE_ERROR);
+  return interface;
+}
+
+// With EFI_NO_MAPPING the child is configured all the same, and works once the default address is there.
+Result<void> Ip4ChildBind(Child& child, const EFI_IP4_CONFIG_DATA& config) {
+  Ref<Ip4LinkInterface> interface = TRY(InterfaceFor(child.Service, config));
+  if (child.State != Ip4ChildState::kUnconfigured) return Error(EFI_ACCESS_DENIED);
+  ProtocolUse arp_use = TRY(Ip4InterfaceOpenArp(*interface, child.Handle));
+  if (config.UseDefaultAddress != 0) {
+    child.RouteTable.Next = &child.Service.DefaultRoutes;
+  } else {
+    TRY(Ip4RouteAdd(child.RouteTable, config.StationAddress, config.SubnetMask, {}));
+  }
+  child.Interface = std::move(interface);
+  child.ArpUse = std::move(arp_use);
+  child.ConfigData = config;
+  child.State = Ip4ChildState::kConfigured;
+  return Ip4ChildCheckUsable(child);
+}
+
+bool HaveSameAddress(const EFI_IP4_CONFIG_DATA& first, const EFI_IP4_CONFIG_DATA& second) {
+  if (first.UseDefaultAddress != 0 || second.UseDefaultAddress != 0) {
+    return first.UseDefaultAddress != 0 && second.UseDefaultAddress != 0;
+  }
+  return first.StationAddress == second.StationAddress && first.SubnetMask == second.SubnetMask;
+}
+
+Result<void> ApplyConfiguration(Child& child, const EFI_IP4_CONFIG_DATA& config) {
+  if (config.UseDefaultAddress == 0 && !Ip4StationAddressOk(config.StationAddress, config.SubnetMask)) {
+    return Error(EFI_INVALID_PARAMETER);
+  }
+  if (child.State != Ip4ChildState::kConfigured) return Ip4ChildBind(child, config);
+
+  if (!HaveSameAddress(child.ConfigData, config)) return Error(EFI_ALREADY_STARTED);
+  TRY(Ip4ChildCheckUsable(child));
+  TRY(Ip4ChildCancelTokens(child));
+  child.ConfigData = config;
+  return {};
+}
+
+Result<void> Ip4ChildConfigure(Child& child, const EFI_IP4_CONFIG_DATA* config) {
+  const Result<void> result = config != nullptr ? ApplyConfiguration(child, *config) : Ip4ChildReset(child);
+  Ip4ServiceUpdateMnp(child.Service);
+  return result;
+}
+
+Result<void> JoinGroup(Child& child, EFI_IPv4_ADDRESS group) {
+  if (child.Groups.Contains(group)) return Error(EFI_ALREADY_STARTED);
+  TRY(child.Groups.Append(group));
+  if (Ip4IgmpJoin(child.Service, group)) return {};
+  child.Groups.EraseAll(group);
+  return Error(EFI_DEVICE_ERROR);
+}
+
+Result<void> LeaveGroup(Child& child, EFI_IPv4_ADDRESS group) {
+  if (child.Groups.EraseAll(group) == 0) return Error(EFI_NOT_FOUND);
+  if (Ip4IgmpLeave(child.Service, group)) return {};
+  TRY(child.Groups.Append(group));
+  return Error(EFI_DEVICE_ERROR);
+}
+
+Result<void> LeaveAllGroups(Child& child) {
+  while (!child.Groups.empty()) TRY(LeaveGroup(child, child.Groups.back()));
+  child.Groups = {};
+  return {};
+}
+
+Result<void> Ip4ChildGroups(Child& child, BOOLEAN join, const EFI_IPv4_ADDRESS* group) {
+  if (group != nullptr ? !Ip4Address(*group).IsMulticast() : join != 0) return Error(EFI_INVALID_PARAMETER);
+  TRY(Ip4ChildCheckUsable(child));
+  if (group == nullptr) return LeaveAllGroups(child);
+  return join != 0 ? JoinGroup(child, *group) : LeaveGroup(child, *group);
+}
+
+Result<void> Ip4ChildRoutes(Child& child, BOOLEAN remove, const EFI_IPv4_ADDRESS* subnet, const EFI_IPv4_ADDRESS* mask,
+                            const EFI_IPv4_ADDRESS* gateway) {
+  if (subnet == nullptr || mask == nullptr || gateway == nullptr) return Error(EFI_INVALID_PARAMETER);
+  TRY(Ip4ChildCheckUsable(child));
+  const bool is_reachable = Ip4Address(*gateway).IsZero() || Ip4IsNeighbour(*gateway, *child.Interface);
+  if (!is_reachable || NetMaskPrefixLength(*mask) == kInvalidPrefixLength) return Error(EFI_INVALID_PARAMETER);
+  return (remove != 0 ? Ip4RouteDelete : Ip4RouteAdd)(child.RouteTable, *subnet, *mask, *gateway);
+}
+
+// At the caller's priority, so that its own notifications run meanwhile.
+EFI_STATUS EFIAPI Ip4ChildPoll(EFI_IP4_PROTOCOL* self) {
+  if (self == nullptr) return EFI_INVALID_PARAMETER;
+  const Child& child = Child::From(*self);
+  if (child.State == Ip4ChildState::kUnconfigured) return EFI_NOT_STARTED;
+  EFI_MANAGED_NETWORK_PROTOCOL* mnp = child.Service.Nic.Mnp.Get();
+  return mnp->Poll(mnp);
+}
+
+// A member of the protocol. The child outlasts the call even if its user destroys it meanwhile.
+template <auto Function, typename... Arguments>
+EFI_STATUS EFIAPI Member(EFI_IP4_PROTOCOL* self, Arguments... arguments) {
+  if (self == nullptr) return EFI_INVALID_PARAMETER;
+  const DriverCall call;
+  const Ref child(&Child::From(*self));
+  return Function(*child, arguments...).Status();
+}
+
+constexpr EFI_IP4_PROTOCOL kProtocol = {.GetModeData = Member<Ip4ChildGetModeData>,
+                                        .Configure = Member<Ip4ChildConfigure>,
+                                        .Groups = Member<Ip4ChildGroups>,
+                                        .Routes = Member<Ip4ChildRoutes>,
+                                        .Transmit = Member<Ip4ChildTransmit>,
+                                        .Receive = Member<Ip4ChildReceive>,
+                                        .Cancel = Member<Ip4ChildCancel>,
+                                        .Poll = Ip4ChildPoll};
+
+}  // namespace
+
+Ip4ChildInstance& Ip4ChildInstance::From(const EFI_IP4_PROTOCOL& protocol) {
+  Child& child = ContainerOf<&Child::Ip4Proto>(protocol);
+  ASSERT(child.Signature == kSignature);
+  return child;
+}
+
+Ip4ChildInstance::Ip4ChildInstance(Ip4NicService& service) : Ip4Proto(kProtocol), Service(service) {}
+
+Result<void> Ip4ChildCheckUsable(const Child& child) {
+  if (child.State != Ip4ChildState::kConfigured) return Error(EFI_NOT_STARTED);
+  if (!child.Interface->Configured) return Error(EFI_NO_MAPPING);
+  return {};
+}
+
+Result<void> Ip4ChildReset(Child& child) {
+  // First, so that a user who hears of a cancelled token can't hand in the next.
+  if (child.State == Ip4ChildState::kConfigured) child.State = Ip4ChildState::kUnconfigured;
+  // The groups are still left through it.
+  const Ref<Ip4LinkInterface> interface = std::move(child.Interface);
+  child.ArpUse.Close();
+  child.RouteTable = {};
+  child.RouteExport = {};
+  Ip4ChildDropReceived(child);
+
+  const Result<void> cancelled = Ip4ChildCancelTokens(child);
+  if (cancelled) {
+    NetMapRelease(child.RxTokens);
+    NetMapRelease(child.TxTokens);
+  }
+  TRY(LeaveAllGroups(child));
+  return cancelled;
+}
+
+}  // namespace netquad

@@ -1,0 +1,55 @@
+// One user of IPv4: the instance of the protocol on a child of the service binding.
+#pragma once
+
+#include "lib/net/map.h"
+#include "lib/net/packet_list.h"
+#include "netquad/ip/route.h"
+#include "netquad/link/interface.h"
+#include "uefi/ip4.h"
+
+namespace netquad {
+
+struct Ip4NicService;
+struct Ip4TransmitWrap;
+
+enum class Ip4ChildState { kUnconfigured, kConfigured, kDestroying };
+
+struct Ip4ChildInstance {
+  static constexpr UINT32 kSignature = 0x50345049;  // "IP4P"
+  static Ip4ChildInstance& From(const EFI_IP4_PROTOCOL& protocol);
+
+  explicit Ip4ChildInstance(Ip4NicService& service);
+
+  UINT32 Signature = kSignature;
+  EFI_IP4_PROTOCOL Ip4Proto;
+  size_t RefCnt = 0;
+  Ip4NicService& Service;
+  EFI_HANDLE Handle = nullptr;
+  Ip4ChildState State = Ip4ChildState::kUnconfigured;
+  EFI_IP4_CONFIG_DATA ConfigData{};
+
+  // A configured child always has one. That of the default address is replaced when the address changes.
+  Ref<Ip4LinkInterface> Interface;
+  // They tell the firmware that the child goes when the MNP child or its interface's ARP child does.
+  ProtocolUse MnpUse;
+  ProtocolUse ArpUse;
+
+  NetMap<EFI_IP4_COMPLETION_TOKEN*> RxTokens;
+  NetMap<EFI_IP4_COMPLETION_TOKEN*, Ip4TransmitWrap*> TxTokens;
+  // The datagrams that wait for a token.
+  PacketList Received;
+  size_t ReceivedWeight = 0;
+
+  Ip4RtTable RouteTable;
+  // What the mode data last pointed to.
+  Vector<EFI_IP4_ROUTE_TABLE> RouteExport;
+  Vector<EFI_IPv4_ADDRESS> Groups;
+};
+
+// EFI_NOT_STARTED unless the child is configured, and EFI_NO_MAPPING while it waits for the default address.
+Result<void> Ip4ChildCheckUsable(const Ip4ChildInstance& child);
+
+// Unbinds the child, cancels its tokens and leaves its groups. EFI_DEVICE_ERROR if a token or a group remains.
+Result<void> Ip4ChildReset(Ip4ChildInstance& child);
+
+}  // namespace netquad

@@ -1,0 +1,146 @@
+#include "netquad/child/delivery.h"
+
+#include "lib/base/memory.h"
+#include "netquad/ip/icmp.h"
+#include "netquad/service.h"
+
+namespace netquad {
+namespace {
+
+using Child = Ip4ChildInstance;
+
+// The time-out of a child that only sends.
+constexpr UINT32 kReceiveNothing = UINT32_MAX;
+
+// What the datagram's destination is to one of the host's interfaces.
+Ip4CastType LocalCastOf(const Ip4NicService& service, NET_BUFFER& datagram, const Ip4LinkInterface& interface) {
+  const Ip4CastType for_host = InfoOf(datagram).CastType;
+  if (for_host == Ip4CastType::kMulticast || for_host == Ip4CastType::kLimitedBroadcast) return for_host;
+  if (interface.Address.IsZero()) return Ip4CastType::kLocalHost;
+  const Ip4CastType cast = Ip4CastOf(HeaderOf(datagram).DestinationAddress, interface);
+  if (cast != Ip4CastType::kNone) return cast;
+  const bool is_promiscuous = service.Children.FindIf([&interface](const Ref<Child>& child) {
+    return child->Interface.Get() == &interface && child->ConfigData.AcceptPromiscuous != 0;
+  }) != nullptr;
+  return is_promiscuous ? Ip4CastType::kPromiscuous : Ip4CastType::kNone;
+}
+
+// An ICMP error counts as one of the protocol that it is about.
+bool AcceptsProtocol(const EFI_IP4_CONFIG_DATA& config, const NET_BUFFER& datagram) {
+  const UINT8 protocol = HeaderOf(datagram).Protocol;
+  if (config.AcceptAnyProtocol != 0 || protocol == config.DefaultProtocol) return true;
+  return protocol == kProtocolIcmp && config.AcceptIcmpErrors != 0 &&
+         Ip4IcmpQuotedProtocol(datagram) == config.DefaultProtocol;
+}
+
+bool Ip4ChildAccepts(const Child& child, NET_BUFFER& datagram) {
+  const EFI_IP4_CONFIG_DATA& config = child.ConfigData;
+  if (!Ip4ChildCheckUsable(child) || config.ReceiveTimeout == kReceiveNothing) return false;
+  const Ip4CastType cast = LocalCastOf(child.Service, datagram, *child.Interface);
+  if (cast == Ip4CastType::kNone) return false;
+  if (config.AcceptPromiscuous != 0) return true;
+  if (!AcceptsProtocol(config, datagram)) return false;
+  if (IsBroadcast(cast)) return config.AcceptBroadcast != 0;
+  const bool has_address = config.UseDefaultAddress != 0 || !child.Interface->Address.IsZero();
+  return cast != Ip4CastType::kMulticast || !has_address || child.Groups.Contains(HeaderOf(datagram).DestinationAddress);
+}
+
+Result<void> Ip4ChildEnqueue(Child& child, const NET_BUFFER& datagram) {
+  if (child.ReceivedWeight >= kMaxReceivedWeight) return Error(EFI_OUT_OF_RESOURCES);
+  Packet clone = TRY(NetBufferClone(datagram));
+  InfoOf(clone).Life = WholeSeconds(child.ConfigData.ReceiveTimeout);
+  InfoOf(clone).Weight = WeightOf(clone);
+  child.ReceivedWeight += WeightOf(clone);
+  child.Received.Append(std::move(clone));
+  return {};
+}
+
+void Dequeue(Child& child, NET_BUFFER& datagram) {
+  child.ReceivedWeight -= InfoOf(datagram).Weight;
+  child.Received.Take(datagram);
+}
+
+// A user may write to what it gets, and recycles it at a priority that interrupts the driver. So it gets the datagram
+// itself only if nobody else has it.
+Result<Packet> PrivateViewOf(NET_BUFFER& datagram) {
+  if (!datagram.IsShared()) return Packet::Share(datagram);
+  Packet copy = TRY(NetBufferDuplicate(datagram, kMaxHeaderSize));
+  const size_t header_size = SizeOf(HeaderOf(datagram));
+  copy->Ip = MemCopy(TRY(NetBufferAllocSpace(copy, header_size, PacketEnd::kHead)).data(), datagram.Ip, header_size);
+  NetBufferTrim(copy, header_size, PacketEnd::kHead);
+  return copy;
+}
+
+void EFIAPI Ip4RxRecycle(EFI_EVENT /*event*/, void* wrap) {
+  Ip4DeliveredList::Take(*static_cast<Ip4ReceiveWrap*>(wrap));
+}
+
+// Puts a header that describes the whole datagram in front of the payload.
+Result<void> RestoreHeader(NET_BUFFER& datagram) {
+  EFI_IP4_HEADER head = HeaderOf(datagram);
+  head.Fragmentation &= static_cast<UINT16>(~ToWire16(kMoreFragments));
+  return Ip4HeaderPrepend(datagram, head, OptionsOf(HeaderOf(datagram)));
+}
+
+Result<Owned<Ip4ReceiveWrap>> Ip4ReceiveWrapNew(NET_BUFFER& datagram, bool is_raw) {
+  Owned<Ip4ReceiveWrap> wrap = TRY(Make<Ip4ReceiveWrap>());
+  wrap->RecycleSignal = TRY(Event::Create(EVT_NOTIFY_SIGNAL, TPL_NOTIFY, Ip4RxRecycle, wrap.Get()));
+  wrap->Data = TRY(PrivateViewOf(datagram));
+  wrap->RxData = TRY(MakeFragmentRecord<EFI_IP4_RECEIVE_DATA>(wrap->Data));
+  EFI_IP4_RECEIVE_DATA& data = *wrap->RxData;
+  if (is_raw) {
+    // Only now, when no allocation can leave the changed datagram in the queue.
+    TRY(RestoreHeader(wrap->Data));
+    const size_t count = TRY(NetBufferToFragments(wrap->Data, {data.FragmentTable, wrap->Data->BlockOpNum}));
+    data.FragmentCount = static_cast<UINT32>(count);
+  } else {
+    data.Header = &HeaderOf(wrap->Data);
+    data.HeaderLength = static_cast<UINT32>(SizeOf(*data.Header));
+    data.OptionsLength = static_cast<UINT32>(OptionsOf(*data.Header).size());
+    data.Options = data.OptionsLength != 0 ? data.Header + 1 : nullptr;
+  }
+  data.RecycleSignal = wrap->RecycleSignal.Get();
+  data.DataLength = wrap->Data->TotalSize;
+  return wrap;
+}
+
+Ip4ReceiveWrap& ListAsDelivered(Ip4NicService& service, Owned<Ip4ReceiveWrap> wrap) {
+  const RaisedTpl raised(TPL_NOTIFY);
+  return service.Delivered.Append(std::move(wrap));
+}
+
+}  // namespace
+
+void Ip4Demux(Ip4NicService& service, Packet datagram) {
+  for (const Ref<Child>& child : service.Children) {
+    if (Ip4ChildAccepts(*child, datagram)) Ignore(Ip4ChildEnqueue(*child, datagram));
+  }
+  datagram.Reset();
+  for (const Ref<Child>& child : service.Children) Ignore(Ip4ChildDeliver(*child));
+}
+
+Result<void> Ip4ChildDeliver(Child& child) {
+  while (!child.Received.empty() && !NetMapHasNoItems(child.RxTokens)) {
+    NET_BUFFER& datagram = *child.Received.First();
+    const Ip4ReceiveWrap& wrap =
+        ListAsDelivered(child.Service, TRY(Ip4ReceiveWrapNew(datagram, child.ConfigData.RawData != 0)));
+    Dequeue(child, datagram);
+    EFI_IP4_COMPLETION_TOKEN& token = *NetMapDropFirst(child.RxTokens).ItemKey;
+    token.Status = InfoOf(wrap.Data).Status;
+    token.Packet.RxData = wrap.RxData.Get();
+    gBS->SignalEvent(token.Event);
+  }
+  return {};
+}
+
+void Ip4ChildAgeReceived(Child& child) {
+  for (NET_BUFFER& datagram : child.Received) {
+    if (CountDown(InfoOf(datagram).Life)) Dequeue(child, datagram);
+  }
+}
+
+void Ip4ChildDropReceived(Child& child) {
+  for (NET_BUFFER& datagram : child.Received) Dequeue(child, datagram);
+}
+
+}  // namespace netquad

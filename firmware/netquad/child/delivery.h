@@ -1,0 +1,32 @@
+// Handing received datagrams to the children that want them. The only one that does gets the frames' own bytes.
+#pragma once
+
+#include "lib/services/event.h"
+#include "netquad/child/child.h"
+
+namespace netquad {
+
+// A child whose waiting datagrams weigh this much gets no more until it reads.
+inline constexpr size_t kMaxReceivedWeight = size_t{1} << 20;
+
+// A datagram in a user's hands, until the user signals that it is done. It may outlive the child.
+struct Ip4ReceiveWrap {
+  LIST_LINK Link;
+  Packet Data;
+  Owned<EFI_IP4_RECEIVE_DATA> RxData;
+  Event RecycleSignal;
+};
+
+// It changes only at TPL_NOTIFY, at which users recycle.
+using Ip4DeliveredList = OwningList<&Ip4ReceiveWrap::Link>;
+
+void Ip4Demux(Ip4NicService& service, Packet datagram);
+
+// Matches the child's waiting datagrams with its tokens. Without memory the datagram stays where it is.
+Result<void> Ip4ChildDeliver(Ip4ChildInstance& child);
+
+// Once a second: drops the datagrams that have waited too long.
+void Ip4ChildAgeReceived(Ip4ChildInstance& child);
+void Ip4ChildDropReceived(Ip4ChildInstance& child);
+
+}  // namespace netquad

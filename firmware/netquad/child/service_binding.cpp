@@ -1,0 +1,81 @@
+#include "netquad/child/service_binding.h"
+
+#include "netquad/service.h"
+
+namespace netquad {
+namespace {
+
+using Child = Ip4ChildInstance;
+
+Result<void> OpenParent(Child& child, EFI_HANDLE handle) {
+  const Ip4Link& link = child.Service.Nic;
+  child.MnpUse = TRY(ProtocolUse::Open(link.Mnp.Handle(), EFI_MANAGED_NETWORK_PROTOCOL_GUID, link.Image, handle,
+                                       EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER));
+  return {};
+}
+
+// A null handle makes a new one.
+Result<void> Publish(Child& child, EFI_HANDLE handle) {
+  InstalledProtocol protocol = TRY(InstallProtocol(handle, child.Ip4Proto));
+  TRY(OpenParent(child, protocol.Handle()));
+  child.Handle = protocol.Release();
+  return {};
+}
+
+// The drivers that use the child may refuse to stop, and must then find it as it was.
+Result<void> StopUsers(const Child& child) {
+  // Without memory for the list, they are stopped when the protocol is uninstalled.
+  const auto users = OpenersOf(child.Handle, EFI_IP4_PROTOCOL_GUID).ValueOr({});
+  for (const EFI_OPEN_PROTOCOL_INFORMATION_ENTRY& user : users) {
+    if ((user.Attributes & EFI_OPEN_PROTOCOL_BY_DRIVER) == 0) continue;
+    if (EFI_ERROR(gBS->DisconnectController(child.Handle, user.AgentHandle, nullptr))) return Error(EFI_ACCESS_DENIED);
+  }
+  return {};
+}
+
+Result<void> Withdraw(Child& child) {
+  child.MnpUse.Close();
+  const Result<void> uninstalled = gBS->UninstallProtocolInterface(child.Handle, &EFI_IP4_PROTOCOL_GUID, &child.Ip4Proto);
+  if (!uninstalled) Ignore(OpenParent(child, child.Handle));
+  return uninstalled;
+}
+
+// The handle goes with the protocol, so the child is reset before that, while a failure can still leave it in place.
+Result<void> Destroy(Child& child) {
+  TRY(StopUsers(child));
+  const Result<void> reset = Ip4ChildReset(child);
+  Ip4ServiceUpdateMnp(child.Service);
+  TRY(reset.Status());
+  TRY(Withdraw(child));
+  child.Service.Children.EraseIf([&child](const Ref<Child>& listed) { return listed.Get() == &child; });
+  return {};
+}
+
+}  // namespace
+
+EFI_STATUS EFIAPI Ip4SbCreateChild(EFI_SERVICE_BINDING_PROTOCOL* self, EFI_HANDLE* handle) {
+  if (self == nullptr || handle == nullptr) return EFI_INVALID_PARAMETER;
+  const DriverCall call;
+  Ip4NicService& service = Ip4NicService::From(*self);
+  Ref child(TRY(Make<Child>(service)));
+  TRY(service.Children.Reserve(service.Children.size() + 1));
+  TRY(Publish(*child, *handle));
+  *handle = child->Handle;
+  return service.Children.Append(std::move(child)).Status();
+}
+
+EFI_STATUS EFIAPI Ip4SbDestroyChild(EFI_SERVICE_BINDING_PROTOCOL* self, EFI_HANDLE handle) {
+  if (self == nullptr || handle == nullptr) return EFI_INVALID_PARAMETER;
+  const DriverCall call;
+  const auto* protocol = FindProtocol<EFI_IP4_PROTOCOL>(handle);
+  if (protocol == nullptr) return EFI_UNSUPPORTED;
+  const Ref child(&Child::From(*protocol));
+  if (&child->Service != &Ip4NicService::From(*self)) return EFI_INVALID_PARAMETER;
+  // A driver that is stopped on the way destroys its children too.
+  if (std::exchange(child->State, Ip4ChildState::kDestroying) == Ip4ChildState::kDestroying) return EFI_SUCCESS;
+  const Result<void> destroyed = Destroy(*child);
+  if (!destroyed) child->State = child->Interface ? Ip4ChildState::kConfigured : Ip4ChildState::kUnconfigured;
+  return destroyed.Status();
+}
+
+}  // namespace netquad

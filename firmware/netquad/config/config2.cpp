@@ -1,0 +1,274 @@
+#include "netquad/config/config2.h"
+
+#include <algorithm>
+
+#include "lib/base/memory.h"
+#include "netquad/config/dhcp.h"
+#include "netquad/service.h"
+
+namespace netquad {
+namespace {
+
+using DataType = EFI_IP4_CONFIG2_DATA_TYPE;
+
+// What a setter answers when the item has that value already.
+constexpr Error kUnchanged(EFI_ABORTED);
+constexpr DataType kListItems[] = {Ip4Config2DataTypeManualAddress, Ip4Config2DataTypeGateway,
+                                   Ip4Config2DataTypeDnsServer};
+
+constinit LIST_LINK Ip4Config2Instances = {&Ip4Config2Instances, &Ip4Config2Instances};
+
+AddressList AddressesIn(ByteSpan bytes) {
+  return {reinterpret_cast<const EFI_IPv4_ADDRESS*>(bytes.data()), bytes.size() / sizeof(EFI_IPv4_ADDRESS)};
+}
+
+bool Contains(AddressList list, EFI_IPv4_ADDRESS address) { return std::ranges::find(list, address) != list.end(); }
+
+Result<void> CheckListSize(ByteSpan value, size_t element_size) {
+  if (value.empty() || value.size() % element_size != 0) return Error(EFI_BAD_BUFFER_SIZE);
+  return {};
+}
+
+// Each must be one that a host can have, and none may come twice.
+Result<void> CheckHosts(AddressList hosts) {
+  for (; !hosts.empty(); hosts = hosts.subspan(1)) {
+    if (!NetIp4IsUsableUnicast(hosts[0]) || Contains(hosts.subspan(1), hosts[0])) return Error(EFI_INVALID_PARAMETER);
+  }
+  return {};
+}
+
+Result<void> CheckStatic(const Ip4Config2Data& config) {
+  if (config.Policy != Ip4Config2PolicyStatic) return Error(EFI_WRITE_PROTECTED);
+  return {};
+}
+
+ByteSpan ValueOf(const Ip4Config2Data& config, UINT32 type) {
+  return type == Ip4Config2DataTypePolicy ? BytesOf(config.Policy) : config.DataItem[type].Data.Span();
+}
+
+void Announce(const Ip4Config2DataItem& item) {
+  for (EFI_EVENT event : item.EventMap) gBS->SignalEvent(event);
+}
+
+Result<void> Store(Ip4Config2Data& config) {
+  ByteSpan values[Ip4Config2DataTypeMaximum];
+  for (UINT32 type = 0; type < Ip4Config2DataTypeMaximum; ++type) values[type] = ValueOf(config, type);
+  const Result<void> written = Ip4Cfg2WriteVariable(config.Owner.MacText, values);
+  config.IsUnsaved = !written;
+  return written;
+}
+
+Result<void> AddGatewayRoutes(Ip4RtTable& routes, AddressList gateways) {
+  for (const EFI_IPv4_ADDRESS gateway : gateways) {
+    const Result<void> added = Ip4RouteAdd(routes, {}, {}, gateway);
+    if (added.Status() == EFI_OUT_OF_RESOURCES) return added;
+  }
+  return {};
+}
+
+Result<void> ReplaceGateways(Ip4Config2Data& config, ByteSpan addresses) {
+  Ip4RtTable& routes = config.Owner.DefaultRoutes;
+  Bytes copy = TRY(Bytes::Copy(addresses));
+  TRY(routes.RouteArea.Reserve(routes.RouteArea.size() + AddressesIn(copy).size()));
+  for (const EFI_IPv4_ADDRESS old : config.Gateways()) Ignore(Ip4RouteDelete(routes, {}, {}, old));
+  config.DataItem[Ip4Config2DataTypeGateway].Data = std::move(copy);
+  Ip4ServiceForgetNextHops(config.Owner);
+  return AddGatewayRoutes(routes, config.Gateways());
+}
+
+Result<void> Ip4Cfg2SetPolicy(Ip4Config2Data& config, ByteSpan value) {
+  if (value.size() != sizeof(config.Policy)) return Error(EFI_BAD_BUFFER_SIZE);
+  const auto policy = TRY(ReadAt<EFI_IP4_CONFIG2_POLICY>(value));
+  if (policy >= Ip4Config2PolicyMax) return Error(EFI_INVALID_PARAMETER);
+  const bool is_new = policy != config.Policy;
+  if (!is_new && (policy == Ip4Config2PolicyStatic || config.DhcpSuccess)) return kUnchanged;
+
+  Ip4NicService& service = config.Owner;
+  TRY(Ip4ServiceDropDefaults(service));
+  Ip4ReassemblyTableClean(service.Reassembly);
+  config.Policy = policy;
+  if (policy == Ip4Config2PolicyStatic) {
+    Ignore(Ip4Cfg2DhcpDestroy(service));
+    return {};
+  }
+  if (is_new) {
+    for (const DataType type : kListItems) {
+      config.DataItem[type].Data = {};
+      Announce(config.DataItem[type]);
+    }
+  }
+  // The policy holds even if no exchange can begin now.
+  Ignore(Ip4Cfg2StartAutoConfig(service));
+  return {};
+}
+
+// All are kept, and the first is applied.
+Result<void> Ip4Cfg2SetManualAddress(Ip4Config2Data& config, ByteSpan value) {
+  TRY(CheckListSize(value, sizeof(EFI_IP4_CONFIG2_MANUAL_ADDRESS)));
+  TRY(CheckStatic(config));
+  Bytes copy = TRY(Bytes::Copy(value));
+  const auto first = TRY(ReadAt<EFI_IP4_CONFIG2_MANUAL_ADDRESS>(copy));
+  TRY(Ip4Cfg2SetDefaultAddress(config.Owner, first.Address, first.SubnetMask));
+  config.DataItem[Ip4Config2DataTypeManualAddress].Data = std::move(copy);
+  // The lease of an exchange that a child has set off would replace the address.
+  Ignore(Ip4Cfg2DhcpDestroy(config.Owner));
+  return {};
+}
+
+Result<void> Ip4Cfg2SetGateway(Ip4Config2Data& config, ByteSpan value) {
+  TRY(CheckListSize(value, sizeof(EFI_IPv4_ADDRESS)));
+  TRY(CheckStatic(config));
+  TRY(CheckHosts(AddressesIn(value)));
+  return ReplaceGateways(config, value);
+}
+
+Result<void> Ip4Cfg2SetDnsServer(Ip4Config2Data& config, ByteSpan value) {
+  TRY(CheckStatic(config));
+  return Ip4Cfg2SetDnsWorker(config, value);
+}
+
+Result<void> SetNothing(Ip4Config2Data& /*config*/, ByteSpan /*value*/) { return Error(EFI_WRITE_PROTECTED); }
+
+// By data type. One that fails leaves its item as it was.
+constexpr Result<void> (*kSetters[Ip4Config2DataTypeMaximum])(Ip4Config2Data&, ByteSpan) = {
+    SetNothing, Ip4Cfg2SetPolicy, Ip4Cfg2SetManualAddress, Ip4Cfg2SetGateway, Ip4Cfg2SetDnsServer};
+
+// The routes follow the record in the caller's buffer.
+Result<void> Ip4Cfg2GetInterfaceInfo(const Ip4Config2Data& config, UINTN& size, void* buffer) {
+  const Ip4NicService& service = config.Owner;
+  const EFI_SIMPLE_NETWORK_MODE& mode = service.Nic.SnpMode;
+  const size_t route_count = service.DefaultRoutes.RouteArea.size();
+  const size_t needed = sizeof(EFI_IP4_CONFIG2_INTERFACE_INFO) + route_count * sizeof(EFI_IP4_ROUTE_TABLE);
+  if (size < needed) {
+    size = needed;
+    return Error(EFI_BUFFER_TOO_SMALL);
+  }
+  const Vector<EFI_IP4_ROUTE_TABLE> routes = TRY(Ip4RouteTableExport(service.DefaultRoutes));
+  // The number is one character, whatever it comes to: the eleventh interface is "eth:".
+  EFI_IP4_CONFIG2_INTERFACE_INFO info{
+      .Name = {u'e', u't', u'h', static_cast<CHAR16>(u'0' + config.IfIndex)},
+      .IfType = mode.IfType,
+      .HwAddressSize = mode.HwAddressSize,
+      .StationAddress = service.DefaultInterface->Address,
+      .SubnetMask = service.DefaultInterface->SubnetMask,
+      .RouteTableSize = static_cast<UINT32>(route_count),
+      .RouteTable = reinterpret_cast<EFI_IP4_ROUTE_TABLE*>(static_cast<UINT8*>(buffer) + sizeof(info))};
+  MemCopy(&info.HwAddress, &mode.CurrentAddress, mode.HwAddressSize);
+  MemCopy(buffer, &info, sizeof(info));
+  MemCopy(info.RouteTable, routes.data(), needed - sizeof(info));
+  return {};
+}
+
+Ip4Config2Data& From(const EFI_IP4_CONFIG2_PROTOCOL& protocol) {
+  Ip4Config2Data& config = ContainerOf<&Ip4Config2Data::Protocol>(protocol);
+  ASSERT(config.Signature == Ip4Config2Data::kSignature);
+  return config;
+}
+
+// A value that can't be stored is in force all the same, until the next reset.
+EFI_STATUS EFIAPI Ip4Cfg2SetData(EFI_IP4_CONFIG2_PROTOCOL* self, DataType type, UINTN size, const void* data) {
+  if (self == nullptr || data == nullptr) return EFI_INVALID_PARAMETER;
+  if (type >= Ip4Config2DataTypeMaximum) return EFI_UNSUPPORTED;
+  const DriverCall call;
+  Ip4Config2Data& config = From(*self);
+  const Result<void> changed = kSetters[type](config, BytesAt(data, size));
+  if (!changed && changed.Status() != kUnchanged.status) return changed.Status();
+  Announce(config.DataItem[type]);
+  return changed || config.IsUnsaved ? Store(config).Status() : EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI Ip4Cfg2GetData(EFI_IP4_CONFIG2_PROTOCOL* self, DataType type, UINTN* size, void* data) {
+  if (self == nullptr || size == nullptr || (*size != 0 && data == nullptr)) return EFI_INVALID_PARAMETER;
+  if (type >= Ip4Config2DataTypeMaximum) return EFI_NOT_FOUND;
+  const DriverCall call;
+  const Ip4Config2Data& config = From(*self);
+  if (type == Ip4Config2DataTypeInterfaceInfo) return Ip4Cfg2GetInterfaceInfo(config, *size, data).Status();
+  const ByteSpan value = ValueOf(config, type);
+  if (value.empty()) return EFI_NOT_FOUND;
+  if (std::exchange(*size, value.size()) < value.size()) return EFI_BUFFER_TOO_SMALL;
+  MemCopy(data, value.data(), value.size());
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI Ip4Cfg2RegisterDataNotify(EFI_IP4_CONFIG2_PROTOCOL* self, DataType type, EFI_EVENT event) {
+  if (self == nullptr || event == nullptr) return EFI_INVALID_PARAMETER;
+  if (type >= Ip4Config2DataTypeMaximum) return EFI_UNSUPPORTED;
+  const DriverCall call;
+  Vector<EFI_EVENT>& events = From(*self).DataItem[type].EventMap;
+  return events.Contains(event) ? EFI_ACCESS_DENIED : events.Append(event).Status();
+}
+
+EFI_STATUS EFIAPI Ip4Cfg2UnregisterDataNotify(EFI_IP4_CONFIG2_PROTOCOL* self, DataType type, EFI_EVENT event) {
+  if (self == nullptr || event == nullptr) return EFI_INVALID_PARAMETER;
+  if (type >= Ip4Config2DataTypeMaximum) return EFI_NOT_FOUND;
+  const DriverCall call;
+  return From(*self).DataItem[type].EventMap.EraseAll(event) != 0 ? EFI_SUCCESS : EFI_NOT_FOUND;
+}
+
+}  // namespace
+
+Ip4Config2Data::Ip4Config2Data(Ip4NicService& service)
+    : Protocol{Ip4Cfg2SetData, Ip4Cfg2GetData, Ip4Cfg2RegisterDataNotify, Ip4Cfg2UnregisterDataNotify},
+      Owner(service),
+      FormInfo(service) {
+  LIST_LINK* next = Ip4Config2Instances.ForwardLink;
+  for (; next != &Ip4Config2Instances && ContainerOf<&Ip4Config2Data::Link>(*next).IfIndex == IfIndex; ++IfIndex) {
+    next = next->ForwardLink;
+  }
+  LinkBefore(*next, Link);
+}
+
+Ip4Config2Data::~Ip4Config2Data() { Unlink(Link); }
+
+AddressList Ip4Config2Data::Gateways() const { return AddressesIn(DataItem[Ip4Config2DataTypeGateway].Data); }
+AddressList Ip4Config2Data::DnsServers() const { return AddressesIn(DataItem[Ip4Config2DataTypeDnsServer].Data); }
+
+Result<Ip4Settings> Ip4Cfg2LoadSettings(Ip4NicService& service) {
+  Result<Ip4Settings> stored = Ip4Cfg2ReadVariable(service.MacText);
+  if (stored.Status() != EFI_NOT_FOUND) return stored;
+  TRY(Store(service.Config2));
+  return Ip4Settings{};
+}
+
+Result<void> Ip4Cfg2Replay(Ip4NicService& service, const Ip4Settings& settings) {
+  for (UINT32 type = 0; type < Ip4Config2DataTypeMaximum; ++type) {
+    // An item that is not stored is refused for its size.
+    const EFI_STATUS status = kSetters[type](service.Config2, settings.values[type]).Status();
+    const bool is_refused =
+        status == EFI_BAD_BUFFER_SIZE || status == EFI_INVALID_PARAMETER || status == EFI_WRITE_PROTECTED;
+    if (!is_refused && status != kUnchanged.status) TRY(status);
+  }
+  return {};
+}
+
+Result<void> Ip4Cfg2SetDefaultAddress(Ip4NicService& service, Ip4Address address, Ip4Address mask) {
+  if (service.DefaultInterface->Address == address && service.DefaultInterface->SubnetMask == mask) {
+    service.State = Ip4ServiceState::kConfigured;
+    return {};
+  }
+  Ref<Ip4LinkInterface> interface = TRY(Ip4InterfaceCreate(service.Nic));
+  TRY(Ip4InterfaceSetAddress(*interface, address, mask));
+  Ip4RtTable routes;
+  TRY(Ip4RouteAdd(routes, address, mask, {}));
+  TRY(AddGatewayRoutes(routes, service.Config2.Gateways()));
+  return Ip4ServiceReplaceDefaults(service, std::move(interface), std::move(routes));
+}
+
+Result<void> Ip4Cfg2SetDnsWorker(Ip4Config2Data& config, ByteSpan addresses) {
+  TRY(CheckListSize(addresses, sizeof(EFI_IPv4_ADDRESS)));
+  TRY(CheckHosts(AddressesIn(addresses)));
+  if (std::ranges::is_permutation(AddressesIn(addresses), config.DnsServers())) return kUnchanged;
+  config.DataItem[Ip4Config2DataTypeDnsServer].Data = TRY(Bytes::Copy(addresses));
+  return {};
+}
+
+Result<void> Ip4Cfg2ClearGateways(Ip4NicService& service) {
+  const DriverCall call;
+  Ip4Config2Data& config = service.Config2;
+  if (config.Gateways().empty()) return {};
+  TRY(ReplaceGateways(config, {}));
+  Announce(config.DataItem[Ip4Config2DataTypeGateway]);
+  return Store(config);
+}
+
+}  // namespace netquad

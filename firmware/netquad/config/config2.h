@@ -1,0 +1,73 @@
+// The configuration protocol of a service: its policy, and the address, gateways and DNS servers of its default
+// interface. Each accepted change is applied, announced and stored.
+#pragma once
+
+#include "lib/net/address.h"
+#include "lib/net/service.h"
+#include "lib/services/event.h"
+#include "netquad/config/setup_page.h"
+#include "netquad/config/stored_settings.h"
+#include "uefi/dhcp4.h"
+
+namespace netquad {
+
+struct Ip4NicService;
+
+using AddressList = std::span<const EFI_IPv4_ADDRESS>;
+
+struct Ip4Config2DataItem {
+  // Of the items that are lists; empty while one is not set.
+  Bytes Data;
+  // To be signalled when the item is set.
+  Vector<EFI_EVENT> EventMap;
+};
+
+struct Ip4Config2Data {
+  static constexpr UINT32 kSignature = 0x32435049;  // "IPC2"
+
+  explicit Ip4Config2Data(Ip4NicService& service);
+  Ip4Config2Data(const Ip4Config2Data&) = delete;
+  Ip4Config2Data& operator=(const Ip4Config2Data&) = delete;
+  ~Ip4Config2Data();
+
+  AddressList Gateways() const;
+  AddressList DnsServers() const;
+
+  UINT32 Signature = kSignature;
+  EFI_IP4_CONFIG2_PROTOCOL Protocol;
+  Ip4NicService& Owner;
+  // Among all of the image, by IfIndex.
+  LIST_LINK Link{};
+  // The number in the interface's name: the lowest that was free.
+  UINT16 IfIndex = 0;
+
+  EFI_IP4_CONFIG2_POLICY Policy = Ip4Config2PolicyStatic;
+  Ip4Config2DataItem DataItem[Ip4Config2DataTypeMaximum];
+  // The variable could not be written, and lags behind the items.
+  bool IsUnsaved = false;
+
+  // For the length of an exchange.
+  Service<EFI_DHCP4_PROTOCOL> Dhcp4;
+  Event Dhcp4Event;
+  // While the controller has no DHCP service.
+  Event Dhcp4SbNotifyEvent;
+  // An exchange has succeeded at some time.
+  bool DhcpSuccess = false;
+
+  Ip4SetupFormInfo FormInfo;
+};
+
+// Reads the interface's variable, or else makes it.
+Result<Ip4Settings> Ip4Cfg2LoadSettings(Ip4NicService& service);
+// Applies the stored settings, passing over those that the protocol would refuse.
+Result<void> Ip4Cfg2Replay(Ip4NicService& service, const Ip4Settings& settings);
+
+// Gives the default interface an address, with routes to its subnet and through the gateways of the settings.
+Result<void> Ip4Cfg2SetDefaultAddress(Ip4NicService& service, Ip4Address address, Ip4Address mask);
+// Neither announces nor stores them. EFI_ABORTED if they are those that it has, in whatever order.
+Result<void> Ip4Cfg2SetDnsWorker(Ip4Config2Data& config, ByteSpan addresses);
+
+// Leaves the interface without a gateway, which the protocol has no way to ask for.
+Result<void> Ip4Cfg2ClearGateways(Ip4NicService& service);
+
+}  // namespace netquad

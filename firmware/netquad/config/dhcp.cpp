@@ -1,0 +1,123 @@
+#include "netquad/config/dhcp.h"
+
+#include "lib/net/dpc.h"
+#include "lib/services/driver_model.h"
+#include "netquad/service.h"
+
+namespace netquad {
+namespace {
+
+using Dhcp = Service<EFI_DHCP4_PROTOCOL>;
+
+enum DhcpOption : UINT8 { kSubnetMask = 1, kRouter = 3, kDnsServer = 6, kParameterRequestList = 55 };
+
+Result<EFI_DHCP4_MODE_DATA> ModeOf(const Dhcp& dhcp) {
+  EFI_DHCP4_MODE_DATA mode{};
+  TRY(dhcp->GetModeData(dhcp.Get(), &mode));
+  return mode;
+}
+
+Result<Vector<EFI_DHCP4_PACKET_OPTION*>> OptionsOf(const Dhcp& dhcp, EFI_DHCP4_PACKET* packet) {
+  UINT32 count = 0;
+  if (dhcp->Parse(dhcp.Get(), packet, &count, nullptr) != EFI_BUFFER_TOO_SMALL) return Error(EFI_PROTOCOL_ERROR);
+  auto options = TRY(Vector<EFI_DHCP4_PACKET_OPTION*>::WithSize(count));
+  TRY(dhcp->Parse(dhcp.Get(), packet, &count, options.data()));
+  options.Truncate(count);
+  return options;
+}
+
+Result<void> Ip4Cfg2SetDefaultInterface(Ip4NicService& service, const EFI_DHCP4_MODE_DATA& lease) {
+  TRY(Ip4Cfg2SetDefaultAddress(service, lease.ClientAddress, lease.SubnetMask));
+  // A lease for the address that the interface has already may name the same router, too.
+  if (!Ip4Address(lease.RouterAddress).IsZero() && Ip4RouteAdd(service.DefaultRoutes, {}, {}, lease.RouterAddress)) {
+    Ip4ServiceForgetNextHops(service);
+  }
+  return {};
+}
+
+Result<void> ApplyLease(Ip4NicService& service, const Dhcp& dhcp) {
+  const EFI_DHCP4_MODE_DATA mode = TRY(ModeOf(dhcp));
+  if (mode.State != Dhcp4Bound) return Error(EFI_NO_RESPONSE);
+  TRY(Ip4Cfg2SetDefaultInterface(service, mode));
+  const Vector<EFI_DHCP4_PACKET_OPTION*> options = TRY(OptionsOf(dhcp, mode.ReplyPacket));
+  if (const auto* dns = options.FindIf([](const auto* option) { return option->OpCode == kDnsServer; })) {
+    Ignore(Ip4Cfg2SetDnsWorker(service.Config2, BytesAt((*dns)->Data, (*dns)->Length)));
+  }
+  return {};
+}
+
+// The exchange has ended, with a lease or without.
+void EFIAPI Ip4Cfg2DhcpComplete(EFI_EVENT /*event*/, void* context) {
+  const DriverCall call;
+  auto& service = *static_cast<Ip4NicService*>(context);
+  const Event event = std::move(service.Config2.Dhcp4Event);
+  Dhcp dhcp = std::move(service.Config2.Dhcp4);
+  if (ApplyLease(service, dhcp)) service.Config2.DhcpSuccess = true;
+  dhcp->Stop(dhcp.Get());
+  Ignore(dhcp.Close());
+  Ignore(DpcLibDispatch());
+}
+
+void EFIAPI Ip4Cfg2DhcpServiceAppeared(EFI_EVENT /*event*/, void* context) {
+  const DriverCall call;
+  auto& service = *static_cast<Ip4NicService*>(context);
+  if (service.Config2.Policy == Ip4Config2PolicyDhcp) Ignore(Ip4Cfg2StartAutoConfig(service));
+}
+
+Result<void> CreateChild(Ip4NicService& service) {
+  Ip4Config2Data& config = service.Config2;
+  Result<Dhcp> dhcp = Dhcp::Open(service.Nic.Controller, EFI_OPEN_PROTOCOL_BY_DRIVER, service.Nic.Image);
+  if (dhcp.Status() == EFI_UNSUPPORTED && !config.Dhcp4SbNotifyEvent) {
+    config.Dhcp4SbNotifyEvent = TRY(CreateProtocolNotifyEvent(EFI_DHCP4_SERVICE_BINDING_PROTOCOL_GUID, TPL_CALLBACK,
+                                                              Ip4Cfg2DhcpServiceAppeared, &service));
+  }
+  config.Dhcp4 = TRY(dhcp);
+  config.Dhcp4SbNotifyEvent.Close();
+  return {};
+}
+
+Result<void> BeginExchange(Ip4NicService& service) {
+  Ip4Config2Data& config = service.Config2;
+  EFI_DHCP4_MODE_DATA mode = TRY(ModeOf(config.Dhcp4));
+  if (mode.State == Dhcp4Bound) {
+    Ip4Cfg2DhcpComplete(nullptr, &service);
+    return {};
+  }
+  UINT8 request[] = {kParameterRequestList, 3, kSubnetMask, kRouter, kDnsServer};
+  auto* option = reinterpret_cast<EFI_DHCP4_PACKET_OPTION*>(request);
+  mode.ConfigData.OptionCount = 1;
+  mode.ConfigData.OptionList = &option;
+  TRY(config.Dhcp4->Configure(config.Dhcp4.Get(), &mode.ConfigData));
+  config.Dhcp4Event = TRY(Event::Create(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, Ip4Cfg2DhcpComplete, &service));
+  TRY(config.Dhcp4->Start(config.Dhcp4.Get(), config.Dhcp4Event.Get()));
+  service.State = Ip4ServiceState::kStarted;
+  Ignore(DpcLibDispatch());
+  return {};
+}
+
+}  // namespace
+
+Result<void> Ip4Cfg2StartAutoConfig(Ip4NicService& service) {
+  if (service.State != Ip4ServiceState::kUnstarted || service.Config2.Dhcp4) return {};
+  TRY(CreateChild(service));
+  const Result<void> begun = BeginExchange(service);
+  // A child that stayed would pass for an exchange, and keep the next from beginning.
+  if (!begun) Ignore(Ip4Cfg2DhcpDestroy(service));
+  return begun;
+}
+
+void Ip4Cfg2ReconfigureWork(Ip4NicService& service) {
+  service.State = Ip4ServiceState::kUnstarted;
+  Ignore(Ip4Cfg2StartAutoConfig(service));
+}
+
+Result<void> Ip4Cfg2DhcpDestroy(Ip4NicService& service) {
+  const Event event = std::move(service.Config2.Dhcp4Event);
+  Dhcp dhcp = std::move(service.Config2.Dhcp4);
+  if (!dhcp) return {};
+  dhcp->Stop(dhcp.Get());
+  dhcp->Configure(dhcp.Get(), nullptr);
+  return dhcp.Close();
+}
+
+}  // namespace netquad

@@ -1,0 +1,21 @@
+// Getting the default address from the platform's DHCP service. The child lasts for one exchange, so a lease is never
+// renewed.
+#pragma once
+
+#include "lib/base/result.h"
+
+namespace netquad {
+
+struct Ip4NicService;
+
+// Begins an exchange, unless one has been begun or the service has its address. Without a DHCP service it fails with
+// EFI_UNSUPPORTED, and begins when one appears if the policy is DHCP then.
+Result<void> Ip4Cfg2StartAutoConfig(Ip4NicService& service);
+
+// Begins anew. The address stays until there is another.
+void Ip4Cfg2ReconfigureWork(Ip4NicService& service);
+
+// Ends the exchange, if there is one.
+Result<void> Ip4Cfg2DhcpDestroy(Ip4NicService& service);
+
+}  // namespace netquad

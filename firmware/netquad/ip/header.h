@@ -1,0 +1,76 @@
+// The IPv4 header and its options. A header is always in the byte order of the wire.
+#pragma once
+
+#include "lib/net/packet.h"
+#include "netquad/link/interface.h"
+#include "uefi/ip4.h"
+
+namespace netquad {
+
+inline constexpr UINT8 kIp4Version = 4;
+inline constexpr size_t kWordSize = 4;
+inline constexpr size_t kMinHeaderSize = sizeof(EFI_IP4_HEADER);
+inline constexpr size_t kMaxOptionsSize = 40;
+inline constexpr size_t kMaxHeaderSize = kMinHeaderSize + kMaxOptionsSize;
+inline constexpr size_t kMaxDatagramSize = 65535;
+
+// The flags-and-offset field, whose offset counts units.
+inline constexpr UINT16 kDontFragment = 0x4000;
+inline constexpr UINT16 kMoreFragments = 0x2000;
+inline constexpr UINT16 kOffsetMask = 0x1FFF;
+inline constexpr size_t kFragmentUnit = 8;
+
+inline constexpr UINT8 kProtocolIcmp = 1;
+inline constexpr UINT8 kProtocolIgmp = 2;
+
+// The sum of a header or message whose checksum is right.
+inline constexpr UINT16 kSoundSum = 0xFFFF;
+
+constexpr UINT16 ToWire16(size_t value) { return std::byteswap(static_cast<UINT16>(value)); }
+constexpr size_t RoundUpToWords(size_t size) { return (size + kWordSize - 1) / kWordSize * kWordSize; }
+
+constexpr size_t SizeOf(const EFI_IP4_HEADER& head) { return head.HeaderLength * kWordSize; }
+constexpr bool HasFlag(const EFI_IP4_HEADER& head, UINT16 flag) { return (head.Fragmentation & ToWire16(flag)) != 0; }
+constexpr size_t FragmentOffsetOf(const EFI_IP4_HEADER& head) {
+  return (std::byteswap(head.Fragmentation) & kOffsetMask) * kFragmentUnit;
+}
+// Of a header that lies in its datagram, and is known to be whole.
+inline ByteSpan OptionsOf(const EFI_IP4_HEADER& head) { return BytesAt(&head + 1, SizeOf(head) - kMinHeaderSize); }
+
+// A received packet holds the payload alone. Its header lies in bytes that it keeps alive.
+inline EFI_IP4_HEADER& HeaderOf(const NET_BUFFER& packet) { return *static_cast<EFI_IP4_HEADER*>(packet.Ip); }
+
+struct Ip4PacketInfo {
+  Ip4CastType CastType;
+  // Where a fragment's bytes begin in the payload of its datagram.
+  size_t Start;
+  // The seconds that it may still wait for a child's token; 0 for ever.
+  UINT32 Life;
+  // What it counts against that child's limit.
+  size_t Weight;
+  // For that token.
+  EFI_STATUS Status;
+};
+
+inline Ip4PacketInfo& InfoOf(NET_BUFFER& packet) { return packet.ProtocolDataAs<Ip4PacketInfo>(); }
+
+enum class Ip4Direction { kSending, kReceived };
+
+// Whether the options fit a header and are well formed, with a source route at its start or, if received, at its end.
+bool Ip4OptionsValid(ByteSpan options, Ip4Direction direction);
+
+struct Ip4Options {
+  ByteSpan Span() const [[clang::lifetimebound]] { return {bytes, size}; }
+
+  UINT8 bytes[kMaxOptionsSize];
+  size_t size;
+};
+
+// Those of some valid options that belong in a fragment, padded to whole words.
+Ip4Options Ip4OptionsCopy(ByteSpan options, bool is_first_fragment);
+
+// Puts a header in front of the packet: `head` with its version, lengths and checksum filled in, and the options that
+// belong to this fragment. Both may lie where the new header goes. EFI_BAD_BUFFER_SIZE without the room.
+Result<void> Ip4HeaderPrepend(NET_BUFFER& packet, EFI_IP4_HEADER head, ByteSpan options);
+
+}  // namespace netquad

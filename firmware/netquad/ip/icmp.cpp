@@ -1,0 +1,124 @@
+#include "netquad/ip/icmp.h"
+
+#include "lib/net/checksum.h"
+#include "netquad/child/delivery.h"
+#include "netquad/ip/output.h"
+#include "netquad/service.h"
+
+namespace netquad {
+namespace {
+
+enum IcmpType : UINT8 {
+  kEchoReply = 0,
+  kUnreachable = 3,
+  kSourceQuench = 4,
+  kRedirect = 5,
+  kEchoRequest = 8,
+  kTimeExceeded = 11,
+  kParameterProblem = 12,
+  kTimestamp = 13,
+  kInformationRequest = 15,
+  kInformationReply = 16,
+};
+
+constexpr UINT8 kEchoTimeToLive = 64;
+
+constexpr EFI_IP4_ICMP_TYPE kSupported[] = {
+    {kEchoReply, 0},    {kUnreachable, 0},  {kUnreachable, 1},      {kUnreachable, 2},  {kUnreachable, 3},
+    {kUnreachable, 4},  {kUnreachable, 5},  {kUnreachable, 6},      {kUnreachable, 7},  {kUnreachable, 8},
+    {kUnreachable, 9},  {kUnreachable, 10}, {kUnreachable, 11},     {kUnreachable, 12}, {kSourceQuench, 0},
+    {kRedirect, 0},     {kRedirect, 1},     {kRedirect, 2},         {kRedirect, 3},     {kEchoRequest, 0},
+    {kTimeExceeded, 0}, {kTimeExceeded, 1}, {kParameterProblem, 0},
+};
+
+struct IcmpHead {
+  UINT8 type;
+  UINT8 code;
+  UINT16 checksum;
+  // Other types have other uses for these bytes.
+  EFI_IPv4_ADDRESS redirect_gateway;
+};
+
+struct IcmpErrorHead {
+  IcmpHead head;
+  EFI_IP4_HEADER quoted;
+};
+
+bool IsError(UINT8 type) {
+  return type == kUnreachable || type == kSourceQuench || type == kRedirect || type == kTimeExceeded ||
+         type == kParameterProblem;
+}
+
+bool IsQueryForChildren(UINT8 type) {
+  return type == kEchoReply || type == kTimestamp || type == kInformationRequest || type == kInformationReply;
+}
+
+void Overwrite(NET_BUFFER& message, const IcmpHead& head) {
+  size_t offset = 0;
+  for (const UINT8 byte : BytesOf(head)) NetBufferBytePointer(message, offset++)[0] = byte;
+}
+
+// The request becomes its own reply, where it lies.
+void Ip4IcmpEchoReply(Ip4NicService& service, Packet message, IcmpHead head) {
+  const Ip4CastType cast = InfoOf(message).CastType;
+  if (cast == Ip4CastType::kPromiscuous) return;
+  const EFI_IP4_HEADER& request = HeaderOf(message);
+  Ip4Envelope reply{
+      .head = {.TimeToLive = kEchoTimeToLive, .Protocol = kProtocolIcmp, .DestinationAddress = request.SourceAddress}};
+  if (cast == Ip4CastType::kLocalHost) reply.head.SourceAddress = request.DestinationAddress;
+
+  head.type = kEchoReply;
+  head.checksum = 0;
+  Overwrite(message, head);
+  head.checksum = static_cast<UINT16>(~NetBufferChecksum(message));
+  Overwrite(message, head);
+  Ignore(Ip4PacketOutput(service, std::move(message), reply));
+}
+
+// Only the present next hop of a pair is believed, and only that pair's cached hop changes.
+void Ip4IcmpRedirect(Ip4NicService& service, Ip4Address sender, const IcmpErrorHead& error) {
+  const Ip4Address source = error.quoted.SourceAddress;
+  const Ip4Address gateway = error.head.redirect_gateway;
+  const Ip4LinkInterface* interface = Ip4InterfaceByAddress(service.Nic, source);
+  if (interface == nullptr || !interface->IsOnSubnet(gateway)) return;
+  for (const Ref<Ip4ChildInstance>& child : service.Children) {
+    if (child->Interface.Get() != interface) continue;
+    Ip4RtCacheEntry* cached = Ip4RtCacheFind(child->RouteTable, error.quoted.DestinationAddress, source);
+    if (cached != nullptr && cached->NextHop == sender) cached->NextHop = gateway;
+  }
+}
+
+void Ip4IcmpError(Ip4NicService& service, Packet message) {
+  const Result<IcmpErrorHead> error = NetBufferRead<IcmpErrorHead>(message);
+  if (!error) return;
+  if (error->head.type == kRedirect) {
+    Ip4IcmpRedirect(service, HeaderOf(message).SourceAddress, *error);
+  } else {
+    InfoOf(message).Status = EFI_ICMP_ERROR;
+    Ip4Demux(service, std::move(message));
+  }
+}
+
+}  // namespace
+
+std::span<const EFI_IP4_ICMP_TYPE> Ip4IcmpSupportedList() { return kSupported; }
+
+void Ip4IcmpInput(Ip4NicService& service, Packet message) {
+  const Result<IcmpHead> head = NetBufferRead<IcmpHead>(message);
+  if (!head || (head->checksum != 0 && NetBufferChecksum(message) != kSoundSum)) return;
+  if (head->type == kEchoRequest) {
+    Ip4IcmpEchoReply(service, std::move(message), *head);
+  } else if (IsError(head->type)) {
+    Ip4IcmpError(service, std::move(message));
+  } else if (IsQueryForChildren(head->type)) {
+    Ip4Demux(service, std::move(message));
+  }
+}
+
+std::optional<UINT8> Ip4IcmpQuotedProtocol(const NET_BUFFER& message) {
+  const Result<IcmpErrorHead> error = NetBufferRead<IcmpErrorHead>(message);
+  if (!error || !IsError(error->head.type)) return std::nullopt;
+  return error->quoted.Protocol;
+}
+
+}  // namespace netquad

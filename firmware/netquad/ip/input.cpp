@@ -1,0 +1,99 @@
+#include "netquad/ip/input.h"
+
+#include "lib/net/checksum.h"
+#include "lib/net/dpc.h"
+#include "netquad/child/delivery.h"
+#include "netquad/ip/icmp.h"
+#include "netquad/ip/ipsec.h"
+#include "netquad/service.h"
+
+namespace netquad {
+namespace {
+
+constexpr Error kDropped(EFI_INVALID_PARAMETER);
+
+Ip4CastType Ip4HostCastOf(const Ip4NicService& service, Ip4Address destination, Ip4Address source) {
+  for (const Ip4LinkInterface& interface : service.Nic.Interfaces) {
+    if (!interface.Configured || IsBroadcast(Ip4CastOf(source, interface))) continue;
+    if (const Ip4CastType type = Ip4CastOf(destination, interface); type != Ip4CastType::kNone) return type;
+  }
+  if (destination == kIp4Broadcast) {
+    const Ip4LinkInterface* interface = Ip4InterfaceByNet(service.Nic, source);
+    if (interface != nullptr && Ip4IsNeighbour(source, *interface)) return Ip4CastType::kLimitedBroadcast;
+  } else if (Ip4IgmpHasGroup(service.Igmp, destination)) {
+    return Ip4CastType::kMulticast;
+  }
+  return service.MnpConfig.EnablePromiscuousReceive != 0 ? Ip4CastType::kPromiscuous : Ip4CastType::kNone;
+}
+
+// Leaves the payload, without the link's padding. A checksum of zero is taken on trust.
+Result<void> StripHeader(NET_BUFFER& packet) {
+  const MutableByteSpan bytes = NetBufferBytePointer(packet);
+  const auto head = TRY(ReadAt<EFI_IP4_HEADER>(bytes));
+  const ByteSpan whole_header = TRY(Slice(bytes, 0, SizeOf(head)));
+  const size_t total = std::byteswap(head.TotalLength);
+  if (head.Version != kIp4Version || SizeOf(head) < kMinHeaderSize) return kDropped;
+  if (total < SizeOf(head) || total > packet.TotalSize) return kDropped;
+  if (head.Checksum != 0 && NetChecksumBlock(whole_header) != kSoundSum) return kDropped;
+  if (!Ip4OptionsValid(whole_header.subspan(kMinHeaderSize), Ip4Direction::kReceived)) return kDropped;
+
+  packet.Ip = bytes.data();
+  NetBufferTrim(packet, packet.TotalSize - total, PacketEnd::kTail);
+  NetBufferTrim(packet, SizeOf(head), PacketEnd::kHead);
+  return {};
+}
+
+// Gives the payload of a whole datagram for this host. It also fails for a fragment that is kept for later.
+Result<Packet> Ip4InputCheck(Ip4NicService& service, Packet packet) {
+  TRY(StripHeader(packet));
+  const EFI_IP4_HEADER& head = HeaderOf(packet);
+  const Ip4CastType cast = Ip4HostCastOf(service, head.DestinationAddress, head.SourceAddress);
+  const size_t start = FragmentOffsetOf(head);
+  const size_t length = packet->TotalSize;
+  if (cast == Ip4CastType::kNone || start + length > kMaxDatagramSize) return kDropped;
+  InfoOf(packet) = {.CastType = cast, .Start = start, .Status = EFI_SUCCESS};
+
+  const bool has_more = HasFlag(head, kMoreFragments);
+  if (!has_more && start == 0) return packet;
+  if (HasFlag(head, kDontFragment) || (has_more && (length == 0 || length % kFragmentUnit != 0))) return kDropped;
+  Packet whole = Ip4FragmentAdd(service.Reassembly, std::move(packet));
+  if (!whole) return Error(EFI_NOT_READY);
+  return whole;
+}
+
+Result<Packet> Unprotect(Ip4NicService& service, Packet packet) {
+  EFI_IP4_HEADER& head = HeaderOf(packet);
+  const Ip4PacketInfo info = InfoOf(packet);
+  ByteSpan options = OptionsOf(head);
+  TRY(Ip4IpSecHook(service, head, options, packet, EfiIPsecInBound));
+  if (IsTunnelled(head)) return Ip4InputCheck(service, std::move(packet));
+  if (packet->Ip != &head) {
+    TRY(Ip4HeaderPrepend(packet, head, options));
+    NetBufferTrim(packet, SizeOf(HeaderOf(packet)), PacketEnd::kHead);
+    InfoOf(packet) = info;
+  }
+  return packet;
+}
+
+Result<void> Accept(Ip4NicService& service, Packet frame) {
+  Packet packet = TRY(Unprotect(service, TRY(Ip4InputCheck(service, std::move(frame)))));
+  switch (HeaderOf(packet).Protocol) {
+    case kProtocolIcmp:
+      Ip4IcmpInput(service, std::move(packet));
+      break;
+    case kProtocolIgmp:
+      Ip4IgmpInput(service.Igmp, packet);
+      break;
+    default:
+      Ip4Demux(service, std::move(packet));
+  }
+  return {};
+}
+
+}  // namespace
+
+void Ip4InputFrame(Ip4NicService& service, Packet frame) {
+  if (Accept(service, std::move(frame))) Ignore(DpcLibDispatch());
+}
+
+}  // namespace netquad

@@ -1,0 +1,122 @@
+#include "netquad/ip/output.h"
+
+#include "netquad/ip/ipsec.h"
+#include "netquad/service.h"
+
+namespace netquad {
+namespace {
+
+constinit UINT16 Ip4IdCounter = 0;
+
+// One datagram on its way to the link.
+class Departure {
+ public:
+  Departure(Ip4NicService& service, Ip4LinkInterface& interface, const Ip4Envelope& envelope)
+      : service_(service),
+        interface_(&interface),
+        head_(envelope.head),
+        options_(envelope.options),
+        gateway_(envelope.gateway),
+        datagram_(++service.Nic.DatagramCount) {}
+
+  void OnBehalfOf(Ip4ChildInstance& child, Ip4SendReport& report) {
+    own_routes_ = &child.RouteTable;
+    is_raw_ = child.ConfigData.RawData != 0;
+    report_ = &report;
+  }
+
+  Result<void> Send(Packet packet) {
+    if (!is_raw_) {
+      head_.Version = kIp4Version;
+      head_.HeaderLength = (HeaderSize() / kWordSize) & 0xF;
+      head_.Identification = ToWire16(Ip4IdCounter++);
+    }
+    TRY(Ip4IpSecHook(service_, head_, options_, packet, EfiIPsecOutBound));
+    next_hop_ = TRY(NextHop());
+    const Result<void> sent = SendFrames(std::move(packet));
+    if (!sent) Ip4PacketCancel(sent.Status());
+    return sent;
+  }
+
+ private:
+  size_t HeaderSize() const { return kMinHeaderSize + RoundUpToWords(options_.size()); }
+
+  Result<Ip4Address> NextHop() {
+    const Ip4Address destination = head_.DestinationAddress;
+    if (destination == kIp4Broadcast || IsBroadcast(Ip4CastOf(destination, *interface_))) return kIp4Broadcast;
+    if (destination.IsMulticast()) return destination;
+    if (!gateway_.IsZero()) return gateway_;
+    for (Ip4RtTable* routes : {own_routes_, &service_.DefaultRoutes}) {
+      if (routes == nullptr) continue;
+      if (const auto next_hop = Ip4RouteLookup(*routes, destination, head_.SourceAddress)) return *next_hop;
+    }
+    return Error(EFI_NOT_FOUND);
+  }
+
+  // The last fragment leaves first. The packet itself, cut down, is the first fragment.
+  Result<void> SendFrames(Packet packet) {
+    const size_t room = service_.MaxPacketSize + kMinHeaderSize - HeaderSize();
+    if (packet->TotalSize > room) {
+      if (is_raw_) return Error(EFI_BAD_BUFFER_SIZE);
+      const size_t size = room / kFragmentUnit * kFragmentUnit;
+      UINT16 more = 0;
+      for (size_t offset = (packet->TotalSize - 1) / size * size; offset > 0; offset -= size) {
+        const size_t length = packet->TotalSize - offset;
+        Packet fragment = TRY(NetBufferFragment(packet, offset, length, kMaxHeaderSize));
+        NetBufferTrim(packet, length, PacketEnd::kTail);
+        head_.Fragmentation = ToWire16(std::exchange(more, kMoreFragments) | (offset / kFragmentUnit & kOffsetMask));
+        TRY(SendFrame(std::move(fragment), false));
+      }
+      head_.Fragmentation = ToWire16(kMoreFragments);
+    }
+    return SendFrame(std::move(packet), true);
+  }
+
+  Result<void> SendFrame(Packet packet, bool is_final) {
+    TRY(Ip4HeaderPrepend(packet, head_, options_));
+    return Ip4InterfaceSendFrame(*interface_, std::move(packet), next_hop_,
+                                 {.Report = report_, .Datagram = datagram_, .IsFinal = is_final});
+  }
+
+  void Ip4PacketCancel(EFI_STATUS status) {
+    Ip4InterfaceCancelFrames(service_.Nic, status,
+                             [this](const auto& frame) { return frame.Origin.Datagram == datagram_; });
+  }
+
+  Ip4NicService& service_;
+  Ref<Ip4LinkInterface> interface_;
+  EFI_IP4_HEADER head_;
+  ByteSpan options_;
+  Ip4Address gateway_;
+  UINT64 datagram_;
+  Ip4RtTable* own_routes_ = nullptr;
+  bool is_raw_ = false;
+  Ip4SendReport* report_ = nullptr;
+  Ip4Address next_hop_;
+};
+
+}  // namespace
+
+void Ip4IdSeed(UINT32 seed) {
+  constexpr UINT32 kMultiplier = 1103515245;
+  constexpr UINT32 kIncrement = 12345;
+  Ip4IdCounter = static_cast<UINT16>((seed * kMultiplier + kIncrement) % UINT32_MAX);
+}
+
+Result<void> Ip4PacketOutput(Ip4ChildInstance& child, Packet packet, const Ip4Envelope& envelope,
+                             Ip4SendReport& report) {
+  Departure departure(child.Service, *child.Interface, envelope);
+  departure.OnBehalfOf(child, report);
+  return departure.Send(std::move(packet));
+}
+
+Result<void> Ip4PacketOutput(Ip4NicService& service, Packet packet, const Ip4Envelope& envelope) {
+  const Ip4Address source = envelope.head.SourceAddress;
+  Ip4LinkInterface* interface = Ip4InterfaceSelect(service.Nic, envelope.head.DestinationAddress, source);
+  if (interface == nullptr) return Error(EFI_NO_MAPPING);
+  Ip4Envelope addressed = envelope;
+  if (source.IsZero()) addressed.head.SourceAddress = interface->Address;
+  return Departure(service, *interface, addressed).Send(std::move(packet));
+}
+
+}  // namespace netquad

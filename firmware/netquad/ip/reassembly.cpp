@@ -1,0 +1,92 @@
+#include "netquad/ip/reassembly.h"
+
+#include "netquad/link/link.h"
+
+namespace netquad {
+namespace {
+
+size_t StartOf(NET_BUFFER& fragment) { return InfoOf(fragment).Start; }
+size_t EndOf(NET_BUFFER& fragment) { return StartOf(fragment) + fragment.TotalSize; }
+
+Result<Ip4ReassemblyEntry*> EntryFor(Ip4ReassemblyTable& table, const EFI_IP4_HEADER& head) {
+  const Ip4DatagramKey key{.Dst = head.DestinationAddress,
+                           .Src = head.SourceAddress,
+                           .Id = std::byteswap(head.Identification),
+                           .Protocol = head.Protocol};
+  const UINT32 hash = key.Dst.Value() + key.Src.Value() + (UINT32{key.Id} << 16) + key.Protocol;
+  auto& bucket = table.Buckets[hash % Ip4ReassemblyTable::kBuckets];
+  if (auto* known = bucket.FindIf([&key](const Ip4ReassemblyEntry& entry) { return entry.Key == key; })) return known;
+
+  Ip4ReassemblyEntry& entry = table.Entries.Append(TRY(Make<Ip4ReassemblyEntry>()));
+  entry.Key = key;
+  bucket.Prepend(entry);
+  return &entry;
+}
+
+Owned<Ip4ReassemblyEntry> TakeEntry(Ip4ReassemblyTable& table, Ip4ReassemblyEntry& entry) {
+  table.Weight -= entry.Weight;
+  Unlink(entry.Link);
+  return table.Entries.Take(entry);
+}
+
+// Where it overlaps those that are there, the new fragment gives way, except to those that it covers whole.
+void Insert(Ip4ReassemblyEntry& entry, Packet fragment) {
+  // From the back, where a fragment that arrives in order belongs.
+  NET_BUFFER* previous = entry.Fragments.Last();
+  while (previous != nullptr && StartOf(*previous) > StartOf(fragment)) previous = entry.Fragments.Before(*previous);
+  if (previous != nullptr && StartOf(fragment) < EndOf(*previous)) {
+    if (EndOf(fragment) <= EndOf(*previous)) return;
+    InfoOf(fragment).Start += NetBufferTrim(fragment, EndOf(*previous) - StartOf(fragment), PacketEnd::kHead);
+  }
+
+  NET_BUFFER* next = previous != nullptr ? entry.Fragments.After(*previous) : entry.Fragments.First();
+  while (next != nullptr && EndOf(*next) <= EndOf(fragment)) {
+    const Packet covered = entry.Fragments.Take(*std::exchange(next, entry.Fragments.After(*next)));
+    entry.CurLen -= covered->TotalSize;
+    entry.Weight -= WeightOf(covered);
+  }
+  if (next != nullptr && StartOf(*next) < EndOf(fragment)) {
+    if (StartOf(*next) == StartOf(fragment)) return;
+    NetBufferTrim(fragment, EndOf(fragment) - StartOf(*next), PacketEnd::kTail);
+  }
+
+  entry.CurLen += fragment->TotalSize;
+  entry.Weight += WeightOf(fragment);
+  if (!HasFlag(HeaderOf(fragment), kMoreFragments) && entry.TotalLen == 0) entry.TotalLen = EndOf(fragment);
+  entry.Fragments.InsertBefore(next, std::move(fragment));
+}
+
+Result<Packet> Join(Owned<Ip4ReassemblyEntry> entry) {
+  if (EndOf(*entry->Fragments.Last()) != entry->TotalLen) return Error(EFI_INVALID_PARAMETER);
+  NET_BUFFER& first = *entry->Fragments.First();
+  Packet whole = TRY(NetBufferFromList(std::move(entry->Fragments), kMaxHeaderSize));
+  whole->Ip = first.Ip;
+  InfoOf(whole) = InfoOf(first);
+  return whole;
+}
+
+}  // namespace
+
+Packet Ip4FragmentAdd(Ip4ReassemblyTable& table, Packet fragment) {
+  Ip4ReassemblyEntry* entry = EntryFor(table, HeaderOf(fragment)).ValueOr(nullptr);
+  if (entry == nullptr) return {};
+  table.Weight -= entry->Weight;
+  Insert(*entry, std::move(fragment));
+  table.Weight += entry->Weight;
+  if (entry->TotalLen != 0 && entry->CurLen >= entry->TotalLen) return Join(TakeEntry(table, *entry)).ValueOr({});
+
+  while (table.Weight > kMaxReassemblyWeight) TakeEntry(table, *table.Entries.First());
+  return {};
+}
+
+void Ip4ReassemblyTick(Ip4ReassemblyTable& table) {
+  for (Ip4ReassemblyEntry& entry : table.Entries) {
+    if (--entry.Life == 0) TakeEntry(table, entry);
+  }
+}
+
+void Ip4ReassemblyTableClean(Ip4ReassemblyTable& table) {
+  for (Ip4ReassemblyEntry& entry : table.Entries) TakeEntry(table, entry);
+}
+
+}  // namespace netquad

@@ -1,0 +1,101 @@
+#include "netquad/link/interface.h"
+
+#include <algorithm>
+
+#include "netquad/link/link.h"
+
+namespace netquad {
+namespace {
+
+bool IsAssignable(Ip4Address address, Ip4Address mask) {
+  return NetIp4AddressClass(address) <= Ip4Class::kC && NetMaskPrefixLength(mask) != kInvalidPrefixLength;
+}
+
+// That of the address's class, or of its subnet if that is wider.
+Ip4Address NetBroadcastOf(Ip4Address address, Ip4Address mask) {
+  const size_t class_prefix_length = 8 * static_cast<size_t>(NetIp4AddressClass(address));
+  return address | ~Ip4Address::Mask(std::min(NetMaskPrefixLength(mask), class_prefix_length));
+}
+
+Result<Service<EFI_ARP_PROTOCOL>> StartArp(const Ip4Link& link, EFI_IPv4_ADDRESS station) {
+  auto arp = TRY(Service<EFI_ARP_PROTOCOL>::Open(link.Controller, EFI_OPEN_PROTOCOL_BY_DRIVER, link.Image));
+  const EFI_ARP_CONFIG_DATA config{
+      .SwAddressType = kEtherTypeIp4, .SwAddressLength = sizeof(station), .StationAddress = &station};
+  TRY(arp->Configure(arp.Get(), &config));
+  return arp;
+}
+
+Ip4LinkInterface* FindConfigured(const Ip4Link& link, FunctionRef<bool(const Ip4LinkInterface&)> fits) {
+  return link.Interfaces.FindIf([&](const auto& interface) { return interface.Configured && fits(interface); });
+}
+
+}  // namespace
+
+Ip4LinkInterface::Ip4LinkInterface(Ip4Link& link) : Nic(link) { link.Interfaces.Append(*this); }
+
+Ip4LinkInterface::~Ip4LinkInterface() {
+  Unlink(Link);
+  Ip4InterfaceCancelFrames(Nic, EFI_ABORTED, [this](const auto& frame) { return frame.Interface == this; });
+}
+
+Result<Ref<Ip4LinkInterface>> Ip4InterfaceCreate(Ip4Link& link) { return Ref(TRY(Make<Ip4LinkInterface>(link))); }
+
+Result<void> Ip4InterfaceSetAddress(Ip4LinkInterface& interface, Ip4Address address, Ip4Address mask) {
+  ASSERT(!interface.Configured);
+  if (!IsAssignable(address, mask)) return Error(EFI_INVALID_PARAMETER);
+  if (!address.IsZero()) interface.Arp = TRY(StartArp(interface.Nic, address));
+  interface.Address = address;
+  interface.SubnetMask = mask;
+  interface.SubnetBroadcast = address | ~mask;
+  interface.NetBroadcast = NetBroadcastOf(address, mask);
+  interface.Configured = true;
+  return {};
+}
+
+bool Ip4StationAddressOk(Ip4Address address, Ip4Address mask) {
+  if (mask.IsZero()) return address.IsZero();
+  return IsAssignable(address, mask) && address != (address & mask) && address != (address | ~mask) &&
+         address != NetBroadcastOf(address, mask);
+}
+
+Result<ProtocolUse> Ip4InterfaceOpenArp(const Ip4LinkInterface& interface, EFI_HANDLE child) {
+  if (!interface.Arp) return ProtocolUse();
+  return ProtocolUse::Open(interface.Arp.Handle(), EFI_ARP_PROTOCOL_GUID, interface.Nic.Image, child,
+                           EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER);
+}
+
+Ip4CastType Ip4CastOf(Ip4Address address, const Ip4LinkInterface& interface) {
+  if (address == interface.Address) return Ip4CastType::kLocalHost;
+  if (address == interface.SubnetBroadcast) return Ip4CastType::kSubnetBroadcast;
+  if (address == interface.NetBroadcast) return Ip4CastType::kNetBroadcast;
+  return Ip4CastType::kNone;
+}
+
+bool Ip4IsNeighbour(Ip4Address address, const Ip4LinkInterface& interface) {
+  return interface.IsOnSubnet(address) && !IsBroadcast(Ip4CastOf(address, interface));
+}
+
+Ip4LinkInterface* Ip4InterfaceByAddress(const Ip4Link& link, Ip4Address address) {
+  return FindConfigured(link, [=](const auto& interface) { return interface.Address == address; });
+}
+
+Ip4LinkInterface* Ip4InterfaceByNet(const Ip4Link& link, Ip4Address address) {
+  return FindConfigured(link, [=](const auto& interface) { return interface.IsOnSubnet(address); });
+}
+
+Ip4LinkInterface* Ip4InterfaceByStation(const Ip4Link& link, Ip4Address address, Ip4Address mask) {
+  return FindConfigured(link, [=](const auto& one) { return one.Address == address && one.SubnetMask == mask; });
+}
+
+Ip4LinkInterface* Ip4InterfaceSelect(const Ip4Link& link, Ip4Address destination, Ip4Address source) {
+  for (Ip4LinkInterface* fitting : {Ip4InterfaceByNet(link, destination), Ip4InterfaceByAddress(link, source)}) {
+    if (fitting != nullptr && !fitting->Address.IsZero()) return fitting;
+  }
+  Ip4LinkInterface* chosen = nullptr;
+  for (Ip4LinkInterface& interface : link.Interfaces) {
+    if (interface.Configured && (chosen == nullptr || chosen->Address.IsZero())) chosen = &interface;
+  }
+  return chosen;
+}
+
+}  // namespace netquad

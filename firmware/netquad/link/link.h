@@ -1,0 +1,101 @@
+// The driver's use of one network controller: its MNP child, the addresses that it has there, and the frames that are
+// on their way out.
+#pragma once
+
+#include "lib/base/function_ref.h"
+#include "lib/net/address.h"
+#include "lib/net/packet.h"
+#include "lib/net/service.h"
+#include "netquad/link/deferred.h"
+#include "netquad/link/holders.h"
+#include "netquad/link/interface.h"
+#include "uefi/managed_network.h"
+
+namespace netquad {
+
+inline constexpr UINT16 kEtherTypeIp4 = 0x0800;
+
+// What a packet counts against the limits on memory. Each run may pin a whole receive buffer, however short it is.
+inline size_t WeightOf(const NET_BUFFER& packet) {
+  constexpr size_t kReceiveBufferSize = 2048;
+  return packet.TotalSize + packet.BlockOpNum * kReceiveBufferSize;
+}
+
+// The weight of the driver's own frames that may wait for ARP. Strangers cause these, by asking for echoes.
+inline constexpr size_t kMaxUnresolvedWeight = size_t{2} << 20;
+
+// How the frames of a child's datagram have fared. It must last as long as the datagram's bytes.
+struct Ip4SendReport {
+  // The first failure of any of them.
+  EFI_STATUS Status = EFI_SUCCESS;
+  // The final frame was accepted, and has come to its end.
+  bool Sent = false;
+  // For the sender to mark what it is about to cancel.
+  bool IsGivenUp = false;
+};
+
+// The datagram that a frame belongs to.
+struct Ip4FrameOrigin {
+  // Null for the driver's own.
+  Ip4SendReport* Report;
+  UINT64 Datagram;
+  // Whether the frame is the last of its datagram to be handed over.
+  bool IsFinal;
+};
+
+struct Ip4FrameSendRequest {
+  LIST_LINK Link;
+  // Only for comparing.
+  const Ip4LinkInterface* Interface;
+  Ip4FrameOrigin Origin;
+  bool IsToBeCancelled;
+  Packet Data;
+  EFI_MAC_ADDRESS DstMac;
+  EFI_MAC_ADDRESS SrcMac;
+  Owned<EFI_MANAGED_NETWORK_TRANSMIT_DATA> MnpTxData;
+  EFI_MANAGED_NETWORK_COMPLETION_TOKEN MnpToken;
+  DeferredEvent OnSent;
+};
+
+using Ip4FrameList = OwningList<&Ip4FrameSendRequest::Link>;
+
+// The frames that wait for the hardware address of one next hop.
+struct Ip4ArpWaitQueue {
+  LIST_LINK Link;
+  Ip4FrameList Frames;
+  // Null once the request is being cancelled.
+  Ip4LinkInterface* Interface;
+  EFI_IPv4_ADDRESS Ip;
+  // Stays zero if ARP fails.
+  EFI_MAC_ADDRESS Mac;
+  DeferredEvent OnResolved;
+};
+
+struct Ip4Link {
+  EFI_HANDLE Controller;
+  // The agent of all that the driver opens.
+  EFI_HANDLE Image;
+  Service<EFI_MANAGED_NETWORK_PROTOCOL> Mnp;
+  // As it was at the start.
+  EFI_SIMPLE_NETWORK_MODE SnpMode;
+  List<&Ip4LinkInterface::Link> Interfaces;
+
+  // A frame passes through these three, or starts at the last.
+  OwningList<&Ip4ArpWaitQueue::Link> ArpQues;
+  Ip4FrameList ResolvedFrames;
+  Ip4FrameList SentFrames;
+
+  size_t UnresolvedWeight;
+  UINT64 DatagramCount;
+};
+
+Result<EFI_MAC_ADDRESS> Ip4MulticastMacOf(const Ip4Link& link, Ip4Address group);
+
+// Sends a packet as one frame. A frame that is refused here is not reported to its origin.
+Result<void> Ip4InterfaceSendFrame(Ip4LinkInterface& interface, Packet packet, Ip4Address next_hop,
+                                   const Ip4FrameOrigin& origin);
+
+// Ends the frames that match: with `status`, or with that of MNP if it has them already.
+void Ip4InterfaceCancelFrames(Ip4Link& link, EFI_STATUS status, FunctionRef<bool(const Ip4FrameSendRequest&)> matches);
+
+}  // namespace netquad

@@ -1,0 +1,129 @@
+// Netquad: IPv4 on every network controller that has the managed network and ARP.
+
+#include "lib/hii/protocols.h"
+#include "lib/net/dpc.h"
+#include "lib/net/seed.h"
+#include "lib/services/driver_model.h"
+#include "lib/services/image.h"
+#include "netquad/child/service_binding.h"
+#include "netquad/component_name.h"
+#include "netquad/config/dhcp.h"
+#include "netquad/ip/ipsec.h"
+#include "netquad/ip/output.h"
+#include "netquad/service.h"
+
+namespace netquad {
+namespace {
+
+using Binding = EFI_DRIVER_BINDING_PROTOCOL;
+
+constexpr UINT32 kDriverVersion = 0x0A;
+
+Result<void> InstallProtocols(Ip4NicService& service) {
+  service.ServiceBinding = {.CreateChild = Ip4SbCreateChild, .DestroyChild = Ip4SbDestroyChild};
+  return gBS->InstallMultipleProtocolInterfaces(&service.Nic.Controller, &EFI_IP4_SERVICE_BINDING_PROTOCOL_GUID,
+                                                &service.ServiceBinding, &EFI_IP4_CONFIG2_PROTOCOL_GUID,
+                                                &service.Config2.Protocol, nullptr);
+}
+
+Result<void> UninstallProtocols(Ip4NicService& service) {
+  return gBS->UninstallMultipleProtocolInterfaces(service.Nic.Controller, &EFI_IP4_SERVICE_BINDING_PROTOCOL_GUID,
+                                                  &service.ServiceBinding, &EFI_IP4_CONFIG2_PROTOCOL_GUID,
+                                                  &service.Config2.Protocol, nullptr);
+}
+
+EFI_STATUS EFIAPI Ip4BindingSupported(Binding* self, EFI_HANDLE controller, const EFI_DEVICE_PATH_PROTOCOL* /*rest*/) {
+  for (const auto* guid : {&EFI_MANAGED_NETWORK_SERVICE_BINDING_PROTOCOL_GUID, &EFI_ARP_SERVICE_BINDING_PROTOCOL_GUID}) {
+    TRY(gBS->OpenProtocol(controller, guid, nullptr, self->DriverBindingHandle, controller,
+                          EFI_OPEN_PROTOCOL_TEST_PROTOCOL));
+  }
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI Ip4BindingStart(Binding* self, EFI_HANDLE controller, const EFI_DEVICE_PATH_PROTOCOL* /*rest*/) {
+  if (HasProtocol(controller, EFI_IP4_SERVICE_BINDING_PROTOCOL_GUID)) return EFI_ALREADY_STARTED;
+  const DriverCall call;
+  Owned<Ip4NicService> service = TRY(Ip4ServiceCreate(controller, self->DriverBindingHandle));
+  const Ip4Settings stored = TRY(Ip4Cfg2LoadSettings(*service));
+  TRY(service->Config2.FormInfo.Ip4SetupFormInstall());
+  Ip4IdSeed(NetSeedFromClock());
+
+  // DHCP, which the settings may start, needs the service binding.
+  TRY(InstallProtocols(*service));
+  const Result<void> replayed = Ip4Cfg2Replay(*service, stored);
+  if (!replayed && UninstallProtocols(*service)) return replayed.Status();
+  // From here on the controller's protocols stand for it.
+  static_cast<void>(service.Release());
+  return EFI_SUCCESS;
+}
+
+Result<void> DestroyChildren(Ip4NicService& service, std::span<const EFI_HANDLE> handles) {
+  for (EFI_HANDLE handle : handles) {
+    // One child's user may take others with it.
+    if (service.Children.FindIf([handle](const auto& child) { return child->Handle == handle; }) != nullptr) {
+      TRY(Ip4SbDestroyChild(&service.ServiceBinding, handle));
+    }
+  }
+  return {};
+}
+
+Result<void> RemoveService(Ip4NicService& service) {
+  // A datagram in a user's hands lies in MNP's buffers, and is recycled by this image's code.
+  if (!service.Delivered.empty() || DriverCall::IsNested()) return Error(EFI_ACCESS_DENIED);
+  TRY(service.Config2.FormInfo.Remove());
+  if (const Result<void> uninstalled = UninstallProtocols(service); !uninstalled) {
+    Ignore(service.Config2.FormInfo.Ip4SetupFormInstall());
+    return uninstalled;
+  }
+  Owned<Ip4NicService>(&service).Reset();
+  return {};
+}
+
+// The driver holds nothing on the controller itself, so it is stopped on the children that it has made there.
+EFI_HANDLE ControllerBehind(EFI_HANDLE child) {
+  for (const auto* guid : {&EFI_MANAGED_NETWORK_PROTOCOL_GUID, &EFI_ARP_PROTOCOL_GUID, &EFI_DHCP4_PROTOCOL_GUID}) {
+    if (EFI_HANDLE controller = NetNicHandleOf(child, *guid)) return controller;
+  }
+  return nullptr;
+}
+
+EFI_STATUS EFIAPI Ip4BindingStop(Binding* /*self*/, EFI_HANDLE handle, UINTN child_count, const EFI_HANDLE* children) {
+  const DriverCall call;
+  EFI_HANDLE controller = ControllerBehind(handle);
+  if (controller == nullptr) return EFI_SUCCESS;
+  const auto* binding = FindProtocol<EFI_SERVICE_BINDING_PROTOCOL>(controller, EFI_IP4_SERVICE_BINDING_PROTOCOL_GUID);
+  if (binding == nullptr) return EFI_DEVICE_ERROR;
+  Ip4NicService& service = Ip4NicService::From(*binding);
+
+  if (handle == service.Config2.Dhcp4.Handle()) return Ip4Cfg2DhcpDestroy(service).Status();
+  if (child_count != 0) return DestroyChildren(service, {children, child_count}).Status();
+  if (handle == service.DefaultInterface->Arp.Handle()) return Ip4ServiceDropDefaults(service).Status();
+  return service.Children.empty() ? RemoveService(service).Status() : EFI_SUCCESS;
+}
+
+constinit Binding driver_binding = {
+    .Supported = Ip4BindingSupported, .Start = Ip4BindingStart, .Stop = Ip4BindingStop, .Version = kDriverVersion};
+
+Result<void> Ip4DriverEntry() {
+  TRY(Ip4IpSecWatch());
+  const Result<void> installed =
+      InstallDriverBindingWithNames(gImageHandle, driver_binding, gImageHandle, &gComponentName, &gComponentName2);
+  if (!installed) Ip4IpSecUnwatch();
+  return installed;
+}
+
+Result<void> Ip4DriverUnload() {
+  TRY(NetDriverUnloadDefault(gImageHandle));
+  Ip4IpSecUnwatch();
+  // No call into this image may stay queued.
+  Ignore(DpcLibDispatch());
+  return {};
+}
+
+constexpr Library kLibraries[] = {{HiiServicesConstructor}, {DpcAccessConstructor}};
+
+}  // namespace
+}  // namespace netquad
+
+constinit const ImageDefinition gImage = {
+    .libraries = netquad::kLibraries, .entry = netquad::Ip4DriverEntry, .unload = netquad::Ip4DriverUnload};
