@@ -2,6 +2,7 @@
 // interface. Each accepted change is applied, announced and stored.
 #pragma once
 
+#include "lib/base/list.h"
 #include "lib/net/address.h"
 #include "lib/net/service.h"
 #include "lib/services/event.h"
