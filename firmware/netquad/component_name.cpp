@@ -14,7 +14,8 @@ template <typename Protocol>
 EFI_STATUS GiveName(const Protocol& self, const CHAR8* language, const CHAR16* text, const CHAR16** name) {
   if (name == nullptr) return EFI_INVALID_PARAMETER;
   const NAME_STRING_ENTRY table[] = {{"eng;en", text}};
-  const auto codes = std::same_as<Protocol, EFI_COMPONENT_NAME_PROTOCOL> ? LanguageCodes::kIso639 : LanguageCodes::kRfc4646;
+  const auto codes =
+      std::same_as<Protocol, EFI_COMPONENT_NAME_PROTOCOL> ? LanguageCodes::kIso639 : LanguageCodes::kRfc4646;
   *name = TRY(NameTableLookup(language, self.SupportedLanguages, table, codes));
   return EFI_SUCCESS;
 }

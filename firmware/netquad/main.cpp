@@ -33,7 +33,8 @@ Result<void> UninstallProtocols(Ip4NicService& service) {
 }
 
 EFI_STATUS EFIAPI Ip4BindingSupported(Binding* self, EFI_HANDLE controller, const EFI_DEVICE_PATH_PROTOCOL* /*rest*/) {
-  for (const auto* guid : {&EFI_MANAGED_NETWORK_SERVICE_BINDING_PROTOCOL_GUID, &EFI_ARP_SERVICE_BINDING_PROTOCOL_GUID}) {
+  for (const auto* guid :
+       {&EFI_MANAGED_NETWORK_SERVICE_BINDING_PROTOCOL_GUID, &EFI_ARP_SERVICE_BINDING_PROTOCOL_GUID}) {
     TRY(gBS->OpenProtocol(controller, guid, nullptr, self->DriverBindingHandle, controller,
                           EFI_OPEN_PROTOCOL_TEST_PROTOCOL));
   }

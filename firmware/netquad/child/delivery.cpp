@@ -42,7 +42,8 @@ bool Ip4ChildAccepts(const Child& child, NET_BUFFER& datagram) {
   if (!AcceptsProtocol(config, datagram)) return false;
   if (IsBroadcast(cast)) return config.AcceptBroadcast != 0;
   const bool has_address = config.UseDefaultAddress != 0 || !child.Interface->Address.IsZero();
-  return cast != Ip4CastType::kMulticast || !has_address || child.Groups.Contains(HeaderOf(datagram).DestinationAddress);
+  return cast != Ip4CastType::kMulticast || !has_address ||
+         child.Groups.Contains(HeaderOf(datagram).DestinationAddress);
 }
 
 Result<void> Ip4ChildEnqueue(Child& child, const NET_BUFFER& datagram) {

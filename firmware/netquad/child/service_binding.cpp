@@ -35,7 +35,8 @@ Result<void> StopUsers(const Child& child) {
 
 Result<void> Withdraw(Child& child) {
   child.MnpUse.Close();
-  const Result<void> uninstalled = gBS->UninstallProtocolInterface(child.Handle, &EFI_IP4_PROTOCOL_GUID, &child.Ip4Proto);
+  const Result<void> uninstalled =
+      gBS->UninstallProtocolInterface(child.Handle, &EFI_IP4_PROTOCOL_GUID, &child.Ip4Proto);
   if (!uninstalled) Ignore(OpenParent(child, child.Handle));
   return uninstalled;
 }

@@ -34,20 +34,21 @@ constexpr auto kForms = ifr::FormSet(
      .help = msg::kHelp,
      .class_guid = EFI_HII_PLATFORM_SETUP_FORMSET_GUID},
     ifr::Class(kNetworkDeviceClass), ifr::Subclass(kSingleUseSubclass), ifr::VarStore(kStorage),
-    ifr::Form(
-        kMainForm, msg::kFormTitle,
-        ifr::CheckBox(Ask(kConfigured, offsetof(Form, Configure), msg::kConfigured, msg::kConfigured)),
-        ifr::SuppressIf(ifr::Equals(kConfigured, 0),
-                        ifr::CheckBox(Ask(kDhcp, offsetof(Form, DhcpEnable), msg::kEnableDhcp, msg::kEnableDhcp))),
-        ifr::SuppressIf(
-            ifr::Equals(kDhcp, 1) || ifr::Equals(kConfigured, 0),
-            ifr::String(Ask(kAddress, offsetof(Form, StationAddress), msg::kAddress, msg::kAddressHelp), kAddressLengths),
-            ifr::String(Ask(kMask, offsetof(Form, SubnetMask), msg::kMask, msg::kMaskHelp), kAddressLengths),
-            ifr::String(Ask(kGateway, offsetof(Form, GatewayAddress), msg::kGateway, msg::kGatewayHelp), kAddressLengths),
-            ifr::String(Ask(kDnsServers, offsetof(Form, DnsAddress), msg::kDnsServers, msg::kDnsServersHelp),
-                        kListLengths)),
-        ifr::Subtitle(msg::kBlank),
-        ifr::Action({.id = kSave, .prompt = msg::kSave, .help = msg::kSave, .flags = EFI_IFR_FLAG_CALLBACK})));
+    ifr::Form(kMainForm, msg::kFormTitle,
+              ifr::CheckBox(Ask(kConfigured, offsetof(Form, Configure), msg::kConfigured, msg::kConfigured)),
+              ifr::SuppressIf(ifr::Equals(kConfigured, 0), ifr::CheckBox(Ask(kDhcp, offsetof(Form, DhcpEnable),
+                                                                             msg::kEnableDhcp, msg::kEnableDhcp))),
+              ifr::SuppressIf(
+                  ifr::Equals(kDhcp, 1) || ifr::Equals(kConfigured, 0),
+                  ifr::String(Ask(kAddress, offsetof(Form, StationAddress), msg::kAddress, msg::kAddressHelp),
+                              kAddressLengths),
+                  ifr::String(Ask(kMask, offsetof(Form, SubnetMask), msg::kMask, msg::kMaskHelp), kAddressLengths),
+                  ifr::String(Ask(kGateway, offsetof(Form, GatewayAddress), msg::kGateway, msg::kGatewayHelp),
+                              kAddressLengths),
+                  ifr::String(Ask(kDnsServers, offsetof(Form, DnsAddress), msg::kDnsServers, msg::kDnsServersHelp),
+                              kListLengths)),
+              ifr::Subtitle(msg::kBlank),
+              ifr::Action({.id = kSave, .prompt = msg::kSave, .help = msg::kSave, .flags = EFI_IFR_FLAG_CALLBACK})));
 
 // A field from the browser need not be terminated.
 TextView TextOf(std::span<const CHAR16> field) { return SplitOnce(TextView(field.data(), field.size()), 0).before; }
@@ -182,23 +183,12 @@ Result<EFI_BROWSER_ACTION_REQUEST> Ip4SetupFormInfo::Callback(const BrowserEvent
   Form form{};
   if (!ReadBrowserData(MutableBytesOf(form))) return Error(EFI_NOT_FOUND);
   switch (event.question) {
-    case kAddress:
-      TRY(Checks::Address(form));
-      break;
-    case kMask:
-      TRY(Checks::Mask(form));
-      break;
-    case kGateway:
-      TRY(Checks::Gateway(form));
-      break;
-    case kDnsServers:
-      TRY(Checks::DnsServers(TRY(Checks::DnsList(form))));
-      break;
-    case kSave:
-      TRY(Ip4SetupApplyForm(form));
-      return EFI_BROWSER_ACTION_REQUEST_SUBMIT;
-    default:
-      break;
+    case kAddress: TRY(Checks::Address(form)); break;
+    case kMask: TRY(Checks::Mask(form)); break;
+    case kGateway: TRY(Checks::Gateway(form)); break;
+    case kDnsServers: TRY(Checks::DnsServers(TRY(Checks::DnsList(form)))); break;
+    case kSave: TRY(Ip4SetupApplyForm(form)); return EFI_BROWSER_ACTION_REQUEST_SUBMIT;
+    default: break;
   }
   return EFI_BROWSER_ACTION_REQUEST_NONE;
 }

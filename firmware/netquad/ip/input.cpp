@@ -78,14 +78,9 @@ Result<Packet> Unprotect(Ip4NicService& service, Packet packet) {
 Result<void> Accept(Ip4NicService& service, Packet frame) {
   Packet packet = TRY(Unprotect(service, TRY(Ip4InputCheck(service, std::move(frame)))));
   switch (HeaderOf(packet).Protocol) {
-    case kProtocolIcmp:
-      Ip4IcmpInput(service, std::move(packet));
-      break;
-    case kProtocolIgmp:
-      Ip4IgmpInput(service.Igmp, packet);
-      break;
-    default:
-      Ip4Demux(service, std::move(packet));
+    case kProtocolIcmp: Ip4IcmpInput(service, std::move(packet)); break;
+    case kProtocolIgmp: Ip4IgmpInput(service.Igmp, packet); break;
+    default: Ip4Demux(service, std::move(packet));
   }
   return {};
 }
