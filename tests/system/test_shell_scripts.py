@@ -68,3 +68,8 @@ def test_ctrl_c_ends_a_script(board):
     screen.press("q")
     screen.wait_for_prompt()
     assert "ready" in screen and "never" not in screen
+
+
+def test_ctrl_c_at_the_prompt_is_not_held_against_the_next_line(board):
+    board.write("both.nsh", "@echo one\n@echo two")
+    assert board.type("\x03fs0:\\both\n").lines[1:3] == ["one", "two"]

@@ -19,6 +19,8 @@ bool IsLineEditor(FileRef input) {
   return input.Get()->Read(input.Get(), &size, &nothing) == EFI_BUFFER_TOO_SMALL;
 }
 
+void ForgetBreak() { gBS->CheckEvent(ShellInfoObject.NewEfiShellProtocol->ExecutionBreak); }
+
 // A line is at most a screenful.
 Result<String> ReadTypedLine(FileRef input) {
   UINTN columns = 0;
@@ -27,6 +29,8 @@ Result<String> ReadTypedLine(FileRef input) {
   String line;
   TRY(line.Resize(columns * rows));
   line.Truncate(TRY(input.Read(MutableBytesOf(line))) / sizeof(CHAR16));
+  // A CTRL-C from before the line was entered would cut its script short, without a word.
+  ForgetBreak();
   return line;
 }
 
@@ -62,8 +66,8 @@ void ShellPromptLoop() {
   while (!ShellCommandExitRequested()) {
     ShellInfoObject.PageBreakEnabled = PcdShellPageBreakAtPrompt;
     LoggerStartPage();
-    // Forgets a CTRL-C that came too late for the last command.
-    gBS->CheckEvent(ShellInfoObject.NewEfiShellProtocol->ExecutionBreak);
+    // A CTRL-C may have come too late for the last command.
+    ForgetBreak();
     if (ShellPromptAndRun().Status() == EFI_END_OF_FILE) return;
   }
 }
