@@ -204,6 +204,15 @@ def test_dmpstore_goes_on_after_a_refusal_and_reports_it(board):
     assert board.variables["B"] == b"3"
 
 
+def test_a_variable_that_cannot_be_read(board):
+    board.add_image("WornParts")
+    board.variables["KeyA"] = board.variables["KeyWorn"] = b"1"
+    lines, status = outcome(board, "load -nc WornParts.efi\nsetvar KeyWorn =02\ndmpstore key* -s saved")
+    assert f"dmpstore: Unable to get - {GLOBAL} - KeyWorn" in lines and status == 7
+    assert board.read("saved") == record("KeyA", b"1") and "KeyWorn" in board.variables
+    assert outcome(board, "load -nc WornParts.efi\ndmpstore -d KeyWorn")[1] == 0 and "KeyWorn" not in board.variables
+
+
 def test_memmap_totals_are_those_of_its_ranges(machine):
     run = machine.script("memmap\nmemmap -sfo")
     rows = re.findall(r"^(\w+) +(\w{16})-(\w{16}) (\w{16}) \w{16}", run.text, re.M)

@@ -53,6 +53,7 @@ def test_what_succeeds(board, second, script, files):
     ("cp e\\keep *.txt", "cp: The destination '*.txt' is ambiguous.", 2),
     ("cp a.txt nosuch e", "cp: File not found - 'nosuch'", 14),
     ("cp a.txt no\\such", "cp: The specified path does not exist - 'FS0:\\no\\such'", 7),
+    ("cp a.txt fs9:\\x", "cp: The specified path does not exist - 'fs9:\\x'", 7),
     ("attrib +r b.txt\ncp a.txt b.txt", "cp: The destination is read-only.", 15),
     ("map x fs0:\nmv e x:\\E\\sub", "Cannot move a directory into itself or its subdirectory.", 2),
     ("mv *.txt new", "mv: 'new' is not a directory.", 2),
@@ -76,6 +77,21 @@ def test_what_succeeds(board, second, script, files):
 def test_what_is_refused_changes_nothing(board, second, script, message, status):
     assert board.script(f"{script}\necho %lasterror%").lines[-2:] == [message, f"0x{status:X}"]
     assert contents(board) == TREE
+
+
+def test_without_a_current_directory(board, second):
+    run = board.type("cp a.txt\nmv a.txt\nmv fs0:\\a.txt new\ncp fs0:\\a.txt new\nexit\n")
+    assert [line for line in run.lines if line.startswith(("cp:", "mv:"))] == [
+        "cp: Current directory not specified.", *["mv: Current directory not specified."] * 2,
+        "cp: Directory not found - 'new'"]
+
+
+def test_nothing_moves_off_a_write_protected_volume(board, second):
+    second.write("file", "F")
+    board.add_image("WornParts")
+    assert board.script("load -nc WornParts.efi\nmv fs1:\\file e\necho %lasterror%").lines[-2:] == [
+        "Cannot move to or from a read-only file or directory 'FS1:\\file'", "0x2"]
+    assert board.listing("e") == ["keep"]
 
 
 def test_a_full_volume_keeps_its_old_file(board, second):
@@ -186,6 +202,10 @@ def test_on_the_independent_firmware(qemu):
         mkdir e
         cp -r d e
         cp a.txt b.txt
+        cp a.txt a.txt.
+        setsize 1 b.txt.
+        echo old >a log
+        echo new >a log.
         mv a.txt e\\c.txt
         rm -q d
         type e\\c.txt
@@ -193,4 +213,5 @@ def test_on_the_independent_firmware(qemu):
     """)
     assert "A" in run.lines and "Directory of: FS0:\\e\\d\\sub\\deep" in run.lines
     assert (qemu.read("b.txt"), qemu.read("e/c.txt"), qemu.read("e/d/sub/deep")) == (b"A", b"A", b"deep")
+    assert qemu.read("log") == b"new\r\n"
     assert not qemu.path("a.txt").exists() and not qemu.path("d").exists()

@@ -10,7 +10,11 @@ namespace {
 
 Result<ShellFile> OpenThroughShell(const String& name, UINT64 mode) {
   SHELL_FILE_HANDLE handle = nullptr;
-  TRY(gShellLibProtocol->OpenFileByName(name.CStr(), &handle, mode));
+  const EFI_STATUS status = gShellLibProtocol->OpenFileByName(name.CStr(), &handle, mode);
+  if (status == EFI_NOT_FOUND && AsCreated(name) != name.View()) {
+    return OpenThroughShell(TRY(String::Copy(AsCreated(name))), mode);
+  }
+  TRY(status);
   return ShellFile(handle);
 }
 
@@ -36,7 +40,7 @@ Result<ShellFile> OpenOrCreateFile(const String& name, UINT64 mode, UINT64 attri
   // The shell's streams and variable files are no entries of any volume.
   if (name.View().starts_with(u'>')) return Error(EFI_INVALID_PARAMETER);
   Result<ShellFile> existing = OpenThroughShell(name, mode & ~EFI_FILE_MODE_CREATE);
-  if (existing.Status() == EFI_NOT_FOUND) return CreateNewFile(name, mode, attributes);
+  if (existing.Status() == EFI_NOT_FOUND) return CreateNewFile(TRY(String::Copy(AsCreated(name))), mode, attributes);
   if (existing && TRY(existing->Info()).IsDirectory()) return Error(EFI_ACCESS_DENIED);
   return existing;
 }

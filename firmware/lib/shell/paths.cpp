@@ -62,11 +62,17 @@ TextView ParentOf(TextView absolute) {
 
 TextView LastItemOf(TextView absolute) { return Mid(absolute, absolute.rfind(kSeparator) + 1); }
 
+TextView AsCreated(TextView path) {
+  const TextView trimmed = Left(path, path.find_last_not_of(u". ") + 1);
+  return trimmed.empty() || TextView(u"\\/:").contains(trimmed.back()) ? path : trimmed;
+}
+
 Result<Location> Location::Find(TextView path) {
   Location location;
   location.path_ = TRY(AbsolutePath(path));
   location.volume_ = TRY(VolumeOf(location.path_));
   TRY(location.FollowItems());
+  if (!location.Exists() && AsCreated(location.path_) != location.Path()) return Find(AsCreated(location.path_));
   return location;
 }
 

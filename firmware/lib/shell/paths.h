@@ -29,6 +29,10 @@ TextView PathOnVolume(TextView absolute);
 TextView ParentOf(TextView absolute);
 TextView LastItemOf(TextView absolute);
 
+// Without the dots and blanks that end its last name. FAT drops them from a new name, but some drivers do so only after
+// they have found that name free, and then overwrite the file that has the shorter one.
+TextView AsCreated(TextView path);
+
 // A place on a volume as it was when looked up. There need not be anything there.
 class Location {
  public:

@@ -66,7 +66,7 @@ Result<void> PrintHeading(const Invocation& call, const VariableRecord& variable
 
 // From the last variable of the store to the first. A failure with one does not keep the others from their turn.
 Result<void> DmpStoreWalkVariables(Invocation& call, const Selection& selection,
-                                   FunctionRef<Result<void>(const VariableRecord&)> visit) {
+                                   FunctionRef<Result<void>(VariableName)> visit) {
   Result<Vector<VariableName>> names = ListVariables();
   if (!names) return Error(names.Status() == EFI_OUT_OF_RESOURCES ? EFI_OUT_OF_RESOURCES : EFI_DEVICE_ERROR);
   names->EraseIf([&selection](const VariableName& variable) { return selection.Leaves(variable); });
@@ -75,43 +75,57 @@ Result<void> DmpStoreWalkVariables(Invocation& call, const Selection& selection,
   FirstFailure outcome;
   while (!names->empty()) {
     TRY(CheckBreak());
-    auto [name, vendor] = names->TakeLast();
-    Result<VariableContents> contents = ReadVariableWithAttributes(name.CStr(), vendor);
-    if (!contents) call.Complain(msg::kUnableToGet, vendor, name);
-    TRY(outcome.Note(contents ? visit({std::move(name), vendor, contents->attributes, std::move(contents->data)})
-                              : AsCommandStatus(contents.Status())));
+    TRY(outcome.Note(visit(names->TakeLast())));
   }
   return outcome.Get();
 }
 
+// Prints its heading, or else that it cannot be read.
+Result<VariableRecord> Introduce(Invocation& call, VariableName name) {
+  Result<VariableContents> contents = ReadVariableWithAttributes(name.name.CStr(), name.vendor);
+  if (contents.Status() == EFI_OUT_OF_RESOURCES) return call.Fail(SHELL_OUT_OF_RESOURCES, msg::kOutOfMemory);
+  if (!contents)
+    return call.Fail(AsCommandStatus(contents.Status()).Status(), msg::kUnableToGet, name.vendor, name.name);
+  VariableRecord variable = {std::move(name.name), name.vendor, contents->attributes, std::move(contents->data)};
+  TRY(PrintHeading(call, variable));
+  return variable;
+}
+
 Result<void> Show(Invocation& call, const Selection& selection) {
-  return DmpStoreWalkVariables(call, selection, [&call](const VariableRecord& variable) -> Result<void> {
-    TRY(PrintHeading(call, variable));
+  return DmpStoreWalkVariables(call, selection, [&call](VariableName name) -> Result<void> {
+    const VariableRecord variable = TRY(Introduce(call, std::move(name)));
     return ShellCommandHexDump(2, 0, variable.data);
   });
 }
 
+// Also a variable that cannot be read: there may be no other cure for it.
 Result<void> Delete(Invocation& call, const Selection& selection) {
-  return DmpStoreWalkVariables(call, selection, [&call](const VariableRecord& variable) {
-    const EFI_STATUS status = WriteVariable(variable.name.CStr(), variable.vendor, variable.attributes, {}).Status();
+  return DmpStoreWalkVariables(call, selection, [&call](VariableName variable) {
+    const CHAR16* name = variable.name.CStr();
+    const Result<VariableContents> contents = ReadVariableWithAttributes(name, variable.vendor);
+    const EFI_STATUS status = WriteVariable(name, variable.vendor, contents ? contents->attributes : 0, {}).Status();
     call.Print(msg::kVariableDeleted, variable.vendor, variable.name, status);
     return AsCommandStatus(status);
   });
 }
 
-// An older file of that name stays until the new one is whole.
+// An older file of that name stays until the new one is whole. A variable that cannot be read fails the command, but
+// the others are saved.
 Result<void> Save(Invocation& call, const Selection& selection, TextView name) {
   Result<FileReplacement> file = FileReplacement::Begin(name);
   if (!file) return call.Fail(SHELL_INVALID_PARAMETER, msg::kCannotOpenFile, name);
   call.Print(msg::kSavingVariables, name);
-  TRY(DmpStoreWalkVariables(call, selection, [&](const VariableRecord& variable) -> Result<void> {
-    TRY(PrintHeading(call, variable));
-    const Result<void> written = file->Write(TRY(EncodeVariableRecord(variable)));
-    if (!written) call.Complain(msg::kWriteFileError, name);
-    return AsCommandStatus(written.Status());
-  }));
+  Bytes dump;
+  const Result<void> walked = DmpStoreWalkVariables(call, selection, [&](VariableName chosen) -> Result<void> {
+    const VariableRecord variable = TRY(Introduce(call, std::move(chosen)));
+    return dump.AppendAll(TRY(EncodeVariableRecord(variable)));
+  });
+  if (dump.empty() || walked.Status() == EFI_ABORTED || walked.Status() == EFI_OUT_OF_RESOURCES) return walked;
+  if (const Result<void> written = file->Write(dump); !written) {
+    return call.Fail(AsCommandStatus(written.Status()).Status(), msg::kWriteFileError, name);
+  }
   if (!file->Commit()) return call.Fail(SHELL_INVALID_PARAMETER, msg::kCannotDeleteFile, name);
-  return {};
+  return walked;
 }
 
 // The whole file is checked before anything is set.

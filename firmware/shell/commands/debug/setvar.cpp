@@ -69,7 +69,8 @@ Result<void> SetVarCommandMain(Invocation& call) {
 
   const Bytes data = text.empty() ? Bytes() : TRY(ParseData(call, text));
   const UINT32 attributes = text.empty() ? 0 : TRY(AttributesFor(call, name, vendor));
-  if (!WriteVariable(name, vendor, attributes, data)) {
+  // Data without attributes would delete a variable that is there but cannot be read.
+  if ((attributes == 0 && !data.empty()) || !WriteVariable(name, vendor, attributes, data)) {
     return call.Fail(SHELL_ACCESS_DENIED, msg::kUnableToSet, vendor, name);
   }
   return {};

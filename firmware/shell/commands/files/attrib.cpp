@@ -64,9 +64,12 @@ Result<void> AttribCommandMain(Invocation& call) {
   if ((change.added & change.removed) != 0) return call.Fail(SHELL_INVALID_PARAMETER, msg::kParametersConflict);
   if (call.Arguments().empty())
     return (change.added | change.removed) != 0 ? call.TooFewArguments() : Handle(call, u"*", change);
-  FirstFailure outcome;
-  for (const TextView word : call.Arguments()) TRY(outcome.Note(Handle(call, word, change)));
-  return outcome.Get();
+  Result<void> last_failure;
+  for (const TextView word : call.Arguments()) {
+    if (const Result<void> handled = Handle(call, word, change); !handled) last_failure = handled;
+    TRY(CheckBreak());
+  }
+  return last_failure;
 }
 
 }  // namespace

@@ -46,9 +46,13 @@ Result<void> CpCopyList(Invocation& call, const FileList& sources, const Locatio
 }
 
 Result<void> CpCommandMain(Invocation& call) {
+  TRY(RequireDestination(call));
   FileList sources;
   for (const TextView word : SourceWords(call)) TRY(AddSources(call, sources, word));
-  const Location destination = TRY(FindDestination(call));
+  const Location destination = TRY(FindDestination(call, [&call](TextView word) {
+    return word.contains(u':') ? call.Fail(SHELL_DEVICE_ERROR, msg::kNoSuchPath, word)
+                               : call.Fail(SHELL_INVALID_PARAMETER, msg::kDirectoryNotFound, word);
+  }));
   TRY(CheckSources(call, sources, destination));
   return CpCopyList(call, sources, destination);
 }

@@ -11,7 +11,8 @@ Result<void> MvIsValidMove(Invocation& call, const Location& source, const Locat
                            const Location& target) {
   if (source.IsRoot() || TRY(HoldsCurrentDirectory(source)))
     return call.FailPlain(SHELL_INVALID_PARAMETER, msg::kMoveCurrentDirectory);
-  if (source.IsReadOnly() || destination.IsReadOnly() || target.IsReadOnly()) {
+  if (source.IsReadOnly() || source.Open(kFileReadWrite).Status() == EFI_WRITE_PROTECTED || destination.IsReadOnly() ||
+      target.IsReadOnly()) {
     return call.FailPlain(SHELL_INVALID_PARAMETER, msg::kMoveReadOnly, source.Path());
   }
   if (source.Contains(target)) return call.FailPlain(SHELL_INVALID_PARAMETER, msg::kMoveIntoItself);
@@ -57,11 +58,14 @@ Result<void> MoveOne(Invocation& call, const EFI_SHELL_FILE_INFO& match, const L
 
 // One source that fails does not keep the others from moving.
 Result<void> MvCommandMain(Invocation& call) {
+  TRY(RequireDestination(call));
   FirstFailure outcome;
   FileList sources;
   for (const TextView word : SourceWords(call)) TRY(outcome.Note(AddSources(call, sources, word)));
   if (sources.empty()) return outcome.Get();
-  const Location destination = TRY(FindDestination(call));
+  const Location destination = TRY(FindDestination(call, [&call](TextView word) {
+    return call.Fail(SHELL_INVALID_PARAMETER, word.contains(u':') ? msg::kNoSuchPath : msg::kNoCurrentDirectory, word);
+  }));
   if (!destination.IsDirectory() && (sources.size() > 1 || SourceWords(call).size() > 1)) {
     return call.Fail(SHELL_INVALID_PARAMETER, destination.Exists() ? msg::kDestinationIsFile : msg::kNotADirectory,
                      call.Arguments().back());

@@ -114,10 +114,13 @@ Result<Location> Locate(Invocation& call, const EFI_SHELL_FILE_INFO& match) {
   return place;
 }
 
-Result<Location> FindDestination(Invocation& call) {
-  const bool is_given = call.Arguments().size() > 1;
-  if (!is_given && !ShellLibGetCurDir()) return call.Fail(SHELL_INVALID_PARAMETER, msg::kNoCurrentDirectory);
-  const String word = TRY(Level2StripQuotesCopy(is_given ? call.Arguments().back() : u"."));
+Result<void> RequireDestination(Invocation& call) {
+  if (call.Arguments().size() > 1 || ShellLibGetCurDir()) return {};
+  return call.Fail(SHELL_INVALID_PARAMETER, msg::kNoCurrentDirectory);
+}
+
+Result<Location> FindDestination(Invocation& call, FunctionRef<Error(TextView word)> unreachable) {
+  const String word = TRY(Level2StripQuotesCopy(call.Arguments().size() > 1 ? call.Arguments().back() : u"."));
 
   // What is there by this very name is meant, whatever wildcards the name holds.
   Result<Location> place = Location::Find(word);
@@ -128,7 +131,7 @@ Result<Location> FindDestination(Invocation& call) {
     if (matches) place = Location::Find(matches->front().FullName);
   }
   if (place.Status() == EFI_OUT_OF_RESOURCES) return place;
-  if (!place) return call.Fail(SHELL_INVALID_PARAMETER, msg::kDirectoryNotFound, word);
+  if (!place) return unreachable(word);
   if (word.View().ends_with(u'\\') && !place->IsDirectory())
     return call.Fail(SHELL_INVALID_PARAMETER, msg::kNotADirectory, word);
   return place;

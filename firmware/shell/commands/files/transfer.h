@@ -2,6 +2,7 @@
 // Every failure here has been announced, except a break and a refusal by the operator.
 #pragma once
 
+#include "lib/base/function_ref.h"
 #include "lib/shell/command.h"
 #include "lib/shell/files.h"
 #include "lib/shell/paths.h"
@@ -16,8 +17,11 @@ Result<void> AddSources(Invocation& call, FileList& sources, TextView word);
 // Where a match is, if it is still there.
 Result<Location> Locate(Invocation& call, const EFI_SHELL_FILE_INFO& match);
 
+// A lone argument goes to the current directory, so there must be one.
+Result<void> RequireDestination(Invocation& call);
 // The last of several arguments, or else the current directory: the one entry that it matches, or a new name.
-Result<Location> FindDestination(Invocation& call);
+// `unreachable` announces a word that leads to no volume.
+Result<Location> FindDestination(Invocation& call, FunctionRef<Error(TextView word)> unreachable);
 // Where a source goes: into the destination if that is a directory, otherwise in its place.
 Result<Location> TargetOf(const Location& source, const Location& destination);
 
