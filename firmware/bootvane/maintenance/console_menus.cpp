@@ -28,7 +28,7 @@ bool IsServedBy(DeviceNodes paths, const Terminal& terminal) {
 
 }  // namespace
 
-Result<ConsoleMenus::Menu> ConsoleMenus::LoadMenu(size_t console) {
+Result<ConsoleMenus::Menu> ConsoleMenus::BmmLoadConsoleMenu(size_t console) {
   Menu menu = {TRY(ReadPaths(kVariables[console].in_use)), {}};
   const DevicePath possible = TRY(ReadPaths(kVariables[console].possible));
   for (const DeviceNodes instance : possible.Instances()) {
@@ -40,12 +40,12 @@ Result<ConsoleMenus::Menu> ConsoleMenus::LoadMenu(size_t console) {
 
 Result<ConsoleMenus> ConsoleMenus::Load() {
   ConsoleMenus all;
-  all.terminals_ = TRY(Terminal::FindAll());
+  all.terminals_ = TRY(Terminal::BmmFindSerialTerminals());
   all.terminals_.Truncate(kListPlaces);
   // Where the variables disagree about a port, the last of these counts.
   constexpr size_t kOutputInputError[] = {1, 0, 2};
   for (const size_t console : kOutputInputError) {
-    all.menus_[console] = TRY(LoadMenu(console));
+    all.menus_[console] = TRY(BmmLoadConsoleMenu(console));
     for (const DeviceNodes instance : all.menus_[console].in_use.Instances()) {
       for (Terminal& terminal : all.terminals_) terminal.Adopt(instance);
     }

@@ -25,7 +25,7 @@ class ConsoleMenus {
     Vector<DevicePath> devices;
   };
 
-  static Result<Menu> LoadMenu(size_t console);
+  static Result<Menu> BmmLoadConsoleMenu(size_t console);
   Result<DevicePath> NewPaths(size_t console, const BmmData& before, const BmmData& after) const;
 
   Menu menus_[kConsoleKinds];

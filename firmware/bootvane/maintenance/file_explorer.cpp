@@ -107,11 +107,11 @@ Result<void> FileExplorer::Run(FileExplorerMode mode) {
     chosen_ = {};
   });
   mode_ = mode;
-  TRY(List(TRY(BmmFindFileSystems())));
+  TRY(BmmBuildFileExplorerPage(TRY(BmmFindFileSystems())));
   return ShowFormSet(HiiHandle(), &FormSetGuid());
 }
 
-Result<void> FileExplorer::List(Vector<FileEntry> entries) {
+Result<void> FileExplorer::BmmBuildFileExplorerPage(Vector<FileEntry> entries) {
   entries_ = std::move(entries);
   entries_.Truncate(kMostEntries);
   labels_.Rewind(HiiHandle());
@@ -134,7 +134,8 @@ EFI_BROWSER_ACTION_REQUEST FileExplorer::Open(const FileEntry& entry) {
     return EFI_BROWSER_ACTION_REQUEST_EXIT;
   }
   Result<Vector<FileEntry>> entries = BmmListDirectory(entry);
-  return entries && List(*std::move(entries)) ? EFI_BROWSER_ACTION_REQUEST_NONE : EFI_BROWSER_ACTION_REQUEST_EXIT;
+  return entries && BmmBuildFileExplorerPage(*std::move(entries)) ? EFI_BROWSER_ACTION_REQUEST_NONE
+                                                                  : EFI_BROWSER_ACTION_REQUEST_EXIT;
 }
 
 // Texts that the user has typed for another file are kept.

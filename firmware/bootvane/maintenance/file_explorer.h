@@ -22,7 +22,7 @@ class FileExplorer final : public SetupPage {
   Result<void> Commit(const Changes& changes) override;
   Result<EFI_BROWSER_ACTION_REQUEST> Callback(const BrowserEvent& event) override;
 
-  Result<void> List(Vector<FileEntry> entries);
+  Result<void> BmmBuildFileExplorerPage(Vector<FileEntry> entries);
   EFI_BROWSER_ACTION_REQUEST Open(const FileEntry& entry);
   Result<void> Choose(const FileEntry& file, FeData& edited);
 

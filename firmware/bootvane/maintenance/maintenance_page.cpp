@@ -40,6 +40,8 @@ Result<void> MaintenancePage::Reload() {
   const UINT16 timeout = committed_.AutoBootTimeout;
   committed_ = menus_.Read();
   committed_.AutoBootTimeout = timeout;
+  // Restoring the defaults reaches forms that are not shown, and this one's default is a position in the old menu.
+  Ignore(ReplaceBetweenLabels(kBootNextForm, kBootNextForm, {}));
   return {};
 }
 
@@ -58,7 +60,7 @@ Result<void> MaintenancePage::Commit(const Changes& changes) {
 
   // The user may stay on the form, whose entries have moved.
   edited = committed_;
-  if (page_ != kMainForm) Ignore(BuildPage(page_, edited));
+  if (page_ != kMainForm) Ignore(BmmBuildPageBody(page_, edited));
   Ignore(WriteBrowserData(BytesOf(edited)));
   return {};
 }
@@ -95,9 +97,9 @@ Result<void> MaintenancePage::OnChanging(EFI_QUESTION_ID question, BmmData& edit
   if (question == kBootFromFileKey) errand_ = FileExplorerMode::kBootFromFile;
   if (const std::optional<size_t> terminal = IndexAmong(question, kFirstTerminalKey, kListPlaces)) {
     terminal_ = *terminal;
-    return BuildPage(kComAttributeForm, edited);
+    return BmmBuildPageBody(kComAttributeForm, edited);
   }
-  return PageBuilder::Builds(question) ? BuildPage(question, edited) : Result<void>();
+  return PageBuilder::Builds(question) ? BmmBuildPageBody(question, edited) : Result<void>();
 }
 
 EFI_BROWSER_ACTION_REQUEST MaintenancePage::OnChanged(const BrowserEvent& event, BmmData& edited) {
@@ -123,7 +125,7 @@ EFI_BROWSER_ACTION_REQUEST MaintenancePage::OnChanged(const BrowserEvent& event,
 }
 
 // The form is emptied first, so that a failure leaves no questions about entries that have moved.
-Result<void> MaintenancePage::BuildPage(EFI_FORM_ID form, BmmData& edited) {
+Result<void> MaintenancePage::BmmBuildPageBody(EFI_FORM_ID form, BmmData& edited) {
   TRY(ReplaceBetweenLabels(form, form, {}));
   page_ = form;
   HiiStringPool& strings = form == kComAttributeForm ? terminal_strings_ : page_strings_;

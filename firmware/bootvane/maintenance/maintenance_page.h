@@ -24,7 +24,7 @@ class MaintenancePage final : public SetupPage {
   Result<void> Reload();
   Result<void> OnChanging(EFI_QUESTION_ID question, BmmData& edited);
   EFI_BROWSER_ACTION_REQUEST OnChanged(const BrowserEvent& event, BmmData& edited);
-  Result<void> BuildPage(EFI_FORM_ID form, BmmData& edited);
+  Result<void> BmmBuildPageBody(EFI_FORM_ID form, BmmData& edited);
   void BmmDiscardPageChanges(BmmData& edited) const;
 
   BmmMenus menus_;

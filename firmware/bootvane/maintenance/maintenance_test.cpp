@@ -84,6 +84,14 @@ TEST_F(MaintenanceTest, BootNextIsShownAndCleared) {
   EXPECT_FALSE(Exists(u"BootNext"));
 }
 
+TEST_F(MaintenanceTest, RestoringTheDefaultsAfterADeletionLeavesBootNextAlone) {
+  AddThreeOptions();
+  PutVariable(u"BootNext", "0C00");
+  Visit({Choose("Set Boot Next"), kEscape, Choose("Boot Options"), Choose("Delete"), Choose("One", 1), Choose(kCommit),
+         Act(DISPLAY_ACTION_DEFAULT), kSave, kLeave});
+  EXPECT_EQ(VariableAsHex(u"BootNext"), "0C00");
+}
+
 TEST_F(MaintenanceTest, AFailedCommitIsReportedAndItsRepetitionHitsNoOtherOption) {
   AddThreeOptions();
   std::optional<ProtectedVariable> protection(std::in_place, u"Timeout");

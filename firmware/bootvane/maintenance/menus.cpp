@@ -62,7 +62,7 @@ Result<void> BmmMenus::Write(const BmmData& before, const BmmData& after) const 
     if (before.LegacyOrder[type] != after.LegacyOrder[type]) TRY(legacy[type].Write(after.LegacyOrder[type]));
   }
   // Before the deletions, which take it along if they hit its option.
-  if (differs(&BmmData::BootNextIndex)) TRY(boot_options.WriteBootNext(after.BootNextIndex));
+  if (differs(&BmmData::BootNextIndex)) TRY(boot_options.BmmWriteBootNext(after.BootNextIndex));
   TRY(boot_options.DeleteMarked(after.BootOptionDel.deletes));
   TRY(driver_options.DeleteMarked(after.DriverOptionDel.deletes));
   if (differs(&BmmData::AutoBootTimeout)) TRY(StoreBootVariable(u"Timeout", BytesOf(after.AutoBootTimeout)));

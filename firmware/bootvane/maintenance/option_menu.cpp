@@ -60,7 +60,7 @@ UINT16 OptionMenu::BootNextIndex() const {
   return static_cast<UINT16>(next != nullptr ? options_.IndexOf(next) : options_.size());
 }
 
-Result<void> OptionMenu::WriteBootNext(size_t index) const {
+Result<void> OptionMenu::BmmWriteBootNext(size_t index) const {
   if (index > options_.size()) return Error(EFI_INVALID_PARAMETER);
   return StoreBootVariable(kBootNext, index < options_.size() ? BytesOf(options_[index].number) : ByteSpan());
 }

@@ -24,7 +24,7 @@ class OptionMenu {
 
   // The option's position, or the number of options for none.
   UINT16 BootNextIndex() const;
-  Result<void> WriteBootNext(size_t index) const;
+  Result<void> BmmWriteBootNext(size_t index) const;
 
   // BootNext goes with the option that it names.
   Result<void> DeleteMarked(const ByteList& marks) const;

@@ -8,8 +8,8 @@ namespace {
 
 template <typename T, size_t kRows>
 std::optional<UINT8> RowOf(const T (&table)[kRows], std::type_identity_t<T> value) {
-  for (UINT8 row = 0; row < kRows; ++row) {
-    if (table[row] == value) return row;
+  for (size_t row = 0; row < kRows; ++row) {
+    if (table[row] == value) return static_cast<UINT8>(row);
   }
   return std::nullopt;
 }
@@ -20,11 +20,16 @@ Result<T> ValueAt(const T (&table)[kRows], UINT8 row) {
   return table[row];
 }
 
-// The number of the 16550-type port that stands right before the first UART node.
+// What stands before the first UART node; nothing if there is none.
+DeviceNodes PortOf(DeviceNodes path) {
+  const std::optional<DeviceNodeView> uart = path.Find<UART_DEVICE_PATH>();
+  return uart ? path.Before(*uart) : DeviceNodes();
+}
+
+// None unless the port is of the 16550 type.
 std::optional<UINT32> PortNumberOf(DeviceNodes path) {
   constexpr UINT32 kSerialPortId = EISA_PNP_ID(0x0501);
-  const std::optional<DeviceNodeView> uart = path.Find<UART_DEVICE_PATH>();
-  const auto* port = uart ? path.Before(*uart).Last().As<ACPI_HID_DEVICE_PATH>() : nullptr;
+  const auto* port = PortOf(path).Last().As<ACPI_HID_DEVICE_PATH>();
   return port != nullptr && port->HID == kSerialPortId ? std::optional<UINT32>(+port->UID) : std::nullopt;
 }
 
@@ -66,7 +71,7 @@ TerminalSettings SettingsOfPort(EFI_SERIAL_IO_PROTOCOL& port, DeviceNodes path) 
 
 bool IsTerminalDevicePath(DeviceNodes path) { return PortNumberOf(path) && TerminalTypeOf(path); }
 
-Result<Vector<Terminal>> Terminal::FindAll() {
+Result<Vector<Terminal>> Terminal::BmmFindSerialTerminals() {
   Vector<Terminal> terminals;
   for (EFI_HANDLE handle : TRY(HandlesWith(EFI_SERIAL_IO_PROTOCOL_GUID))) {
     const DevicePathView path = DevPathOfHandle(handle).ValueOr({});
@@ -82,15 +87,15 @@ Result<Vector<Terminal>> Terminal::FindAll() {
   return terminals;
 }
 
-bool Terminal::IsOnPort(DeviceNodes instance) const {
-  const std::optional<DeviceNodeView> uart = instance.Find<UART_DEVICE_PATH>();
-  return uart && instance.Before(*uart) == Port();
+bool Terminal::Serves(DeviceNodes instance) const {
+  return PortOf(instance) == PortOf(path_) && IsTerminalDevicePath(instance);
 }
 
 void Terminal::Adopt(DeviceNodes instance) {
-  if (!IsOnPort(instance)) return;
+  const std::optional<DeviceNodeView> uart = instance.Find<UART_DEVICE_PATH>();
+  if (!uart || PortOf(instance) != PortOf(path_)) return;
   const EFI_DEVICE_PATH_PROTOCOL header = settings_.uart.Header;
-  settings_.uart = *instance.Find<UART_DEVICE_PATH>()->As<UART_DEVICE_PATH>();
+  settings_.uart = *uart->As<UART_DEVICE_PATH>();
   settings_.uart.Header = header;
   const std::optional<UINT8> flow_control = FlowControlOf(instance);
   settings_.flow_control = flow_control.value_or(0);
@@ -119,7 +124,7 @@ Result<TerminalSettings> Terminal::SettingsFrom(const BmmData& data, size_t n) c
 }
 
 Result<DevicePath> Terminal::ConsolePath(const TerminalSettings& settings) const {
-  DevicePath path = TRY(DevPathAppendNode(Port(), settings.uart));
+  DevicePath path = TRY(DevPathAppendNode(PortOf(path_), settings.uart));
   if (settings.has_flow_control_node || settings.flow_control != 0) {
     auto flow = MakeNode<UART_FLOW_CONTROL_DEVICE_PATH>(MESSAGING_DEVICE_PATH, MSG_VENDOR_DP);
     flow.Guid = DEVICE_PATH_MESSAGING_UART_FLOW_CONTROL;

@@ -30,11 +30,11 @@ struct TerminalSettings {
 class Terminal {
  public:
   // By their numbers, with the settings that the ports have now.
-  static Result<Vector<Terminal>> FindAll();
+  static Result<Vector<Terminal>> BmmFindSerialTerminals();
 
   DeviceNodes Path() const { return path_; }
   // Whether an instance of a console variable is a terminal on this port.
-  bool Serves(DeviceNodes instance) const { return IsOnPort(instance) && IsTerminalDevicePath(instance); }
+  bool Serves(DeviceNodes instance) const;
   // Takes over the settings of an instance, if it is on this port.
   void Adopt(DeviceNodes instance);
 
@@ -46,9 +46,6 @@ class Terminal {
   Result<DevicePath> ConsolePath(const TerminalSettings& settings) const;
 
  private:
-  bool IsOnPort(DeviceNodes instance) const;
-  DeviceNodes Port() const { return path_.Before(*path_.Find<UART_DEVICE_PATH>()); }
-
   DevicePath path_;
   UINT32 number_ = 0;
   TerminalSettings settings_ = {};
