@@ -71,6 +71,8 @@ def test_options_are_added_ordered_deleted_and_chosen_for_the_boot_after_a_reset
     screen.press(Key.UP, Key.ENTER)
     assert "<Added one>" in screen
     choose(screen, COMMIT, "Reset System")
+    screen.wait_for("Press ENTER to boot now")
+    screen.send(Key.ENTER)
     assert ": off" in screen.wait_for_exit()
     assert loaders(board) == ["Loader 2", "Loader 1", "Added one"]
 

@@ -30,14 +30,14 @@ class SetupPagesTest : public BootFlowTest {
   ~SetupPagesTest() override { gAllDriversConnected = false; }
 
   // The user must come to the end of the script, and must have left the pages by then.
-  static void Play(std::function<Result<void>()> pages, std::initializer_list<Step> script) {
+  static void Play(const std::function<Result<void>()>& pages, std::initializer_list<Step> script) {
     steps = script;
     EXPECT_EQ(pages().Status(), EFI_SUCCESS);
     EXPECT_EQ(steps.size(), 0U);
   }
 
   // The title, then every statement that has a text, with its value behind a colon.
-  static Step See(Log lines) {
+  static Step See(const Log& lines) {
     return [=](DisplayFormData& form, DisplayUserInput& input) {
       Log seen = {TextOf(form, form.FormTitle)};
       for (DisplayStatement* statement : StatementsOf(form)) {
@@ -50,15 +50,15 @@ class SetupPagesTest : public BootFlowTest {
   }
 
   // These name a statement by the start of its prompt.
-  static Step Choose(std::string prompt, UINT64 value = 0) {
+  static Step Choose(const std::string& prompt, UINT64 value = 0) {
     return Edit(prompt, [=](auto&, auto&, DisplayHiiValue& answer) { answer.Value.u64 = value; });
   }
-  static Step Pick(std::string prompt, std::string option) {
+  static Step Pick(const std::string& prompt, const std::string& option) {
     return Edit(prompt, [=](DisplayFormData& form, DisplayStatement& statement, DisplayHiiValue& answer) {
       answer.Value.u64 = OptionsOf(form, statement).at(option);
     });
   }
-  static Step Fill(std::string prompt, auto items) {
+  static Step Fill(const std::string& prompt, const auto& items) {
     return Edit(prompt, [=](auto&, auto&, DisplayHiiValue& answer) {
       answer.BufferBytes = static_cast<UINT16>(BytesOf(items).size());
       answer.Buffer = static_cast<UINT8*>(PoolAllocCopy(answer.BufferBytes, items.data()));
@@ -70,7 +70,7 @@ class SetupPagesTest : public BootFlowTest {
       input.Action = action;
     };
   }
-  static Step Do(std::function<void()> action) {
+  static Step Do(const std::function<void()>& action) {
     return [=](DisplayFormData&, DisplayUserInput& input) { action(), input.Action = DISPLAY_ACTION_NONE; };
   }
   static inline const Step kEscape = Act(DISPLAY_ACTION_FORM_EXIT, 0);
@@ -87,8 +87,8 @@ class SetupPagesTest : public BootFlowTest {
   }
 
  private:
-  static Step Edit(std::string prompt,
-                   std::function<void(DisplayFormData&, DisplayStatement&, DisplayHiiValue&)> answer) {
+  static Step Edit(const std::string& prompt,
+                   const std::function<void(DisplayFormData&, DisplayStatement&, DisplayHiiValue&)>& answer) {
     return [=](DisplayFormData& form, DisplayUserInput& input) {
       for (DisplayStatement* statement : StatementsOf(form)) {
         if (statement->OpCode->OpCode == EFI_IFR_SUBTITLE_OP || !PromptOf(form, *statement).starts_with(prompt))
