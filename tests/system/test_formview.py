@@ -267,3 +267,13 @@ def test_french(board):
     assert "<Enter>=Choisir l'Entrée  Esc=Quitter" in page
     page.press(Key.ENTER)
     assert "Veuillez saisir vos données" in page
+
+
+def test_on_the_independent_firmware(qemu):
+    """Every text is the title, string 2: this firmware doesn't survive the adding of many strings."""
+    qemu.add_driver("Formview")
+    Form().numeric(2, 2**40, step=1, width=8).date(2, 2, 29, 2024).ordered_list(2, [7], {2: 7}, type=3).write(qemu)
+    screen = qemu.terminal("FormHost.efi", app="FormHost")
+    for keys, shown in ("", "<Sample Form>"), ("+", f"[{2**40 + 1}]"), ("v-", "[01/29/2024]"):
+        screen.send(keys)
+        screen.wait_for(shown, busy=True)

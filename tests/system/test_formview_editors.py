@@ -169,3 +169,17 @@ def test_value_that_matches_no_option_is_corrected_once(board, add, shown):
     page.press(ENTER)
     assert " ".join(page.lines[5:19]).split() == ["Q", *shown.split()] and page.highlighted == "Stay"
     assert [(answer.action, answer.statement) for answer in page.answers] == [(0, 1)]
+
+
+def test_running_out_of_memory_neither_halts_nor_leaks(board):
+    def allocations(*images):
+        return sum(record["allocations"] for record in board.usage if not images or record["image"] in images)
+
+    (Form().string("Name", "a").one_of("Mode", 9, {"A": 1, "B": 2}).ordered_list("Order", [1, 2], {"A": 1, "B": 2})
+     .password("Secret").date("Date", 1, 2, 2003).write(board))
+    keys = "\r" + "\rb\rv" + "\r" + Key.DOWN + "\rv" + "\r-\rv" + "\rx\rx\rv" + "+"
+    board.app("FormHost")
+    at_start = allocations() - allocations("FormHost")
+    board.app("FormHost", keys=keys)
+    for nth in range(at_start, allocations(), 31):
+        board.app("FormHost", keys=keys, status=None, options=["--fail-alloc", nth])

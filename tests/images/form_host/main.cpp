@@ -90,8 +90,7 @@ class Host {
   }
 
   Result<void> Build() {
-    form_ = {{.HiiHandle = strings_, .FormId = 1, .FormTitle = form_host::msg::kTitle, .RefreshEvent = refresh_.Get()},
-             this};
+    form_ = {{.HiiHandle = strings_, .FormId = 1, .FormTitle = form_host::msg::kTitle}, this};
     for (LIST_LINK* list : {&form_.Statements, &form_.OuterStatements, &form_.HotKeys}) InitEmptyList(list);
     for (ByteReader file(description_); !file.AtEnd();) {
       const Tag tag = TRY(file.Read<Tag>());
@@ -159,6 +158,7 @@ class Host {
     help = TRY(item.ReadString());
     record.HelpText = help.CStr();
     LinkBefore(form_.HotKeys, record.Link);
+    if (record.Action == DISPLAY_ACTION_GOTO) form_.RefreshEvent = refresh_.Get();
     return {};
   }
 
