@@ -2,14 +2,17 @@
 
 #include "board/core/decline.h"
 #include "board/network/arp.h"
+#include "board/network/dhcp.h"
 #include "board/network/link.h"
+#include "board/network/tftp.h"
 #include "lib/base/scope.h"
 
 namespace board {
 
 void NetworkStack::PowerOn() {
   drivers_.push_back(std::make_unique<LinkDriver>());
-  for (const Layer* layer : {&kArpLayer}) drivers_.push_back(std::make_unique<LayerDriver>(*layer));
+  for (const Layer* layer : {&kArpLayer, &kDhcpLayer, &kTftpLayer})
+    drivers_.push_back(std::make_unique<LayerDriver>(*layer));
 }
 
 // The power may go in the midst of an image's work, so the owners must not call into any image as they let go. They
