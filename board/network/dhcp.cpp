@@ -99,8 +99,10 @@ struct Settings {
       return std::vector(chosen.begin(), chosen.end());
     };
     Settings settings{timeouts(config.DiscoverTimeout, config.DiscoverTryCount),
-                      timeouts(config.RequestTimeout, config.RequestTryCount), config.Dhcp4Callback,
-                      config.CallbackContext};
+                      timeouts(config.RequestTimeout, config.RequestTryCount),
+                      config.Dhcp4Callback,
+                      config.CallbackContext,
+                      {}};
     for (const Option* option : std::span(config.OptionList, config.OptionCount)) {
       std::ranges::copy(BytesOfOption(*option), std::back_inserter(settings.options));
     }

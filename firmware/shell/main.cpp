@@ -8,6 +8,8 @@
 #include "shell/commands/debug/debug1.h"
 #include "shell/commands/driver/driver1.h"
 #include "shell/commands/files/level2.h"
+#include "shell/commands/network/network1.h"
+#include "shell/commands/network/tftp/tftp.h"
 #include "shell/commands/script/level1.h"
 #include "shell/core/startup/shell_main.h"
 #include "shell/core/state/build_settings.h"
@@ -22,9 +24,14 @@ constexpr Library kLibraries[] = {
 
 // Of two commands of one name the first is kept, and "profiles" lists the sets in this order.
 constexpr Library kCommandSets[] = {
-    {Level2CommandsConstructor, Level2CommandsDestructor}, {Level1CommandsConstructor, Level1CommandsDestructor},
-    {Level3CommandsConstructor, Level3CommandsDestructor}, {Driver1CommandsConstructor, Driver1CommandsDestructor},
-    {Debug1CommandsConstructor, Debug1CommandsDestructor}, {Install1CommandsConstructor, Install1CommandsDestructor},
+    {Level2CommandsConstructor, Level2CommandsDestructor},
+    {Level1CommandsConstructor, Level1CommandsDestructor},
+    {Level3CommandsConstructor, Level3CommandsDestructor},
+    {Driver1CommandsConstructor, Driver1CommandsDestructor},
+    {Debug1CommandsConstructor, Debug1CommandsDestructor},
+    {Install1CommandsConstructor, Install1CommandsDestructor},
+    {Network1CommandsConstructor, Network1CommandsDestructor},
+    {TftpCommandConstructor, TftpCommandDestructor},
 };
 
 // The sets need memory, so a failure of theirs ends the shell and does not stop the machine.

@@ -80,8 +80,8 @@ class Network(contextlib.ExitStack):
         keeper = self.enter_context(
             subprocess.Popen(["unshare", "--net", "sh", "-c", "echo; exec cat"], stdin=subprocess.PIPE, stdout=subprocess.PIPE))
         keeper.stdout.readline()
-        self._namespace = f"/proc/{keeper.pid}/ns/net"
-        self.prefix = ["nsenter", f"--net={self._namespace}"]
+        self.namespace = f"/proc/{keeper.pid}/ns/net"
+        self.prefix = ["nsenter", f"--net={self.namespace}"]
         self.options = ["--net", f"tap:{TAP}"]
         self.run("ip", "-batch", "-", input=f"""link set lo up
             tuntap add {TAP} mode tap
@@ -105,7 +105,7 @@ class Network(contextlib.ExitStack):
         made = []
 
         def make():
-            with open(self._namespace) as namespace:
+            with open(self.namespace) as namespace:
                 if ctypes.CDLL(None).setns(namespace.fileno(), CLONE_NEWNET) == 0:
                     made.append(socket.socket(*arguments))
 

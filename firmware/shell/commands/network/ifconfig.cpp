@@ -49,7 +49,7 @@ Result<Interfaces> IfconfigCollect(std::optional<TextView> name) {
   Interfaces interfaces;
   for (EFI_HANDLE nic : handles) {
     auto* config = TRY(HandleProtocol<EFI_IP4_CONFIG2_PROTOCOL>(nic));
-    IfconfigInterface interface = {nic, config};
+    IfconfigInterface interface = {.nic = nic, .config = config};
     interface.info = TRY(ReadConfigItem(*config, Ip4Config2DataTypeInterfaceInfo, sizeof(interface.Info())));
     if (name && *name != interface.Name()) continue;
     Result<Bytes> dns = ReadConfigItem(*config, Ip4Config2DataTypeDnsServer, 0);

@@ -288,7 +288,8 @@ Result<void> Ping(Invocation& call, Plan plan) {
 
 Result<void> PingCommandMain(Invocation& call) {
   const UINT32 count = TRY(NumberOption(call, u"-n", kDefaultCount, 1, kHighestCount));
-  const Plan plan = {count, TRY(NumberOption(call, u"-l", sizeof(Echo), sizeof(Echo), kLargestEcho))};
+  const Plan plan = {.count = count,
+                     .echo_size = TRY(NumberOption(call, u"-l", sizeof(Echo), sizeof(Echo), kLargestEcho))};
   return call.Has(u"-_ip6") ? Ping<Ip6Family>(call, plan) : Ping<Ip4Family>(call, plan);
 }
 

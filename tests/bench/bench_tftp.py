@@ -1,0 +1,30 @@
+"""tftp against curl, from one dnsmasq: the board over a TAP device, and curl over a veth pair from a second namespace."""
+import random
+
+from harness import Row, script_command, seconds
+from support.network import BOARD, HOST, MASK, Network, can_make_networks
+
+SIZE = 16 << 20
+NEAR, FAR = "192.168.78.1", "192.168.78.2"
+
+
+def measure(folder):
+    if not can_make_networks():
+        return
+    content = random.randbytes(SIZE)
+    (folder / "file").write_bytes(content)
+    volume = folder / "volume"
+    volume.mkdir()
+    with Network(folder / "server") as server, Network(folder / "client") as client:
+        server.run("ip", "link", "add", "near", "type", "veth", "peer", "far", "netns", client.namespace)
+        for side, link, address in ((server, "near", NEAR), (client, "far", FAR)):
+            side.run("ip", "address", "add", f"{address}/24", "dev", link)
+            side.run("ip", "link", "set", link, "up")
+        server.dnsmasq(tftp=folder)
+        for block in (512, 1428):
+            script = f"ifconfig -s eth0 static {BOARD} {MASK} {HOST}\ntftp -s {block} {HOST} file FS0:\\file\n"
+            ours = seconds([*server.prefix, *script_command(volume, script, *server.options)], runs=3)
+            assert (volume / "file").read_bytes() == content
+            curl = ["curl", "--tftp-blksize", str(block), "--output", folder / "copy", f"tftp://{NEAR}/file"]
+            yield Row(f"tftp of 16 MiB in blocks of {block}: rate against curl", seconds([*client.prefix, *curl], runs=3) / ours,
+                      at_least=0.8)
