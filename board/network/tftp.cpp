@@ -104,8 +104,11 @@ class TftpClient final : public Child {
 
   Result<void> Configure(const EFI_MTFTP4_CONFIG_DATA* config) {
     if (config != nullptr && transfer_.token != nullptr) return Error(EFI_ACCESS_DENIED);
-    const RaisedTpl raised(TPL_CALLBACK);
-    Reset();
+    {
+      // No longer than this: the default address that the socket may wait for is applied at that priority.
+      const RaisedTpl raised(TPL_CALLBACK);
+      Reset();
+    }
     if (config == nullptr) return {};
     const Ip4Address server = config->ServerIp;
     if (server.IsZero() || NetIp4AddressClass(server) >= Ip4Class::kD) return Error(EFI_INVALID_PARAMETER);

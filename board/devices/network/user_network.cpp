@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/core/machine.h"
+#include "board/devices/network/reassembly.h"
 #include "board/devices/network/wire.h"
 
 namespace board {
@@ -55,7 +56,11 @@ class UserNetwork final : public Wire {
     if (!slirp_) RefuseInput("cannot set up the user-mode network");
   }
 
-  void Send(ByteSpan frame) override { slirp_input(slirp_.get(), frame.data(), static_cast<int>(frame.size())); }
+  // The library's own reassembly crashes in the build of Debian 12.
+  void Send(ByteSpan frame) override {
+    const ByteSpan whole = reassembly_.Add(frame);
+    if (!whole.empty()) slirp_input(slirp_.get(), whole.data(), static_cast<int>(whole.size()));
+  }
 
   size_t Receive(MutableByteSpan buffer) override {
     if (frames_.empty()) ServeSockets();
@@ -115,6 +120,7 @@ class UserNetwork final : public Wire {
     slirp_pollfds_poll(slirp_.get(), failed ? 1 : 0, EventsOf, this);
   }
 
+  Reassembly reassembly_;
   std::deque<std::vector<UINT8>> frames_;
   std::vector<pollfd> sockets_;
   std::unique_ptr<Slirp, decltype(&slirp_cleanup)> slirp_{nullptr, slirp_cleanup};
