@@ -12,11 +12,15 @@ void Finish(Owned<Frame> frame, EFI_STATUS status) {
   report->Sent |= frame->Origin.IsFinal;
 }
 
-void FinishAll(Ip4FrameList& frames, EFI_STATUS status) {
-  while (Owned<Frame> frame = frames.TakeFirst()) Finish(std::move(frame), status);
+void Ip4FrameSentWork(Frame& frame) { Finish(Ip4FrameList::Take(frame), frame.MnpToken.Status); }
+
+void GiveUp(Ip4Link& link, Owned<Frame> frame, EFI_STATUS status) {
+  link.FailedFrames.Append(std::move(frame)).MnpToken.Status = status;
 }
 
-void Ip4FrameSentWork(Frame& frame) { Finish(Ip4FrameList::Take(frame), frame.MnpToken.Status); }
+void FinishFailed(Ip4Link& link) {
+  while (Frame* frame = link.FailedFrames.First()) Ip4FrameSentWork(*frame);
+}
 
 Result<Owned<Frame>> MakeFrame(const Ip4LinkInterface& interface, Packet packet, const Ip4FrameOrigin& origin) {
   Owned<Frame> frame = TRY(Make<Frame>());
@@ -59,14 +63,17 @@ void Ip4ArpResolvedWork(Ip4ArpWaitQueue& queue) {
   if (queue.Interface == nullptr) return;
   Ip4Link& link = queue.Interface->Nic;
   const bool is_resolved = queue.Mac != EFI_MAC_ADDRESS{};
-  Ip4FrameList unreachable;
   for (Frame& frame : queue.Frames) {
     frame.DstMac = queue.Mac;
-    (is_resolved ? link.ResolvedFrames : unreachable).Append(StopWaiting(link, frame));
+    if (is_resolved) {
+      link.ResolvedFrames.Append(StopWaiting(link, frame));
+    } else {
+      GiveUp(link, StopWaiting(link, frame), EFI_NO_MAPPING);
+    }
   }
   link.ArpQues.Take(queue);
 
-  FinishAll(unreachable, EFI_NO_MAPPING);
+  FinishFailed(link);
   while (Owned<Frame> frame = link.ResolvedFrames.TakeFirst()) {
     if (const Result<void> accepted = Transmit(link, frame); !accepted) Finish(std::move(frame), accepted.Status());
   }
@@ -143,18 +150,17 @@ Result<void> Ip4InterfaceSendFrame(Ip4LinkInterface& interface, Packet packet, I
 
 void Ip4InterfaceCancelFrames(Ip4Link& link, EFI_STATUS status, FunctionRef<bool(const Frame&)> matches) {
   // All are chosen before the first is ended, which may change every list.
-  Ip4FrameList unsent;
   for (Ip4ArpWaitQueue& queue : link.ArpQues) {
     for (Frame& frame : queue.Frames) {
-      if (matches(frame)) unsent.Append(StopWaiting(link, frame));
+      if (matches(frame)) GiveUp(link, StopWaiting(link, frame), status);
     }
   }
   for (Frame& frame : link.ResolvedFrames) {
-    if (matches(frame)) unsent.Append(Ip4FrameList::Take(frame));
+    if (matches(frame)) GiveUp(link, Ip4FrameList::Take(frame), status);
   }
   for (Frame& frame : link.SentFrames) frame.IsToBeCancelled |= matches(frame);
 
-  FinishAll(unsent, status);
+  FinishFailed(link);
   CancelIdleArpRequests(link);
   CancelMarkedTransmits(link);
 }

@@ -84,6 +84,9 @@ struct Ip4Link {
   OwningList<&Ip4ArpWaitQueue::Link> ArpQues;
   Ip4FrameList ResolvedFrames;
   Ip4FrameList SentFrames;
+  // Those that will never leave, until their senders have heard of it. A sender that cancels on hearing of the first
+  // must still find the others.
+  Ip4FrameList FailedFrames;
 
   size_t UnresolvedWeight;
   UINT64 DatagramCount;
