@@ -31,6 +31,8 @@ Owned<Ip4ReassemblyEntry> TakeEntry(Ip4ReassemblyTable& table, Ip4ReassemblyEntr
 
 // Where it overlaps those that are there, the new fragment gives way, except to those that it covers whole.
 void Insert(Ip4ReassemblyEntry& entry, Packet fragment) {
+  // An empty one can only tell the length. More of them would pin buffers that the whole datagram's weight omits.
+  if (fragment->TotalSize == 0 && entry.TotalLen != 0) return;
   // From the back, where a fragment that arrives in order belongs.
   NET_BUFFER* previous = entry.Fragments.Last();
   while (previous != nullptr && StartOf(*previous) > StartOf(fragment)) previous = entry.Fragments.Before(*previous);
