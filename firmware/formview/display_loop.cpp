@@ -115,7 +115,8 @@ class DisplayLoop {
         painter_(menu, layout, view_),
         help_(layout) {}
 
-  Result<DisplayUserInput> Run() {
+  Result<DisplayUserInput> Run(const DisplayUserInput& blank_answer) {
+    answer_ = blank_answer;
     gHighligthMenuInfo.ChooseTopAndHighlight(form_, menu_, view_);
     for (State state = State::kRepaint; state != State::kExit;) state = TRY(Handle(state));
     return answer_;
@@ -172,7 +173,8 @@ class DisplayLoop {
 
   Result<State> CorrectMismatch(DisplayStatement& question) {
     Acknowledge(gTexts[msg::kOptionMismatch]);
-    answer_ = {.Highlighted = &question, .NewValue = TRY(CorrectedValue(question))};
+    answer_.Highlighted = &question;
+    answer_.NewValue = TRY(CorrectedValue(question));
     gHighligthMenuInfo.ExpectSameForm();
     return State::kExit;
   }
@@ -217,7 +219,8 @@ class DisplayLoop {
 
   EditRequest RequestForCurrent() const {
     const INTN row = std::max(painter_.RowOf(view_.Highlight()), layout_.FirstRow());
-    return {form_, *Current().statement, layout_.area, layout_.OptionColumn(), row, view_.Field()};
+    return {form_,         *Current().statement,         layout_.area, layout_.OptionColumn(), row,
+            view_.Field(), answer_.NewValue.Value.string};
   }
 
   State Select() {
@@ -261,14 +264,15 @@ class DisplayLoop {
 
 }  // namespace
 
-Result<DisplayUserInput> RunFormDisplayLoop(DisplayFormData& form, const Area& statement_area) {
+Result<DisplayUserInput> RunFormDisplayLoop(DisplayFormData& form, const Area& statement_area,
+                                            const DisplayUserInput& blank_answer) {
   const Layout layout(statement_area, IsModal(form));
   const Menu menu = TRY(BuildMenuOptions(form, layout));
   gST->ConOut->EnableCursor(gST->ConOut, false);
   const FormSetIdentity form_set = {form.HiiHandle, form.FormSetGuid};
   if (std::exchange(gPreviousForm, form_set) != form_set) ClearScreenLines(statement_area, ColourOfFieldText);
 
-  Result<DisplayUserInput> answer = DisplayLoop(form, layout, menu).Run();
+  Result<DisplayUserInput> answer = DisplayLoop(form, layout, menu).Run(blank_answer);
   SetColour(ColourOfConsole);
   return answer;
 }

@@ -6,6 +6,8 @@
 
 namespace formview {
 
-Result<DisplayUserInput> RunFormDisplayLoop(DisplayFormData& form, const Area& statement_area);
+// Gives the browser's `blank_answer` with what the user did filled in.
+Result<DisplayUserInput> RunFormDisplayLoop(DisplayFormData& form, const Area& statement_area,
+                                            const DisplayUserInput& blank_answer);
 
 }  // namespace formview

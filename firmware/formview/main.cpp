@@ -22,7 +22,7 @@ EFI_STATUS EFIAPI FormDisplayShowForm(DisplayFormData* form, DisplayUserInput* i
   }
   if (input == nullptr) return EFI_INVALID_PARAMETER;
   const Area statement_area = TRY(DrawPageFrame(*form));
-  *input = TRY(RunFormDisplayLoop(*form, statement_area));
+  *input = TRY(RunFormDisplayLoop(*form, statement_area, *input));
   return EFI_SUCCESS;
 }
 

@@ -18,6 +18,8 @@ struct EditRequest {
   INTN column;
   INTN row;
   size_t field;
+  // The string of the form's that takes an edited text; 0 for a new one.
+  EFI_STRING_ID string_id;
 };
 
 Result<DisplayHiiValue> EditStringValue(const EditRequest& request);

@@ -37,7 +37,7 @@ class TypedText {
     if (!cells_.empty()) MemZero(cells_.data(), cells_.size() * sizeof(CHAR16));
   }
 
-  // A terminator follows it.
+  const CHAR16* CStr() const { return cells_.data(); }
   TextView View() const { return {cells_.data(), length_}; }
   size_t Cursor() const { return cursor_; }
 
@@ -123,7 +123,7 @@ Result<void> Authenticate(const EditRequest& request) {
   if (!EFI_ERROR(without_password)) return {};
 
   const TypedText old_password = TRY(ReadStringInput(request, msg::kOldPassword));
-  const EFI_STATUS verdict = CheckPassword(request, old_password.View().data());
+  const EFI_STATUS verdict = CheckPassword(request, old_password.CStr());
   if (verdict == EFI_NOT_READY) Acknowledge(gTexts[msg::kWrongPassword]);
   if (EFI_ERROR(verdict)) return kNoChange;
   return {};
@@ -134,7 +134,7 @@ Result<void> Authenticate(const EditRequest& request) {
 Result<DisplayHiiValue> EditStringValue(const EditRequest& request) {
   const String present = TRY(StringValueOf(request.question));
   const TypedText text = TRY(ReadStringInput(request, msg::kTypeData, present));
-  const EFI_STRING_ID id = TRY(HiiStringSet(request.form.HiiHandle, 0, text.View()));
+  const EFI_STRING_ID id = TRY(HiiStringSet(request.form.HiiHandle, request.string_id, text.View()));
   DisplayHiiValue answer = TRY(AnswerWithBytes(request.question.QuestionValue, BytesOf(text.View())));
   answer.Value.string = id;
   return answer;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "lib/base/text.h"
+
 namespace formview {
 namespace {
 
@@ -99,7 +101,7 @@ ScopedConsole::~ScopedConsole() {
 INTN ColumnsOf(TextView text) { return static_cast<INTN>(ConsoleGlyphWidth(text).columns); }
 
 TextView CutToColumns(TextView text, INTN columns) {
-  return {text.data(), ConsoleGlyphWidth(text, static_cast<size_t>(std::max<INTN>(columns, 0))).characters};
+  return Left(text, ConsoleGlyphWidth(text, static_cast<size_t>(std::max<INTN>(columns, 0))).characters);
 }
 
 void PrintAt(INTN column, INTN row, TextView text) { RowWriter(column, row).Write(text); }
