@@ -4,33 +4,10 @@ import struct
 import pytest
 from support import Key
 from support.boot import TERMINAL, descriptions, file, option, order, partition, path
-from support.forms import HIGHLIGHT
+from support.pages import choose, open_front_page
 
 WITNESS = partition() + file(r"\BootWitness.efi")
 COMMIT = "Commit Changes and Exit"
-
-
-def open_front_page(board, **setup):
-    board.variables["OsIndications"] = struct.pack("<Q", 1)
-    screen = board.terminal(shell=None, **setup)
-    screen.wait_for("Boot Maintenance Manager")
-    return screen
-
-
-def go_to(screen, text):
-    """Moves the highlight down to the row with the text."""
-    for _ in range(20):
-        rows = (row for row, line in enumerate(screen.lines[3:-4], 3) if text in line)
-        if any(screen.colors((column, row)) == HIGHLIGHT for row in rows for column in range(3, 50)):
-            return
-        screen.press(Key.DOWN)
-    pytest.fail(f"the highlight never reaches {text!r}:\n{screen.text}")
-
-
-def choose(screen, *texts):
-    for text in texts:
-        go_to(screen, text)
-        screen.press(Key.ENTER)
 
 
 def store_witnesses(board, *words):
