@@ -83,6 +83,7 @@ class TftpClient final : public Child {
  private:
   struct Transfer {
     EFI_MTFTP4_TOKEN* token = nullptr;  // Null once it has ended.
+    EFI_EVENT done = nullptr;
     Endpoint server;
     bool has_answered = false;  // From then on the server's port is that of its answer.
     UINT16 tries = 0;
@@ -166,9 +167,11 @@ class TftpClient final : public Child {
     if (!socket_) return Error(EFI_NOT_STARTED);
     if (transfer_.token != nullptr) return Error(EFI_ACCESS_DENIED);
     const auto self = shared_from_this();
-    TRY(Begin(*token));
-    if (token->Event != nullptr) return {};
-    while (transfer_.token == token) socket_->Poll();
+    if (token->Event != nullptr) return Begin(*token, token->Event);
+    const auto socket = socket_;
+    const Event done = TRY(Event::Create());
+    TRY(Begin(*token, done.Get()));
+    socket->RunUntil(done);
     return token->Status;
   }
 
@@ -178,7 +181,7 @@ class TftpClient final : public Child {
     return EFI_SUCCESS;
   }
 
-  Result<void> Begin(EFI_MTFTP4_TOKEN& token) {
+  Result<void> Begin(EFI_MTFTP4_TOKEN& token, EFI_EVENT done) {
     const std::span options(token.OptionList, token.OptionCount);
     const Result<UINT64> block_size = NumberOf(options, "blksize", kLargestBlockSize, kDefaultBlockSize);
     if (!block_size || *block_size < kSmallestBlockSize) return Error(EFI_UNSUPPORTED);
@@ -198,6 +201,7 @@ class TftpClient final : public Child {
     const RaisedTpl raised(TPL_CALLBACK);
     token.Status = EFI_NOT_READY;
     transfer_ = {.token = &token,
+                 .done = done,
                  .server = {chosen.ServerIp, chosen.ServerPort != 0 ? chosen.ServerPort : kServerPort},
                  .tries = std::max<UINT16>(chosen.TryCount, 1),
                  .timeout = std::chrono::seconds(std::max<UINT16>(chosen.TimeoutValue, 1)),
@@ -213,7 +217,7 @@ class TftpClient final : public Child {
     if (token == nullptr) return;
     token->Status = status;
     if (status == EFI_SUCCESS || status == EFI_BUFFER_TOO_SMALL) token->BufferSize = transfer_.received;
-    if (token->Event != nullptr) gBS->SignalEvent(token->Event);
+    gBS->SignalEvent(transfer_.done);
   }
 
   void SendError(Endpoint to, UINT16 code, const CHAR8* message) {

@@ -110,6 +110,13 @@ void UdpSocket::Poll() {
   SignalAndDispatch(nullptr);
 }
 
+void UdpSocket::RunUntil(const Event& done) {
+  const auto self = shared_from_this();
+  const EFI_TPL tpl = RaisedTpl(TPL_HIGH_LEVEL).Previous();
+  if (tpl == TPL_APPLICATION) return Ignore(WaitForAny({done.Get()}));
+  while (!done.Check()) Poll();
+}
+
 Result<EFI_SIMPLE_NETWORK_MODE> UdpSocket::CardMode() const {
   EFI_SIMPLE_NETWORK_MODE mode{};
   TRY(ip()->GetModeData(ip(), nullptr, nullptr, &mode));

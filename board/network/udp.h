@@ -69,6 +69,8 @@ class UdpSocket : public std::enable_shared_from_this<UdpSocket> {
   void Bind(UINT16 port);
   Result<void> Send(Endpoint to, ByteSpan payload);
   void Poll();
+  // Lets the network work until the event is signalled: asleep if the task priority allows, or else by polling.
+  void RunUntil(const Event& done);
 
   Result<EFI_SIMPLE_NETWORK_MODE> CardMode() const;
 

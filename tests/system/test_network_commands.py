@@ -6,7 +6,7 @@ import struct
 import threading
 
 import pytest
-from support import Variable
+from support import Variable, ctrl
 from support.network import BOARD, BOARD_MAC, HOST, LEASE, MASK
 
 STATIC = f"ifconfig -s eth0 static {BOARD} {MASK} {HOST}"
@@ -220,3 +220,38 @@ def test_a_vlan_has_its_own_interface_and_tags_its_frames(board, network):
             wire.send((link / Dot1Q(vlan=vlan) if vlan else link) / ARP(hwsrc=link.src, psrc=asker, pdst="10.1.0.2"))
         reply = wire.expect(lambda frame: ARP in frame)
     assert (reply[Dot1Q].vlan, reply[Dot1Q].prio, reply[ARP].pdst, reply[ARP].hwsrc) == (100, 3, "10.1.0.9", BOARD_MAC)
+
+
+def test_a_card_without_a_link_is_listed_as_such_and_passed_over(board, network):
+    network.run("ip", "link", "set", "tap0", "down")
+    run = board.script(f"{STATIC}\nping {HOST}\nifconfig -l")
+    assert "No configured interfaces were found." in run and setting(run.text, "Media State") == "Media disconnected"
+
+
+def test_a_break_ends_ping_with_its_totals(board, served):
+    screen = board.terminal(fast_clock=False)
+    screen.press(f"{DHCP}\n")
+    screen.send("ping -n 1000 10.0.2.77\n")
+    screen.wait_for("16 data bytes", busy=True)
+    screen.send(ctrl("c"))
+    screen.wait_for("0 received, 100% packet loss")
+
+
+def test_the_ip_driver_unloads_from_beneath_a_waiting_dhcp_client(board, network):
+    handle = re.search(r"^ *(\w+) .*FvFile\(9FB1A1F3", board.script("drivers").text, re.MULTILINE)[1]
+    board.script(f"drivers\n{DHCP}\nunload -n {handle}\nstall 10000000")
+    assert [image["state"] for image in board.usage if image["image"] == "Netquad"] == ["unloaded"]
+
+
+@pytest.mark.parametrize("line", ["ping -n 1 10.0.2.2", "tftp 10.0.2.2 f", "ifconfig -l", "ifconfig -r eth0"])
+def test_a_failed_allocation(board, served, line):
+    def allocations(script, *options):
+        board.write("f", "old")
+        board.script(f"{DHCP}\n{script}", options=options, status=None)
+        return sum(image["allocations"] for image in board.usage)
+
+    (served / "f").write_bytes(b"new")
+    first, last = allocations("# nothing"), allocations(line)
+    for nth in range(first, last, (last - first) // 25 + 1):
+        allocations(line, "--fail-alloc", nth)
+        assert board.read("f") in (b"old", b"new")

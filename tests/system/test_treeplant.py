@@ -93,3 +93,14 @@ def test_the_independent_firmwares_own_tree_is_printed(qemu):
     qemu.add_image("Treeplant")
     run = qemu.script("load Treeplant.efi\ndumpfdt")
     assert '    compatible = "linux,dummy-virt";' in run.lines and run.lines[-1] == " };"
+
+
+def test_a_tree_is_fetched_by_tftp_under_a_lease_of_its_own(board, tree, tmp_path):
+    (tmp_path / "fdt.dtb").write_bytes(tree)
+    board.options += ["--net", f"user,tftp={tmp_path}"]
+    run = board.script("""
+        setfdt PciRoot(0x0)/Pci(0x3,0x0)/MAC(025658000001,0x1)/IPv4(10.0.2.2)/fdt.dtb
+        setfdt -i
+        dumpfdt
+    """)
+    assert TEST_MODEL in run.lines
