@@ -23,6 +23,7 @@ namespace {
 using Address = EFI_PHYSICAL_ADDRESS;
 
 constexpr Address kRamEnd = kRamBase + kRamSize;
+constexpr size_t kLargeAllocation = 4 << 20;
 constexpr UINT32 kFirstVendorMemoryType = 0x70000000;
 constexpr UINT64 kRamAttributes = EFI_MEMORY_UC | EFI_MEMORY_WC | EFI_MEMORY_WT | EFI_MEMORY_WB;
 // More than a descriptor, as on real firmware, so that a reader who ignores the reported stride goes wrong here too.
@@ -111,6 +112,8 @@ EFI_STATUS EFIAPI AllocatePages(EFI_ALLOCATE_TYPE how, EFI_MEMORY_TYPE type, UIN
   const std::optional<Address> start = how == AllocateAddress ? *memory : FindHighest(size, limit);
   if (!start || !Claim(*start, size, type, &owner)) return no_room;
 
+  // A fault for each small page would be a good part of the time that it takes to load a large file.
+  if (size >= kLargeAllocation) madvise(reinterpret_cast<void*>(*start), size, MADV_HUGEPAGE);
   owner.held.pages += pages;
   *memory = *start;
   SignalGroup(EFI_EVENT_GROUP_MEMORY_MAP_CHANGE);

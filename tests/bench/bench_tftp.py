@@ -1,10 +1,11 @@
-"""tftp against curl, from one dnsmasq: the board over a TAP device, and curl over a veth pair from a second namespace."""
+"""tftp against curl, from one dnsmasq: the board over a TAP device, and curl over a veth pair."""
 import random
 
 from harness import Row, script_command, seconds
 from support.network import BOARD, HOST, MASK, Network, can_make_networks
 
 SIZE = 16 << 20
+RUNS = 5
 NEAR, FAR = "192.168.78.1", "192.168.78.2"
 
 
@@ -23,8 +24,9 @@ def measure(folder):
         server.dnsmasq(tftp=folder)
         for block in (512, 1428):
             script = f"ifconfig -s eth0 static {BOARD} {MASK} {HOST}\ntftp -s {block} {HOST} file FS0:\\file\n"
-            ours = seconds([*server.prefix, *script_command(volume, script, *server.options)], runs=3)
+            board = [*server.prefix, *script_command(volume, script, *server.options)]
+            curl = [*client.prefix, "curl", "--tftp-blksize", str(block), "-o", folder / "copy", f"tftp://{NEAR}/file"]
+            # In turns, since a lock-step transfer feels every change in the machine's load.
+            ours, theirs = map(min, zip(*((seconds(board, runs=1), seconds(curl, runs=1)) for _ in range(RUNS))))
             assert (volume / "file").read_bytes() == content
-            curl = ["curl", "--tftp-blksize", str(block), "--output", folder / "copy", f"tftp://{NEAR}/file"]
-            yield Row(f"tftp of 16 MiB in blocks of {block}: rate against curl", seconds([*client.prefix, *curl], runs=3) / ours,
-                      at_least=0.8)
+            yield Row(f"tftp of 16 MiB in blocks of {block}: rate against curl", theirs / ours, at_least=0.8)

@@ -160,7 +160,7 @@ def test_lease_and_file_from_dnsmasq_while_frames_are_lost(board, network, tmp_p
     network.dnsmasq(tftp=tmp_path)
     network.run("nft", "-f", "-", input="""table ip loss {
         chain from_board { type filter hook input priority 0; meta l4proto udp numgen inc mod 17 == 0 counter drop; }
-        chain to_board { type filter hook postrouting priority 0; udp length > 500 numgen inc mod 19 == 5 counter drop; }
+        chain back { type filter hook postrouting priority 0; udp length > 500 numgen inc mod 19 == 5 counter drop; }
     }\n""")
     run = board.script(f"{DHCP}\ntftp -t 1 {HOST} f\nifconfig -l")
     assert setting(run.text, "ipv4 address") == LEASE

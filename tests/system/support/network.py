@@ -77,8 +77,8 @@ class Network(contextlib.ExitStack):
         super().__init__()
         self.folder = folder
         folder.mkdir(parents=True, exist_ok=True)
-        keeper = self.enter_context(
-            subprocess.Popen(["unshare", "--net", "sh", "-c", "echo; exec cat"], stdin=subprocess.PIPE, stdout=subprocess.PIPE))
+        keeper = self.enter_context(subprocess.Popen(["unshare", "--net", "sh", "-c", "echo; exec cat"],
+                                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE))
         keeper.stdout.readline()
         self.namespace = f"/proc/{keeper.pid}/ns/net"
         self.prefix = ["nsenter", f"--net={self.namespace}"]
@@ -90,7 +90,8 @@ class Network(contextlib.ExitStack):
             link set {TAP} up\n""")
 
     def run(self, *words, check=True, timeout=PATIENCE, input=""):
-        ended = subprocess.run([*self.prefix, *map(str, words)], input=input, capture_output=True, text=True, timeout=timeout)
+        ended = subprocess.run([*self.prefix, *map(str, words)], input=input, capture_output=True, text=True,
+                               timeout=timeout)
         assert not check or ended.returncode == 0, ended.stdout + ended.stderr
         return ended.stdout
 
