@@ -4,6 +4,7 @@ import struct
 import subprocess
 
 import pytest
+from support.network import BOARD, BOARD_MAC, HOST, MASK
 
 SOURCE = """
 /dts-v1/;
@@ -19,6 +20,7 @@ SOURCE = """
 };
 """
 OWN_MODEL, TEST_MODEL = '    model = "Orvix hosted board";', "    model = \"A test's machine\";"
+CARD = f"PciRoot(0)/Pci(3,0)/MAC({BOARD_MAC.replace(':', '')},1)"
 
 
 @pytest.fixture(scope="module")
@@ -73,6 +75,27 @@ def test_a_tree_is_installed_from_a_range_of_memory(board, tree):
     stores = "".join(f"mm {start + offset:X} {byte:X}\n" for offset, byte in enumerate(tree))
     run = board.script(f"{stores}setfdt -i MemoryMapped(7,0x{start:X},0x{start + len(tree):X})\ndumpfdt")
     assert TEST_MODEL in run.lines
+
+
+@pytest.mark.parametrize("path", [
+    "MemoryMapped(7,0x10,0x1000)", "HD(1,MBR,0x4F525630,0,0)/HD(2,MBR,1,0,0)", f"{CARD}/IPv4(10.0.2.2)/missing.dtb",
+], ids=["no memory there", "two partitions", "not on the server"])
+def test_a_stored_path_that_leads_nowhere_does_not_stop_the_next_start(board, path):
+    board.options += ["--net", "user"]
+    board.script(f"setfdt {path}")
+    run = board.script("dumpfdt")
+    assert '"Fdt" UEFI variable failed' in run.uart and OWN_MODEL in run.lines
+
+
+@pytest.mark.both_boards
+@pytest.mark.parametrize("address", ["", f",UDP,Static,{BOARD},{HOST},{MASK}"], ids=["leased", "static"])
+def test_a_tree_comes_from_a_server_now_and_at_the_next_start(board, network, tmp_path, tree, address):
+    (tmp_path / "a.dtb").write_bytes(tree.ljust(4096, b"\0"))
+    network.dnsmasq(tftp=tmp_path)
+    run = board.script(f"setfdt -i {CARD}/IPv4({HOST}{address})/a.dtb\ndumpfdt")
+    assert "Downloading the file <a.dtb> from the TFTP server" in run.lines and f"[{'=' * 39}>]       4 Kb" in run
+    assert TEST_MODEL in run.lines
+    assert TEST_MODEL in board.script("dumpfdt").lines
 
 
 def test_refusals_leave_the_stored_path_alone(board):

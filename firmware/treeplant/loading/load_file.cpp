@@ -3,6 +3,8 @@
 #include "lib/base/probe.h"
 #include "lib/services/file.h"
 #include "lib/services/firmware_volume.h"
+#include "lib/services/memory_map.h"
+#include "lib/services/platform.h"
 #include "lib/services/protocol.h"
 #include "treeplant/loading/connect.h"
 #include "treeplant/loading/tftp.h"
@@ -48,12 +50,26 @@ const MEMMAP_DEVICE_PATH* RangeOf(const ConnectedPath& source) {
 
 bool MemMapLoaderSupported(const ConnectedPath& source) { return RangeOf(source) != nullptr; }
 
+// Flash is often missing from the memory map, and known only to the map of the address space.
+bool IsInAddressSpace(EFI_PHYSICAL_ADDRESS start, EFI_PHYSICAL_ADDRESS end) {
+  for (EFI_GCD_MEMORY_SPACE_DESCRIPTOR space; start < end; start = space.BaseAddress + space.Length) {
+    if (EFI_ERROR(gDS->GetMemorySpaceDescriptor(start, &space))) return false;
+    if (space.GcdMemoryType == EfiGcdMemoryTypeNonExistent) return false;
+    if (end - space.BaseAddress <= space.Length) break;
+  }
+  return true;
+}
+
 // The ending address is the first that does not belong to the file.
 Result<Bytes> MemMapLoaderLoad(const ConnectedPath& source) {
-  const MEMMAP_DEVICE_PATH& range = *RangeOf(source);
-  if (range.EndingAddress <= range.StartingAddress) return Error(EFI_INVALID_PARAMETER);
-  return Bytes::Copy(
-      BytesAt(reinterpret_cast<const void*>(range.StartingAddress), range.EndingAddress - range.StartingAddress));
+  const EFI_PHYSICAL_ADDRESS start = RangeOf(source)->StartingAddress;
+  const EFI_PHYSICAL_ADDRESS end = RangeOf(source)->EndingAddress;
+  if (end <= start) return Error(EFI_INVALID_PARAMETER);
+  // A stored path is read at every start, so one that leads to no memory would stop the machine for good.
+  if (!MemoryMapCovers(TRY(ReadMemoryMap()), start, end - start) && !IsInAddressSpace(start, end)) {
+    return Error(EFI_NOT_FOUND);
+  }
+  return Bytes::Copy(BytesAt(reinterpret_cast<const void*>(start), end - start));
 }
 
 bool PxeLoaderSupported(const ConnectedPath& source) {

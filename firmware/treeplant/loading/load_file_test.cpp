@@ -5,6 +5,7 @@
 #include <list>
 
 #include "lib/base/format.h"
+#include "lib/base/scope.h"
 #include "lib/device_path/text.h"
 #include "lib/services/platform.h"
 #include "lib/services/protocol.h"
@@ -51,19 +52,38 @@ class LoadFile : public testing::Test {
     return file.Status();
   }
 
+  static EFI_STATUS LoadRange(UINT64 start, INT64 size) {
+    return Load(*Format(u"MemoryMapped(4,0x%lx,0x%lx)", start, start + size));
+  }
+
  private:
   std::list<DevicePath> paths_;
   std::list<InstalledProtocol> installed_;
 };
 
 TEST_F(LoadFile, CopiesARangeOfMemoryWithoutItsEnd) {
-  const auto range = [](ptrdiff_t size) {
-    const auto start = reinterpret_cast<uintptr_t>(kContents.data());
-    return *Format(u"MemoryMapped(4,0x%lx,0x%lx)", start, start + size);
+  const Pages page = *Pages::Allocate(EfiBootServicesData, kContents.size());
+  kContents.copy(reinterpret_cast<char*>(page.Address()), kContents.size());
+  EXPECT_EQ(LoadRange(page.Address(), kContents.size()), EFI_SUCCESS);
+  EXPECT_EQ(LoadRange(page.Address(), 0), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(LoadRange(page.Address(), -1), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(LoadRange(page.Address(), UINT32_MAX), EFI_NOT_FOUND);
+}
+
+TEST_F(LoadFile, ReadsOutsideTheMemoryMapOnlyWhatTheAddressSpaceHas) {
+  static const auto kFlash = reinterpret_cast<uintptr_t>(kContents.data());
+  EXPECT_EQ(LoadRange(kFlash, kContents.size()), EFI_NOT_FOUND);
+
+  const ScopeGuard restore([served = gDS->GetMemorySpaceDescriptor] { gDS->GetMemorySpaceDescriptor = served; });
+  gDS->GetMemorySpaceDescriptor = [](EFI_PHYSICAL_ADDRESS address, EFI_GCD_MEMORY_SPACE_DESCRIPTOR* space) EFIAPI {
+    const bool is_flash = address - kFlash < kContents.size();
+    *space = {.BaseAddress = address,
+              .Length = 1,
+              .GcdMemoryType = is_flash ? EfiGcdMemoryTypeMemoryMappedIo : EfiGcdMemoryTypeNonExistent};
+    return EFI_SUCCESS;
   };
-  EXPECT_EQ(Load(range(kContents.size())), EFI_SUCCESS);
-  EXPECT_EQ(Load(range(0)), EFI_INVALID_PARAMETER);
-  EXPECT_EQ(Load(range(-1)), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(LoadRange(kFlash, kContents.size()), EFI_SUCCESS);
+  EXPECT_EQ(LoadRange(kFlash, kContents.size() + 1), EFI_NOT_FOUND);
 }
 
 TEST_F(LoadFile, FindsDevicesByTheirFullOrShortPaths) {
