@@ -6,11 +6,13 @@ import pytest
 from support import Variable
 from support.boot import (ACTIVE, FORCE_RECONNECT, TERMINAL, descriptions, disk, file, guid, hot_key, node, option,
                           order, partition, path)
+from support.variables import GLOBAL_VARIABLE
 
 ENTER = "\r"
 WITNESS = partition() + file(r"\BootWitness.efi")
 SHELL_FILE = node(4, 6, guid("36465793-69f5-4f23-99b4-0aaf0173606e"))
 ABSENT_DEVICE = node(1, 4, bytes(16))
+STORE_CAPACITY = 16 << 20
 
 
 def store_witnesses(board, **words):
@@ -23,6 +25,10 @@ def store_witnesses(board, **words):
 
 def booted(run):
     return re.findall(r"^booted (\w+):", run.text, re.MULTILINE)
+
+
+def footprint(name, data):
+    return len(guid(GLOBAL_VARIABLE)) + 2 * (len(name) + 1) + len(data)
 
 
 def private(board, name):
@@ -197,6 +203,20 @@ def test_no_content_of_a_variable_stops_the_boot(board, content, attributes):
     for key in [*board.variables, *names.split()]:
         board.variables[key] = Variable(content, attributes)
     assert "Shell>" in board.boot("\r\rreset -s\r")
+
+
+def test_a_full_variable_store_does_not_stop_the_boot(board):
+    store_witnesses(board, Boot0001="off")
+    stored = board.variables.load()
+    room = STORE_CAPACITY - sum(footprint(name, data) for (name, _), data in stored.items())
+    while room:
+        name = f"Filler{len(stored):02}"
+        share = min(room, STORE_CAPACITY // 16)
+        stored[name, GLOBAL_VARIABLE] = bytes(share - footprint(name, b""))
+        room -= share
+    board.variables.save(stored)
+    assert booted(board.boot(ENTER)) == ["0001"]
+    assert board.variables.load() == stored
 
 
 def test_running_out_of_memory_neither_halts_nor_loses_a_variable(board):

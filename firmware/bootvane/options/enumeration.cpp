@@ -58,7 +58,9 @@ class Registrar {
     const size_t earlier = counts_[device_kind]++;
     String description = TRY(HiiStringGet(gBootLibStringPackHandle, device_kind));
     if (earlier != 0) TRY(StrAppendFormat(description, u" %d", earlier));
-    DebugMessage(DBGLVL_INFO, "Buffer: %S\n", description);
+    if (device_kind == kind::kOptical || device_kind == kind::kHardDrive) {
+      DebugMessage(DBGLVL_INFO, "Buffer: %S\n", description);
+    }
     return RegisterLoadOption(OptionKind::kBoot, TRY(DevPathOfHandle(device)), description).Status();
   }
 
