@@ -1,18 +1,161 @@
 """The IPv4 driver on a TAP device, against Linux and against hand-made frames."""
+import re
+import subprocess
+
 import pytest
+from scapy.contrib.igmp import IGMP
+from scapy.layers.inet import ICMP, IP, IPOption_LSRR, IPOption_Router_Alert, IPOption_RR, fragment
+from scapy.layers.l2 import ARP, Ether
 
 from support.ip4 import SETTINGS, static_settings
-from support.network import BOARD, HOST
+from support.network import BOARD, BOARD_MAC, HOST, HOST_MAC, TAP
+
+ECHOED = 253  # The protocol of the image Ip4Echo.
+GROUP, GROUP_MAC = "239.1.1.1", "01:00:5e:01:01:01"
+FAR_AWAY = "203.0.113.9"
+DATA = bytes(range(200))
 
 
 @pytest.fixture
-def screen(board, network):
+def wire(board, network):
     board.variables[SETTINGS] = static_settings(gateway=HOST)
+    with network.frames() as frames:
+        yield frames
+
+
+@pytest.fixture
+def shell(board, wire):
     return board.terminal()
 
 
+@pytest.fixture
+def echo(board, wire):
+    screen = board.terminal(app="Ip4Echo")
+    screen.wait_for("ready")
+    return screen
+
+
+def send(wire, *datagrams, to=BOARD_MAC):
+    wire.send(*(Ether(src=HOST_MAC, dst=to) / datagram for datagram in datagrams))
+
+
+def request(number, **header):
+    return IP(src=HOST, dst=BOARD, id=number, **header) / ICMP(seq=number) / DATA
+
+
+def answered(wire, *datagrams):
+    """The numbers of the echo requests among these that the board answers, with their data intact."""
+    send(wire, *datagrams, request(0))
+    numbers = []
+    while number := (reply := wire.expect(lambda frame: ICMP in frame))[ICMP].seq:
+        assert bytes(reply[ICMP].payload) == DATA and not reply[IP].options
+        numbers.append(number)
+    return numbers
+
+
+def echoed(wire):
+    return wire.expect(lambda frame: IP in frame and frame[IP].proto == ECHOED)
+
+
 @pytest.mark.both_boards
-def test_linux_pings_the_board(screen, network):
+def test_linux_pings_the_board(shell, network):
     for size in (0, 56, 1472, 1473, 60000, 65507):
         report = network.run("ping", "-A", "-c", 3, "-w", 10, "-s", size, "-p", "a55a01", BOARD)
         assert " 3 received" in report and "wrong" not in report and "BAD" not in report
+
+
+def test_fragments_out_of_order_and_overlapping(shell, wire):
+    backwards = fragment(request(1), 48)[::-1]
+    small, large = fragment(request(2), 24), fragment(request(2), 64)
+    overlapping = [small[2], large[0], small[2], *small[4:7], large[1], large[3], large[2]]
+    with_a_hole = fragment(request(3), 48)[1:]
+    assert answered(wire, *backwards, *overlapping, *with_a_hole) == [1, 2]
+
+
+def test_fragments_time_out(shell, wire):
+    (early_head, early_tail), (late_head, late_tail) = (fragment(request(number), 104) for number in (1, 2))
+    assert answered(wire, early_head) == []
+    shell.command("stall 60000000")
+    assert answered(wire, late_head) == []
+    shell.command("stall 61000000")
+    assert answered(wire, early_tail, late_tail) == [2]
+
+
+def test_options(shell, wire):
+    options = [IPOption_RR(routers=["0.0.0.0"]), IPOption_Router_Alert(), IPOption_LSRR(pointer=8, routers=[HOST]),
+               IPOption_LSRR(pointer=4, routers=[HOST]), IPOption_Router_Alert(length=9)]
+    assert answered(wire, *(request(number, options=option) for number, option in enumerate(options, 1))) == [1, 2, 3]
+
+
+def test_a_redirect_moves_a_destination_to_another_gateway(echo, wire):
+    other, other_mac = "192.168.77.9", "02:00:00:00:00:09"
+    probe = IP(src=FAR_AWAY, dst=BOARD, proto=ECHOED) / DATA
+    send(wire, probe)
+    first = echoed(wire)
+    assert first.dst == HOST_MAC
+
+    def redirect(sender):
+        return IP(src=sender, dst=BOARD) / ICMP(type=5, code=1, gw=other) / bytes(first[IP])[:28]
+
+    send(wire, redirect(other), probe)
+    assert echoed(wire).dst == HOST_MAC
+    send(wire, redirect(HOST), probe)
+    wire.expect(lambda frame: ARP in frame and frame[ARP].pdst == other)
+    send(wire, ARP(op=2, hwsrc=other_mac, psrc=other, hwdst=BOARD_MAC, pdst=BOARD))
+    assert echoed(wire).dst == other_mac
+
+
+def test_an_icmp_error_from_linux_reaches_the_sender(echo, wire, network):
+    # Linux doesn't know the protocol, and says so when the echo arrives. One error is enough.
+    send(wire, IP(src=HOST, dst=BOARD, proto=ECHOED) / DATA)
+    assert echoed(wire)[IP].tos == 0
+    error = echoed(wire)[IP]
+    network.run("ip", "address", "flush", TAP)
+    message = ICMP(bytes(error.payload))
+    assert (error.tos, message.type, message.code) == (0x10, 3, 2)
+
+
+def test_group_membership(echo, wire):
+    def heard():
+        frame = wire.expect(lambda frame: IGMP in frame and frame[IGMP].gaddr == GROUP)
+        assert frame[IP].ttl == 1 and IPOption_Router_Alert in frame
+        return frame[IGMP].type, frame[IP].dst, frame.dst
+
+    assert heard() == (0x16, GROUP, GROUP_MAC)
+    send(wire, IP(src=FAR_AWAY, dst=GROUP, proto=ECHOED) / DATA, to=GROUP_MAC)
+    assert bytes(echoed(wire)[IP].payload) == DATA
+    send(wire, IP(src=HOST, dst="224.0.0.1", ttl=1) / IGMP(type=0x11, mrcode=10), to="01:00:5e:00:00:01")
+    wire.expect(lambda frame: IGMP in frame and frame[IGMP].gaddr == "224.0.0.1")
+    echo.send("q")
+    while (message := heard())[0] == 0x16:
+        pass
+    assert message == (0x17, "224.0.0.2", "01:00:5e:00:00:02")
+    echo.wait_for_exit()
+
+
+@pytest.mark.both_boards
+def test_the_driver_comes_and_goes_under_traffic(board, shell, wire, network):
+    def handle(protocol, text=""):
+        shell.command(f"dh -p {protocol} >a handles")
+        return re.search(rf"^(\w+): .*{text}", board.read_text("handles"), re.MULTILINE)[1]
+
+    def leave_work_behind():
+        stranger = IP(src="192.168.77.50", dst=BOARD) / ICMP()
+        send(wire, stranger, fragment(request(9), 48)[0])
+        network.run("ping", "-c", 1, "-w", 10, "-i", 0.05, BOARD)
+
+    shell.command("FS0:")
+    card = handle("SimpleNetwork")
+    flood = network.start("ping", "-q", "-i", 0.005, "-s", 4000, "-w", 60, BOARD, stdout=subprocess.DEVNULL)
+    for _ in range(3):
+        leave_work_behind()
+        shell.command(f"disconnect {card}")
+        assert "Result Success" in shell
+        shell.command(f"connect {card}")
+        shell.command("cls")
+    leave_work_behind()
+    shell.command(f"unload -n {handle('DriverBinding', 'Netquad')}")
+    assert "Result Success" in shell and flood.poll() is None
+    shell.send("exit\r")
+    shell.wait_for_exit()
+    assert any(record["image"] == "Netquad" and record["state"] != "resident" for record in board.usage)
