@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "board/core/calendar.h"
 #include "board/core/machine.h"
 #include "board/core/variables.h"
 #include "board/hii/database.h"
@@ -25,6 +26,7 @@ inline constexpr UINT8 kUdp = 17;
 
 inline void PrepareFirmwareForIp4() {
   board::AddDevice<board::Variables>();
+  board::AddDevice<board::RealTimeClock>();
   board::AddDevice<board::HiiDatabase>();
   board::AddDevice<board::HiiConfigRouting>();
   board::AddDevice<board::DeferredCalls>();
