@@ -1,4 +1,5 @@
 """A flood of pings from Linux to the board at its prompt, against a minimal program on the same TAP device."""
+import contextlib
 import re
 import subprocess
 import time
@@ -22,7 +23,8 @@ def flood(network):
 
 
 def flood_board(folder):
-    with Network(folder / "network") as network, Board(folder, "release") as board:
+    quiet = contextlib.redirect_stdout(None)  # A board shows its screen when it is stopped.
+    with quiet, Network(folder / "network") as network, Board(folder, "release") as board:
         board.prefix, board.options = network.prefix, network.options
         board.variables[SETTINGS] = static_settings()
         board.terminal(fast_clock=False)

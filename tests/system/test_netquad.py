@@ -7,12 +7,15 @@ from scapy.contrib.igmp import IGMP
 from scapy.layers.inet import ICMP, IP, IPOption_LSRR, IPOption_Router_Alert, IPOption_RR, fragment
 from scapy.layers.l2 import ARP, Ether
 
+from support import Key
 from support.ip4 import SETTINGS, static_settings
-from support.network import BOARD, BOARD_MAC, HOST, HOST_MAC, TAP
+from support.network import BOARD, BOARD_MAC, HOST, HOST_MAC, MASK, TAP
+from support.pages import choose, open_front_page
 
 ECHOED = 253  # The protocol of the image Ip4Echo.
 GROUP, GROUP_MAC = "239.1.1.1", "01:00:5e:01:01:01"
 FAR_AWAY = "203.0.113.9"
+END_OF_FILE_GUID = "745CBB015FFF"
 DATA = bytes(range(200))
 
 
@@ -62,6 +65,28 @@ def test_linux_pings_the_board(shell, network):
     for size in (0, 56, 1472, 1473, 60000, 65507):
         report = network.run("ping", "-A", "-c", 3, "-w", 10, "-s", size, "-p", "a55a01", BOARD)
         assert " 3 received" in report and "wrong" not in report and "BAD" not in report
+
+
+def test_the_setup_page_sets_an_address_that_answers(board, network):
+    def enter(field, text):
+        choose(screen, field)
+        screen.press(text, Key.ENTER)
+
+    screen = open_front_page(board)
+    choose(screen, "Device Manager", "Network Device List", "MAC:", "IPv4 Network Configuration")
+    assert "Enable DHCP" not in screen
+    choose(screen, "Configured")
+    for field, text in ("Local IP Address", BOARD), ("Local NetMask", MASK), ("Local Gateway", "224.0.0.1"):
+        enter(field, text)
+    assert "Invalid Gateway!" in screen
+    screen.press(" ")
+    enter("Local Gateway", Key.BACKSPACE * 9 + HOST)
+    choose(screen, "Save Changes and Exit")
+    network.run("ping", "-c", 1, "-w", 10, BOARD)
+    assert board.variables[SETTINGS] == static_settings(gateway=HOST)
+    choose(screen, "IPv4 Network Configuration")
+    print(screen.text)
+    assert BOARD in screen and MASK in screen
 
 
 def test_fragments_out_of_order_and_overlapping(shell, wire):
@@ -154,7 +179,7 @@ def test_the_driver_comes_and_goes_under_traffic(board, shell, wire, network):
         shell.command(f"connect {card}")
         shell.command("cls")
     leave_work_behind()
-    shell.command(f"unload -n {handle('DriverBinding', 'Netquad')}")
+    shell.command(f"unload -n {handle('DriverBinding', END_OF_FILE_GUID)}")
     assert "Result Success" in shell and flood.poll() is None
     shell.send("exit\r")
     shell.wait_for_exit()
