@@ -75,7 +75,7 @@ Ip4NicService& Ip4NicService::From(const EFI_SERVICE_BINDING_PROTOCOL& binding) 
 
 Ip4NicService::~Ip4NicService() {
   Timer.Close();
-  ReceiveRequest.Stop();
+  ReceiveRequest.Ip4InterfaceStopReceive();
   Ignore(Ip4Cfg2DhcpDestroy(*this));
   DefaultInterface = {};
   // MNP's buffers go back while its child is there, and the child goes while its tokens' events are.
@@ -94,7 +94,7 @@ Result<Owned<Ip4NicService>> Ip4ServiceCreate(EFI_HANDLE controller, EFI_HANDLE 
 
   service->Timer = TRY(Event::Create(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, Ip4ServiceTick, service.Get()));
   TRY(service->Timer.SetTimer(TimerPeriodic, Seconds(1)));
-  TRY(service->ReceiveRequest.Start(
+  TRY(service->ReceiveRequest.Ip4InterfaceReceive(
       [](void* context, Packet frame) { Ip4InputFrame(*static_cast<Ip4NicService*>(context), std::move(frame)); },
       service.Get()));
   return service;

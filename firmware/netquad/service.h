@@ -74,6 +74,9 @@ constexpr UINT32 WholeSeconds(UINT32 microseconds) {
 }
 
 // Whether the time ran out with this tick. A count of 0 stands still.
-constexpr bool CountDown(UINT32& seconds) { return seconds != 0 && --seconds == 0; }
+constexpr bool CountDown(UINT32& seconds) {
+  if (seconds == 0) return false;
+  return --seconds == 0;
+}
 
 }  // namespace netquad

@@ -29,7 +29,8 @@ void MakeItPass(Octets& frame) {
   const size_t start = head->HeaderLength * size_t{4};
   if (frame.size() < start + 4) return;
   WriteAt(frame, start + 2, UINT16{0});
-  if (head->Protocol == kIgmp) WriteAt(frame, start + 2, static_cast<UINT16>(~NetChecksumBlock(ByteSpan(frame).subspan(start))));
+  if (head->Protocol == kIgmp)
+    WriteAt(frame, start + 2, static_cast<UINT16>(~NetChecksumBlock(ByteSpan(frame).subspan(start))));
 }
 
 void Play(FakeLink& link, ByteReader steps) {

@@ -28,7 +28,9 @@ class FakeService {
  public:
   explicit FakeService(Protocol& protocol) : protocol_(protocol) {}
 
-  void Install(EFI_HANDLE controller) { installed_ = *InstallProtocol(controller, binding_, Protocol::kServiceBindingGuid); }
+  void Install(EFI_HANDLE controller) {
+    installed_ = *InstallProtocol(controller, binding_, Protocol::kServiceBindingGuid);
+  }
 
   std::set<EFI_HANDLE> children;
 
@@ -224,7 +226,8 @@ class FakeDhcp {
  public:
   // Ends the exchange with a lease of a /24 that names the DNS server 9.9.9.9.
   void Grant(Ip4Address address, Ip4Address router) {
-    mode_ = {.State = Dhcp4Bound, .ClientAddress = address, .RouterAddress = router, .SubnetMask = Ip4Address::Mask(24)};
+    mode_ = {
+        .State = Dhcp4Bound, .ClientAddress = address, .RouterAddress = router, .SubnetMask = Ip4Address::Mask(24)};
     gBS->SignalEvent(completion);
   }
 

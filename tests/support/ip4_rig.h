@@ -114,7 +114,8 @@ struct Ip4Token : EFI_IP4_COMPLETION_TOKEN {
 struct Ip4Transmit : Ip4Token {
   explicit Ip4Transmit(Octets payload, Ip4Address to = kPeer) : bytes(std::move(payload)) {
     const auto size = static_cast<UINT32>(bytes.size());
-    data = {.DestinationAddress = to, .TotalDataLength = size, .FragmentCount = 1, .FragmentTable = {{size, bytes.data()}}};
+    data = {
+        .DestinationAddress = to, .TotalDataLength = size, .FragmentCount = 1, .FragmentTable = {{size, bytes.data()}}};
     Packet.TxData = &data;
   }
 

@@ -60,6 +60,20 @@ def echoed(wire):
     return wire.expect(lambda frame: IP in frame and frame[IP].proto == ECHOED)
 
 
+def handle(board, shell, protocol, text=""):
+    shell.command(f"dh -p {protocol} >a handles")
+    return re.search(rf"^(\w+): .*{text}", board.read_text("handles"), re.MULTILINE)[1]
+
+
+def unload_and_exit(board, shell):
+    """The run fails if the driver has left anything behind."""
+    shell.command(f"unload -n {handle(board, shell, 'DriverBinding', END_OF_FILE_GUID)}")
+    assert "Result Success" in shell
+    shell.send("exit\r")
+    shell.wait_for_exit()
+    assert any(record["image"] == "Netquad" and record["state"] != "resident" for record in board.usage)
+
+
 @pytest.mark.both_boards
 def test_linux_pings_the_board(shell, network):
     for size in (0, 56, 1472, 1473, 60000, 65507):
@@ -160,17 +174,13 @@ def test_group_membership(echo, wire):
 
 @pytest.mark.both_boards
 def test_the_driver_comes_and_goes_under_traffic(board, shell, wire, network):
-    def handle(protocol, text=""):
-        shell.command(f"dh -p {protocol} >a handles")
-        return re.search(rf"^(\w+): .*{text}", board.read_text("handles"), re.MULTILINE)[1]
-
     def leave_work_behind():
         stranger = IP(src="192.168.77.50", dst=BOARD) / ICMP()
         send(wire, stranger, fragment(request(9), 48)[0])
         network.run("ping", "-c", 1, "-w", 10, "-i", 0.05, BOARD)
 
     shell.command("FS0:")
-    card = handle("SimpleNetwork")
+    card = handle(board, shell, "SimpleNetwork")
     flood = network.start("ping", "-q", "-i", 0.005, "-s", 4000, "-w", 60, BOARD, stdout=subprocess.DEVNULL)
     for _ in range(3):
         leave_work_behind()
@@ -179,8 +189,14 @@ def test_the_driver_comes_and_goes_under_traffic(board, shell, wire, network):
         shell.command(f"connect {card}")
         shell.command("cls")
     leave_work_behind()
-    shell.command(f"unload -n {handle('DriverBinding', END_OF_FILE_GUID)}")
-    assert "Result Success" in shell and flood.poll() is None
-    shell.send("exit\r")
-    shell.wait_for_exit()
-    assert any(record["image"] == "Netquad" and record["state"] != "resident" for record in board.usage)
+    unload_and_exit(board, shell)
+    assert flood.poll() is None
+
+
+def test_the_driver_is_unloaded_in_the_midst_of_dhcp(board, network):
+    screen = board.terminal(fast_clock=False)
+    screen.command("FS0:")
+    with network.frames() as wire:
+        screen.command("ifconfig -s eth0 dhcp")
+        wire.expect(lambda frame: IP in frame and frame[IP].dst == "255.255.255.255")
+    unload_and_exit(board, screen)

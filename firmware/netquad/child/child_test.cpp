@@ -159,11 +159,12 @@ TEST_F(Child, ADriverThatUsesItIsStoppedFirstAndMayRefuse) {
   static EFI_STATUS answer;
   static EFI_DRIVER_BINDING_PROTOCOL upper{
       .Supported = [](auto*, EFI_HANDLE, auto*) EFIAPI { return EFI_UNSUPPORTED; },
-      .Stop = [](EFI_DRIVER_BINDING_PROTOCOL* self, EFI_HANDLE child, UINTN, const EFI_HANDLE*) EFIAPI {
-        if (answer != EFI_SUCCESS) return answer;
-        gBS->CloseProtocol(child, &EFI_IP4_PROTOCOL_GUID, self->DriverBindingHandle, child);
-        return user->child.Close().Status();
-      }};
+      .Stop =
+          [](EFI_DRIVER_BINDING_PROTOCOL* self, EFI_HANDLE child, UINTN, const EFI_HANDLE*) EFIAPI {
+            if (answer != EFI_SUCCESS) return answer;
+            gBS->CloseProtocol(child, &EFI_IP4_PROTOCOL_GUID, self->DriverBindingHandle, child);
+            return user->child.Close().Status();
+          }};
   Ip4User held(link_, kUdpUser);
   user = &held;
   const InstalledProtocol installed = *InstallProtocol(nullptr, upper);

@@ -40,14 +40,18 @@ class Config : public Ip4Test {
 };
 
 TEST_F(Config, TheSettingsAreStoredAndComeBack) {
-  const std::string fresh = "E9FF0100" "100000000400000001000000" "00000000";
+  const std::string fresh =
+      "E9FF0100"
+      "100000000400000001000000"
+      "00000000";
   EXPECT_EQ(Stored(), fresh);
   Set(kManual, "0A000002 FFFFFF00");
   Set(kGateways, "0A000001");
   Set(kDns, "08080808 09090909");
   Octets variable = WithChecksum(FromHex("0000 0400  4800 0000 04000000 01000000  4000 0000 08000000 02000000"
                                          "3C00 0000 04000000 03000000  3400 0000 08000000 04000000"
-                                         "08080808 09090909  0A000001  0A000002 FFFFFF00  00000000"), 0);
+                                         "08080808 09090909  0A000001  0A000002 FFFFFF00  00000000"),
+                                 0);
   EXPECT_EQ(Stored(), ToHex(variable));
   RestartWith(variable);
   EXPECT_EQ(NextHop(Ip4User(link_, kUdpUser), kFarAway), kRouter);
@@ -61,12 +65,14 @@ TEST_F(Config, TheSettingsAreStoredAndComeBack) {
 
 TEST_F(Config, StoredRecordsThatMakeNoSenseArePassedOver) {
   RestartWith(WithChecksum(FromHex("0000 0200  1C00 0000 04000000 01000000  2000 0000 04000000 04000000"
-                                   "01000000 08080808"), 0));
+                                   "01000000 08080808"),
+                           0));
   EXPECT_EQ(Get(kPolicy) + Get(kDns), "01000000");
 
   RestartWith(WithChecksum(FromHex("0000 FFFF  4000 0000 08000000 02000000  4800 0000 FFFFFFFF 03000000"
                                    "4800 0000 04000000 05000000  4800 0000 04000000 01000000"
-                                   "4800 0000 04000000 04000000  E0000001 FFFFFF00 08080808"), 0));
+                                   "4800 0000 04000000 04000000  E0000001 FFFFFF00 08080808"),
+                           0));
   EXPECT_EQ(Get(kPolicy) + Get(kManual) + Get(kGateways) + Get(kDns), "0000000008080808");
 }
 
@@ -153,7 +159,10 @@ TEST_F(Config, DhcpTakesThePlaceOfTheManualSettings) {
   EXPECT_EQ(Set(kPolicy, "01000000"), EFI_SUCCESS);
   EXPECT_EQ(NextHop(user, kFarAway), kRouter);
   EXPECT_EQ(Get(kManual) + Get(kGateways) + Get(kDns), "09090909");
-  EXPECT_EQ(Stored(), "E8FF0100" "100000000400000001000000" "01000000");
+  EXPECT_EQ(Stored(),
+            "E8FF0100"
+            "100000000400000001000000"
+            "01000000");
 }
 
 TEST_F(Config, DhcpBeginsAnewWhenTheCableIsBack) {
@@ -161,7 +170,8 @@ TEST_F(Config, DhcpBeginsAnewWhenTheCableIsBack) {
   dhcp_.start_status = EFI_NO_MEDIA;
   Set(kPolicy, "01000000");
   dhcp_.start_status = EFI_SUCCESS;
-  for (const auto& [leased, expected] : {std::pair<Ip4Address, Ip4Address>{{240, 0, 0, 1}, {}}, {kHere, kHere}, {kPeer, kPeer}}) {
+  for (const auto& [leased, expected] :
+       {std::pair<Ip4Address, Ip4Address>{{240, 0, 0, 1}, {}}, {kHere, kHere}, {kPeer, kPeer}}) {
     Replug();
     ASSERT_NE(dhcp_.completion, nullptr);
     dhcp_.Grant(leased, kRouter);
@@ -178,7 +188,8 @@ TEST_F(Config, DhcpBeginsAnewWhenTheCableIsBack) {
 TEST_F(Config, AnInterfaceTakesTheLowestFreeName) {
   const auto connect = [](const FakeLink& link) {
     gBS->ConnectController(link.Handle(), nullptr, nullptr, false);
-    return std::u16string(ReadAt<EFI_IP4_CONFIG2_INTERFACE_INFO>(*GetItem(link, Ip4Config2DataTypeInterfaceInfo))->Name);
+    return std::u16string(
+        ReadAt<EFI_IP4_CONFIG2_INTERFACE_INFO>(*GetItem(link, Ip4Config2DataTypeInterfaceInfo))->Name);
   };
   std::list<FakeLink> links;
   for (UINT8 number = 1; number < 10; ++number) connect(links.emplace_back(number));

@@ -48,7 +48,8 @@ class Page : public Ip4Test {
     EXPECT_EQ(access_->ExtractConfig(access_, nullptr, &progress, results.Out()), EFI_SUCCESS);
     EXPECT_TRUE(HiiConfigResponseToBlock(results.Get(), MutableBytesOf(form)));
     const std::u16string flags{static_cast<CHAR16>('0' + form.Configure), static_cast<CHAR16>('0' + form.DhcpEnable)};
-    return flags + u"|" + form.StationAddress + u"|" + form.SubnetMask + u"|" + form.GatewayAddress + u"|" + form.DnsAddress;
+    return flags + u"|" + form.StationAddress + u"|" + form.SubnetMask + u"|" + form.GatewayAddress + u"|" +
+           form.DnsAddress;
   }
 
   EFI_STATUS Change(EFI_QUESTION_ID question, const Form& form) {
@@ -99,7 +100,8 @@ class Page : public Ip4Test {
 };
 
 TEST_F(Page, ItShowsWhatWasSaved) {
-  EXPECT_EQ(*HiiStringGet(HiiCollectHandles()->front(), msg::kHelp), u"Configure network parameters. (MAC:0200000000AB)");
+  EXPECT_EQ(*HiiStringGet(HiiCollectHandles()->front(), msg::kHelp),
+            u"Configure network parameters. (MAC:0200000000AB)");
   EXPECT_EQ(Shown(), u"00||||");
   EXPECT_EQ(Change(0x106, Static(u"10..0.2.", u"255.255.255.0", u"10.0.0.1", u" 8.8.8.8  9.9.9.9 ")), EFI_SUCCESS);
   EXPECT_EQ(request_, EFI_BROWSER_ACTION_REQUEST_SUBMIT);

@@ -23,7 +23,9 @@ class Igmp : public AddressedIp4Test {
     PassSeconds(1);
     return Sent();
   }
-  void Hear(const char* hex) { mnp_.Deliver(Datagram{.to = {224, 0, 0, 1}, .protocol = kIgmp, .payload = WithChecksum(FromHex(hex))}); }
+  void Hear(const char* hex) {
+    mnp_.Deliver(Datagram{.to = {224, 0, 0, 1}, .protocol = kIgmp, .payload = WithChecksum(FromHex(hex))});
+  }
 
   Ip4User user_{link_, kUdpUser};
 };
@@ -82,7 +84,8 @@ TEST_F(Igmp, QueriesHastenReportsAndOtherMembersSuppressThem) {
 TEST_F(Igmp, AnOldQuerierIsSpokenToInItsVersionForAWhile) {
   Hear("11 00 0000 00000000");
   EXPECT_EQ(SentAtSecond(10), "12 E0000001>E0000001;");
-  for (const auto& [wait, expected] : {std::pair{389, "12 EF010101>EF010101;"}, {1, "16 EF010101>EF010101;17 EF010101>E0000002;"}}) {
+  for (const auto& [wait, expected] :
+       {std::pair{389, "12 EF010101>EF010101;"}, {1, "16 EF010101>EF010101;17 EF010101>E0000002;"}}) {
     PassSeconds(wait);
     user_.Groups(true, kGroup);
     user_.Groups(false, kGroup);

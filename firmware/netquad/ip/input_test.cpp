@@ -24,7 +24,9 @@ class Input : public AddressedIp4Test {
 TEST_F(Input, OnlySoundDatagramsForThisHostAreAccepted) {
   const Octets payload = Pattern(8);
   const Octets good = Datagram{.payload = payload};
-  const auto with_options = [&](const char* hex) -> Octets { return Datagram{.options = FromHex(hex), .payload = payload}; };
+  const auto with_options = [&](const char* hex) -> Octets {
+    return Datagram{.options = FromHex(hex), .payload = payload};
+  };
   const std::pair<Octets, bool> cases[] = {
       {good + Octets(30), true},
       {Patched(good, 10, "0000"), true},
@@ -120,7 +122,8 @@ TEST_F(Input, ReceptionOutlivesEachFailedAllocation) {
   for (UINT16 nth = 1; has_failed; ++nth) {
     user_.ReadAll();
     mnp_.sent.clear();
-    for (const Datagram& one : {Fragment(0, 8, true, nth), Fragment(8, 9, false, nth), EchoRequest(2000)}) mnp_.Queue(one);
+    for (const Datagram& one : {Fragment(0, 8, true, nth), Fragment(8, 9, false, nth), EchoRequest(2000)})
+      mnp_.Queue(one);
     const FailingAllocation failure(nth);
     user_.ip->Poll(user_.ip);
     ASSERT_NE(mnp_.receive, nullptr);

@@ -73,7 +73,8 @@ TEST_F(IpSec, ItsBuffersAreSentAndKeptUntilTheyHaveLeft) {
 TEST_F(IpSec, WhatItUnprotectsIsReceivedAndATunnelIsCheckedAgain) {
   const Octets inner = Datagram{.payload = Pattern(100)};
   const Octets foreign = Datagram{.to = kRouter, .payload = Pattern(100)};
-  for (const auto& [bytes, is_tunnel, count] : {std::tuple{Pattern(100), false, 1}, {inner, true, 1}, {foreign, true, 0}}) {
+  for (const auto& [bytes, is_tunnel, count] :
+       {std::tuple{Pattern(100), false, 1}, {inner, true, 1}, {foreign, true, 0}}) {
     replacement_ = bytes;
     is_tunnel_ = is_tunnel;
     mnp_.Deliver(Datagram{.protocol = kEsp, .payload = {1}});

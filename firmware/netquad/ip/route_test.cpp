@@ -23,8 +23,11 @@ TEST_F(Routes, TheLongestPrefixWinsThenTheChildsOwnThenTheNewest) {
   EFI_IP4_MODE_DATA mode;
   ASSERT_EQ(user.ip->GetModeData(user.ip, &mode, nullptr, nullptr), EFI_SUCCESS);
   EXPECT_EQ(ToHex(BytesOf(std::span(mode.RouteTable, mode.RouteCount))),
-            "0A000000FFFFFF0000000000" "08000000FF0000000A00000C" "08000000FF0000000A00000B"
-            "00000000000000000A00000D" "00000000000000000A000001");
+            "0A000000FFFFFF0000000000"
+            "08000000FF0000000A00000C"
+            "08000000FF0000000A00000B"
+            "00000000000000000A00000D"
+            "00000000000000000A000001");
   EXPECT_EQ(mode.IcmpTypeCount, 23U);
 
   EXPECT_EQ(user.Routes(true, kFarAway, wide, b), EFI_SUCCESS);

@@ -9,7 +9,7 @@ void Ip4FrameRecycle(EFI_EVENT recycle) { gBS->SignalEvent(recycle); }
 
 }  // namespace
 
-Result<void> Ip4FrameReceiveRequest::Start(Callback callback, void* context) {
+Result<void> Ip4FrameReceiveRequest::Ip4InterfaceReceive(Callback callback, void* context) {
   TRY(completion_.Create<Ip4FrameReceivedWork>(*this));
   callback_ = callback;
   context_ = context;
@@ -20,7 +20,7 @@ void Ip4FrameReceiveRequest::Resume() {
   if (state_ == State::kIdle && callback_ != nullptr) Ignore(Post());
 }
 
-void Ip4FrameReceiveRequest::Stop() {
+void Ip4FrameReceiveRequest::Ip4InterfaceStopReceive() {
   callback_ = nullptr;
   if (state_ != State::kPosted) return;
   link_.Mnp->Cancel(link_.Mnp.Get(), &token_);

@@ -12,11 +12,11 @@ class Ip4FrameReceiveRequest {
 
   explicit Ip4FrameReceiveRequest(Ip4Link& link) : link_(link) {}
 
-  Result<void> Start(Callback callback, void* context);
+  Result<void> Ip4InterfaceReceive(Callback callback, void* context);
   // Posts the receive again, if a failure has ended it.
   void Resume();
   // For good. A frame that has arrived meanwhile is given back.
-  void Stop();
+  void Ip4InterfaceStopReceive();
 
  private:
   static void Ip4FrameReceivedWork(Ip4FrameReceiveRequest& request) { request.OnCompleted(); }
