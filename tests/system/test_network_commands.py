@@ -137,6 +137,15 @@ def test_the_network_comes_back_after_reconnecting(board, served):
     assert board.read("f") == b"data"
 
 
+@pytest.mark.both_boards
+def test_keys_and_a_static_address_work_after_reconnecting(board, network):
+    screen = board.terminal()
+    screen.press(f"{STATIC}\n", "reconnect -r\n")
+    network.run("ping", "-c", "1", "-w", "10", BOARD)
+    screen.press(f"ping -n 1 {HOST}\n")
+    screen.wait_for("1 packets transmitted, 1 received")
+
+
 def test_ping_over_ipv6_ends_whatever_becomes_of_its_requests(board):
     board.add_driver("Ip6Double")
     lines = [f"ping -_ip6 -n 2 {rest}" for rest in ("2001:db8::2", "2001:db8::10", "2001:db8::11", "-s fe80::1 fe80::2",

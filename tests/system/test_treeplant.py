@@ -21,6 +21,7 @@ SOURCE = """
 """
 OWN_MODEL, TEST_MODEL = '    model = "Orvix hosted board";', "    model = \"A test's machine\";"
 CARD = f"PciRoot(0)/Pci(3,0)/MAC({BOARD_MAC.replace(':', '')},1)"
+LEASED, STATIC = f"{CARD}/IPv4({HOST})", f"{CARD}/IPv4({HOST},UDP,Static,{BOARD},0.0.0.0,{MASK})"
 
 
 @pytest.fixture(scope="module")
@@ -121,9 +122,30 @@ def test_the_independent_firmwares_own_tree_is_printed(qemu):
 def test_a_tree_is_fetched_by_tftp_under_a_lease_of_its_own(board, tree, tmp_path):
     (tmp_path / "fdt.dtb").write_bytes(tree)
     board.options += ["--net", f"user,tftp={tmp_path}"]
-    run = board.script("""
-        setfdt PciRoot(0x0)/Pci(0x3,0x0)/MAC(025658000001,0x1)/IPv4(10.0.2.2)/fdt.dtb
+    run = board.script(f"""
+        setfdt {CARD}/IPv4(10.0.2.2)/fdt.dtb
         setfdt -i
         dumpfdt
     """)
     assert TEST_MODEL in run.lines
+
+
+def test_fetching_a_tree_leaves_the_interfaces_own_lease_working(board, network, tree, tmp_path):
+    (tmp_path / "fdt.dtb").write_bytes(tree)
+    network.dnsmasq(tftp=tmp_path)
+    run = board.script(f"ifconfig -s eth0 dhcp\nsetfdt -i {LEASED}/fdt.dtb\ndumpfdt\nping -n 1 {HOST}")
+    assert TEST_MODEL in run.lines and "1 received" in run
+
+
+@pytest.mark.parametrize("path, error", [
+    (f"{STATIC}/missing.dtb", "TFTP Error"),
+    (f"{STATIC}/huge.dtb", "Buffer Too Small"),
+    (f"{STATIC.replace(HOST, '192.168.77.9')}/fdt.dtb", "Time out"),
+    (f"{LEASED}/fdt.dtb", "Time out"),
+], ids=["missing", "huge", "no server", "no lease"])
+def test_a_failed_fetch_is_reported_and_the_boards_own_tree_stays(board, network, tree, tmp_path, path, error):
+    (tmp_path / "fdt.dtb").write_bytes(tree)
+    (tmp_path / "huge.dtb").write_bytes(tree + bytes(16 << 20))
+    network.dnsmasq("--dhcp-ignore=tag:!known", tftp=tmp_path)
+    run = board.script(f"setfdt -i {path}\ndumpfdt")
+    assert f"Failed to download the file - Error={error}" in run.lines and OWN_MODEL in run.lines
