@@ -1,9 +1,10 @@
 """The boot manager's setup pages on a terminal, by keys alone."""
+import re
 import struct
 
 import pytest
 from support import Key
-from support.boot import TERMINAL, descriptions, file, option, order, partition, path
+from support.boot import TERMINAL, descriptions, file, guid, node, option, order, partition, path
 from support.pages import choose, open_front_page
 
 WITNESS = partition() + file(r"\BootWitness.efi")
@@ -94,3 +95,85 @@ def test_the_pages_speak_the_language_chosen_on_the_front_page(board):
     screen.press(Key.DOWN, Key.ENTER)
     choose(screen, "Maintenance du démarrage", "Options de démarrage", "Changer l'ordre de démarrage")
     assert "Valider et quitter" in screen
+
+
+def test_a_key_during_the_countdown_opens_the_front_page(board):
+    board.variables["Timeout"] = struct.pack("<H", 600)
+    screen = board.terminal(shell=None, fast_clock=False)
+    screen.wait_for("Press ENTER to boot now")
+    screen.press(" ")
+    screen.wait_for("Boot Maintenance Manager")
+
+
+@pytest.mark.both_boards
+def test_driver_health_is_listed_and_repaired(board):
+    def states():
+        return dict(re.findall(r"Ailing +(\w+) +(\w+)", screen.text))
+
+    board.add_driver("AilingDriver")
+    screen = open_front_page(board)
+    choose(screen, "Device Manager", "Some drivers are not healthy")
+    assert states() == {"Mild": "Repair", "Chronic": "Repair", "Grave": "Repair"}
+    choose(screen, "Mild", "Chronic")
+    assert states() == {"Mild": "Healthy", "Chronic": "Repair", "Grave": "Repair"}
+    assert "Repair Progress" not in screen
+    choose(screen, "Repair the whole platform")
+    screen.wait_for(lambda _: "Ailing" not in screen)
+    assert "Devices List" not in screen and b"Repair Progress =  50%" in screen.output
+
+
+@pytest.mark.both_boards
+def test_legacy_disks_boot_in_the_chosen_order_after_a_reset(board):
+    hard_disk = 2
+    board.add_driver("LegacyMachine")
+    for index in 1, 2, 3:
+        device = node(5, 1, struct.pack("<HHx", hard_disk, 0))
+        table_entry = struct.pack("<20xH47xH", hard_disk, index)
+        board.variables[f"Boot{index:04X}"] = option(device, f"Disk {index}") + table_entry
+    board.variables["BootOrder"] = order(1, 2, 3)
+    board.variables["LegacyDevOrder", "a56074db-65fe-45f7-bd21-2d2bdd8e9652"] = bytes([hard_disk]) + order(8, 1, 2, 3)
+
+    screen = open_front_page(board)
+    choose(screen, "Boot Maintenance Manager", "Boot Options", "Set Legacy HardDisk", "Drive #00")
+    screen.press(Key.DOWN, Key.DOWN, Key.ENTER)
+    choose(screen, "Drive #01")
+    screen.press(Key.DOWN * 3, Key.ENTER)
+    assert re.findall(r"#0\d +<(\w+ ?\w*)", screen.text) == ["Secondary Master", "Primary Slave", "Disabled"]
+    choose(screen, COMMIT, "Go Back", "Reset System")
+    screen.wait_for("Press ENTER to boot now")
+    screen.send(Key.ENTER)
+    assert "priorities: FFFE 1 0" in screen.wait_for_exit()
+    assert loaders(board) == ["Disk 3", "Disk 2", "Disk 1"]
+
+
+def test_com_attributes_are_saved_discarded_and_set_to_their_defaults(board):
+    def consoles(baud_rate, data_bits):
+        port = node(2, 1, struct.pack("<II", 0x050141D0, 0))
+        uart = node(3, 14, struct.pack("<IQBBB", 0, baud_rate, data_bits, 1, 1))
+        return path(TERMINAL, port + uart + node(3, 10, guid("E0C14753-F9BE-11D2-9A0C-0090273FC14D")))
+
+    def pick(question, key):
+        choose(screen, question)
+        screen.press(key, Key.ENTER)
+
+    attributes = "Boot Maintenance Manager", "Console Options", "COM Attribute", "Serial(0x0)"
+    board.add_driver("LegacyMachine")
+    board.variables["ConOut"] = consoles(115200, 8)
+    screen = open_front_page(board)
+    choose(screen, *attributes)
+    pick("Baud Rate", Key.DOWN)
+    pick("Data Bits", Key.UP)
+    screen.press(Key.F10, "y")
+    assert board.variables["ConOut"] == consoles(57600, 7)
+
+    screen.press(Key.F9, "y")
+    assert "<115200>" in screen and "<8>" in screen
+    screen.press(Key.ESC * 4)
+    assert "Save Changes and exit?" in screen
+    screen.press("n")
+    choose(screen, "Boot Maintenance Manager", "Reset System")
+    screen.wait_for("Press ENTER to boot now")
+    screen.send(" ")
+    screen.wait_for("Boot Maintenance Manager")
+    choose(screen, *attributes)
+    assert "<57600>" in screen and "<7>" in screen
