@@ -1,0 +1,98 @@
+// Diskwire: an iSCSI initiator on every network interface that has TCP.
+
+#include "diskwire/boot_table.h"
+#include "diskwire/nic.h"
+#include "diskwire/page/setup_page.h"
+#include "diskwire/settings/initiator_name.h"
+#include "lib/hii/protocols.h"
+#include "lib/services/driver_model.h"
+#include "lib/services/image.h"
+#include "uefi/dhcp4.h"
+
+namespace diskwire {
+namespace {
+
+using Binding = EFI_DRIVER_BINDING_PROTOCOL;
+
+constexpr UINT32 kDriverVersion = 0x0A;
+
+// What the image has put into the firmware. Whatever is left of it goes with the record.
+struct Installation {
+  IScsiSetupFormInfo page;
+  InstalledProtocol initiator_name;
+};
+
+constinit Installation* gInstallation = nullptr;
+
+bool IScsiRemainingPathOk(const EFI_DEVICE_PATH_PROTOCOL* remaining) {
+  return remaining == nullptr || DevicePathView::Of(remaining).ValueOr({}).Find(MESSAGING_DEVICE_PATH, MSG_ISCSI_DP);
+}
+
+EFI_STATUS EFIAPI IScsiBindingSupported(Binding* /*self*/, EFI_HANDLE nic, const EFI_DEVICE_PATH_PROTOCOL* remaining) {
+  if (HasProtocol(nic, ISCSI_DRIVER_ID_GUID)) return EFI_ALREADY_STARTED;
+  const bool is_supported = HasProtocol(nic, EFI_TCP4_SERVICE_BINDING_PROTOCOL_GUID) &&
+                            IScsiRemainingPathOk(remaining) &&
+                            (HasProtocol(nic, EFI_DHCP4_SERVICE_BINDING_PROTOCOL_GUID) || !IScsiNicUsesDhcp(nic));
+  return is_supported ? EFI_SUCCESS : EFI_UNSUPPORTED;
+}
+
+// An interface that can't log in keeps its record and its place on the page: that is how a new one gets its settings.
+EFI_STATUS EFIAPI IScsiBindingStart(Binding* /*self*/, EFI_HANDLE nic, const EFI_DEVICE_PATH_PROTOCOL* /*remaining*/) {
+  IScsiNicPrivate* record = TRY(IScsiNicPrivate::IScsiPrivateCreate(nic));
+  Ignore(gInstallation->page.AddPort(nic));
+  TRY(record->Attach());
+  Ignore(IScsiPublishBootTable());
+  return EFI_SUCCESS;
+}
+
+Result<void> StopOnNic(IScsiNicPrivate& record) {
+  EFI_HANDLE nic = record.Nic();
+  TRY(record.IScsiPrivateDestroy());
+  Ignore(gInstallation->page.RemovePort(nic));
+  Ignore(IScsiPublishBootTable());
+  return {};
+}
+
+// The controller is one of the driver's own children of the interface's services.
+EFI_STATUS EFIAPI IScsiBindingStop(Binding* /*self*/, EFI_HANDLE controller, UINTN child_count,
+                                   const EFI_HANDLE* /*children*/) {
+  EFI_HANDLE nic = NetNicHandleOf(controller, EFI_TCP4_PROTOCOL_GUID);
+  IScsiNicPrivate* record = nic != nullptr ? FindProtocol<IScsiNicPrivate>(nic) : nullptr;
+  if (record == nullptr) return EFI_DEVICE_ERROR;
+  if (child_count == 0) return StopOnNic(*record).Status();
+  record->ReleaseChannel();
+  return EFI_SUCCESS;
+}
+
+constinit Binding gBinding = {.Supported = IScsiBindingSupported,
+                              .Start = IScsiBindingStart,
+                              .Stop = IScsiBindingStop,
+                              .Version = kDriverVersion};
+
+// The binding comes last, so that a failure never leaves one behind.
+Result<void> IScsiDriverEntry() {
+  if (FindProtocol<EFI_ISCSI_INITIATOR_NAME_PROTOCOL>() != nullptr) return Error(EFI_ACCESS_DENIED);
+  Owned<Installation> installation = TRY(Make<Installation>());
+  installation->initiator_name = TRY(InstallProtocol(gImageHandle, gInitiatorName));
+  TRY(installation->page.Install());
+  TRY(InstallDriverBindingWithNames(gImageHandle, gBinding, gImageHandle));
+  gInstallation = installation.Release();
+  return {};
+}
+
+Result<void> IScsiDriverUnload() {
+  for (IScsiNicPrivate* record : TRY(StartedNics())) TRY(StopOnNic(*record));
+  TRY(gInstallation->page.Remove());
+  TRY(gInstallation->initiator_name.Uninstall());
+  TRY(gBS->UninstallProtocolInterface(gImageHandle, &Binding::kGuid, &gBinding));
+  Owned<Installation>(std::exchange(gInstallation, nullptr)).Reset();
+  return {};
+}
+
+constexpr Library kLibraries[] = {{HiiServicesConstructor}};
+
+}  // namespace
+}  // namespace diskwire
+
+constinit const ImageDefinition gImage = {
+    .libraries = diskwire::kLibraries, .entry = diskwire::IScsiDriverEntry, .unload = diskwire::IScsiDriverUnload};

@@ -1,0 +1,41 @@
+// A TCP connection to the target. Each call polls until it is done, so the firmware holds no buffer afterwards.
+#pragma once
+
+#include "diskwire/session/connection.h"
+#include "lib/net/service.h"
+#include "lib/services/event.h"
+#include "uefi/tcp4.h"
+
+namespace diskwire {
+
+class IScsiTcpChannel final : public Stream {
+ public:
+  IScsiTcpChannel() = default;
+  IScsiTcpChannel(const IScsiTcpChannel&) = delete;
+  IScsiTcpChannel& operator=(const IScsiTcpChannel&) = delete;
+  ~IScsiTcpChannel();
+
+  Result<void> IScsiTcpOpen(EFI_HANDLE nic, const ISCSI_NIC_CONNECTION_SETTINGS& endpoints);
+  Result<void> IScsiTcpConnect();
+  // Resets the connection. It frees nothing, and so is fit for the end of the boot services.
+  void IScsiTcpAbort();
+
+  Result<void> Send(std::initializer_list<ByteSpan> pieces) override;
+  Result<void> Receive(MutableByteSpan buffer, UINT64 patience) override;
+
+  EFI_HANDLE Child() const { return tcp_.Handle(); }
+
+ private:
+  void IScsiTcpSignalDone() { is_done_ = true; }
+  // Each operation begins with this token, and ends with Await.
+  EFI_TCP4_COMPLETION_TOKEN NewToken();
+  Result<void> Await(EFI_TCP4_COMPLETION_TOKEN& token);
+  Result<void> SetDeadline(UINT64 patience) const;
+
+  volatile bool is_done_ = false;
+  Event completion_;
+  Event deadline_;
+  Service<EFI_TCP4_PROTOCOL> tcp_;
+};
+
+}  // namespace diskwire

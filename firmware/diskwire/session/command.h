@@ -1,0 +1,15 @@
+// One SCSI command, from its unit to its status. Data goes straight from and to the caller's buffers.
+#pragma once
+
+#include "diskwire/session/connection.h"
+#include "uefi/scsi_pass_thru.h"
+
+namespace diskwire {
+
+using ScsiRequest = EFI_EXT_SCSI_PASS_THRU_SCSI_REQUEST_PACKET;
+
+// EFI_BAD_BUFFER_SIZE when the target had more data than the request has room for; the transfer length then tells how
+// much. Only that failure leaves the connection in step, and no other changes the request's lengths.
+Result<void> IScsiRunCommand(IScsiConnRecord& connection, const Lun& lun, ScsiRequest& request);
+
+}  // namespace diskwire
