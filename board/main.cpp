@@ -18,6 +18,7 @@
 #include "board/core/system_control.h"
 #include "board/core/unicode.h"
 #include "board/core/variables.h"
+#include "board/devices/acpi/acpi.h"
 #include "board/devices/console/console.h"
 #include "board/devices/network/card.h"
 #include "board/devices/pci/pci.h"
@@ -81,6 +82,7 @@ void AddDevices(const Options& options) {
   for (const VolumeOption& volume : options.volumes) AddDevice<Volume>(volume.directory, volume.size, port++);
   for (const std::string& disk : options.disks) AddDevice<Disk>(disk, port++);
   AddDevice<Cpu>();
+  AddDevice<Acpi>();
   AddNetwork(options);
 }
 

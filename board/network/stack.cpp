@@ -4,6 +4,8 @@
 #include "board/network/arp.h"
 #include "board/network/dhcp.h"
 #include "board/network/link.h"
+#include "board/network/scsi_disk.h"
+#include "board/network/tcp.h"
 #include "board/network/tftp.h"
 #include "lib/base/scope.h"
 
@@ -11,8 +13,9 @@ namespace board {
 
 void NetworkStack::PowerOn() {
   drivers_.push_back(std::make_unique<LinkDriver>());
-  for (const Layer* layer : {&kArpLayer, &kDhcpLayer, &kTftpLayer})
+  for (const Layer* layer : {&kArpLayer, &kDhcpLayer, &kTftpLayer, &kTcpLayer})
     drivers_.push_back(std::make_unique<LayerDriver>(*layer));
+  drivers_.push_back(MakeScsiDiskDriver());
 }
 
 // The power may go in the midst of an image's work, so the owners must not call into any image as they let go. They

@@ -21,11 +21,13 @@ struct [[gnu::packed]] UdpHeader {
   UINT16 checksum;
 };
 
-UINT16 SumOf(Ip4Address source, Ip4Address destination, ByteSpan datagram) {
+}  // namespace
+
+UINT16 TransportSum(UINT8 protocol, Ip4Address source, Ip4Address destination, ByteSpan datagram) {
   const struct {
     EFI_IPv4_ADDRESS source, destination;
     BigEndian<UINT16> protocol, length;
-  } pseudo_header{source, destination, kUdp, static_cast<UINT16>(datagram.size())};
+  } pseudo_header{source, destination, protocol, static_cast<UINT16>(datagram.size())};
   return NetChecksumAdd(NetChecksumBlock(BytesOf(pseudo_header)), NetChecksumBlock(datagram));
 }
 
@@ -34,13 +36,11 @@ UINT16 NextEphemeralPort() {
   return static_cast<UINT16>(kFirstEphemeralPort | ++count);
 }
 
-}  // namespace
-
 Result<Datagram> Datagram::Parse(Ip4Address source, Ip4Address destination, MutableByteSpan bytes) {
   const auto header = TRY(ReadAt<UdpHeader>(bytes));
   if (header.length < sizeof(header) || header.length > bytes.size()) return Error(EFI_BAD_BUFFER_SIZE);
   bytes = bytes.first(header.length);
-  if (header.checksum != 0 && SumOf(source, destination, bytes) != kAllOnes) return Error(EFI_CRC_ERROR);
+  if (header.checksum != 0 && TransportSum(kUdp, source, destination, bytes) != kAllOnes) return Error(EFI_CRC_ERROR);
   return Datagram{{source, header.from_port}, header.to_port, bytes.subspan(sizeof(header))};
 }
 
@@ -91,7 +91,7 @@ Result<void> UdpSocket::Send(Endpoint to, ByteSpan payload) {
   bytes.resize(length);
   WriteAt(bytes, 0, UdpHeader{local_.port, to.port, length, 0});
   std::ranges::copy(payload, bytes.begin() + sizeof(UdpHeader));
-  const UINT16 sum = SumOf(local_.address, to.address, bytes);
+  const UINT16 sum = TransportSum(kUdp, local_.address, to.address, bytes);
   WriteAt(bytes, offsetof(UdpHeader, checksum), sum == kAllOnes ? kAllOnes : static_cast<UINT16>(~sum));
   data = {.DestinationAddress = to.address,
           .TotalDataLength = length,

@@ -37,6 +37,12 @@ struct Endpoint {
   bool operator==(const Endpoint&) const = default;
 };
 
+// The Internet checksum over a datagram or a segment and its pseudo header; all ones for a sound one.
+UINT16 TransportSum(UINT8 protocol, Ip4Address source, Ip4Address destination, ByteSpan datagram);
+
+// A port that has not been used lately.
+UINT16 NextEphemeralPort();
+
 // The length and checksum are checked. EFI_CRC_ERROR or EFI_BAD_BUFFER_SIZE for a datagram that is to be dropped.
 struct Datagram {
   static Result<Datagram> Parse(Ip4Address source, Ip4Address destination, MutableByteSpan bytes);

@@ -3,21 +3,11 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 
+#include "lib/net/big_endian.h"
 #include "uefi/network_address.h"
 
 namespace board {
-
-// A number as it lies on the wire, at any address.
-template <typename T>
-struct [[gnu::packed]] BigEndian {
-  constexpr BigEndian() = default;
-  constexpr BigEndian(T value) : swapped(std::byteswap(value)) {}
-  constexpr operator T() const { return std::byteswap(T{swapped}); }
-
-  T swapped;
-};
 
 struct Mac {
   static Mac From(const EFI_MAC_ADDRESS& padded) {

@@ -37,7 +37,7 @@ BlockDevice::BlockDevice(PathBytes path, Geometry geometry)
   media_.MediaPresent = true;
   media_.LogicalPartition = geometry.is_partition;
   media_.ReadOnly = geometry.read_only;
-  media_.BlockSize = kBlockSize;
+  media_.BlockSize = geometry.block_size;
   media_.LastBlock = geometry.blocks - 1;
 }
 
@@ -47,6 +47,12 @@ EFI_HANDLE BlockDevice::Install() {
                                          &EFI_BLOCK_IO_PROTOCOL_GUID, block_io_.get(), &EFI_DISK_IO_PROTOCOL_GUID,
                                          disk_io_.get(), nullptr);
   return handle;
+}
+
+Result<void> BlockDevice::Uninstall(EFI_HANDLE handle) {
+  return gBS->UninstallMultipleProtocolInterfaces(handle, &EFI_DEVICE_PATH_PROTOCOL_GUID, path_.get(),
+                                                  &EFI_BLOCK_IO_PROTOCOL_GUID, block_io_.get(),
+                                                  &EFI_DISK_IO_PROTOCOL_GUID, disk_io_.get(), nullptr);
 }
 
 Result<void> BlockDevice::ReadBlocks(UINT32 media_id, EFI_LBA lba, UINTN size, void* buffer) {
@@ -69,15 +75,15 @@ Result<void> BlockDevice::WriteDisk(UINT32 media_id, UINT64 offset, UINTN size, 
 }
 
 Result<UINT64> BlockDevice::OffsetOfBlocks(EFI_LBA lba, UINTN size) const {
-  if (size % kBlockSize != 0) return Error(EFI_BAD_BUFFER_SIZE);
+  if (size % geometry_.block_size != 0) return Error(EFI_BAD_BUFFER_SIZE);
   if (lba >= geometry_.blocks) return Error(EFI_INVALID_PARAMETER);
-  return lba * kBlockSize;
+  return lba * geometry_.block_size;
 }
 
 Result<void> BlockDevice::CheckTransfer(UINT32 media_id, UINT64 offset, UINTN size, const void* buffer) const {
   NoteProgress();
   if (media_id != media_.MediaId) return Error(EFI_MEDIA_CHANGED);
-  const UINT64 capacity = geometry_.blocks * kBlockSize;
+  const UINT64 capacity = geometry_.blocks * geometry_.block_size;
   if (buffer == nullptr || offset > capacity || size > capacity - offset) return Error(EFI_INVALID_PARAMETER);
   return {};
 }

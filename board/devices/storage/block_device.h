@@ -20,6 +20,7 @@ class BlockDevice {
     UINT64 blocks;  // At least one.
     bool read_only;
     bool is_partition;
+    UINT32 block_size = kBlockSize;
   };
 
   BlockDevice(PathBytes path, Geometry geometry);
@@ -29,6 +30,8 @@ class BlockDevice {
 
   // Puts the path and both protocols on a new handle.
   EFI_HANDLE Install();
+  // A user may refuse to let go.
+  Result<void> Uninstall(EFI_HANDLE handle);
 
  private:
   // The bytes lie inside the medium.
@@ -38,7 +41,7 @@ class BlockDevice {
   EFI_STATUS Reset(BOOLEAN /*extended_verification*/) { return EFI_SUCCESS; }
   Result<void> ReadBlocks(UINT32 media_id, EFI_LBA lba, UINTN size, void* buffer);
   Result<void> WriteBlocks(UINT32 media_id, EFI_LBA lba, UINTN size, const void* buffer);
-  EFI_STATUS FlushBlocks() { return EFI_SUCCESS; }
+  virtual Result<void> FlushBlocks() { return {}; }
   Result<void> ReadDisk(UINT32 media_id, UINT64 offset, UINTN size, void* buffer);
   Result<void> WriteDisk(UINT32 media_id, UINT64 offset, UINTN size, const void* buffer);
 

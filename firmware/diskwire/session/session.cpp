@@ -17,7 +17,7 @@ Result<void> IScsiSessionRecord::IScsiLoadSessionSettings(EFI_HANDLE nic) {
   nic_ = nic;
   account_.InitiatorName = TRY(ReadInitiatorName());
   const String name = TRY(MacStringOf(nic));
-  account_.Settings = {TRY(ReadConnectionSettings(name))};
+  account_.Settings = {TRY(ReadConnectionSettings(name)), {}, {}, {}};
   if (account_.Settings.Enabled == 0) return Error(EFI_ABORTED);
   account_.AuthConfig = TRY(ReadChapSettings(name));
   return account_.Settings.InitiatorFromDhcp != 0 ? IScsiRunDhcp(nic, account_.Settings) : Result<void>();

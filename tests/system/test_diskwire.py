@@ -1,0 +1,209 @@
+"""The iSCSI initiator against a real target."""
+import array
+import re
+import socket
+import struct
+import time
+
+import pytest
+from support import Key
+from support.iscsi import (CHAP, CONNECTION, INITIATOR, OURS, PORT, PORT_NAME, TARGET, THEIRS, Target, chap_settings,
+                           configure, connection_settings, decode_boot_table)
+from support.network import BOARD, BOARD_MAC, HOST, LEASE
+from support.pages import choose, open_front_page
+from support.variables import Variable
+
+MIB = 1 << 20
+WRONG = "a-wrong-secret"
+
+
+def numbered(mebibytes):
+    return array.array("Q", range(mebibytes * MIB // 8)).tobytes()
+
+
+def survey(board, *lines, **arguments):
+    """Connects everything, and gives the run and the boot firmware table."""
+    board.add_image("DiskUser")
+    run = board.script("\n".join(["connect -r > nul", "map -r", "DiskUser table", *lines]), **arguments)
+    table = re.search(r"table (\w+) ends", run.text.replace("\n", ""))
+    assert not any(secret in run.text + run.uart for _, secret in (OURS, THEIRS))
+    return run, table and decode_boot_table(bytes.fromhex(table[1]))
+
+
+def has_disk(run):
+    return "iSCSI(" in run.text.replace("\n", "")
+
+
+@pytest.mark.both_boards
+@pytest.mark.parametrize("accounts", [(), (OURS,), (OURS, THEIRS)], ids=["none", "one_way", "mutual"])
+def test_the_disk_appears_and_the_table_tells_how(board, network, accounts):
+    target = Target(network, accounts=accounts)
+    configure(board.variables, accounts)
+    run, table = survey(board, "dblk blk1 0 1", "DiskUser write 1", "DiskUser check 1", "echo %lasterror%", fast_clock=False)
+    assert has_disk(run) and "the first sector" in run and run.lines[-1] == "0x0"
+    assert target.disk.read_bytes() == numbered(1)
+    secrets = [text for account in accounts for text in account] + [""] * (4 - 2 * len(accounts))
+    assert table == dict(oem=b"ORVIX HOSTED  ", flags=(3, 7, 3), names=[INITIATOR, TARGET, *secrets], local=f"{BOARD}/24",
+                         origin=1, servers=["0.0.0.0"] * 3, card=(BOARD_MAC, 0, table["card"][2]),
+                         target=(HOST, PORT, "0001000000000000"), chap=len(accounts))
+
+
+@pytest.mark.release
+def test_a_long_transfer_survives_lost_frames(board, network):
+    target = Target(network, size=64 * MIB)
+    configure(board.variables)
+    network.run("nft", "-f", "-", input="""table ip loss {
+        chain in { type filter hook input priority 0; numgen inc mod 20000 == 999 drop; }
+        chain out { type filter hook output priority 0; numgen inc mod 20000 == 999 drop; }
+    }""")
+    run, _ = survey(board, "DiskUser write 64", "DiskUser check 64", "echo %lasterror%", fast_clock=False, timeout=120)
+    assert run.lines[-1] == "0x0" and target.disk.read_bytes() == numbered(64)
+
+
+@pytest.mark.parametrize("ours", [
+    (), ((OURS[0], WRONG),), (OURS, (THEIRS[0], WRONG)), (OURS, ("another", THEIRS[1])),
+], ids=["no_chap", "our_secret", "their_secret", "their_name"])
+def test_a_wrong_proof_on_either_side_is_refused(board, network, ours):
+    Target(network, accounts=(OURS, THEIRS))
+    configure(board.variables, ours)
+    run, table = survey(board, fast_clock=False)
+    assert not has_disk(run) and table is None
+
+
+def test_a_root_path_names_the_target(board, network):
+    Target(network)
+    network.dnsmasq(f"--dhcp-option=17,iscsi:{HOST}:::1:{TARGET.upper()}", "--dhcp-option=6,192.168.77.53")
+    configure(board.variables, dhcp=True)
+    run, table = survey(board, "dblk blk1 0 1", fast_clock=False)
+    assert "the first sector" in run and table["names"][1] == TARGET
+    assert (table["local"], table["origin"], table["servers"]) == (f"{LEASE}/24", 3, [HOST, "192.168.77.53", HOST])
+
+
+def test_a_redirection_is_followed_but_not_stored(board, network):
+    target = Target(network)
+    network.run("ip", "address", "add", "192.168.77.3/24", "dev", "tap0")
+    for name, value in ("RedirectAddress", "192.168.77.3"), ("RedirectPort", PORT), ("RedirectReason", "Temporary"):
+        target.administer("target", "update", "--tid", 1, "--name", name, "--value", value)
+    configure(board.variables)
+    run, table = survey(board, fast_clock=False)
+    assert has_disk(run) and table["target"][0] == "192.168.77.3" and board.variables[CONNECTION] == connection_settings()
+
+
+def test_a_target_that_dies_gives_an_error_and_then_a_new_login(board, network):
+    target = Target(network, size=8 * MIB)
+    configure(board.variables)
+    board.add_image("DiskUser")
+    screen = board.terminal(fast_clock=False)
+    screen.command("connect -r > nul")
+
+    def status_of(words):
+        screen.command("cls")
+        screen.command(f"FS0:\\DiskUser {words}")
+        screen.command("echo %lasterror%")
+        return screen.lines[screen.cursor[1] - 1]
+
+    screen.send("FS0:\\DiskUser write 8\r")
+    deadline = time.monotonic() + 20
+    while target.disk.read_bytes()[8:16] != struct.pack("<Q", 1):
+        assert time.monotonic() < deadline
+    target.kill()
+    screen.wait_for_prompt()
+    assert status_of("check 1") == "0x7"
+    target.start()
+    assert status_of("write 8") == "0x0"
+    target.kill()
+    target.start()
+    assert status_of("check 8") == "0x0" and target.disk.read_bytes() == numbered(8)
+
+
+@pytest.mark.parametrize("accepts", [True, False])
+def test_a_silent_target_only_delays_the_boot(board, network, accepts):
+    if accepts:
+        listener = network.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.bind((HOST, PORT))
+        listener.listen()
+    else:
+        network.run("ip", "address", "flush", "dev", "tap0")
+    configure(board.variables)
+    run = board.boot("\recho booted\r")
+    assert "booted" in run and not has_disk(run)
+
+
+@pytest.mark.parametrize("key, value", [
+    (CONNECTION, connection_settings()[:-1]), (CONNECTION, connection_settings(enabled=False)),
+    (CONNECTION, connection_settings()[:15] + b"a" * 224 + connection_settings()[239:]),
+    (CHAP, b"\3" + chap_settings()[1:]), (CHAP, b"\1" + b"a" * 288),
+])
+def test_damaged_or_disabled_settings_lead_to_no_login(board, network, key, value):
+    listener = network.socket(socket.AF_INET, socket.SOCK_STREAM | socket.SOCK_NONBLOCK)
+    listener.bind((HOST, PORT))
+    listener.listen()
+    configure(board.variables)
+    board.variables[key] = Variable(value, 3)
+    survey(board)
+    with pytest.raises(BlockingIOError):
+        listener.accept()
+
+
+def test_reconnecting_and_unloading_leave_nothing_behind(board, network):
+    Target(network)
+    configure(board.variables)
+    screen = board.terminal(fast_clock=False, size=(200, 60))
+    for line in "connect -r > nul", "reconnect -r", "map -r", "dblk blk1 0 1":
+        screen.command(line)
+    assert "the first sector" in screen
+    screen.command("cls")
+    screen.command("dh -p LoadedImage")
+    handle = re.search(r"(\w+): .*Diskwire", screen.text)[1]
+    screen.command(f"unload -n {handle}")
+    screen.command("map -r")
+    assert "Result Success" in screen and "iSCSI(" not in screen
+    screen.send("exit\r")
+    screen.wait_for_exit()
+
+
+def test_the_setup_page_stores_what_is_typed_and_shows_no_secret(board, network):
+    Target(network, accounts=(OURS, THEIRS))
+    gone = "AA-BB", CONNECTION[1]
+    nic_list = "iSCSIDeviceList", "6456ed61-3579-41c9-8a26-0a0bd62b78fc"
+    board.variables[gone] = connection_settings()
+    board.variables[nic_list] = Variable(struct.pack("<B32sBH", 1, b"\xaa\xbb", 2, 0), 3)
+    screen = open_front_page(board, size=(80, 31), fast_clock=False)
+
+    def enter(prompt, *texts):
+        choose(screen, prompt)
+        for text in texts:
+            screen.press(Key.BACKSPACE * 16, text, Key.ENTER)
+
+    def refused(complaint):
+        assert complaint in screen
+        screen.press(" ")
+
+    choose(screen, "Device Manager", "iSCSI Configuration")
+    enter("iSCSI Initiator Name", "eui.0123")
+    refused("Invalid iSCSI Name!")
+    enter("iSCSI Initiator Name", INITIATOR.upper())
+    choose(screen, f"Port {PORT_NAME}", "Enable iSCSI", "Save Changes")
+    refused("Target IP is invalid!")
+    enter("Initiator Subnet Mask", "255.0.255.0")
+    refused("Invalid Subnet Mask!")
+    for prompt, text in (("Subnet Mask", "255.255.255.0"), ("Target Name", TARGET), ("Target IP", HOST), ("Boot LUN", "1"),
+                         ("Initiator IP", BOARD)):
+        enter(prompt, text)
+    choose(screen, "CHAP Type")
+    screen.press(Key.DOWN, Key.DOWN, Key.ENTER)
+    for side, (name, secret) in ("  CHAP", OURS), ("Reverse CHAP", THEIRS):
+        enter(f"{side} Name", name)
+        enter(f"{side} Secret", secret, secret)
+    choose(screen, "Save Changes")
+    assert board.variables[CONNECTION] == connection_settings() and board.variables[CHAP] == chap_settings((OURS, THEIRS))
+    assert gone not in board.variables and board.variables[nic_list][:7] == b"\1" + bytes.fromhex(BOARD_MAC.replace(":", ""))
+
+    screen.press(Key.ESC, Key.ESC, Key.ESC)
+    choose(screen, "Continue")
+    screen.wait_for("startup.nsh", busy=True)
+    screen.press(Key.ESC)
+    for line in "reconnect -r", "map -r", "dblk blk1 0 1 >a FS0:\\block.txt":
+        screen.command(line)
+    assert "the first sector" in board.read_text("block.txt")
+    assert not any(secret.encode() in screen.output for _, secret in (OURS, THEIRS))
