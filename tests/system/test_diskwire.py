@@ -9,7 +9,7 @@ import pytest
 from support import Key
 from support.iscsi import (CHAP, CONNECTION, INITIATOR, OURS, PORT, PORT_NAME, TARGET, THEIRS, Target, chap_settings,
                            configure, connection_settings, decode_boot_table)
-from support.network import BOARD, BOARD_MAC, HOST, LEASE
+from support.network import BOARD, BOARD_MAC, HOST, LEASE, TAP
 from support.pages import choose, open_front_page
 from support.variables import Variable
 
@@ -24,7 +24,7 @@ def numbered(mebibytes):
 def survey(board, *lines, **arguments):
     """Connects everything, and gives the run and the boot firmware table."""
     board.add_image("DiskUser")
-    run = board.script("\n".join(["connect -r > nul", "map -r", "DiskUser table", *lines]), **arguments)
+    run = board.script("\n".join(["connect -r", "map -r", "DiskUser table", *lines]), **arguments)
     table = re.search(r"table (\w+) ends", run.text.replace("\n", ""))
     assert not any(secret in run.text + run.uart for _, secret in (OURS, THEIRS))
     return run, table and decode_boot_table(bytes.fromhex(table[1]))
@@ -39,12 +39,12 @@ def has_disk(run):
 def test_the_disk_appears_and_the_table_tells_how(board, network, accounts):
     target = Target(network, accounts=accounts)
     configure(board.variables, accounts)
-    run, table = survey(board, "dblk blk1 0 1", "DiskUser write 1", "DiskUser check 1", "echo %lasterror%", fast_clock=False)
+    run, table = survey(board, "dblk blk2 0 1", "DiskUser write 1", "DiskUser check 1", "echo %lasterror%", fast_clock=False)
     assert has_disk(run) and "the first sector" in run and run.lines[-1] == "0x0"
     assert target.disk.read_bytes() == numbered(1)
     secrets = [text for account in accounts for text in account] + [""] * (4 - 2 * len(accounts))
     assert table == dict(oem=b"ORVIX HOSTED  ", flags=(3, 7, 3), names=[INITIATOR, TARGET, *secrets], local=f"{BOARD}/24",
-                         origin=1, servers=["0.0.0.0"] * 3, card=(BOARD_MAC, 0, table["card"][2]),
+                         origin=1, servers=["0.0.0.0"] * 3, card=(BOARD_MAC, 0, 3 << 3),
                          target=(HOST, PORT, "0001000000000000"), chap=len(accounts))
 
 
@@ -74,19 +74,25 @@ def test_a_root_path_names_the_target(board, network):
     Target(network)
     network.dnsmasq(f"--dhcp-option=17,iscsi:{HOST}:::1:{TARGET.upper()}", "--dhcp-option=6,192.168.77.53")
     configure(board.variables, dhcp=True)
-    run, table = survey(board, "dblk blk1 0 1", fast_clock=False)
+    run, table = survey(board, "dblk blk2 0 1", fast_clock=False)
     assert "the first sector" in run and table["names"][1] == TARGET
     assert (table["local"], table["origin"], table["servers"]) == (f"{LEASE}/24", 3, [HOST, "192.168.77.53", HOST])
 
 
-def test_a_redirection_is_followed_but_not_stored(board, network):
-    target = Target(network)
-    network.run("ip", "address", "add", "192.168.77.3/24", "dev", "tap0")
-    for name, value in ("RedirectAddress", "192.168.77.3"), ("RedirectPort", PORT), ("RedirectReason", "Temporary"):
-        target.administer("target", "update", "--tid", 1, "--name", name, "--value", value)
+def test_one_redirection_is_followed_but_not_stored(board, network):
+    def redirect(target, address, port):
+        for name, value in ("RedirectAddress", address), ("RedirectPort", port), ("RedirectReason", "Temporary"):
+            target.administer("target", "update", "--tid", 1, "--name", name, "--value", value)
+
+    elsewhere = "192.168.77.3", 3261
+    network.run("ip", "address", "add", f"{elsewhere[0]}/24", "dev", TAP)
+    redirect(Target(network), *elsewhere)
+    second = Target(network, port=elsewhere[1])
     configure(board.variables)
     run, table = survey(board, fast_clock=False)
-    assert has_disk(run) and table["target"][0] == "192.168.77.3" and board.variables[CONNECTION] == connection_settings()
+    assert has_disk(run) and table["target"][:2] == elsewhere and board.variables[CONNECTION] == connection_settings()
+    redirect(second, HOST, PORT)
+    assert not has_disk(survey(board, fast_clock=False)[0])
 
 
 def test_a_target_that_dies_gives_an_error_and_then_a_new_login(board, network):
@@ -94,7 +100,7 @@ def test_a_target_that_dies_gives_an_error_and_then_a_new_login(board, network):
     configure(board.variables)
     board.add_image("DiskUser")
     screen = board.terminal(fast_clock=False)
-    screen.command("connect -r > nul")
+    screen.command("connect -r")
 
     def status_of(words):
         screen.command("cls")
@@ -149,12 +155,12 @@ def test_reconnecting_and_unloading_leave_nothing_behind(board, network):
     Target(network)
     configure(board.variables)
     screen = board.terminal(fast_clock=False, size=(200, 60))
-    for line in "connect -r > nul", "reconnect -r", "map -r", "dblk blk1 0 1":
+    for line in "connect -r", "reconnect -r", "map -r", "dblk blk2 0 1":
         screen.command(line)
     assert "the first sector" in screen
     screen.command("cls")
     screen.command("dh -p LoadedImage")
-    handle = re.search(r"(\w+): .*Diskwire", screen.text)[1]
+    handle = re.search(r"(\w+): .*iSCSIInitiatorName", screen.text)[1]
     screen.command(f"unload -n {handle}")
     screen.command("map -r")
     assert "Result Success" in screen and "iSCSI(" not in screen
@@ -203,7 +209,7 @@ def test_the_setup_page_stores_what_is_typed_and_shows_no_secret(board, network)
     choose(screen, "Continue")
     screen.wait_for("startup.nsh", busy=True)
     screen.press(Key.ESC)
-    for line in "reconnect -r", "map -r", "dblk blk1 0 1 >a FS0:\\block.txt":
+    for line in "reconnect -r", "map -r", "dblk blk2 0 1 >a FS0:\\block.txt":
         screen.command(line)
     assert "the first sector" in board.read_text("block.txt")
     assert not any(secret.encode() in screen.output for _, secret in (OURS, THEIRS))

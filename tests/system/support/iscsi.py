@@ -22,17 +22,17 @@ THEIRS = "storage", "targets-secret"
 class Target:
     """tgt, whose LUN 1 is the file `disk`. With accounts, it asks for the first and proves itself with the second."""
 
-    def __init__(self, network, size=1 << 20, accounts=()):
-        self._network, self._accounts = network, accounts
-        self._prefix = ["env", f"TGT_IPC_SOCKET={network.folder}/t"]
-        self.disk = network.folder / "disk"
+    def __init__(self, network, size=1 << 20, accounts=(), port=PORT):
+        self._network, self._accounts, self._port = network, accounts, port
+        self._prefix = ["env", f"TGT_IPC_SOCKET={network.folder}/{port}"]
+        self.disk = network.folder / f"disk{port}"
         self.disk.write_bytes(b"the first sector")
         os.truncate(self.disk, size)
         self.start()
 
     def start(self):
         self.process = self._network.start(
-            *self._prefix, "tgtd", "--foreground", "--iscsi", f"portal=0.0.0.0:{PORT}", stderr=subprocess.DEVNULL)
+            *self._prefix, "tgtd", "--foreground", "--iscsi", f"portal=0.0.0.0:{self._port}", stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + PATIENCE
         while "ready" not in self.administer("system", "show", check=False):
             assert self.process.poll() is None and time.monotonic() < deadline, "tgtd did not start"

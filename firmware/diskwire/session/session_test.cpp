@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "diskwire/session/md5.h"
+#include "tests/support/iscsi_script.h"
+
+namespace diskwire {
+namespace {
+
+constexpr std::string_view kGreeting = "TargetPortalGroupTag=7 AuthMethod=None ";
+constexpr std::string_view kTerms =
+    "HeaderDigest=None DataDigest=None ErrorRecoveryLevel=0 InitialR2T=No ImmediateData=Yes MaxBurstLength=1000 "
+    "FirstBurstLength=99999 MaxConnections=1 DefaultTime2Wait=5 DefaultTime2Retain=5 MaxOutstandingR2T=1 ";
+constexpr UINT8 kLeavesSecurity = 0x81, kLeavesOperational = 0x87, kContinuesOperational = 0x44;
+
+std::string Hex(ByteSpan bytes) {
+  std::string text;
+  for (const UINT8 byte : bytes) text += {"0123456789abcdef"[byte >> 4], "0123456789abcdef"[byte & 15]};
+  return text;
+}
+
+struct Exchange {
+  // A blank in the data stands for a terminator.
+  void Answer(ResponseHeader header, std::string_view text = {}) {
+    std::string data(text);
+    std::ranges::replace(data, ' ', '\0');
+    header.lengths.data_low = static_cast<UINT16>(data.size());
+    if (header.task_tag == 0) header.task_tag = 1;
+    header.ExpCmdSN = 1;
+    header.MaxCmdSN = 9;
+    data.resize(data.size() + PaddingFor(data.size()));
+    for (const ByteSpan part : {BytesOf(header), BytesOf(data)}) {
+      target.script.insert(target.script.end(), part.begin(), part.end());
+    }
+  }
+  void AnswerLogin(UINT8 flags, std::string_view text) {
+    Answer({.opcode = kLoginResponse, .flags = flags, .StatSN = status_number++}, text);
+  }
+
+  EFI_STATUS LogIn() { return IScsiConnLoginRun(connection, account, false).Status(); }
+  EFI_STATUS Run(UINT8 direction, UINT8 cdb_length = 6) {
+    request = {0, in.data(), out.data(), sense, cdb, 8, static_cast<UINT32>(out.size()), cdb_length, direction, 9, 9, 4};
+    return IScsiRunCommand(connection, {}, request).Status();
+  }
+  RequestHeader Sent(size_t index) const { return *ReadAt<RequestHeader>(target.sent.at(index)); }
+
+  ScriptedTarget target;
+  IScsiConnRecord connection = {.stream = target, .MaxCmdSN = 1};
+  Account account = AccountWith(kNoChap);
+  UINT32 status_number = 0;
+  std::string in = "........";
+  std::vector<UINT8> out = std::vector<UINT8>(0x20000);
+  UINT8 sense[4] = {}, cdb[32] = {};
+  ScsiRequest request = {};
+};
+
+TEST(Md5, GivesTheDigestsOfItsStandard) {
+  const std::string digits = "1234567890123456789012345678901234567890";
+  const std::pair<std::string, const char*> kCases[] = {
+      {"", "d41d8cd98f00b204e9800998ecf8427e"},
+      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+      {digits + digits, "57edf4a22be3c955ac49da2e2107b67a"}};
+  for (const auto& [text, digest] : kCases) {
+    IScsiMd5State state = Md5Start();
+    Md5Feed(state, BytesOf(text));
+    EXPECT_EQ(Hex(Md5Finish(state)), digest);
+  }
+}
+
+TEST(Login, WaitsForTheTargetAndGathersItsPieces) {
+  Exchange exchange;
+  exchange.AnswerLogin(0, kGreeting);
+  exchange.AnswerLogin(kLeavesSecurity, "");
+  exchange.AnswerLogin(kContinuesOperational, kTerms.substr(0, 30));
+  exchange.AnswerLogin(kLeavesOperational, kTerms.substr(30));
+  ASSERT_EQ(exchange.LogIn(), EFI_SUCCESS);
+  for (const size_t without_keys : {1, 3}) EXPECT_EQ(exchange.target.sent[without_keys].size(), sizeof(RequestHeader));
+  const SessionValues& values = exchange.connection.values;
+  EXPECT_EQ(std::tuple(values.MaxBurstLength, values.FirstBurstLength, values.DefaultTime2Wait, values.DefaultTime2Retain),
+            std::tuple(1000U, 65536U, 5U, 5U));
+  EXPECT_EQ(exchange.connection.TargetPortalGroupTag, 7);
+}
+
+TEST(Login, RefusesTermsThatCannotBeKept) {
+  const std::pair<std::string, const char*> kChanges[] = {
+      {"HeaderDigest=None", "HeaderDigest=CRC32"},
+      {"MaxConnections=1 ", ""},
+      {"Level=0", "Level=3"},
+      {"Wait=5", "Wait=3601"},
+      {"Length=1000", "Length=99999999999999999999999"},
+      {"R2T=1", "R2T=1 MaxRecvDataSegmentLength=0"},
+      {"R2T=1", "R2T=1 Unheard=Yes"},
+      {"R2T=1 ", "R2T=1"}};
+  for (const auto& [from, to] : kChanges) {
+    Exchange exchange;
+    exchange.AnswerLogin(kLeavesSecurity, kGreeting);
+    exchange.AnswerLogin(kLeavesOperational, std::string(kTerms).replace(kTerms.find(from), from.size(), to));
+    EXPECT_EQ(exchange.LogIn(), EFI_PROTOCOL_ERROR) << to;
+  }
+}
+
+TEST(Login, CannotBeDrawnOutOrCutShort) {
+  Exchange endless;
+  for (int piece = 0; piece < 100; ++piece) endless.AnswerLogin(0x40, "a");
+  EXPECT_EQ(endless.LogIn(), EFI_PROTOCOL_ERROR);
+
+  Exchange hasty;
+  hasty.account = AccountWith(kMutualChap);
+  hasty.AnswerLogin(kLeavesSecurity, "TargetPortalGroupTag=1 AuthMethod=CHAP ");
+  EXPECT_EQ(hasty.LogIn(), EFI_PROTOCOL_ERROR);
+}
+
+TEST(Login, ARedirectionTakesTheFirstUsableAddress) {
+  Exchange exchange;
+  ResponseHeader header = {.opcode = kLoginResponse};
+  header.status_class = 1;
+  exchange.Answer(header, "TargetAddress=host:1 TargetAddress=1.1.1.1,1 TargetAddress=1.1.1.1:65536 "
+                          "TargetAddress=10.0.0.9:3261,1 ");
+  ASSERT_EQ(exchange.LogIn(), EFI_MEDIA_CHANGED);
+  EXPECT_EQ(Ip4Address(exchange.account.Settings.TargetIp), Ip4Address(10, 0, 0, 9));
+  EXPECT_EQ(+exchange.account.Settings.TargetPort, 3261);
+}
+
+TEST(Command, AReadPassesOverNewsAndSendsNoData) {
+  Exchange exchange;
+  exchange.Answer({.opcode = kDataIn}, "abc");
+  exchange.Answer({.opcode = kNopIn, .task_tag = kNoTag}, "ping");
+  exchange.Answer({.opcode = kAsyncMessage, .task_tag = kNoTag}, "event");
+  exchange.Answer({.opcode = kDataIn, .flags = 0x83, .StatSN = 1, .DataSN = 1, .offset = 3, .residual = 3}, "de");
+  ASSERT_EQ(exchange.Run(EFI_EXT_SCSI_DATA_DIRECTION_READ), EFI_SUCCESS);
+  EXPECT_EQ(exchange.in, "abcde...");
+  EXPECT_EQ(std::tuple(exchange.request.InTransferLength, exchange.request.TargetStatus, exchange.request.SenseDataLength),
+            std::tuple(5U, 0, 0));
+  EXPECT_EQ(exchange.target.sent, std::vector(1, exchange.target.sent[0]));
+  EXPECT_EQ(exchange.target.sent[0].size(), sizeof(RequestHeader));
+}
+
+TEST(Command, AWriteSendsItsFirstBurstUnaskedAndTheRestOnRequest) {
+  Exchange exchange;
+  exchange.Answer({.opcode = kReadyToTransfer, .transfer_tag = 5, .offset = 0x10000, .residual = 0x10000});
+  exchange.Answer({.opcode = kScsiResponse, .status = 2}, " \x40sen");
+  ASSERT_EQ(exchange.Run(EFI_EXT_SCSI_DATA_DIRECTION_BIDIRECTIONAL, 32), EFI_SUCCESS);
+  ASSERT_EQ(exchange.target.sent.size(), 16U);
+  EXPECT_EQ(Hex(ByteSpan(exchange.target.sent[0]).first(8)), "0161000007002000");
+  EXPECT_EQ(Hex(ByteSpan(exchange.target.sent[0]).subspan(48, 12)), "000502000000000800110100");
+  for (UINT32 index = 1; index < 16; ++index) {
+    const RequestHeader header = exchange.Sent(index);
+    EXPECT_EQ((std::array<UINT32, 4>{header.flags, header.transfer_tag, header.data.DataSN, header.data.offset}),
+              (std::array<UINT32, 4>{index % 8 == 7 ? kFinal : 0U, index < 8 ? kNoTag : 5,
+                                     index < 8 ? index - 1 : index - 8, index * 8192}));
+  }
+  EXPECT_EQ(std::tuple(exchange.request.TargetStatus, exchange.request.SenseDataLength), std::tuple(2, 3));
+}
+
+TEST(Command, UnsoundUnitsTouchNeitherBufferNorLengths) {
+  const ResponseHeader kCases[] = {
+      {.opcode = kDataIn, .offset = 5},
+      {.opcode = kDataIn, .offset = 0xFFFF'FFFE},
+      {.opcode = kDataIn, .task_tag = 2},
+      {.opcode = kDataIn, .DataSN = 0xFFFF'FFFF},
+      {.opcode = kReadyToTransfer, .offset = 0xFFFF'FF00, .residual = 0x200},
+      {.opcode = kScsiResponse, .flags = 0x08, .offset = 9},
+      {.opcode = kScsiResponse, .flags = 0x16, .offset = 9},
+      {.opcode = kScsiResponse, .StatSN = 0xFFFF'FFFF},
+      {.opcode = 0x3F}};
+  for (const ResponseHeader& header : kCases) {
+    Exchange exchange;
+    exchange.Answer(header, header.opcode == kDataIn ? "data" : "");
+    EXPECT_EQ(exchange.Run(EFI_EXT_SCSI_DATA_DIRECTION_BIDIRECTIONAL), EFI_PROTOCOL_ERROR) << &header - kCases;
+    EXPECT_EQ(std::tuple(exchange.in, exchange.request.InTransferLength), std::tuple("........", 8U));
+  }
+}
+
+TEST(Command, AnOverflowTellsTheNeedAndAClosedWindowSendsNothing) {
+  Exchange exchange;
+  exchange.Answer({.opcode = kScsiResponse, .flags = 0x84, .residual = 100});
+  EXPECT_EQ(exchange.Run(EFI_EXT_SCSI_DATA_DIRECTION_READ), EFI_BAD_BUFFER_SIZE);
+  EXPECT_EQ(exchange.request.InTransferLength, 108U);
+  exchange.connection.CmdSN = 10;
+  EXPECT_EQ(exchange.Run(EFI_EXT_SCSI_DATA_DIRECTION_READ), EFI_NOT_READY);
+  EXPECT_EQ(exchange.target.sent.size(), 1U);
+}
+
+}  // namespace
+}  // namespace diskwire

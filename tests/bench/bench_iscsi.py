@@ -1,0 +1,33 @@
+"""Sequential reads from one tgt: the board over a TAP device, and iscsi-perf over a veth pair without offloads."""
+import re
+import shutil
+
+from harness import BUILD, Row, script_command, seconds
+from support.iscsi import TARGET, Target, configure
+from support.network import Network, can_make_networks
+from support.variables import VariableStore
+
+MEBIBYTES = 256
+NEAR, FAR = "192.168.78.1", "192.168.78.2"
+
+
+def measure(folder):
+    if not can_make_networks():
+        return
+    volume = folder / "volume"
+    volume.mkdir()
+    shutil.copy(BUILD / "test-images/x86_64/DiskUser.efi", volume)
+    configure(VariableStore(folder / "variables"))
+    with Network(folder / "server") as server, Network(folder / "client") as client:
+        server.run("ip", "link", "add", "near", "type", "veth", "peer", "far", "netns", client.namespace)
+        for side, link, address in ((server, "near", NEAR), (client, "far", FAR)):
+            side.run("ip", "address", "add", f"{address}/24", "dev", link)
+            side.run("ip", "link", "set", link, "up")
+            side.run("ethtool", "-K", link, "tx", "off", "rx", "off", "sg", "off", "tso", "off", "gso", "off", "gro", "off")
+        Target(server, size=MEBIBYTES << 20)
+        script = f"connect -r\nFS0:\\DiskUser read {MEBIBYTES}\nexit %lasterror%\n"
+        board = script_command(volume, script, "--variables", folder / "variables", *server.options)
+        ours = MEBIBYTES * 16 / seconds([*server.prefix, *board], runs=3)
+        report = client.run("iscsi-perf", "-m", 1, "-b", 128, "-t", 3, f"iscsi://{NEAR}/{TARGET}/1")
+        theirs = int(re.findall(r"iops average (\d+)", report)[-1])
+        yield Row("iSCSI reads of 64 KiB, one at a time: rate against iscsi-perf", ours / theirs, at_least=0.5)
