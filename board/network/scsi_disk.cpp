@@ -51,7 +51,8 @@ struct Unit {
           .CdbLength = static_cast<UINT8>(cdb.size()),
           .DataDirection = out.empty() ? EFI_EXT_SCSI_DATA_DIRECTION_READ : EFI_EXT_SCSI_DATA_DIRECTION_WRITE,
           .SenseDataLength = sizeof(sense)};
-      if (EFI_ERROR(channel->PassThru(channel, target.data(), lun, &request, nullptr)) || request.HostAdapterStatus != 0) {
+      if (EFI_ERROR(channel->PassThru(channel, target.data(), lun, &request, nullptr)) ||
+          request.HostAdapterStatus != 0) {
         break;
       }
       const bool is_whole = request.InTransferLength == in.size() && request.OutTransferLength == out.size();
@@ -79,7 +80,8 @@ struct Unit {
     TRY(Run(BytesOf(LongCdb{.operation = kServiceActionIn16, .action = kReadCapacity, .length = sizeof(capacity)}),
             MutableBytesOf(capacity)));
     const UINT32 size = capacity.block_size;
-    if (size == 0 || size > kLongestTransfer || capacity.last_block >= UINT64_MAX / size) return Error(EFI_DEVICE_ERROR);
+    if (size == 0 || size > kLongestTransfer || capacity.last_block >= UINT64_MAX / size)
+      return Error(EFI_DEVICE_ERROR);
     return BlockDevice::Geometry{.blocks = capacity.last_block + 1, .block_size = size};
   }
 
@@ -168,7 +170,8 @@ class ScsiDiskDriver final : public Driver {
     Unit unit = {.channel = opened.Get()};
     channels_[controller] = std::move(opened);
     unit.target.fill(UINT8_MAX);
-    for (UINT8* target = unit.target.data(); !EFI_ERROR(unit.channel->GetNextTargetLun(unit.channel, &target, &unit.lun));) {
+    for (UINT8* target = unit.target.data();
+         !EFI_ERROR(unit.channel->GetNextTargetLun(unit.channel, &target, &unit.lun));) {
       Ignore(Attach(controller, unit));
     }
     return {};
@@ -178,7 +181,8 @@ class ScsiDiskDriver final : public Driver {
     const BlockDevice::Geometry geometry = TRY(unit.Measure());
     Owned<EFI_DEVICE_PATH_PROTOCOL> node;
     TRY(unit.channel->BuildDevicePath(unit.channel, unit.target.data(), unit.lun, node.Out()));
-    const DevicePath path = TRY(DevPathAppendNode(TRY(DevPathOfHandle(controller)), TRY(DeviceNodeView::Of(node.Get()))));
+    const DevicePath path =
+        TRY(DevPathAppendNode(TRY(DevPathOfHandle(controller)), TRY(DeviceNodeView::Of(node.Get()))));
     auto disk = std::make_unique<ScsiDisk>(PathBytes(path.bytes()), unit, geometry);
     EFI_HANDLE handle = disk->Install();
     if (handle == nullptr) return Error(EFI_ALREADY_STARTED);

@@ -11,6 +11,7 @@
 namespace board {
 namespace {
 
+constexpr Duration kLull = std::chrono::milliseconds(1);
 constexpr EFI_TCP4_OPTION kDefaults = {.ReceiveBufferSize = 0x20'0000, .SendBufferSize = 0x20'0000, .DataRetries = 6};
 
 template <typename Data>
@@ -186,8 +187,10 @@ class Socket final : public Child {
     if (!ip_) return EFI_NOT_STARTED;
     const auto self = shared_from_this();
     const RaisedTpl raised(TPL_CALLBACK);
+    has_heard_ = false;
     const EFI_STATUS status = ip()->Poll(ip());
     SignalAndDispatch(nullptr);
+    if (!has_heard_) EndBurst();
     return status;
   }
 
@@ -206,7 +209,8 @@ class Socket final : public Child {
   }
 
   bool ServeOne() {
-    const auto ready = std::ranges::find_if(requests_, [this](const Request& request) { return IsReady(request.kind); });
+    const auto ready =
+        std::ranges::find_if(requests_, [this](const Request& request) { return IsReady(request.kind); });
     if (ready == requests_.end()) return false;
     const Request request = *ready;
     requests_.erase(ready);
@@ -242,7 +246,8 @@ class Socket final : public Child {
     packet.RxData->UrgentFlag = false;
     packet.RxData->DataLength = 0;
     for (auto& piece : FragmentsOf(*packet.RxData)) {
-      piece.FragmentLength = static_cast<UINT32>(connection->Read(MutableBytesAt(piece.FragmentBuffer, piece.FragmentLength)));
+      piece.FragmentLength =
+          static_cast<UINT32>(connection->Read(MutableBytesAt(piece.FragmentBuffer, piece.FragmentLength)));
       packet.RxData->DataLength += piece.FragmentLength;
     }
     return EFI_SUCCESS;
@@ -289,7 +294,19 @@ class Socket final : public Child {
     for (const auto& piece : FragmentsOf(data)) segment.Add(BytesAt(piece.FragmentBuffer, piece.FragmentLength));
     gBS->SignalEvent(data.RecycleSignal);
     Drive([&](TcpConnection& connection) { connection.OnSegment(source, destination, segment.View()); });
+    has_heard_ = true;
+    // For a user who doesn't poll.
+    if (connection_ && connection_->IsInBurst() && !std::exchange(awaits_lull_, true)) on_lull_.RunAfter(kLull);
     if (ip_) ip()->Receive(ip(), &reception_);
+  }
+
+  void EndBurst() {
+    if (const auto connection = connection_) connection->AcknowledgeBurst();
+  }
+
+  void OnLull() {
+    awaits_lull_ = false;
+    EndBurst();
   }
 
   // The deadline moves with every acknowledgement, and the timer only catches up here.
@@ -310,8 +327,11 @@ class Socket final : public Child {
   std::deque<Request> requests_;
   bool is_serving_ = false;
   bool is_timed_ = false;
+  bool has_heard_ = false;
+  bool awaits_lull_ = false;
   std::list<Transmission> transmissions_;
   Task on_timer_{[this] { OnTimer(); }};
+  Task on_lull_{[this] { OnLull(); }};
   Task on_segment_{[this] { OnSegment(); }};
   EFI_IP4_COMPLETION_TOKEN reception_{.Event = on_segment_.event()};
   std::unique_ptr<Client<EFI_IP4_PROTOCOL>> ip_;

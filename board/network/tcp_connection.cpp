@@ -22,6 +22,7 @@ constexpr UINT8 kOurScale = 6;
 constexpr UINT8 kLargestScale = 14;
 constexpr Duration kFirstTimeout = 250ms;
 constexpr UINT32 kMostDoublings = 6;
+constexpr size_t kLongestBurst = 64;
 
 }  // namespace
 
@@ -65,6 +66,7 @@ EFI_TCP4_CONNECTION_STATE TcpConnection::State() const {
 void TcpConnection::Send(UINT8 flags, UINT32 sequence, ByteSpan data, ByteSpan options) {
   const auto window = static_cast<UINT16>(std::min<size_t>(ReceiveWindow() >> receive_scale_, UINT16_MAX));
   announced_window_ = size_t{window} << receive_scale_;
+  unanswered_ = 0;
   const Header header = {.from_port = local_.port,
                          .to_port = remote_.port,
                          .sequence = sequence,
@@ -87,13 +89,17 @@ void TcpConnection::Watch() {
 void TcpConnection::Open() { SendSyn(); }
 
 void TcpConnection::SendSyn() {
-  constexpr UINT8 kOptions[] = {kSegmentSize, 4, kOurSegmentSize >> 8, kOurSegmentSize & 0xFF, kNoOperation,
-                                kWindowScale, 3, kOurScale};
+  constexpr UINT8 kOptions[] = {
+      kSegmentSize, 4, kOurSegmentSize >> 8, kOurSegmentSize & 0xFF, kNoOperation, kWindowScale, 3, kOurScale};
   Watch();
   Send(kSyn, oldest_, {}, kOptions);
 }
 
 void TcpConnection::Acknowledge() { Send(kAck, oldest_ + static_cast<UINT32>(farthest_)); }
+
+void TcpConnection::AcknowledgeBurst() {
+  if (IsInBurst() && failure_ == EFI_SUCCESS) Acknowledge();
+}
 
 // After a timeout one byte goes even into a closed window, so that its opening can't be missed.
 void TcpConnection::Flush() {
@@ -212,6 +218,8 @@ void TcpConnection::OnData(const Header& header, ByteSpan data) {
     received_.Add(data.subspan(repeated, taken));
     has_peer_finished_ = header.Has(kFin) && taken == fresh;
     expected_ += static_cast<UINT32>(taken) + (has_peer_finished_ ? 1 : 0);
+    const bool is_plain = taken == data.size() && !header.Has(kFin) && !header.Has(kPush);
+    if (is_plain && ++unanswered_ < kLongestBurst) return;
   } else if (data.empty() && !header.Has(kFin) && repeated != 1) {
     // Only a probe asks for an answer; to answer mere acknowledgements would never end.
     return;

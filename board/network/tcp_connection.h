@@ -1,4 +1,4 @@
-// One TCP connection (RFC 9293) that this side has opened. It acknowledges at once, takes segments only in order, and
+// One TCP connection (RFC 9293) that this side has opened. It takes segments only in order, and
 // after a loss sends everything again from there. It keeps no urgent data and has no congestion window.
 #pragma once
 
@@ -47,6 +47,9 @@ class TcpConnection {
   void Abort();
 
   void OnSegment(Ip4Address source, Ip4Address destination, ByteSpan segment);
+  // Segments in the midst of a burst are acknowledged together. Call this as soon as no further one is waiting.
+  void AcknowledgeBurst();
+  bool IsInBurst() const { return unanswered_ != 0; }
   // When something sent is taken for lost, unless its acknowledgement comes first.
   std::optional<Duration> Deadline() const { return deadline_; }
   void OnDeadline();
@@ -99,6 +102,7 @@ class TcpConnection {
   UINT32 expected_ = 0;
   UINT8 receive_scale_ = 0;
   size_t announced_window_ = 0;
+  size_t unanswered_ = 0;
   ByteQueue received_;
 };
 

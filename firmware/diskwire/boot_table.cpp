@@ -159,18 +159,20 @@ class TableWriter {
     const ISCSI_NIC_CHAP_SETTINGS& chap = port.account.AuthConfig;
     const bool has_chap = chap.CHAPType != kNoChap;
     const bool is_mutual = chap.CHAPType == kMutualChap;
-    return Add(TargetStructure{
-        .header = {.id = kTarget, .length = sizeof(TargetStructure), .index = index, .flags = FlagsIf(port.is_logged_in)},
-        .address = settings.TargetIp,
-        .port = settings.TargetPort,
-        .lun = settings.BootLun,
-        .chap_type = chap.CHAPType,
-        .nic_index = index,
-        .name = TRY(IbftHeapPut(settings.TargetName.View())),
-        .chap_name = TRY(IbftHeapPut(chap.CHAPName.View(), has_chap)),
-        .chap_secret = TRY(IbftHeapPut(chap.CHAPSecret.View(), has_chap)),
-        .reverse_chap_name = TRY(IbftHeapPut(chap.ReverseChapName.View(), is_mutual)),
-        .reverse_chap_secret = TRY(IbftHeapPut(chap.ReverseChapSecret.View(), is_mutual))});
+    return Add(TargetStructure{.header = {.id = kTarget,
+                                          .length = sizeof(TargetStructure),
+                                          .index = index,
+                                          .flags = FlagsIf(port.is_logged_in)},
+                               .address = settings.TargetIp,
+                               .port = settings.TargetPort,
+                               .lun = settings.BootLun,
+                               .chap_type = chap.CHAPType,
+                               .nic_index = index,
+                               .name = TRY(IbftHeapPut(settings.TargetName.View())),
+                               .chap_name = TRY(IbftHeapPut(chap.CHAPName.View(), has_chap)),
+                               .chap_secret = TRY(IbftHeapPut(chap.CHAPSecret.View(), has_chap)),
+                               .reverse_chap_name = TRY(IbftHeapPut(chap.ReverseChapName.View(), is_mutual)),
+                               .reverse_chap_secret = TRY(IbftHeapPut(chap.ReverseChapSecret.View(), is_mutual))});
   }
 
   static UINT8 FlagsIf(bool is_valid, UINT8 flags = kValidAndSelected) { return is_valid ? flags : 0; }

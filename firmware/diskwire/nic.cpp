@@ -6,8 +6,8 @@ namespace diskwire {
 
 Result<IScsiNicPrivate*> IScsiNicPrivate::IScsiPrivateCreate(EFI_HANDLE nic) {
   Owned<IScsiNicPrivate> record = TRY(Make<IScsiNicPrivate>(nic));
-  record->exit_boot_ = TRY(Event::Calling<&IScsiNicPrivate::IScsiOnExitBoot>(*record, TPL_CALLBACK, 0,
-                                                                             &EFI_EVENT_GROUP_EXIT_BOOT_SERVICES));
+  record->exit_boot_ = TRY(
+      Event::Calling<&IScsiNicPrivate::IScsiOnExitBoot>(*record, TPL_CALLBACK, 0, &EFI_EVENT_GROUP_EXIT_BOOT_SERVICES));
   record->pass_thru_ = TRY(InstallProtocol<EFI_EXT_SCSI_PASS_THRU_PROTOCOL>(nullptr, record->channel_));
   record->marker_ = TRY(Service<EFI_TCP4_PROTOCOL>::Open(nic, EFI_OPEN_PROTOCOL_BY_DRIVER));
   record->tag_ = TRY(InstallProtocol(nic, *record));

@@ -63,7 +63,8 @@ void Acpi::PowerOff() {
 }
 
 Result<void> Acpi::Install(const void* table, UINTN size, UINTN* key) {
-  if (table == nullptr || key == nullptr || size < sizeof(Header) || static_cast<const Header*>(table)->Length != size) {
+  if (table == nullptr || key == nullptr || size < sizeof(Header) ||
+      static_cast<const Header*>(table)->Length != size) {
     return Error(EFI_INVALID_PARAMETER);
   }
   if (tables_.size() == kMostTables) return Error(EFI_OUT_OF_RESOURCES);

@@ -18,11 +18,10 @@ constexpr int kMostFramesPerFetch = 64;
 constexpr UINT32 kFilters = EFI_SIMPLE_NETWORK_RECEIVE_UNICAST | EFI_SIMPLE_NETWORK_RECEIVE_BROADCAST |
                             EFI_SIMPLE_NETWORK_RECEIVE_PROMISCUOUS | EFI_SIMPLE_NETWORK_RECEIVE_PROMISCUOUS_MULTICAST;
 
-PathBytes CardPath(UINT8 index, const Mac& address) {
+PathBytes SlotPath(UINT8 device) {
   return PathBytes()
       .Then(ACPI_DEVICE_PATH, ACPI_DP, ACPI_HID_DEVICE_PATH{{}, kRootBridgeId, 0})
-      .Then(HARDWARE_DEVICE_PATH, HW_PCI_DP, PCI_DEVICE_PATH{{}, 0, static_cast<UINT8>(kFirstPciDevice + index)})
-      .Then(MESSAGING_DEVICE_PATH, MSG_MAC_ADDR_DP, MAC_ADDR_DEVICE_PATH{{}, address.Padded(), kEthernetHardware});
+      .Then(HARDWARE_DEVICE_PATH, HW_PCI_DP, PCI_DEVICE_PATH{{}, 0, device});
 }
 
 }  // namespace
@@ -30,7 +29,10 @@ PathBytes CardPath(UINT8 index, const Mac& address) {
 NetworkAdapter::NetworkAdapter(std::unique_ptr<Wire> wire, UINT8 index)
     : wire_(std::move(wire)),
       address_{{0x02, 0x56, 0x58, 0, 0, static_cast<UINT8>(index + 1)}},
-      path_(CardPath(index, address_)),
+      pci_device_(static_cast<UINT8>(kFirstPciDevice + index)),
+      pci_path_(SlotPath(pci_device_)),
+      path_(pci_path_.Then(MESSAGING_DEVICE_PATH, MSG_MAC_ADDR_DP,
+                           MAC_ADDR_DEVICE_PATH{{}, address_.Padded(), kEthernetHardware})),
       protocol_{{.Revision = EFI_SIMPLE_NETWORK_PROTOCOL_REVISION,
                  .Start = Member<&NetworkAdapter::Start>::Call,
                  .Stop = Member<&NetworkAdapter::Stop>::Call,
@@ -45,6 +47,9 @@ NetworkAdapter::NetworkAdapter(std::unique_ptr<Wire> wire, UINT8 index)
                  .Mode = &mode_},
                 this} {
   Decline(protocol_.StationAddress, protocol_.Statistics, protocol_.NvData);
+  Decline(pci_.PollMem, pci_.PollIo, pci_.Mem.Read, pci_.Mem.Write, pci_.Io.Read, pci_.Io.Write, pci_.Pci.Read,
+          pci_.Pci.Write, pci_.CopyMem, pci_.Map, pci_.Unmap, pci_.AllocateBuffer, pci_.FreeBuffer, pci_.Flush,
+          pci_.Attributes, pci_.GetBarAttributes, pci_.SetBarAttributes);
 }
 
 void NetworkAdapter::PowerOn() {
@@ -65,6 +70,16 @@ void NetworkAdapter::PowerOn() {
   gBS->CreateEvent(EVT_NOTIFY_WAIT, TPL_NOTIFY, OnWait, this, &protocol_.WaitForPacket);
   gBS->InstallMultipleProtocolInterfaces(&handle_, &EFI_DEVICE_PATH_PROTOCOL_GUID, path_.get(),
                                          &EFI_SIMPLE_NETWORK_PROTOCOL_GUID, protocol_.get(), nullptr);
+  EFI_HANDLE slot = nullptr;
+  gBS->InstallMultipleProtocolInterfaces(&slot, &EFI_DEVICE_PATH_PROTOCOL_GUID, pci_path_.get(),
+                                         &EFI_PCI_IO_PROTOCOL_GUID, pci_.get(), nullptr);
+}
+
+EFI_STATUS NetworkAdapter::GetLocation(UINTN* segment, UINTN* bus, UINTN* device, UINTN* function) {
+  if (segment == nullptr || bus == nullptr || device == nullptr || function == nullptr) return EFI_INVALID_PARAMETER;
+  *segment = *bus = *function = 0;
+  *device = pci_device_;
+  return EFI_SUCCESS;
 }
 
 void NetworkAdapter::Poll() {

@@ -7,6 +7,7 @@
 #include "board/core/served.h"
 #include "board/devices/network/ethernet.h"
 #include "board/devices/network/wire.h"
+#include "uefi/pci_io.h"
 #include "uefi/simple_network.h"
 
 namespace board {
@@ -40,6 +41,8 @@ class NetworkAdapter final : public Device {
   Result<void> Receive(UINTN* header_size, UINTN* size, void* buffer, EFI_MAC_ADDRESS* source,
                        EFI_MAC_ADDRESS* destination, UINT16* type);
 
+  EFI_STATUS GetLocation(UINTN* segment, UINTN* bus, UINTN* device, UINTN* function);
+
   static void EFIAPI OnWait(EFI_EVENT event, void* self);
   Result<void> CheckRunning() const;
   bool Accepts(const Mac& destination) const;
@@ -48,6 +51,10 @@ class NetworkAdapter final : public Device {
 
   std::unique_ptr<Wire> wire_;
   Mac address_;
+  UINT8 pci_device_;
+  PathBytes pci_path_;
+  // It only tells where the card is.
+  Served<EFI_PCI_IO_PROTOCOL, NetworkAdapter> pci_{{.GetLocation = Member<&NetworkAdapter::GetLocation>::Call}, this};
   PathBytes path_;
   EFI_HANDLE handle_ = nullptr;
   EFI_EVENT interrupt_ = nullptr;

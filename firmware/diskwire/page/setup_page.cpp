@@ -92,7 +92,8 @@ Result<void> IScsiSetupFormInfo::IScsiUpdatePortList() {
   EFI_QUESTION_ID key = kFirstPortKey;
   for (const Owned<IScsiPortEntry>& port : ports_) {
     const EFI_STRING_ID title = TRY(port_texts_.Add(TRY(Format(u"Port %s", port->MacString))));
-    const EFI_STRING_ID help = TRY(port_texts_.Add(TRY(Format(u"Set the iSCSI parameters on port %s", port->MacString))));
+    const EFI_STRING_ID help =
+        TRY(port_texts_.Add(TRY(Format(u"Set the iSCSI parameters on port %s", port->MacString))));
     HiiOpCodeAddGoto(list, kPortForm, {.id = key++, .prompt = title, .help = help, .flags = EFI_IFR_FLAG_CALLBACK});
   }
   return ReplaceBetweenLabels(kMainForm, kPortsLabel, list);

@@ -68,7 +68,8 @@ Result<void> IScsiTcpChannel::Send(std::initializer_list<ByteSpan> pieces) {
   for (const ByteSpan piece : pieces) {
     if (piece.empty()) continue;
     const EFI_FRAGMENT_DATA fragment = {static_cast<UINT32>(piece.size()), const_cast<UINT8*>(piece.data())};
-    (data.FragmentCount == 0 ? data.FragmentTable[0] : transmission.further_fragments[data.FragmentCount - 1]) = fragment;
+    (data.FragmentCount == 0 ? data.FragmentTable[0] : transmission.further_fragments[data.FragmentCount - 1]) =
+        fragment;
     ++data.FragmentCount;
     data.DataLength += fragment.FragmentLength;
   }

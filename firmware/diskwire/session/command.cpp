@@ -62,14 +62,13 @@ class IScsiTaskBlock {
     const size_t immediate = agreed.ImmediateData ? std::min<size_t>(first_burst, agreed.MaxRecvDataSegmentLength) : 0;
     const size_t unsolicited = agreed.InitialR2T ? 0 : first_burst - immediate;
 
-    RequestHeader header = {
-        .opcode = kScsiCommand,
-        .flags = static_cast<UINT8>((unsolicited == 0 ? kFinal : 0) | (Reads() ? kReads : 0) |
-                                    (Writes() ? kWrites : 0) | kSimpleTask),
-        .lun = lun_,
-        .task_tag = tag_,
-        .expected_length = Writes() ? request_.OutTransferLength : request_.InTransferLength,
-        .CmdSN = connection_.CmdSN++};
+    RequestHeader header = {.opcode = kScsiCommand,
+                            .flags = static_cast<UINT8>((unsolicited == 0 ? kFinal : 0) | (Reads() ? kReads : 0) |
+                                                        (Writes() ? kWrites : 0) | kSimpleTask),
+                            .lun = lun_,
+                            .task_tag = tag_,
+                            .expected_length = Writes() ? request_.OutTransferLength : request_.InTransferLength,
+                            .CmdSN = connection_.CmdSN++};
     const ByteSpan cdb = BytesAt(request_.Cdb, request_.CdbLength);
     const size_t in_header = std::min(cdb.size(), sizeof(header.cdb));
     std::ranges::copy(cdb.first(in_header), header.cdb);

@@ -14,8 +14,8 @@ Result<void> IScsiConnRecord::SendPdu(RequestHeader header, ByteSpan data, ByteS
                     .data_high = static_cast<UINT8>(data.size() >> 16),
                     .data_low = static_cast<UINT16>(data.size())};
   header.ExpStatSN = ExpStatSN;
-  return stream.Send({BytesAt(&header, sizeof(header)), additional_headers, data,
-                      BytesAt(kZeros, PaddingFor(data.size()))});
+  return stream.Send(
+      {BytesAt(&header, sizeof(header)), additional_headers, data, BytesAt(kZeros, PaddingFor(data.size()))});
 }
 
 Result<ResponseHeader> IScsiConnRecord::ReadHeader(UINT64 patience) const {

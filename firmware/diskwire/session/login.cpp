@@ -141,7 +141,8 @@ class Login {
   }
 
   bool FitsRequest(const ResponseHeader& response) const {
-    const bool may_transit = transit_asked_ && !response.Has(kContinue) && (response.flags & kStageBits) == WantedStage();
+    const bool may_transit =
+        transit_asked_ && !response.Has(kContinue) && (response.flags & kStageBits) == WantedStage();
     return (response.flags >> kCurrentStageShift & kStageBits) == stage_ && (may_transit || !response.Has(kTransit)) &&
            response.session.isid == account_.Settings.IsId && response.task_tag == connection_.InitiatorTaskTag;
   }

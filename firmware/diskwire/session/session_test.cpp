@@ -40,7 +40,8 @@ struct Exchange {
 
   EFI_STATUS LogIn() { return IScsiConnLoginRun(connection, account, false).Status(); }
   EFI_STATUS Run(UINT8 direction, UINT8 cdb_length = 6) {
-    request = {0, in.data(), out.data(), sense, cdb, 8, static_cast<UINT32>(out.size()), cdb_length, direction, 9, 9, 4};
+    request = {0,          in.data(), out.data(), sense, cdb, 8, static_cast<UINT32>(out.size()),
+               cdb_length, direction, 9,          9,     4};
     return IScsiRunCommand(connection, {}, request).Status();
   }
   RequestHeader Sent(size_t index) const { return *ReadAt<RequestHeader>(target.sent.at(index)); }
@@ -78,21 +79,21 @@ TEST(Login, WaitsForTheTargetAndGathersItsPieces) {
   ASSERT_EQ(exchange.LogIn(), EFI_SUCCESS);
   for (const size_t without_keys : {1, 3}) EXPECT_EQ(exchange.target.sent[without_keys].size(), sizeof(RequestHeader));
   const SessionValues& values = exchange.connection.values;
-  EXPECT_EQ(std::tuple(values.MaxBurstLength, values.FirstBurstLength, values.DefaultTime2Wait, values.DefaultTime2Retain),
-            std::tuple(1000U, 65536U, 5U, 5U));
+  EXPECT_EQ(
+      std::tuple(values.MaxBurstLength, values.FirstBurstLength, values.DefaultTime2Wait, values.DefaultTime2Retain),
+      std::tuple(1000U, 65536U, 5U, 5U));
   EXPECT_EQ(exchange.connection.TargetPortalGroupTag, 7);
 }
 
 TEST(Login, RefusesTermsThatCannotBeKept) {
-  const std::pair<std::string, const char*> kChanges[] = {
-      {"HeaderDigest=None", "HeaderDigest=CRC32"},
-      {"MaxConnections=1 ", ""},
-      {"Level=0", "Level=3"},
-      {"Wait=5", "Wait=3601"},
-      {"Length=1000", "Length=99999999999999999999999"},
-      {"R2T=1", "R2T=1 MaxRecvDataSegmentLength=0"},
-      {"R2T=1", "R2T=1 Unheard=Yes"},
-      {"R2T=1 ", "R2T=1"}};
+  const std::pair<std::string, const char*> kChanges[] = {{"HeaderDigest=None", "HeaderDigest=CRC32"},
+                                                          {"MaxConnections=1 ", ""},
+                                                          {"Level=0", "Level=3"},
+                                                          {"Wait=5", "Wait=3601"},
+                                                          {"Length=1000", "Length=99999999999999999999999"},
+                                                          {"R2T=1", "R2T=1 MaxRecvDataSegmentLength=0"},
+                                                          {"R2T=1", "R2T=1 Unheard=Yes"},
+                                                          {"R2T=1 ", "R2T=1"}};
   for (const auto& [from, to] : kChanges) {
     Exchange exchange;
     exchange.AnswerLogin(kLeavesSecurity, kGreeting);
@@ -116,8 +117,9 @@ TEST(Login, ARedirectionTakesTheFirstUsableAddress) {
   Exchange exchange;
   ResponseHeader header = {.opcode = kLoginResponse};
   header.status_class = 1;
-  exchange.Answer(header, "TargetAddress=host:1 TargetAddress=1.1.1.1,1 TargetAddress=1.1.1.1:65536 "
-                          "TargetAddress=10.0.0.9:3261,1 ");
+  exchange.Answer(header,
+                  "TargetAddress=host:1 TargetAddress=1.1.1.1,1 TargetAddress=1.1.1.1:65536 "
+                  "TargetAddress=10.0.0.9:3261,1 ");
   ASSERT_EQ(exchange.LogIn(), EFI_MEDIA_CHANGED);
   EXPECT_EQ(Ip4Address(exchange.account.Settings.TargetIp), Ip4Address(10, 0, 0, 9));
   EXPECT_EQ(+exchange.account.Settings.TargetPort, 3261);
@@ -131,8 +133,9 @@ TEST(Command, AReadPassesOverNewsAndSendsNoData) {
   exchange.Answer({.opcode = kDataIn, .flags = 0x83, .StatSN = 1, .DataSN = 1, .offset = 3, .residual = 3}, "de");
   ASSERT_EQ(exchange.Run(EFI_EXT_SCSI_DATA_DIRECTION_READ), EFI_SUCCESS);
   EXPECT_EQ(exchange.in, "abcde...");
-  EXPECT_EQ(std::tuple(exchange.request.InTransferLength, exchange.request.TargetStatus, exchange.request.SenseDataLength),
-            std::tuple(5U, 0, 0));
+  EXPECT_EQ(
+      std::tuple(exchange.request.InTransferLength, exchange.request.TargetStatus, exchange.request.SenseDataLength),
+      std::tuple(5U, 0, 0));
   EXPECT_EQ(exchange.target.sent, std::vector(1, exchange.target.sent[0]));
   EXPECT_EQ(exchange.target.sent[0].size(), sizeof(RequestHeader));
 }
@@ -155,16 +158,15 @@ TEST(Command, AWriteSendsItsFirstBurstUnaskedAndTheRestOnRequest) {
 }
 
 TEST(Command, UnsoundUnitsTouchNeitherBufferNorLengths) {
-  const ResponseHeader kCases[] = {
-      {.opcode = kDataIn, .offset = 5},
-      {.opcode = kDataIn, .offset = 0xFFFF'FFFE},
-      {.opcode = kDataIn, .task_tag = 2},
-      {.opcode = kDataIn, .DataSN = 0xFFFF'FFFF},
-      {.opcode = kReadyToTransfer, .offset = 0xFFFF'FF00, .residual = 0x200},
-      {.opcode = kScsiResponse, .flags = 0x08, .offset = 9},
-      {.opcode = kScsiResponse, .flags = 0x16, .offset = 9},
-      {.opcode = kScsiResponse, .StatSN = 0xFFFF'FFFF},
-      {.opcode = 0x3F}};
+  const ResponseHeader kCases[] = {{.opcode = kDataIn, .offset = 5},
+                                   {.opcode = kDataIn, .offset = 0xFFFF'FFFE},
+                                   {.opcode = kDataIn, .task_tag = 2},
+                                   {.opcode = kDataIn, .DataSN = 0xFFFF'FFFF},
+                                   {.opcode = kReadyToTransfer, .offset = 0xFFFF'FF00, .residual = 0x200},
+                                   {.opcode = kScsiResponse, .flags = 0x08, .offset = 9},
+                                   {.opcode = kScsiResponse, .flags = 0x16, .offset = 9},
+                                   {.opcode = kScsiResponse, .StatSN = 0xFFFF'FFFF},
+                                   {.opcode = 0x3F}};
   for (const ResponseHeader& header : kCases) {
     Exchange exchange;
     exchange.Answer(header, header.opcode == kDataIn ? "data" : "");

@@ -9,12 +9,15 @@ namespace {
 
 TEST(TextForms, LunsAddressesAndNames) {
   for (const auto& [typed, shown] : {std::pair{"4752-3A4F-6b7e-2F99", u"4752-3A4F-6B7E-2F99"},
-                                     {"0-0-1", u"0-0-1"}, {"04-10-0", u"4-10"}, {"0", u"0"}}) {
+                                     {"0-0-1", u"0-0-1"},
+                                     {"04-10-0", u"4-10"},
+                                     {"0", u"0"}}) {
     EXPECT_TRUE(*IScsiLunToText(*IScsiLunFromText(typed)) == shown) << typed;
   }
   for (const char* text : {"-1", "1--2", "12345", "1-2-3-4-5", "x"}) EXPECT_FALSE(IScsiLunFromText(text)) << text;
   EXPECT_EQ(*IScsiIp4FromText("10..2.3."), Ip4Address(10, 0, 2, 3));
-  for (const char* text : {"10.1.2", "10.1.2.3.4", "10.1.2.256", "10.1.2.x"}) EXPECT_FALSE(IScsiIp4FromText(text)) << text;
+  for (const char* text : {"10.1.2", "10.1.2.3.4", "10.1.2.256", "10.1.2.x"})
+    EXPECT_FALSE(IScsiIp4FromText(text)) << text;
   constexpr UINT8 kMac[] = {0x00, 0xAB};
   EXPECT_TRUE(*IScsiMacToText(kMac, 10) == u"00-AB\\000a");
 }
