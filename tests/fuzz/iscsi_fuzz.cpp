@@ -1,11 +1,14 @@
 // The first byte chooses what the rest is: a target's side of a login or of a command, or a root path.
 
+#include "board/core/calendar.h"
+#include "board/core/machine.h"
 #include "diskwire/settings/text_forms.h"
 #include "tests/support/iscsi_script.h"
 
 using namespace diskwire;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  [[maybe_unused]] static const auto& clock = board::AddDevice<board::RealTimeClock>();
   if (size == 0) return 0;
   const UINT8 kind = data[0] / 3 % 3;
   const UINT8 variant = data[0] % 3;

@@ -171,7 +171,8 @@ def test_lease_and_file_from_dnsmasq_while_frames_are_lost(board, network, tmp_p
         chain from_board { type filter hook input priority 0; meta l4proto udp numgen inc mod 17 == 0 counter drop; }
         chain back { type filter hook postrouting priority 0; udp length > 500 numgen inc mod 19 == 5 counter drop; }
     }\n""")
-    run = board.script(f"{DHCP}\ntftp -t 1 {HOST} f\nifconfig -l")
+    # dnsmasq repeats a lost block in its own time, which the fast clock would not wait for.
+    run = board.script(f"{DHCP}\ntftp -t 1 {HOST} f\nifconfig -l", fast_clock=False)
     assert setting(run.text, "ipv4 address") == LEASE
     assert board.read("f") == noise(20_000)
     assert "packets 0 " not in network.run("nft", "list", "ruleset")

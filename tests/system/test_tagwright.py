@@ -83,7 +83,7 @@ def test_only_a_hundred_vlans_are_listed(board):
 def test_visits_do_not_grow_memory(board):
     def peaks_after(visits):
         board.variables["OsIndications"] = struct.pack("<Q", 1)
-        run = board.boot(Key.DOWN * 3 + Key.ENTER * 4 + (Key.ENTER + Key.ESC) * visits)
+        run = board.boot(Key.DOWN * 3 + Key.ENTER + Key.DOWN + Key.ENTER * 3 + (Key.ENTER + Key.ESC) * visits)
         assert run.text.count("Configured VLAN List") == visits
         return {record["image"]: record["peak_pool_bytes"] for record in board.usage
                 if record["image"] in ("Formview", "Tagwright")}
