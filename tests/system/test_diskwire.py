@@ -168,6 +168,28 @@ def test_reconnecting_and_unloading_leave_nothing_behind(board, network):
     screen.wait_for_exit()
 
 
+@pytest.mark.parametrize("action, pattern, returns", [
+    ("disconnect", r"(\w+): TCPv4\b", True),
+    ("disconnect", r"(\w+): DevicePath.*\s+TCPv4\b", True),
+    ("unload -n", r"(\w+): DriverBinding ImageDevicePath.*745CBB015FFF", False),
+], ids=["marker", "connection", "ip4_driver"])
+def test_what_a_session_stands_on_can_be_taken_away(board, network, action, pattern, returns):
+    Target(network)
+    configure(board.variables)
+    screen = board.terminal(fast_clock=False, size=(200, 100))
+    for line in "connect -r", "dh":
+        screen.command(line)
+    handle = re.search(pattern, screen.text)[1]
+    for line in "cls", f"{action} {handle}", "map -r":
+        screen.command(line)
+    assert "Result Success" in screen and "iSCSI(" not in screen
+    for line in "connect -r", "map -r", "dblk blk2 0 1":
+        screen.command(line)
+    assert ("the first sector" in screen) == returns
+    screen.send("exit\r")
+    screen.wait_for_exit()
+
+
 def test_the_setup_page_stores_what_is_typed_and_shows_no_secret(board, network):
     Target(network, accounts=(OURS, THEIRS))
     gone = "AA-BB", CONNECTION[1]
