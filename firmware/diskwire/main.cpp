@@ -1,6 +1,7 @@
 // Diskwire: an iSCSI initiator on every network interface that has TCP.
 
 #include "diskwire/boot_table.h"
+#include "diskwire/component_name.h"
 #include "diskwire/nic.h"
 #include "diskwire/page/setup_page.h"
 #include "diskwire/settings/initiator_name.h"
@@ -75,7 +76,7 @@ Result<void> IScsiDriverEntry() {
   Owned<Installation> installation = TRY(Make<Installation>());
   installation->initiator_name = TRY(InstallProtocol(gImageHandle, gInitiatorName));
   TRY(installation->page.Install());
-  TRY(InstallDriverBindingWithNames(gImageHandle, gBinding, gImageHandle));
+  TRY(InstallDriverBindingWithNames(gImageHandle, gBinding, gImageHandle, &gComponentName, &gComponentName2));
   gInstallation = installation.Release();
   return {};
 }
@@ -84,7 +85,7 @@ Result<void> IScsiDriverUnload() {
   for (IScsiNicPrivate* record : TRY(StartedNics())) TRY(StopOnNic(*record));
   TRY(gInstallation->page.Remove());
   TRY(gInstallation->initiator_name.Uninstall());
-  TRY(gBS->UninstallProtocolInterface(gImageHandle, &Binding::kGuid, &gBinding));
+  TRY(NetDriverUnloadDefault(gImageHandle));
   Owned<Installation>(std::exchange(gInstallation, nullptr)).Reset();
   return {};
 }

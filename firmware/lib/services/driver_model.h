@@ -91,6 +91,17 @@ Result<void> NameTableAdd(const CHAR8* language, AsciiView supported, NameTable&
                           LanguageCodes codes);
 inline void NameTableFree(NameTable& table) { table = {}; }
 
+// Answers either version of the component name protocol with a text that exists only in English.
+template <typename Protocol>
+EFI_STATUS GiveEnglishName(const Protocol& self, const CHAR8* language, const CHAR16* text, const CHAR16** name) {
+  if (name == nullptr) return EFI_INVALID_PARAMETER;
+  const NAME_STRING_ENTRY table[] = {{"eng;en", text}};
+  const auto codes =
+      std::same_as<Protocol, EFI_COMPONENT_NAME_PROTOCOL> ? LanguageCodes::kIso639 : LanguageCodes::kRfc4646;
+  *name = TRY(NameTableLookup(language, self.SupportedLanguages, table, codes));
+  return EFI_SUCCESS;
+}
+
 // Whether both start with the same three letters.
 bool Iso639CodeEqual(AsciiView first, AsciiView second);
 

@@ -1,0 +1,34 @@
+#include "diskwire/component_name.h"
+
+#include "diskwire/nic.h"
+#include "lib/base/format.h"
+#include "lib/services/driver_model.h"
+
+namespace diskwire {
+namespace {
+
+// The caller borrows it until the next call.
+constinit CHAR16 channel_name[128] = {};
+
+template <typename Protocol>
+EFI_STATUS EFIAPI GetDriverName(Protocol* self, const CHAR8* language, const CHAR16** name) {
+  return GiveEnglishName(*self, language, u"iSCSI Driver", name);
+}
+
+template <typename Protocol>
+EFI_STATUS EFIAPI GetControllerName(Protocol* self, EFI_HANDLE /*controller*/, EFI_HANDLE child, const CHAR8* language,
+                                    const CHAR16** name) {
+  for (const IScsiNicPrivate* record : TRY(StartedNics())) {
+    if (record->ChannelHandle() != child) continue;
+    StrFormat(channel_name, u"iSCSI IPv4 (MacString=%s)", TRY(MacStringOf(record->Nic())));
+    return GiveEnglishName(*self, language, channel_name, name);
+  }
+  return EFI_UNSUPPORTED;
+}
+
+}  // namespace
+
+constinit EFI_COMPONENT_NAME_PROTOCOL gComponentName = {GetDriverName, GetControllerName, "eng"};
+constinit EFI_COMPONENT_NAME2_PROTOCOL gComponentName2 = {GetDriverName, GetControllerName, "en"};
+
+}  // namespace diskwire
