@@ -42,6 +42,7 @@ class Socket final : public Child {
   void Reset() override {
     if (connection_) connection_->Abort();
     ip_.reset();
+    is_deaf_ = false;
     on_segment_.Cancel();
     connection_.reset();
     path_protocol_ = {};
@@ -188,6 +189,7 @@ class Socket final : public Child {
     const auto self = shared_from_this();
     const RaisedTpl raised(TPL_CALLBACK);
     has_heard_ = false;
+    if (is_deaf_) Listen();
     const EFI_STATUS status = ip()->Poll(ip());
     SignalAndDispatch(nullptr);
     if (!has_heard_) EndBurst();
@@ -297,8 +299,11 @@ class Socket final : public Child {
     has_heard_ = true;
     // For a user who doesn't poll.
     if (connection_ && connection_->IsInBurst() && !std::exchange(awaits_lull_, true)) on_lull_.RunAfter(kLull);
-    if (ip_) ip()->Receive(ip(), &reception_);
+    Listen();
   }
+
+  // The driver may lack the memory, and then the next poll tries again.
+  void Listen() { is_deaf_ = ip_ && EFI_ERROR(ip()->Receive(ip(), &reception_)); }
 
   void EndBurst() {
     if (const auto connection = connection_) connection->AcknowledgeBurst();
@@ -328,6 +333,7 @@ class Socket final : public Child {
   bool is_serving_ = false;
   bool is_timed_ = false;
   bool has_heard_ = false;
+  bool is_deaf_ = false;
   bool awaits_lull_ = false;
   std::list<Transmission> transmissions_;
   Task on_timer_{[this] { OnTimer(); }};

@@ -30,6 +30,16 @@ def survey(board, *lines, **arguments):
     return run, table and decode_boot_table(bytes.fromhex(table[1]))
 
 
+def fill_disk(board, target):
+    """Checks that the disk is there, shows its bytes and takes all that is written. Gives the boot firmware table."""
+    mebibytes = 1 if board.processor == "sanitize" else 64
+    run, table = survey(board, "dblk blk2 0 1", f"DiskUser write {mebibytes}", f"DiskUser check {mebibytes}",
+                        "echo %lasterror%", fast_clock=False, timeout=120)
+    assert has_disk(run) and "the first sector" in run and run.lines[-1] == "0x0"
+    assert target.disk.read_bytes().startswith(numbered(mebibytes))
+    return table
+
+
 def has_disk(run):
     return "iSCSI(" in run.text.replace("\n", "")
 
@@ -39,9 +49,7 @@ def has_disk(run):
 def test_the_disk_appears_and_the_table_tells_how(board, network, accounts):
     target = Target(network, accounts=accounts)
     configure(board.variables, accounts)
-    run, table = survey(board, "dblk blk2 0 1", "DiskUser write 1", "DiskUser check 1", "echo %lasterror%", fast_clock=False)
-    assert has_disk(run) and "the first sector" in run and run.lines[-1] == "0x0"
-    assert target.disk.read_bytes() == numbered(1)
+    table = fill_disk(board, target)
     secrets = [text for account in accounts for text in account] + [""] * (4 - 2 * len(accounts))
     assert table == dict(oem=b"ORVIX HOSTED  ", flags=(3, 7, 3), names=[INITIATOR, TARGET, *secrets], local=f"{BOARD}/24",
                          origin=1, servers=["0.0.0.0"] * 3, card=(BOARD_MAC, 0, 3 << 3),
@@ -50,14 +58,13 @@ def test_the_disk_appears_and_the_table_tells_how(board, network, accounts):
 
 @pytest.mark.release
 def test_a_long_transfer_survives_lost_frames(board, network):
-    target = Target(network, size=64 * MIB)
+    target = Target(network)
     configure(board.variables)
     network.run("nft", "-f", "-", input="""table ip loss {
         chain in { type filter hook input priority 0; numgen inc mod 20000 == 999 drop; }
         chain out { type filter hook output priority 0; numgen inc mod 20000 == 999 drop; }
     }""")
-    run, _ = survey(board, "DiskUser write 64", "DiskUser check 64", "echo %lasterror%", fast_clock=False, timeout=120)
-    assert run.lines[-1] == "0x0" and target.disk.read_bytes() == numbered(64)
+    fill_disk(board, target)
 
 
 @pytest.mark.parametrize("ours", [
@@ -70,15 +77,17 @@ def test_a_wrong_proof_on_either_side_is_refused(board, network, ours):
     assert not has_disk(run) and table is None
 
 
+@pytest.mark.both_boards
 def test_a_root_path_names_the_target(board, network):
-    Target(network)
+    target = Target(network)
     network.dnsmasq(f"--dhcp-option=17,iscsi:{HOST}:::1:{TARGET.upper()}", "--dhcp-option=6,192.168.77.53")
     configure(board.variables, dhcp=True)
-    run, table = survey(board, "dblk blk2 0 1", fast_clock=False)
-    assert "the first sector" in run and table["names"][1] == TARGET
+    table = fill_disk(board, target)
+    assert table["names"][1] == TARGET
     assert (table["local"], table["origin"], table["servers"]) == (f"{LEASE}/24", 3, [HOST, "192.168.77.53", HOST])
 
 
+@pytest.mark.both_boards
 def test_one_redirection_is_followed_but_not_stored(board, network):
     def redirect(target, address, port):
         for name, value in ("RedirectAddress", address), ("RedirectPort", port), ("RedirectReason", "Temporary"):
@@ -89,8 +98,7 @@ def test_one_redirection_is_followed_but_not_stored(board, network):
     redirect(Target(network), *elsewhere)
     second = Target(network, port=elsewhere[1])
     configure(board.variables)
-    run, table = survey(board, fast_clock=False)
-    assert has_disk(run) and table["target"][:2] == elsewhere and board.variables[CONNECTION] == connection_settings()
+    assert fill_disk(board, second)["target"][:2] == elsewhere and board.variables[CONNECTION] == connection_settings()
     redirect(second, HOST, PORT)
     assert not has_disk(survey(board, fast_clock=False)[0])
 

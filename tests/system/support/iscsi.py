@@ -22,7 +22,7 @@ THEIRS = "storage", "targets-secret"
 class Target:
     """tgt, whose LUN 1 is the file `disk`. With accounts, it asks for the first and proves itself with the second."""
 
-    def __init__(self, network, size=1 << 20, accounts=(), port=PORT):
+    def __init__(self, network, size=64 << 20, accounts=(), port=PORT):
         self._network, self._accounts, self._port = network, accounts, port
         self._prefix = ["env", f"TGT_IPC_SOCKET={network.folder}/{port}"]
         self.disk = network.folder / f"disk{port}"
