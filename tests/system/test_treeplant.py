@@ -71,6 +71,12 @@ def test_a_damaged_tree_is_not_installed(board, tree, damage):
     assert "seems corrupt" in run.uart and OWN_MODEL in run.lines and "Installation of\n'Fv(" in run
 
 
+def test_a_tree_is_installed_by_pxe(board, tree):
+    board.add_driver("PxeCard")
+    board.variables["PxeFile"] = tree
+    assert TEST_MODEL in board.script("setfdt -i PciRoot(7)\ndumpfdt").lines
+
+
 def test_a_tree_is_installed_from_a_range_of_memory(board, tree):
     start = int(re.findall(r"^Available +(\w{16})", board.script("memmap").text, re.M)[-1], 16) + 0x1000
     stores = "".join(f"mm {start + offset:X} {byte:X}\n" for offset, byte in enumerate(tree))
