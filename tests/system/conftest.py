@@ -28,7 +28,8 @@ Each of these powers it on, with the fast clock:
 
 A run fails the test on an assertion, a sanitizer report, a misuse of a service, a leak, a hang, or a status other than
 `status=` (0 unless given; None for any); `tolerate=` is a pattern for the report of trouble that a test causes on
-purpose. Before a run:
+purpose. `failing_allocations(first, last, most)` gives the allocations that a test makes fail with --fail-alloc: a
+sample of `most`, or all of them under `scripts/test --long`. Before a run:
 
     board.add_volume(size=)    FS1:, FS2: and so on, with the same file methods
     board.add_disk(content)    a raw disk; gives its path
@@ -46,6 +47,7 @@ import pytest
 
 pytest.register_assert_rewrite("support")
 
+import support.sweep  # noqa: E402
 from support import Board, Qemu  # noqa: E402
 from support.network import Network, can_make_networks  # noqa: E402
 
@@ -54,9 +56,11 @@ PRESETS = ("sanitize", "release")
 
 def pytest_addoption(parser):
     parser.addoption("--board", choices=PRESETS, default="sanitize", help="the board of the tests that name none")
+    parser.addoption("--long", action="store_true", help="make every allocation fail in turn, not a sample")
 
 
 def pytest_configure(config):
+    support.sweep.LONG = config.getoption("--long")
     config.addinivalue_line("markers", "release: runs on the release board, with the PE32+ images")
     config.addinivalue_line("markers", "both_boards: runs on the sanitized and on the release board")
 

@@ -3,7 +3,7 @@ import re
 import struct
 
 import pytest
-from support import Variable
+from support import Variable, failing_allocations
 from support.boot import (ACTIVE, FORCE_RECONNECT, TERMINAL, descriptions, disk, file, guid, hot_key, node, option,
                           order, partition, path)
 from support.variables import GLOBAL_VARIABLE
@@ -229,6 +229,6 @@ def test_running_out_of_memory_neither_halts_nor_loses_a_variable(board):
     before_the_boot_manager = allocations_of_drivers()
     board.boot(ENTER)
     names = {key for key in board.variables if key[0] != "PerfDataMemAddr"}
-    for nth in range(before_the_boot_manager + 1, allocations_of_drivers(), 7):
+    for nth in failing_allocations(before_the_boot_manager + 1, allocations_of_drivers(), 60):
         assert booted(board.boot(ENTER, options=["--fail-alloc", nth])), nth
         assert names <= set(board.variables), nth

@@ -1,5 +1,6 @@
 """Whichever allocation fails, a command ends without a crash or a leak, and leaves a file either as it was or whole."""
 import pytest
+from support import failing_allocations
 
 MOST_RUNS = 40
 
@@ -19,6 +20,6 @@ def test_a_failed_allocation(board, line):
     board.script("eficompress in packed\ndmpstore -all -s saved")
     first, last = allocations("# nothing"), allocations(line)
     whole = board.read("out")
-    for nth in range(first, last, (last - first) // MOST_RUNS + 1):
+    for nth in failing_allocations(first, last, MOST_RUNS):
         allocations(line, "--fail-alloc", nth)
         assert board.read("out") in (b"old", whole)

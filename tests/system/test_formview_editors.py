@@ -2,7 +2,7 @@
 import struct
 
 import pytest
-from support import Key
+from support import Key, failing_allocations
 from support.forms import BOOLEAN, HEX, SIGNED, STRING, Form, ucs2
 
 ENTER, ESC, BACK = Key.ENTER, Key.ESC, Key.BACKSPACE
@@ -181,5 +181,5 @@ def test_running_out_of_memory_neither_halts_nor_leaks(board):
     board.app("FormHost")
     at_start = allocations() - allocations("FormHost")
     board.app("FormHost", keys=keys)
-    for nth in range(at_start, allocations(), 31):
+    for nth in failing_allocations(at_start, allocations(), 40):
         board.app("FormHost", keys=keys, status=None, options=["--fail-alloc", nth])

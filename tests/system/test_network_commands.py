@@ -6,7 +6,7 @@ import struct
 import threading
 
 import pytest
-from support import Variable, ctrl
+from support import Variable, ctrl, failing_allocations
 from support.network import BOARD, BOARD_MAC, HOST, LEASE, MASK
 
 STATIC = f"ifconfig -s eth0 static {BOARD} {MASK} {HOST}"
@@ -262,6 +262,6 @@ def test_a_failed_allocation(board, served, line):
 
     (served / "f").write_bytes(b"new")
     first, last = allocations("# nothing"), allocations(line)
-    for nth in range(first, last, (last - first) // 25 + 1):
+    for nth in failing_allocations(first, last, 25):
         allocations(line, "--fail-alloc", nth)
         assert board.read("f") in (b"old", b"new")
