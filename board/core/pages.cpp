@@ -192,6 +192,19 @@ EFI_STATUS EFIAPI GetMemoryMap(UINTN* size, EFI_MEMORY_DESCRIPTOR* buffer, UINTN
 
 }  // namespace
 
+bool TransferPages(const void* address, Account& new_owner) {
+  const auto start = reinterpret_cast<Address>(address);
+  const auto allocation = AtOrBelow(ram.used, start);
+  if (allocation == ram.used.end() || start >= allocation->second.end || allocation->second.owner == nullptr) {
+    return false;
+  }
+  const size_t pages = EFI_SIZE_TO_PAGES(allocation->second.end - allocation->first);
+  allocation->second.owner->held.pages -= pages;
+  allocation->second.owner = &new_owner;
+  new_owner.held.pages += pages;
+  return true;
+}
+
 void MapFixed(uintptr_t address, size_t size, int protection) {
   constexpr int kFlags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE;
   if (mmap(At(address), size, protection, kFlags, -1, 0) != At(address)) Crash("cannot map memory at " + Hex(address));

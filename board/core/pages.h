@@ -3,6 +3,7 @@
 
 #include <span>
 
+#include "board/core/account.h"
 #include "uefi/boot_services.h"
 
 namespace board {
@@ -21,6 +22,10 @@ std::span<uint8_t> TakePagesAt(EFI_MEMORY_TYPE type, size_t bytes, EFI_PHYSICAL_
 void ReturnPages(std::span<uint8_t> pages);
 
 bool IsAllocatable(EFI_MEMORY_TYPE type);
+
+// Charges the allocated pages that hold `address` to the account that they have been handed to. False if no
+// allocation of AllocatePages holds it.
+bool TransferPages(const void* address, Account& new_owner);
 
 // Changes whenever the memory map does.
 UINTN MemoryMapKey();

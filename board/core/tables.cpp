@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 
+#include "board/core/account.h"
 #include "board/core/events.h"
 #include "board/core/pages.h"
 #include "lib/base/tables.h"
@@ -53,6 +54,8 @@ EFI_STATUS EFIAPI InstallConfigurationTable(const EFI_GUID* guid, void* table) {
     --count;
   } else {
     if (entry == std::end(tables->configuration)) return EFI_OUT_OF_RESOURCES;
+    // A table in pages is there for the operating system, and outlives the image that made it.
+    TransferPages(table, BoardAccount());
     *entry = {name, table};
     if (entry == end) ++count;
   }

@@ -30,10 +30,18 @@ Result<UINTN> Number(EFI_HANDLE handle) {
   return gByIndex.size();
 }
 
-Result<void> NumberAllOnFirstUse() {
-  if (!gByIndex.empty()) return {};
+Result<void> NumberAll() {
   for (EFI_HANDLE handle : TRY(EveryHandle())) TRY(Number(handle));
   return {};
+}
+
+// The first numbers follow the order of the handle database. A numbering cut short would give the rest other numbers,
+// so it starts again at the next use.
+Result<void> NumberAllOnFirstUse() {
+  if (!gByIndex.empty()) return {};
+  const Result<void> numbered = NumberAll();
+  if (!numbered) FreeHandleIndex();
+  return numbered;
 }
 
 // Forgets a handle that is gone, so that a new one at its address gets a number of its own.
@@ -49,12 +57,12 @@ bool StillExists(EFI_HANDLE handle) {
 }  // namespace
 
 UINTN HandleParsingHandleToIndex(EFI_HANDLE handle) {
-  Ignore(NumberAllOnFirstUse());
+  if (!NumberAllOnFirstUse()) return 0;
   return handle != nullptr && StillExists(handle) ? Number(handle).ValueOr(0) : 0;
 }
 
 EFI_HANDLE HandleParsingIndexToHandle(UINTN index) {
-  Ignore(NumberAllOnFirstUse());
+  if (!NumberAllOnFirstUse()) return nullptr;
   EFI_HANDLE handle = index - 1 < gByIndex.size() ? gByIndex[index - 1] : nullptr;
   return handle != nullptr && StillExists(handle) ? handle : nullptr;
 }
