@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "board/devices/pci/pci.h"
+#include "lib/services/protocol.h"
 #include "tests/fuzz/debug_command.h"
 
 namespace shell::debug1 {
@@ -11,26 +12,22 @@ extern const Command kPci;
 
 namespace {
 
-std::vector<EFI_HANDLE> EveryHandle() {
-  UINTN count = 0;
-  EFI_HANDLE* buffer = nullptr;
-  if (gBS->LocateHandleBuffer(AllHandles, nullptr, nullptr, &count, &buffer) != EFI_SUCCESS) return {};
-  std::vector<EFI_HANDLE> handles(buffer, buffer + count);
-  gBS->FreePool(buffer);
-  return handles;
+std::vector<EFI_HANDLE> HandlesNow() {
+  const Vector<EFI_HANDLE> handles = *EveryHandle();
+  return {handles.begin(), handles.end()};
 }
 
 // The bus, for one run: its protocols go again, and the rest of the firmware stays as it was.
 class ServedBus {
  public:
   explicit ServedBus(const board::PciFunction::Space& space)
-      : earlier_(EveryHandle()), pci_(board::PciFunctions{{board::PciLocation{}, board::PciFunction(space, {})}}) {
+      : earlier_(HandlesNow()), pci_(board::PciFunctions{{board::PciLocation{}, board::PciFunction(space, {})}}) {
     pci_.PowerOn();
   }
   ServedBus(const ServedBus&) = delete;
   ServedBus& operator=(const ServedBus&) = delete;
   ~ServedBus() {
-    for (EFI_HANDLE handle : EveryHandle()) {
+    for (EFI_HANDLE handle : HandlesNow()) {
       if (std::ranges::find(earlier_, handle) != earlier_.end()) continue;
       EFI_GUID** guids = nullptr;
       UINTN count = 0;
