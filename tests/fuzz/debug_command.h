@@ -13,16 +13,25 @@
 #include "tests/support/fake_shell.h"
 #include "tests/support/firmware.h"
 
+// The HII services and the commands' strings, installed at the first call. They serve every later run, since
+// installing them costs more than most runs do.
+inline const CommandSet& DebugCommandSet() {
+  static EFI_HII_HANDLE strings = nullptr;
+  static const CommandSet set = {.package_list = "7d1f0c52-93b6-4a0e-8c47-5be2a6d9f310"_guid,
+                                 .packages = &shell::debug1::msg::kPackages,
+                                 .strings = &strings};
+  [[maybe_unused]] static const bool is_installed = [] {
+    board::AddDevice<board::HiiDatabase>();
+    board::AddDevice<board::HiiConfigRouting>();
+    if (!HiiServicesConstructor() || !InstallCommandStrings(set)) std::abort();
+    return true;
+  }();
+  return set;
+}
+
 // Gives the command's output. Whatever it keeps of the pool ends the program.
 inline std::u16string RunDebugCommand(const Command& command, std::vector<std::u16string> words) {
-  board::AddDevice<board::HiiDatabase>();
-  board::AddDevice<board::HiiConfigRouting>();
-  EFI_HII_HANDLE strings = nullptr;
-  const CommandSet set = {.package_list = "7d1f0c52-93b6-4a0e-8c47-5be2a6d9f310"_guid,
-                          .packages = &shell::debug1::msg::kPackages,
-                          .strings = &strings};
-  if (!HiiServicesConstructor() || !InstallCommandStrings(set)) std::abort();
-
+  const CommandSet& set = DebugCommandSet();
   FakeShell shell;
   std::vector<CHAR16*> arguments;
   for (std::u16string& word : words) arguments.push_back(word.data());

@@ -25,10 +25,12 @@ EFI_STATUS EFIAPI GetMemoryMap(UINTN* size, EFI_MEMORY_DESCRIPTOR* map, UINTN*, 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  RestartFirmware();
-  const std::span<uint8_t> log = board::TakePagesAt(EfiReservedMemoryType, EFI_PAGE_SIZE, kLogAddress);
+  static const std::span<uint8_t> log = [] {
+    gBS->GetMemoryMap = GetMemoryMap;
+    return board::TakePagesAt(EfiReservedMemoryType, EFI_PAGE_SIZE, kLogAddress);
+  }();
+  std::ranges::fill(log, 0);
   std::copy_n(data, std::min(size, log.size()), log.begin());
-  gBS->GetMemoryMap = GetMemoryMap;
 
   SMBIOS_TABLE_3_0_ENTRY_POINT entry = {.AnchorString = {'_', 'S', 'M', '3', '_'},
                                         .MajorVersion = 3,

@@ -61,8 +61,9 @@ std::vector<EFI_SMBIOS_TABLE_HEADER*> FindRecords(std::span<UINT8> rest) {
   return records;
 }
 
-// In the file, the table's address is its offset.
-Result<SmbiosTables> ParseDump(std::span<const UINT8> file) {
+}  // namespace
+
+Result<SmbiosTables> ParseSmbiosDump(std::span<const UINT8> file) {
   const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
   SmbiosTables tables;
   UINT64 offset = 0;
@@ -82,13 +83,11 @@ Result<SmbiosTables> ParseDump(std::span<const UINT8> file) {
   return tables;
 }
 
-}  // namespace
-
 SmbiosTables LoadSmbios(const std::string& path) {
   if (path.empty()) return BuiltInSmbios();
   const std::optional<MappedFile> file = MappedFile::Open(path);
   if (!file) RefuseInput("cannot read " + path);
-  Result<SmbiosTables> tables = ParseDump(file->bytes());
+  Result<SmbiosTables> tables = ParseSmbiosDump(file->bytes());
   if (!tables) RefuseInput(path + " is not the output of dmidecode --dump-bin");
   return std::move(*tables);
 }

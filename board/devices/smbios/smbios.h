@@ -2,11 +2,13 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "board/core/device.h"
 #include "board/core/served.h"
+#include "lib/base/result.h"
 #include "uefi/smbios.h"
 
 namespace board {
@@ -22,6 +24,10 @@ struct SmbiosTables {
 
 // A small machine, behind both entry points.
 SmbiosTables BuiltInSmbios();
+
+// The tables of a file of `dmidecode --dump-bin`, damage and all, in which the table's address is its offset.
+// EFI_LOAD_ERROR for a file without an entry point.
+Result<SmbiosTables> ParseSmbiosDump(std::span<const UINT8> file);
 
 // Those of a file of `dmidecode --dump-bin`, damage and all, or the built-in ones for an empty path. A file without an
 // entry point ends the process.
