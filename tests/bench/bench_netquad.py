@@ -5,7 +5,7 @@ import subprocess
 import time
 from pathlib import Path
 
-from harness import Row
+from harness import Row, record_usage
 from support import Board
 from support.ip4 import SETTINGS, static_settings
 from support.network import BOARD, BOARD_MAC, TAP, Network, can_make_networks
@@ -27,8 +27,12 @@ def flood_board(folder):
     with quiet, Network(folder / "network") as network, Board(folder, "release") as board:
         board.prefix, board.options = network.prefix, network.options
         board.variables[SETTINGS] = static_settings()
-        board.terminal(fast_clock=False)
-        return flood(network)
+        screen = board.terminal(fast_clock=False)
+        flooded = flood(network)
+        screen.send("reset -s\r")
+        screen.wait_for_exit()
+    record_usage(board.usage)
+    return flooded
 
 
 def flood_peer(folder, program):

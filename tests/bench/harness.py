@@ -1,9 +1,11 @@
-"""Runs the benchmarks and prints their table.
+"""Runs the benchmarks and prints their table, then the images' sizes and the most pool that each used.
 
 A benchmark is a file bench_<subject>.py with a generator `measure(folder)`, which gets an empty folder and yields a Row
-for each figure. Times are only ever compared with a peer's, taken in the same run.
+for each figure. Times are only ever compared with a peer's, taken in the same run. A board that runs through
+script_command and seconds(), or whose records a benchmark passes to record_usage(), counts towards the images' peaks.
 """
 import importlib
+import json
 import subprocess
 import sys
 import tempfile
@@ -14,6 +16,13 @@ from typing import NamedTuple
 ROOT = Path(__file__).resolve().parents[2]
 BUILD = ROOT / "build/release"
 BOARD = BUILD / "board"
+PROCESSORS = ("x86_64", "aarch64")
+IMAGES = ("Shell", "Bootvane", "Formview", "Knobstore", "Netquad", "Tagwright", "Diskwire", "Treeplant")
+KIB = 1024
+
+usage_log = None  # Where the boards of script_command write their --usage records, while main() runs.
+peaks = {}  # The image's name: the most pool bytes that it held at once in any recorded run, and the subject of that run.
+subject = None
 
 
 class Row(NamedTuple):
@@ -21,14 +30,16 @@ class Row(NamedTuple):
     value: float
     at_most: float | None = None
     at_least: float | None = None
+    below: float | None = None
     unit: str = "x"
 
     def goal(self):
-        bounds = (("<=", self.at_most), (">=", self.at_least))
+        bounds = (("<=", self.at_most), (">=", self.at_least), ("<", self.below))
         return " ".join(f"{sign} {bound:g}" for sign, bound in bounds if bound is not None)
 
     def missed(self):
         too_high = self.at_most is not None and self.value > self.at_most
+        too_high |= self.below is not None and self.value >= self.below
         return too_high or (self.at_least is not None and self.value < self.at_least)
 
 
@@ -41,27 +52,64 @@ def seconds(command, runs=5, prepare=lambda: None, **options):
         start = time.perf_counter()
         subprocess.run(command, check=True, **options)
         times.append(time.perf_counter() - start)
+        if usage_log is not None and usage_log.exists():
+            record_usage(json.loads(line) for line in usage_log.read_text().splitlines())
+            usage_log.unlink()
     return min(times)
 
 
 def script_command(volume, script, *board_options, name="run.nsh"):
     """Writes a shell script to the volume and returns the command that runs it on the board."""
     (volume / name).write_text(script)
-    return [BOARD, "--volume", volume, *board_options, "--shell", f"Shell.efi -noversion -nomap -_exit FS0:\\{name}"]
+    usage = ("--usage", usage_log) if usage_log is not None else ()
+    return [BOARD, "--volume", volume, *usage, *board_options, "--shell", f"Shell.efi -noversion -nomap -_exit FS0:\\{name}"]
+
+
+def record_usage(records):
+    """Takes the records of a board's --usage into the peaks."""
+    for record in records:
+        image, peak = record["image"], record["peak_pool_bytes"]
+        if peak > peaks.get(image, (-1, None))[0]:
+            peaks[image] = (peak, subject)
+
+
+def image_rows():
+    """The size of each image and of all eight on each processor, and the peaks that the benchmarks recorded."""
+    for processor in PROCESSORS:
+        sizes = {image: (BUILD / "images" / processor / f"{image}.efi").stat().st_size / KIB for image in IMAGES}
+        for image, size in sizes.items():
+            yield Row(f"size: {image}.efi on {processor}", size, below=1024 if image == "Shell" else None, unit="KiB")
+        yield Row(f"size: the eight images on {processor}", sum(sizes.values()), below=2048, unit="KiB")
+    for image in IMAGES:
+        if image in peaks:
+            peak, where = peaks[image]
+            yield Row(f"peak pool: {image}, in {where}", peak / KIB, unit="KiB")
 
 
 def main():
+    global usage_log, subject
     sys.path.append(str(ROOT / "tests/system"))
     subjects = sys.argv[1:] or sorted(path.stem.removeprefix("bench_") for path in Path(__file__).parent.glob("bench_*.py"))
     missed = False
-    for subject in subjects:
-        with tempfile.TemporaryDirectory() as folder:
-            for row in importlib.import_module(f"bench_{subject}").measure(Path(folder)):
-                verdict = "MISSED" if row.missed() else ""
-                print(f"{row.name:<72}{row.value:>10.2f} {row.unit:<5}{row.goal():<10}{verdict}".rstrip(), flush=True)
-                missed |= row.missed()
+
+    def show(rows):
+        nonlocal missed
+        for row in rows:
+            verdict = "MISSED" if row.missed() else ""
+            print(f"{row.name:<72}{row.value:>10.2f} {row.unit:<5}{row.goal():<10}{verdict}".rstrip(), flush=True)
+            missed |= row.missed()
+
+    with tempfile.TemporaryDirectory() as scratch:
+        usage_log = Path(scratch) / "usage"
+        for subject in subjects:
+            with tempfile.TemporaryDirectory() as folder:
+                show(importlib.import_module(f"bench_{subject}").measure(Path(folder)))
+        usage_log = None
+    show(image_rows())
     sys.exit(missed)
 
 
 if __name__ == "__main__":
-    main()
+    import harness  # The copy that the benchmarks import, whose peaks their runs fill.
+
+    harness.main()

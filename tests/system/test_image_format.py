@@ -10,6 +10,8 @@ APPLICATION, BOOT_SERVICE_DRIVER = 10, 11
 EXECUTE, WRITE = 0x20000000, 0x80000000
 EXPORTS, IMPORTS, RELOCATIONS = 0, 1, 5
 PAGE = 4096
+MIB = 1 << 20
+PRODUCTS = ("Shell", "Bootvane", "Formview", "Knobstore", "Netquad", "Tagwright", "Diskwire", "Treeplant")
 
 
 @pytest.mark.parametrize("processor", MACHINES)
@@ -35,3 +37,12 @@ def test_headers(processor):
         assert any(address <= entry < address + size and flags & EXECUTE for size, address, flags in sections)
         assert any(flags & WRITE for _, _, flags in sections)
         assert str(ROOT).encode() not in image
+
+
+@pytest.mark.release
+@pytest.mark.parametrize("processor", MACHINES)
+def test_the_images_stay_small(processor):
+    sizes = {path.stem: path.stat().st_size for path in (ROOT / "build/release/images" / processor).glob("*.efi")}
+    assert sizes.keys() == set(PRODUCTS)
+    assert sizes["Shell"] < MIB, sizes
+    assert sum(sizes.values()) < 2 * MIB, sizes
