@@ -72,6 +72,36 @@ TEST_F(FrontPageTest, WithoutSecondsOnlyAWaitingKeyOtherThanEnterOpensIt) {
   EXPECT_EQ(log, Log{"Continue"});
 }
 
+TEST_F(BootFlowTest, TheSampleFontIsASimpleFontPackageOfSevenLettersAndAnEmptyGlyph) {
+  ApplyLanguageDefaults();
+  EFI_HII_HANDLE font = nullptr;
+  UINTN size = sizeof font;
+  ASSERT_EQ(
+      gHiiDatabaseProtocol->ListPackageLists(gHiiDatabaseProtocol, EFI_HII_PACKAGE_SIMPLE_FONTS, nullptr, &size, &font),
+      EFI_SUCCESS);
+  std::vector<uint8_t> list(4096);
+  size = list.size();
+  ASSERT_EQ(gHiiDatabaseProtocol->ExportPackageLists(gHiiDatabaseProtocol, font, &size,
+                                                     reinterpret_cast<EFI_HII_PACKAGE_LIST_HEADER*>(list.data())),
+            EFI_SUCCESS);
+
+  constexpr size_t kPackage = sizeof(EFI_HII_PACKAGE_LIST_HEADER);
+  constexpr size_t kGlyphs = kPackage + sizeof(EFI_HII_SIMPLE_FONT_PACKAGE_HDR);
+  constexpr size_t kLength = 3484;
+  ASSERT_EQ(size, kPackage + kLength + sizeof(EFI_HII_PACKAGE_HEADER));
+  // 3484 bytes of type 7, eight narrow glyphs and no wide ones; the first is U+05D0, the sixth U+05D5.
+  EXPECT_EQ(std::vector(&list[kPackage], &list[kGlyphs]), FromHex("9C0D000708000000"));
+  EXPECT_EQ(std::vector(&list[kGlyphs], &list[kGlyphs + sizeof(EFI_NARROW_GLYPH)]),
+            FromHex("D00500"
+                    "0000004E6E6232323C684C4C46767200000000"));
+  EXPECT_EQ(std::vector(&list[kGlyphs + 5 * sizeof(EFI_NARROW_GLYPH)], &list[kGlyphs + 6 * sizeof(EFI_NARROW_GLYPH)]),
+            FromHex("D50500"
+                    "0000003C3C0C0C0C0C0C0C0C0C0C0C00000000"));
+  const auto rest = std::span(list).subspan(kGlyphs + 7 * sizeof(EFI_NARROW_GLYPH),
+                                            kPackage + kLength - kGlyphs - 7 * sizeof(EFI_NARROW_GLYPH));
+  EXPECT_TRUE(std::ranges::all_of(rest, [](uint8_t byte) { return byte == 0; }));
+}
+
 TEST_F(BootFlowTest, TheBannerComesFromTheSmbiosRecords) {
   static std::vector<std::vector<uint8_t>> records = {
       FromHex("000600000102"
