@@ -6,6 +6,7 @@
 #include "lib/net/service.h"
 #include "lib/services/driver_model.h"
 #include "lib/services/image.h"
+#include "tagwright/component_name.h"
 #include "tagwright/vlan_page.h"
 
 namespace tagwright {
@@ -49,7 +50,9 @@ EFI_STATUS EFIAPI VlanBindingStop(EFI_DRIVER_BINDING_PROTOCOL* /*self*/, EFI_HAN
 constinit EFI_DRIVER_BINDING_PROTOCOL gBinding = {
     .Supported = VlanBindingSupported, .Start = VlanBindingStart, .Stop = VlanBindingStop, .Version = kBindingVersion};
 
-Result<void> VlanDriverEntry() { return InstallDriverBindingWithNames(gImageHandle, gBinding, gImageHandle); }
+Result<void> VlanDriverEntry() {
+  return InstallDriverBindingWithNames(gImageHandle, gBinding, gImageHandle, &gComponentName, &gComponentName2);
+}
 
 Result<void> VlanDriverUnload() { return NetDriverUnloadDefault(gImageHandle); }
 
