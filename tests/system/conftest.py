@@ -29,7 +29,8 @@ Each of these powers it on, with the fast clock:
 A run fails the test on an assertion, a sanitizer report, a misuse of a service, a leak, a hang, or a status other than
 `status=` (0 unless given; None for any); `tolerate=` is a pattern for the report of trouble that a test causes on
 purpose. `failing_allocations(first, last, most)` gives the allocations that a test makes fail with --fail-alloc: a
-sample of `most`, or all of them under `scripts/test --long`. Before a run:
+sample of `most`, or all of them under `scripts/test --long`; support/sweep.py and as_before_or_after() of
+support/variables.py give the rest that such a test needs. Before a run:
 
     board.add_volume(size=)    FS1:, FS2: and so on, with the same file methods
     board.add_disk(content)    a raw disk; gives its path

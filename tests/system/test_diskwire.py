@@ -6,12 +6,13 @@ import struct
 import time
 
 import pytest
-from support import Key
+from support import Key, failing_allocations
 from support.iscsi import (CHAP, CONNECTION, INITIATOR, OURS, PORT, PORT_NAME, TARGET, THEIRS, Target, chap_settings,
                            configure, connection_settings, decode_boot_table)
 from support.network import BOARD, BOARD_MAC, HOST, LEASE, TAP
 from support.pages import choose, open_front_page
-from support.variables import Variable
+from support.sweep import DRIVERS, allocations_of
+from support.variables import Variable, as_before_or_after
 
 MIB = 1 << 20
 WRONG = "a-wrong-secret"
@@ -174,6 +175,32 @@ def test_reconnecting_and_unloading_leave_nothing_behind(board, network):
     assert "Result Success" in screen and "iSCSI(" not in screen
     screen.send("exit\r")
     screen.wait_for_exit()
+
+
+def test_a_failed_allocation_in_a_login_a_read_or_the_unloading(board, network):
+    def allocations(*images, **arguments):
+        board.variables.save(before)
+        unloads = [f"unload -n {handle}"] * 2
+        run, _ = survey(board, "dblk blk2 0 1", *unloads, fast_clock=False, status=None, **arguments)
+        # Unless the shell gave up before the second, a failed unload leaves the driver whole for it.
+        answers = re.findall(r"^(?:Unload - Handle|unload: )", run.text, re.MULTILINE)
+        states = [image["state"] for image in board.usage if image["image"] == "Diskwire"]
+        assert len(answers) < 2 or states == ["unloaded"], arguments
+        return run, allocations_of(board, *images)
+
+    target = Target(network, accounts=(OURS, THEIRS))
+    handle = re.search(r"(\w+): .*iSCSIInitiatorName", board.script("dh -p LoadedImage").text)[1]
+    configure(board.variables, (OURS, THEIRS), enabled=False)
+    before = board.variables.load()
+    _, first = allocations(*DRIVERS)
+    configure(board.variables, (OURS, THEIRS))
+    before = board.variables.load()
+    run, last = allocations()
+    after, disk = board.variables.load(), target.disk.read_bytes()
+    assert "the first sector" in run
+    for nth in failing_allocations(first + 1, last + 1, 15):
+        allocations(options=["--fail-alloc", nth])
+        assert as_before_or_after(before, after, board.variables.load()) == [] and target.disk.read_bytes() == disk, nth
 
 
 @pytest.mark.parametrize("action, pattern, returns", [

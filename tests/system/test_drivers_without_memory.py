@@ -7,9 +7,9 @@ from support import failing_allocations
 from support.sweep import DRIVERS, START_UP_ASSERTIONS, allocations_of, stopped_at_start_up
 from support.variables import as_before_or_after
 
-# The drivers that can be unloaded, by the end of their file's name.
-UNLOADABLE = {"Netquad": "745CBB015FFF", "Diskwire": "E8B07A35C412", "Formview": "5D90E2B86F34",
-              "Tagwright": "08519BC439DF"}
+# The drivers that can be unloaded, by the end of their file's name, and what makes them busy first.
+UNLOADABLE = {"Netquad": ("745CBB015FFF", "ifconfig -s eth0 dhcp\n"), "Diskwire": ("E8B07A35C412", ""),
+              "Formview": ("5D90E2B86F34", ""), "Tagwright": ("08519BC439DF", "")}
 
 
 @pytest.fixture
@@ -34,10 +34,11 @@ def test_a_failed_allocation_at_start_up(machine_with_a_card):
 @pytest.mark.parametrize("image", UNLOADABLE)
 def test_a_failed_allocation_while_unloading(machine_with_a_card, image):
     board = machine_with_a_card
-    handle = re.search(rf"^(\w+): .*{UNLOADABLE[image]}", board.script("dh -p LoadedImage").text, re.MULTILINE)[1]
+    end_of_guid, busy = UNLOADABLE[image]
+    handle = re.search(rf"^(\w+): .*{end_of_guid}", board.script("dh -p LoadedImage").text, re.MULTILINE)[1]
 
     def allocations(keys, *options):
-        board.type(keys, options=options, status=None)
+        board.type(busy + keys, options=options, status=None)
         return allocations_of(board)
 
     first = allocations("")

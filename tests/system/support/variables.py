@@ -72,10 +72,12 @@ def checksum(content):
     return struct.pack("<I", zlib.crc32(content))
 
 
-def as_before_or_after(before, after, now):
-    """The variables of the store `now` that are neither as in `before` nor as in `after`: those lost or half-written
-    by a run that failed between the two. Each store is as load() gives it."""
+def as_before_or_after(before, after, now, keys=None):
+    """The variables, of those named or else of all in `before` and `after`, that the store `now` has neither as in
+    `before` nor as in `after`: those lost or half-written by a run that failed between the two. Each store is as
+    load() gives it."""
     def state(store, key):
         return (store[key], store[key].attributes) if key in store else None
 
-    return sorted(key for key in {*before, *after, *now} if state(now, key) not in (state(before, key), state(after, key)))
+    keys = {*before, *after} if keys is None else map(full_key, keys)
+    return sorted(key for key in keys if state(now, key) not in (state(before, key), state(after, key)))
