@@ -38,19 +38,39 @@ Result<void> StartFile() {
   return Start(path.raw());
 }
 
+// Leaves one of each kind of holding behind, and some kinds in more than one way.
 Result<void> Hoard() {
+  void* block = nullptr;
   for (const size_t size : {100, 20}) {
-    if (PoolAlloc(size) == nullptr) return Error(EFI_OUT_OF_RESOURCES);
+    block = PoolAlloc(size);
+    if (block == nullptr) return Error(EFI_OUT_OF_RESOURCES);
   }
   TRY(Pages::Allocate(EfiLoaderData, 3 * EFI_PAGE_SIZE)).Release();
   PoolRelease(PoolAlloc(1000));
-  EFI_EVENT event = nullptr;
+
+  EFI_EVENT event = nullptr, timer = nullptr, notification = nullptr;
+  void* registration = nullptr;
   TRY(gBS->CreateEvent(0, 0, nullptr, nullptr, &event));
+  TRY(gBS->CreateEvent(EVT_TIMER, 0, nullptr, nullptr, &timer));
+  TRY(gBS->SetTimer(timer, TimerPeriodic, 10'000'000));
+  TRY(gBS->CreateEvent(0, 0, nullptr, nullptr, &notification));
+  TRY(gBS->RegisterProtocolNotify(&EFI_FILE_INFO_ID, notification, &registration));
+
+  // Interfaces: one that lies in the image, on a handle that it makes; one in pool on that handle; one in pool on the
+  // image's own handle, which the board made.
+  EFI_HANDLE handle = nullptr;
+  TRY(gBS->InstallProtocolInterface(&handle, &EFI_FILE_INFO_ID, {}, &runs));
+  TRY(gBS->InstallProtocolInterface(&handle, &EFI_FILE_SYSTEM_INFO_ID, {}, block));
+  TRY(gBS->InstallProtocolInterface(&gImageHandle, &EFI_FILE_INFO_ID, {}, block));
+
+  // Opens: exclusive and casual ones by the image's handle, and one by the handle that it made.
   void* interface = nullptr;
   TRY(gBS->OpenProtocol(gImageHandle, &EFI_LOADED_IMAGE_PROTOCOL_GUID, &interface, gImageHandle, nullptr,
                         EFI_OPEN_PROTOCOL_EXCLUSIVE));
-  EFI_HANDLE handle = nullptr;
-  TRY(gBS->InstallProtocolInterface(&handle, &EFI_FILE_INFO_ID, {}, &runs));
+  TRY(gBS->OpenProtocol(gImageHandle, &EFI_LOADED_IMAGE_DEVICE_PATH_PROTOCOL_GUID, &interface, gImageHandle, nullptr,
+                        EFI_OPEN_PROTOCOL_GET_PROTOCOL));
+  TRY(gBS->OpenProtocol(gImageHandle, &EFI_LOADED_IMAGE_DEVICE_PATH_PROTOCOL_GUID, &interface, handle, nullptr,
+                        EFI_OPEN_PROTOCOL_BY_HANDLE_PROTOCOL));
   return gBS->Exit(gImageHandle, EFI_SUCCESS, 0, nullptr);
 }
 
