@@ -174,6 +174,7 @@ def test_reconnecting_and_unloading_leave_nothing_behind(board, network):
     assert "Result Success" in screen and "iSCSI(" not in screen
     screen.send("exit\r")
     screen.wait_for_exit()
+    assert [record["state"] for record in board.usage if record["image"] == "Diskwire"] == ["unloaded"]
 
 
 @pytest.mark.parametrize("action, pattern, returns", [
