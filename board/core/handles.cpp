@@ -78,6 +78,10 @@ void RemoveInterface(Interface& interface) {
   database.handles.Remove(handle);
 }
 
+void ChargeInterface(EFI_HANDLE token, const EFI_GUID& protocol, const Account& image) {
+  if (Interface* interface = FindInterface(token, protocol)) interface->installer = &image;
+}
+
 void CloseOpensBy(EFI_HANDLE agent) {
   for (const auto& [serial, handle] : database.in_order) {
     for (Interface& interface : handle->interfaces) {

@@ -54,6 +54,8 @@ Interface& AddInterface(Handle* handle, const EFI_GUID& protocol, void* pointer,
 void ReplaceInterface(Interface& interface, void* pointer);
 // A handle goes with its last interface.
 void RemoveInterface(Interface& interface);
+// Charges an interface that the board installed for an image, such as a service's child, to that image.
+void ChargeInterface(EFI_HANDLE token, const EFI_GUID& protocol, const Account& image);
 
 void CloseOpensBy(EFI_HANDLE agent);
 // How many opens, of any kind, an image still has: those by its own handle and by the handles that it made.

@@ -31,6 +31,11 @@ def test_what_an_image_leaves_behind_is_counted(board):
     assert sorted(named) == ["installed"] * 3 + ["open"] * 3
 
 
+def test_a_service_child_counts_for_the_image_that_asked_for_it(board):
+    rogue(board, "orphan", options=["--net", "user"], tolerate="leak")
+    assert [(record["protocols"], record["opens"]) for record in board.usage if record["image"] == "Rogue"] == [(1, 0)]
+
+
 @pytest.mark.parametrize("nth, blocks", [(1, 0), (3, 2)])
 def test_the_nth_allocation_fails(board, tmp_path, nth, blocks):
     (tmp_path / "firmware_volume.txt").touch()  # No driver allocates first.

@@ -5,8 +5,10 @@
 #include "lib/device_path/device_path.h"
 #include "lib/services/image.h"
 #include "lib/services/protocol.h"
+#include "uefi/driver_model.h"
 #include "uefi/file.h"
 #include "uefi/loaded_image.h"
+#include "uefi/managed_network.h"
 
 namespace {
 
@@ -74,6 +76,16 @@ Result<void> Hoard() {
   return gBS->Exit(gImageHandle, EFI_SUCCESS, 0, nullptr);
 }
 
+// Asks a card's managed network for a child, and leaves it.
+Result<void> Orphan() {
+  const Vector<EFI_HANDLE> cards = TRY(HandlesWith(EFI_MANAGED_NETWORK_SERVICE_BINDING_PROTOCOL_GUID));
+  if (cards.empty()) return Error(EFI_NOT_FOUND);
+  auto* binding =
+      TRY(HandleProtocol<EFI_SERVICE_BINDING_PROTOCOL>(cards[0], EFI_MANAGED_NETWORK_SERVICE_BINDING_PROTOCOL_GUID));
+  EFI_HANDLE child = nullptr;
+  return binding->CreateChild(binding, &child);
+}
+
 Result<void> StoreWildly() {
   *reinterpret_cast<volatile UINT32*>(0x1230) = 1;
   return {};
@@ -97,8 +109,9 @@ Result<void> FreeStatic() { return gBS->FreePool(&runs); }
 constexpr struct {
   TextView name;
   Result<void> (*run)();
-} kActions[] = {{u"", CountRun},         {u"itself", StartItself}, {u"file", StartFile},     {u"hoard", Hoard},
-                {u"store", StoreWildly}, {u"recurse", Recurse},    {u"stale", UseAfterFree}, {u"free", FreeStatic}};
+} kActions[] = {{u"", CountRun},       {u"itself", StartItself}, {u"file", StartFile},
+                {u"hoard", Hoard},     {u"orphan", Orphan},      {u"store", StoreWildly},
+                {u"recurse", Recurse}, {u"stale", UseAfterFree}, {u"free", FreeStatic}};
 
 Result<void> Main() {
   const auto* loaded = TRY(HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(gImageHandle));
