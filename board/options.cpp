@@ -77,7 +77,9 @@ void DeclareTestOptions(CLI::App& app, Options& options) {
   app.add_option("--images", options.images, "The folder of the firmware volume's manifest")->type_name("DIR");
   app.add_option("--usage", options.usage, "Write what each image used and left behind, as lines of JSON")
       ->type_name("FILE");
-  app.add_flag("--trace-leaks", options.trace_leaks, "Sanitized board: tell where pool left behind was allocated");
+  app.add_flag(
+      "--trace-leaks", options.trace_leaks,
+      "Name the opens and protocols left behind, and in the sanitized board where pool left behind was allocated");
 }
 
 }  // namespace

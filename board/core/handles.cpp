@@ -1,16 +1,17 @@
 #include "board/core/handles.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "board/core/guid_map.h"
+#include "board/core/hex.h"
+#include "board/core/report.h"
 #include "board/core/slot_table.h"
 
 namespace board {
 namespace {
 
 constexpr uint32_t kFirstHandleToken = 0x60000000;
-constexpr UINT32 kMustBeClosed =
-    EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER | EFI_OPEN_PROTOCOL_BY_DRIVER | EFI_OPEN_PROTOCOL_EXCLUSIVE;
 
 struct Database {
   SlotTable<Handle, kFirstHandleToken> handles;
@@ -49,13 +50,15 @@ const EFI_GUID* LastingGuid(const EFI_GUID& protocol) {
   return &database.by_protocol.try_emplace(protocol).first->first;
 }
 
-Interface& AddInterface(Handle* handle, const EFI_GUID& protocol, void* pointer) {
+Interface& AddInterface(Handle* handle, const EFI_GUID& protocol, void* pointer, const Account& installer) {
   if (handle == nullptr) {
     handle = &database.handles.Add();
     handle->serial = ++database.last_serial;
+    handle->creator = &installer;
     database.in_order.emplace(handle->serial, handle);
   }
-  Interface& interface = handle->interfaces.emplace_front(Interface{protocol, pointer, handle->token, 0, {}});
+  Interface& interface =
+      handle->interfaces.emplace_front(Interface{protocol, pointer, handle->token, 0, &installer, {}});
   Index(interface);
   return interface;
 }
@@ -75,6 +78,10 @@ void RemoveInterface(Interface& interface) {
   database.handles.Remove(handle);
 }
 
+void ChargeInterface(EFI_HANDLE token, const EFI_GUID& protocol, const Account& image) {
+  if (Interface* interface = FindInterface(token, protocol)) interface->installer = &image;
+}
+
 void CloseOpensBy(EFI_HANDLE agent) {
   for (const auto& [serial, handle] : database.in_order) {
     for (Interface& interface : handle->interfaces) {
@@ -83,23 +90,61 @@ void CloseOpensBy(EFI_HANDLE agent) {
   }
 }
 
-size_t CountOpensBy(EFI_HANDLE agent) {
-  const auto counts = [=](const auto& open) {
-    return open.AgentHandle == agent && (open.Attributes & kMustBeClosed) != 0;
-  };
+namespace {
+
+bool IsOpenOf(const Account& image, EFI_HANDLE image_handle, const EFI_OPEN_PROTOCOL_INFORMATION_ENTRY& open) {
+  if (open.AgentHandle == image_handle) return true;
+  const Handle* agent = FindHandle(open.AgentHandle);
+  return agent != nullptr && agent->creator == &image;
+}
+
+bool IsInterfaceOf(const Account& image, const Handle& handle, const Interface& interface) {
+  return interface.installer == &image || handle.creator == &image || image.Contains(interface.pointer);
+}
+
+std::string GuidText(const EFI_GUID& guid) {
+  char text[40];
+  std::snprintf(text, sizeof(text), "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", guid.Data1, guid.Data2,
+                guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
+                guid.Data4[6], guid.Data4[7]);
+  return text;
+}
+
+}  // namespace
+
+size_t CountOpensOf(const Account& image, EFI_HANDLE image_handle) {
   size_t count = 0;
   for (const auto& [serial, handle] : database.in_order) {
-    for (const Interface& interface : handle->interfaces) count += std::ranges::count_if(interface.opens, counts);
+    for (const Interface& interface : handle->interfaces) {
+      count +=
+          std::ranges::count_if(interface.opens, [&](const auto& open) { return IsOpenOf(image, image_handle, open); });
+    }
   }
   return count;
 }
 
-size_t CountInterfacesIn(const Account& image) {
+size_t CountInterfacesOf(const Account& image) {
   size_t count = 0;
   for (const auto& [serial, handle] : database.in_order) {
-    for (const Interface& interface : handle->interfaces) count += image.Contains(interface.pointer) ? 1 : 0;
+    count += std::ranges::count_if(handle->interfaces,
+                                   [&](const auto& interface) { return IsInterfaceOf(image, *handle, interface); });
   }
   return count;
+}
+
+void TraceProtocolsOf(const Account& image, EFI_HANDLE image_handle) {
+  const std::string prefix = "board: " + image.name + " left ";
+  for (const auto& [serial, handle] : database.in_order) {
+    for (const Interface& interface : handle->interfaces) {
+      const std::string where = GuidText(interface.protocol) + " on " + Hex(handle->token);
+      if (IsInterfaceOf(image, *handle, interface)) WriteDebugLog(prefix + "installed " + where + "\n");
+      for (const auto& open : interface.opens) {
+        if (!IsOpenOf(image, image_handle, open)) continue;
+        WriteDebugLog(prefix + "open " + where + " by " + Hex(open.AgentHandle) + " for " + Hex(open.ControllerHandle) +
+                      ", attributes " + Hex(open.Attributes) + "\n");
+      }
+    }
+  }
 }
 
 void StopHandles() { database = {}; }

@@ -16,13 +16,17 @@ struct Interface {
   void* pointer;
   EFI_HANDLE handle;
   uint64_t serial;  // Rises with each installation and reinstallation.
+  // Whose code installed it. A reinstallation keeps it, since a nested shell puts its own interface in place of its
+  // parent's and then the parent's back.
+  const Account* installer;
   std::vector<EFI_OPEN_PROTOCOL_INFORMATION_ENTRY> opens;
 };
 
 struct Handle {
   EFI_HANDLE token = nullptr;
   uint64_t serial = 0;
-  std::list<Interface> interfaces;  // The newest first.
+  const Account* creator = nullptr;  // Whose code installed its first interface.
+  std::list<Interface> interfaces;   // The newest first.
 
   Interface* Find(const EFI_GUID& protocol);
 };
@@ -44,18 +48,23 @@ const std::map<uint64_t, Interface*>& InterfacesOf(const EFI_GUID& protocol);
 // The GUID at an address that stays good until power-off.
 const EFI_GUID* LastingGuid(const EFI_GUID& protocol);
 
-// Makes a new handle if `handle` is null.
-Interface& AddInterface(Handle* handle, const EFI_GUID& protocol, void* pointer);
+// Makes a new handle if `handle` is null. `installer` is the account of the code that asked.
+Interface& AddInterface(Handle* handle, const EFI_GUID& protocol, void* pointer, const Account& installer);
 // The interface then counts as the newest of its protocol.
 void ReplaceInterface(Interface& interface, void* pointer);
 // A handle goes with its last interface.
 void RemoveInterface(Interface& interface);
+// Charges an interface that the board installed for an image, such as a service's child, to that image.
+void ChargeInterface(EFI_HANDLE token, const EFI_GUID& protocol, const Account& image);
 
 void CloseOpensBy(EFI_HANDLE agent);
-// How many of the opens by `agent` are of the kinds that it is bound to close.
-size_t CountOpensBy(EFI_HANDLE agent);
-// How many installed interfaces lie inside `image`.
-size_t CountInterfacesIn(const Account& image);
+// How many opens, of any kind, an image still has: those by its own handle and by the handles that it made.
+size_t CountOpensOf(const Account& image, EFI_HANDLE image_handle);
+// How many interfaces an image still has installed: those that it installed, that are on a handle that it made, or that
+// lie inside it.
+size_t CountInterfacesOf(const Account& image);
+// Writes a line to the debug log for each of those opens and interfaces.
+void TraceProtocolsOf(const Account& image, EFI_HANDLE image_handle);
 
 void StopHandles();
 

@@ -60,16 +60,19 @@ void LogUsage(const Image& image, const char* state) {
                R"("pool_bytes": %zu, "pages": %zu, "events": %zu, "opens": %zu, "protocols": %zu})"
                "\n",
                account.name.c_str(), state, account.allocations, account.peak_pool_bytes, account.held.pool_blocks,
-               account.held.pool_bytes, account.held.pages, account.held.events, CountOpensBy(image.handle),
-               CountInterfacesIn(account));
+               account.held.pool_bytes, account.held.pages, account.held.events, CountOpensOf(account, image.handle),
+               CountInterfacesOf(account));
   std::fflush(usage_log);
 }
 
 // The handle stays for as long as anything else is installed on it.
 void Discard(Image& image, const char* state) {
   LogUsage(image, state);
+  if (trace_leaks) {
+    TracePool(*image.account);
+    TraceProtocolsOf(*image.account, image.handle);
+  }
   CloseOpensBy(image.handle);
-  if (trace_leaks) TracePool(*image.account);
   CloseEventsCalling(*image.account);
   for (const EFI_GUID& protocol : {EFI_LOADED_IMAGE_DEVICE_PATH_PROTOCOL_GUID, EFI_LOADED_IMAGE_PROTOCOL_GUID}) {
     if (Interface* interface = FindInterface(image.handle, protocol)) RemoveInterface(*interface);
@@ -177,7 +180,7 @@ void StartImages(EFI_BOOT_SERVICES& services) {
   services.Exit = Exit;
   services.UnloadImage = UnloadImage;
   board_image = DescribeImage(ImageKind::kBootServiceDriver, nullptr, &board_file_path);
-  board_handle = AddInterface(nullptr, EFI_LOADED_IMAGE_PROTOCOL_GUID, &board_image).handle;
+  board_handle = AddInterface(nullptr, EFI_LOADED_IMAGE_PROTOCOL_GUID, &board_image, BoardAccount()).handle;
 }
 
 void StopImages() {

@@ -63,13 +63,18 @@ Result<Interface*> Vacate(EFI_HANDLE token, const EFI_GUID* protocol, const void
   return interface;
 }
 
-EFI_STATUS EFIAPI Install(EFI_HANDLE* token, const EFI_GUID* protocol, EFI_INTERFACE_TYPE type, void* pointer) {
+EFI_STATUS InstallFor(const Account& installer, EFI_HANDLE* token, const EFI_GUID* protocol, EFI_INTERFACE_TYPE type,
+                      void* pointer) {
   if (token == nullptr || protocol == nullptr || type != EFI_NATIVE_INTERFACE) return EFI_INVALID_PARAMETER;
   Handle* handle = FindHandleToChange(*token, "InstallProtocolInterface");
   if (*token != nullptr && (handle == nullptr || handle->Find(*protocol) != nullptr)) return EFI_INVALID_PARAMETER;
-  *token = AddInterface(handle, *protocol, pointer).handle;
+  *token = AddInterface(handle, *protocol, pointer, installer).handle;
   NotifyProtocol(*protocol);
   return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI Install(EFI_HANDLE* token, const EFI_GUID* protocol, EFI_INTERFACE_TYPE type, void* pointer) {
+  return InstallFor(AccountAt(__builtin_return_address(0)), token, protocol, type, pointer);
 }
 
 EFI_STATUS EFIAPI Uninstall(EFI_HANDLE token, const EFI_GUID* protocol, void* pointer) {
@@ -119,9 +124,10 @@ EFI_STATUS EFIAPI InstallMultiple(EFI_HANDLE* token, ...) {
 
   // Nobody hears of one interface before all are there.
   const DeferredNotifications deferred;
+  const Account& installer = AccountAt(__builtin_return_address(0));
   const EFI_HANDLE given = *token;
   for (size_t i = 0; i < pairs.size(); ++i) {
-    const EFI_STATUS status = Install(token, &pairs[i].protocol, EFI_NATIVE_INTERFACE, pairs[i].pointer);
+    const EFI_STATUS status = InstallFor(installer, token, &pairs[i].protocol, EFI_NATIVE_INTERFACE, pairs[i].pointer);
     if (status == EFI_SUCCESS) continue;
     for (const Pair& done : std::span(pairs).first(i)) RemoveInterface(*FindInterface(*token, done.protocol));
     *token = given;
@@ -136,10 +142,12 @@ EFI_STATUS EFIAPI UninstallMultiple(EFI_HANDLE token, ...) {
   const std::vector<Pair> pairs = ReadPairs(arguments);
   __builtin_ms_va_end(arguments);
 
+  const Account& installer = AccountAt(__builtin_return_address(0));
   for (size_t i = 0; i < pairs.size(); ++i) {
     if (Uninstall(token, &pairs[i].protocol, pairs[i].pointer) == EFI_SUCCESS) continue;
     if (FindHandle(token) != nullptr) {
-      for (const Pair& done : std::span(pairs).first(i)) Install(&token, &done.protocol, {}, done.pointer);
+      for (const Pair& done : std::span(pairs).first(i))
+        InstallFor(installer, &token, &done.protocol, {}, done.pointer);
     }
     return EFI_INVALID_PARAMETER;
   }

@@ -4,6 +4,7 @@
 #include <ranges>
 
 #include "board/core/decline.h"
+#include "board/core/handles.h"
 #include "lib/base/scope.h"
 #include "lib/base/text.h"
 
@@ -18,7 +19,7 @@ ServiceBinding::ServiceBinding(Site site, const EFI_GUID& binding_guid, const EF
     : site_(site),
       binding_guid_(binding_guid),
       child_guid_(child_guid),
-      binding_{{Member<&ServiceBinding::CreateChild>::Call, Member<&ServiceBinding::DestroyChild>::Call}, this} {}
+      binding_{{CallCreateChild, Member<&ServiceBinding::DestroyChild>::Call}, this} {}
 
 Result<void> ServiceBinding::Publish(Parent parent) {
   parent_ = parent;
@@ -48,12 +49,21 @@ Result<void> ServiceBinding::Adopt(Record& record) {
   return {};
 }
 
-Result<void> ServiceBinding::CreateChild(EFI_HANDLE* handle) {
+// The child is charged to whoever asks for it, so that one left behind shows in what that image holds.
+EFI_STATUS EFIAPI ServiceBinding::CallCreateChild(EFI_SERVICE_BINDING_PROTOCOL* self, EFI_HANDLE* handle) {
+  const Account& caller = AccountAt(__builtin_return_address(0));
+  return static_cast<Served<EFI_SERVICE_BINDING_PROTOCOL, ServiceBinding>*>(self)
+      ->owner->CreateChild(handle, caller)
+      .Status();
+}
+
+Result<void> ServiceBinding::CreateChild(EFI_HANDLE* handle, const Account& caller) {
   if (handle == nullptr) return Error(EFI_INVALID_PARAMETER);
   const RaisedTpl raised(TPL_CALLBACK);
   const auto record = std::make_shared<Record>(MakeChild());
   record->protocol = TRY(InstalledProtocol::Install(*handle, child_guid_, record->child->protocol()));
   record->handle = record->protocol.Handle();
+  ChargeInterface(record->handle, child_guid_, caller);
   TRY(Adopt(*record));
   records_.push_back(record);
   *handle = record->handle;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "board/core/account.h"
 #include "board/core/served.h"
 #include "lib/net/service.h"
 #include "lib/services/event.h"
@@ -93,7 +94,8 @@ class ServiceBinding : public std::enable_shared_from_this<ServiceBinding> {
     bool is_leaving = false;
   };
 
-  Result<void> CreateChild(EFI_HANDLE* handle);
+  static EFI_STATUS EFIAPI CallCreateChild(EFI_SERVICE_BINDING_PROTOCOL* self, EFI_HANDLE* handle);
+  Result<void> CreateChild(EFI_HANDLE* handle, const Account& caller);
   Result<void> Adopt(Record& record);
   std::shared_ptr<Record> Find(EFI_HANDLE handle) const;
 

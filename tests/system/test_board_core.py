@@ -24,9 +24,16 @@ def test_a_file_is_loaded_only_if_it_is_whole(board):
 
 @pytest.mark.both_boards
 def test_what_an_image_leaves_behind_is_counted(board):
-    rogue(board, "hoard", tolerate="leak")
+    run = rogue(board, "hoard", options=["--trace-leaks"], tolerate=".")
     assert {"image": "Rogue", "state": "exited", "allocations": 4, "peak_pool_bytes": 1120, "pool_blocks": 2,
-            "pool_bytes": 120, "pages": 3, "events": 1, "opens": 1, "protocols": 1} in board.usage
+            "pool_bytes": 120, "pages": 3, "events": 3, "opens": 3, "protocols": 3} in board.usage
+    named = re.findall(r"^board: Rogue left (installed|open) ", run.uart, re.MULTILINE)
+    assert sorted(named) == ["installed"] * 3 + ["open"] * 3
+
+
+def test_a_service_child_counts_for_the_image_that_asked_for_it(board):
+    rogue(board, "orphan", options=["--net", "user"], tolerate="leak")
+    assert [(record["protocols"], record["opens"]) for record in board.usage if record["image"] == "Rogue"] == [(1, 0)]
 
 
 @pytest.mark.parametrize("nth, blocks", [(1, 0), (3, 2)])

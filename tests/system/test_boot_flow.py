@@ -6,6 +6,8 @@ import pytest
 from support import Variable, failing_allocations
 from support.boot import (ACTIVE, FORCE_RECONNECT, TERMINAL, descriptions, disk, file, guid, hot_key, node, option,
                           order, partition, path)
+from support.ip4 import SETTINGS
+from support.iscsi import CHAP, CONNECTION, NAME_VENDOR
 from support.variables import GLOBAL_VARIABLE
 
 ENTER = "\r"
@@ -197,10 +199,12 @@ def test_variables_are_put_in_order(board, name, stored, kept):
 @pytest.mark.parametrize("content", [b"\0", b"\xff" * 9, path(b""), path(b"", b""), path(node(4, 1, b""))], ids=bytes.hex)
 @pytest.mark.parametrize("attributes", [3, 7])
 def test_no_content_of_a_variable_stops_the_boot(board, content, attributes):
+    board.options += ["--net", "user"]
     board.boot("\r\rreset -s\r")
     names = ("BootNext BootCurrent BootOptionSupport DriverOrder Driver0000 DriverFFFF Key0000 LangCodes "
              "PlatformLangCodes OsIndications OsIndicationsSupported")
-    for key in [*board.variables, *names.split()]:
+    drivers = [SETTINGS, CONNECTION, CHAP, ("I_NAME", NAME_VENDOR), ("Fdt", "25a4fd4a-9703-4ba9-a190-b7c84efb3e57")]
+    for key in [*board.variables, *names.split(), *drivers]:
         board.variables[key] = Variable(content, attributes)
     assert "Shell>" in board.boot("\r\rreset -s\r")
 

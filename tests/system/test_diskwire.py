@@ -175,6 +175,7 @@ def test_reconnecting_and_unloading_leave_nothing_behind(board, network):
     assert "Result Success" in screen and "iSCSI(" not in screen
     screen.send("exit\r")
     screen.wait_for_exit()
+    assert [record["state"] for record in board.usage if record["image"] == "Diskwire"] == ["unloaded"]
 
 
 def test_a_failed_allocation_in_a_login_a_read_or_the_unloading(board, network):

@@ -247,6 +247,14 @@ def test_a_break_ends_ping_with_its_totals(board, served):
     screen.wait_for("0 received, 100% packet loss")
 
 
+def test_the_ip_driver_unloads_after_a_lease_and_a_ping_and_leaves_nothing(board, served):
+    handle = re.search(r"^ *(\w+) .*FvFile\(9FB1A1F3", board.script("drivers").text, re.MULTILINE)[1]
+    run = board.script(f"{DHCP}\nping -n 1 10.0.2.2\nunload -n {handle}\nifconfig -l")
+    before, _, after = run.text.partition("Unload - Handle")
+    assert "1 packets transmitted, 1 received" in before and "Result Success" in after and "eth0" not in after
+    assert [image["state"] for image in board.usage if image["image"] == "Netquad"] == ["unloaded"]
+
+
 def test_the_ip_driver_unloads_from_beneath_a_waiting_dhcp_client(board, network):
     handle = re.search(r"^ *(\w+) .*FvFile\(9FB1A1F3", board.script("drivers").text, re.MULTILINE)[1]
     board.script(f"drivers\n{DHCP}\nunload -n {handle}\nstall 10000000")

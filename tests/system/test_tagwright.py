@@ -99,3 +99,22 @@ def test_unloading_leaves_nothing(board, image, end_of_guid):
     handle = re.search(rf"^(\w+): .*{end_of_guid}", board.script("dh -p LoadedImage").text, re.MULTILINE)[1]
     board.script(f"reconnect -r\nunload -n {handle}")
     assert [record["state"] for record in board.usage if record["image"] == image] == ["unloaded"]
+
+
+@pytest.mark.parametrize("image, end_of_guid", [("Tagwright", "08519BC439DF"), ("Formview", "5D90E2B86F34")])
+def test_unloading_after_a_vlan_is_added_leaves_nothing(board, image, end_of_guid):
+    board.options += ["--net", "user"]
+    screen = open_vlan_page(board)
+    add(screen, 10, 3)
+    assert "  VLAN ID:  10, Priority:3" in screen
+    while "Boot Maintenance Manager" not in screen:
+        screen.press(Key.ESC)
+    choose(screen, "Boot Manager", "EFI Internal Shell")
+    screen.wait_for_prompt()
+    screen.command("dh -p LoadedImage")
+    handle = re.search(rf"^(\w+): .*{end_of_guid}", screen.text, re.MULTILINE)[1]
+    screen.command(f"unload -n {handle}")
+    assert "Result Success" in screen
+    screen.send("reset -s\r")
+    screen.wait_for_exit()
+    assert [record["state"] for record in board.usage if record["image"] == image] == ["unloaded"]

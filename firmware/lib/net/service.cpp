@@ -4,11 +4,12 @@
 
 namespace {
 
-// Such an open needs no closing, and closing it would also close what the image holds there as a driver.
-Result<EFI_SERVICE_BINDING_PROTOCOL*> GetBinding(EFI_HANDLE controller, EFI_HANDLE image, const EFI_GUID& guid) {
-  void* binding = nullptr;
-  TRY(gBS->OpenProtocol(controller, &guid, &binding, image, controller, EFI_OPEN_PROTOCOL_GET_PROTOCOL));
-  return static_cast<EFI_SERVICE_BINDING_PROTOCOL*>(binding);
+// Open for one call only, so that an image which has made and destroyed its children holds nothing on the controller.
+// No image opens a binding in any other way, so the closing takes nothing else with it.
+Result<Opened<EFI_SERVICE_BINDING_PROTOCOL>> OpenBinding(EFI_HANDLE controller, EFI_HANDLE image,
+                                                         const EFI_GUID& guid) {
+  return OpenProtocol<EFI_SERVICE_BINDING_PROTOCOL>(controller, image, controller, EFI_OPEN_PROTOCOL_GET_PROTOCOL,
+                                                    guid);
 }
 
 bool IsByDriver(const EFI_OPEN_PROTOCOL_INFORMATION_ENTRY& entry) {
@@ -60,16 +61,16 @@ Result<void> ServiceChild::Destroy() {
 }
 
 Result<ServiceChild> NetServiceChildCreate(EFI_HANDLE controller, EFI_HANDLE image, const EFI_GUID& binding) {
-  EFI_SERVICE_BINDING_PROTOCOL* service = TRY(GetBinding(controller, image, binding));
+  const auto service = TRY(OpenBinding(controller, image, binding));
   EFI_HANDLE child = nullptr;
-  TRY(service->CreateChild(service, &child));
+  TRY(service->CreateChild(service.Get(), &child));
   return ServiceChild(controller, image, binding, child);
 }
 
 Result<void> NetServiceChildDestroy(EFI_HANDLE controller, EFI_HANDLE image, const EFI_GUID& binding,
                                     EFI_HANDLE child) {
-  EFI_SERVICE_BINDING_PROTOCOL* service = TRY(GetBinding(controller, image, binding));
-  return service->DestroyChild(service, child);
+  const auto service = TRY(OpenBinding(controller, image, binding));
+  return service->DestroyChild(service.Get(), child);
 }
 
 EFI_HANDLE NetNicHandleOf(EFI_HANDLE child, const EFI_GUID& protocol) {

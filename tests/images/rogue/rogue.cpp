@@ -5,8 +5,10 @@
 #include "lib/device_path/device_path.h"
 #include "lib/services/image.h"
 #include "lib/services/protocol.h"
+#include "uefi/driver_model.h"
 #include "uefi/file.h"
 #include "uefi/loaded_image.h"
+#include "uefi/managed_network.h"
 
 namespace {
 
@@ -38,20 +40,50 @@ Result<void> StartFile() {
   return Start(path.raw());
 }
 
+// Leaves one of each kind of holding behind, and some kinds in more than one way.
 Result<void> Hoard() {
+  void* block = nullptr;
   for (const size_t size : {100, 20}) {
-    if (PoolAlloc(size) == nullptr) return Error(EFI_OUT_OF_RESOURCES);
+    block = PoolAlloc(size);
+    if (block == nullptr) return Error(EFI_OUT_OF_RESOURCES);
   }
   TRY(Pages::Allocate(EfiLoaderData, 3 * EFI_PAGE_SIZE)).Release();
   PoolRelease(PoolAlloc(1000));
-  EFI_EVENT event = nullptr;
+
+  EFI_EVENT event = nullptr, timer = nullptr, notification = nullptr;
+  void* registration = nullptr;
   TRY(gBS->CreateEvent(0, 0, nullptr, nullptr, &event));
+  TRY(gBS->CreateEvent(EVT_TIMER, 0, nullptr, nullptr, &timer));
+  TRY(gBS->SetTimer(timer, TimerPeriodic, 10'000'000));
+  TRY(gBS->CreateEvent(0, 0, nullptr, nullptr, &notification));
+  TRY(gBS->RegisterProtocolNotify(&EFI_FILE_INFO_ID, notification, &registration));
+
+  // Interfaces: one that lies in the image, on a handle that it makes; one in pool on that handle; one in pool on the
+  // image's own handle, which the board made.
+  EFI_HANDLE handle = nullptr;
+  TRY(gBS->InstallProtocolInterface(&handle, &EFI_FILE_INFO_ID, {}, &runs));
+  TRY(gBS->InstallProtocolInterface(&handle, &EFI_FILE_SYSTEM_INFO_ID, {}, block));
+  TRY(gBS->InstallProtocolInterface(&gImageHandle, &EFI_FILE_INFO_ID, {}, block));
+
+  // Opens: exclusive and casual ones by the image's handle, and one by the handle that it made.
   void* interface = nullptr;
   TRY(gBS->OpenProtocol(gImageHandle, &EFI_LOADED_IMAGE_PROTOCOL_GUID, &interface, gImageHandle, nullptr,
                         EFI_OPEN_PROTOCOL_EXCLUSIVE));
-  EFI_HANDLE handle = nullptr;
-  TRY(gBS->InstallProtocolInterface(&handle, &EFI_FILE_INFO_ID, {}, &runs));
+  TRY(gBS->OpenProtocol(gImageHandle, &EFI_LOADED_IMAGE_DEVICE_PATH_PROTOCOL_GUID, &interface, gImageHandle, nullptr,
+                        EFI_OPEN_PROTOCOL_GET_PROTOCOL));
+  TRY(gBS->OpenProtocol(gImageHandle, &EFI_LOADED_IMAGE_DEVICE_PATH_PROTOCOL_GUID, &interface, handle, nullptr,
+                        EFI_OPEN_PROTOCOL_BY_HANDLE_PROTOCOL));
   return gBS->Exit(gImageHandle, EFI_SUCCESS, 0, nullptr);
+}
+
+// Asks a card's managed network for a child, and leaves it.
+Result<void> Orphan() {
+  const Vector<EFI_HANDLE> cards = TRY(HandlesWith(EFI_MANAGED_NETWORK_SERVICE_BINDING_PROTOCOL_GUID));
+  if (cards.empty()) return Error(EFI_NOT_FOUND);
+  auto* binding =
+      TRY(HandleProtocol<EFI_SERVICE_BINDING_PROTOCOL>(cards[0], EFI_MANAGED_NETWORK_SERVICE_BINDING_PROTOCOL_GUID));
+  EFI_HANDLE child = nullptr;
+  return binding->CreateChild(binding, &child);
 }
 
 Result<void> StoreWildly() {
@@ -77,8 +109,9 @@ Result<void> FreeStatic() { return gBS->FreePool(&runs); }
 constexpr struct {
   TextView name;
   Result<void> (*run)();
-} kActions[] = {{u"", CountRun},         {u"itself", StartItself}, {u"file", StartFile},     {u"hoard", Hoard},
-                {u"store", StoreWildly}, {u"recurse", Recurse},    {u"stale", UseAfterFree}, {u"free", FreeStatic}};
+} kActions[] = {{u"", CountRun},       {u"itself", StartItself}, {u"file", StartFile},
+                {u"hoard", Hoard},     {u"orphan", Orphan},      {u"store", StoreWildly},
+                {u"recurse", Recurse}, {u"stale", UseAfterFree}, {u"free", FreeStatic}};
 
 Result<void> Main() {
   const auto* loaded = TRY(HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(gImageHandle));

@@ -155,6 +155,7 @@ constexpr struct {
 
 Result<void> Main() {
   TRY(ShellLibInitialize());
+  const ScopeGuard unbind(ShellLibDestructor);
   for (const auto& [name, call] : kCalls) {
     if (name == ViewOf(Word(1))) ConsolePrint(u"[%r]\n", call(*gShellLibProtocol));
   }

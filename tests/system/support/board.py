@@ -99,7 +99,8 @@ class Board(Machine):
 
 
 def held(record):
-    """What an image that has gone still holds. Run with options=["--trace-leaks"] to see where pool was allocated."""
+    """What an image that has gone still holds. Run with options=["--trace-leaks"] to see which opens and
+    protocols they are, and where pool was allocated."""
     if record["state"] == "resident":
         return ""
     return ", ".join(f"{record[kind]} {kind.replace('_', ' ')}" for kind in HOLDINGS if record[kind])
