@@ -1,6 +1,7 @@
 // Any datagrams to the board's DHCP, TFTP and TCP services, over the IPv4 driver: what they send is well formed, and
 // nothing is left behind. The first byte chooses whether the IPv4 driver takes its address by DHCP, or has one and
-// reads a file by TFTP while a TCP connection opens.
+// reads a file by TFTP while a TCP connection opens. It may instead ask for the driver's stored settings to be taken
+// from the input: a byte of length and the variable, which the driver reads as it starts.
 //
 // Then come steps: a byte of flags, two bytes of length, and a body that long. The harness puts the body behind the
 // headers of the kind that the flags choose, with their lengths and checksums. Asked to, it also copies in what the
@@ -12,6 +13,7 @@
 #include "board/network/tcp.h"
 #include "board/network/tftp.h"
 #include "lib/base/scope.h"
+#include "lib/net/interface.h"
 #include "tests/support/firmware.h"
 #include "tests/support/ip4_rig.h"
 #include "uefi/mtftp4.h"
@@ -29,6 +31,7 @@ enum Flag : UINT8 {
   kLengthen = 128,
 };
 enum Kind { kDhcp, kTftp, kTcp, kAsItIs };
+constexpr UINT8 kStoredSettings = 2;  // In the first byte.
 
 constexpr UINT8 kTcpProtocol = 6;
 constexpr UINT16 kTftpServerPort = 1069;
@@ -222,6 +225,33 @@ void Play(FakeLink& link, ByteReader steps, Users* users) {
   }
 }
 
+// The settings that the interface keeps in a variable, with the checksum that the fuzzer can't guess. Without them
+// the variable is deleted, so that no run inherits another's.
+void StoreSettings(const FakeLink& link, std::optional<ByteSpan> stored) {
+  Octets variable;
+  if (stored) {
+    variable = Octets{} + *stored;
+    variable.resize(std::max(variable.size(), sizeof(UINT32)));
+    WriteAt(variable, 0, UINT16{0});
+    WriteAt(variable, 0, static_cast<UINT16>(~NetChecksumBlock(variable)));
+  }
+  const String name = *NetMacStringOf(link.Handle());
+  gRT->SetVariable(const_cast<CHAR16*>(name.CStr()), const_cast<EFI_GUID*>(&EFI_IP4_CONFIG2_PROTOCOL_GUID),
+                   EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS, variable.size(), variable.data());
+}
+
+// Every item that the driver took from them can be read whole.
+void ReadSettings(const FakeLink& link) {
+  auto* config = *HandleProtocol<EFI_IP4_CONFIG2_PROTOCOL>(link.Handle());
+  for (UINT32 type = 0; type < Ip4Config2DataTypeMaximum; ++type) {
+    UINTN size = 0;
+    const auto item = static_cast<EFI_IP4_CONFIG2_DATA_TYPE>(type);
+    if (config->GetData(config, item, &size, nullptr) != EFI_BUFFER_TOO_SMALL) continue;
+    Octets value(size);
+    Require(config->GetData(config, item, &size, value.data()) == EFI_SUCCESS && size == value.size());
+  }
+}
+
 // The services' bindings belong to an image of their own, which the IPv4 driver leaves alone when it unloads.
 std::vector<std::unique_ptr<board::LayerDriver>> StartServices() {
   EFI_HANDLE image = nullptr;
@@ -241,12 +271,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   [[maybe_unused]] static const auto services = StartServices();
   if (size == 0) return 0;
   FakeLink link;
+  ByteReader rest({data + 1, size - 1});
+  std::optional<ByteSpan> stored;
+  if ((data[0] & kStoredSettings) != 0) {
+    const size_t length = rest.Read<UINT8>().ValueOr(0);
+    stored = *rest.ReadBytes(std::min(length, rest.Remaining()));
+  }
+  StoreSettings(link, stored);
   const board::Usage before = FirmwareUsage();
   Require(gImage.entry() && gBS->ConnectController(link.Handle(), nullptr, nullptr, true) == EFI_SUCCESS);
-  {
+  if (stored) {
+    ReadSettings(link);
+  } else {
     std::optional<Users> users;
     // The policy is stored, so each run sets its own.
-    const bool by_dhcp = data[0] % 2 == 0;
+    const bool by_dhcp = (data[0] & 1) == 0;
     Require(SetItem(link, Ip4Config2DataTypePolicy, by_dhcp ? Ip4Config2PolicyDhcp : Ip4Config2PolicyStatic) ==
             EFI_SUCCESS);
     if (!by_dhcp) {
@@ -254,7 +293,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       SetItem(link, Ip4Config2DataTypeGateway, kRouter.Wire());
       users.emplace(link);
     }
-    Play(link, ByteReader({data + 1, size - 1}), users ? &*users : nullptr);
+    Play(link, rest, users ? &*users : nullptr);
   }
   for (const FakeMnp::Frame& frame : link.mnp.sent) {
     Require(frame.bytes.size() <= link.mnp.mode.MaxPacketSize);
