@@ -1,4 +1,5 @@
 // Starts the shell with its input as the script that it is told to run, and then types the same input at its prompt.
+// The input is also the help page s.man, for `help s`.
 
 #include <cstdlib>
 #include <fstream>
@@ -121,7 +122,9 @@ void RunShell(std::u16string load_options) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TemporaryFolder volume;
-  std::ofstream(volume.path() / "s.nsh").write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  for (const char* name : {"s.nsh", "s.man"}) {
+    std::ofstream(volume.path() / name).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
   keys = {data, size};
   BuildMachine(volume.path());
 
