@@ -86,26 +86,28 @@ def image_rows():
             yield Row(f"peak pool: {image}, in {where}", peak / KIB, unit="KiB")
 
 
+def show(rows):
+    """Prints the rows; true if any of them misses its goal."""
+    missed = False
+    for row in rows:
+        verdict = "MISSED" if row.missed() else ""
+        print(f"{row.name:<72}{row.value:>10.2f} {row.unit:<5}{row.goal():<10}{verdict}".rstrip(), flush=True)
+        missed |= row.missed()
+    return missed
+
+
 def main():
     global usage_log, subject
     sys.path.append(str(ROOT / "tests/system"))
     subjects = sys.argv[1:] or sorted(path.stem.removeprefix("bench_") for path in Path(__file__).parent.glob("bench_*.py"))
     missed = False
-
-    def show(rows):
-        nonlocal missed
-        for row in rows:
-            verdict = "MISSED" if row.missed() else ""
-            print(f"{row.name:<72}{row.value:>10.2f} {row.unit:<5}{row.goal():<10}{verdict}".rstrip(), flush=True)
-            missed |= row.missed()
-
     with tempfile.TemporaryDirectory() as scratch:
         usage_log = Path(scratch) / "usage"
         for subject in subjects:
             with tempfile.TemporaryDirectory() as folder:
-                show(importlib.import_module(f"bench_{subject}").measure(Path(folder)))
+                missed |= show(importlib.import_module(f"bench_{subject}").measure(Path(folder)))
         usage_log = None
-    show(image_rows())
+    missed |= show(image_rows())
     sys.exit(missed)
 
 

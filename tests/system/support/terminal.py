@@ -34,6 +34,14 @@ COLORS = {  # The terminal's name, and the standard's for the dark and the brigh
 }
 
 
+def prepare_child(errors):
+    """Standard error goes to the file. The keyboard's signals act as they do for a shell's job on a terminal, also when
+    the tests run in the background, which ignores them."""
+    os.dup2(os.open(errors, os.O_WRONLY), 2)
+    for number in (signal.SIGINT, signal.SIGQUIT):
+        signal.signal(number, signal.SIG_DFL)
+
+
 class Screen(pyte.Screen):
     def select_graphic_rendition(self, *codes, **keywords):
         """Keeps a bright colour as the dark one in bold, which the versions of pyte don't agree on."""
@@ -55,7 +63,7 @@ class Terminal:
         errors.write_bytes(b"")
         self.process = pexpect.spawn(
             str(command[0]), [str(word) for word in command[1:]], dimensions=size[::-1],
-            preexec_fn=lambda: os.dup2(os.open(errors, os.O_WRONLY), 2))
+            preexec_fn=lambda: prepare_child(errors))
         self.process.ptyproc.delayafterclose = 0
         self.device = fcntl.ioctl(self.process.child_fd, TIOCGPTPEER, os.O_RDWR | os.O_NOCTTY | os.O_CLOEXEC)
         os.set_blocking(self.process.child_fd, False)
