@@ -27,7 +27,10 @@ struct Faults {
   static inline EFI_FILE_PROTOCOL sound_file;
   static inline EFI_SIMPLE_FILE_SYSTEM_PROTOCOL sound_volume;
 
-  static bool Strike() { return countdown != 0 && --countdown == 0; }
+  static bool Strike() {
+    if (countdown == 0) return false;
+    return --countdown == 0;
+  }
 
   template <auto Member, typename... Arguments>
   static EFI_STATUS EFIAPI Flaky(EFI_FILE_PROTOCOL* file, Arguments... arguments) {
