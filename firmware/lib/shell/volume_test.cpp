@@ -20,6 +20,12 @@ namespace {
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;  // a directory's name ends in a slash
 
+Result<void> ReplaceFile(TextView path, ByteSpan contents) {
+  FileReplacement replacement = TRY(FileReplacement::Begin(path));
+  TRY(replacement.Write(contents));
+  return replacement.Commit();
+}
+
 // Makes the files of a volume misbehave.
 struct Faults {
   static inline size_t countdown = 0;  // the file operation that brings this to 0 fails
