@@ -95,7 +95,7 @@ Step Act(UINT32 action) {
   return [=](DisplayFormData&, DisplayUserInput& input) { input.Action = action; };
 }
 
-Step Look(std::function<void(DisplayFormData&)> check) {
+Step Look(const std::function<void(DisplayFormData&)>& check) {
   return [=](DisplayFormData& form, DisplayUserInput& input) { check(form), input.Action = DISPLAY_ACTION_NONE; };
 }
 

@@ -81,6 +81,7 @@ class ServiceBinding : public std::enable_shared_from_this<ServiceBinding> {
   template <typename Kind>
   std::vector<std::shared_ptr<Kind>> Children() const {
     std::vector<std::shared_ptr<Kind>> children;
+    children.reserve(records_.size());
     for (const auto& record : records_) children.push_back(std::static_pointer_cast<Kind>(record->child));
     return children;
   }

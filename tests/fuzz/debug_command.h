@@ -34,6 +34,7 @@ inline std::u16string RunDebugCommand(const Command& command, std::vector<std::u
   const CommandSet& set = DebugCommandSet();
   FakeShell shell;
   std::vector<CHAR16*> arguments;
+  arguments.reserve(words.size());
   for (std::u16string& word : words) arguments.push_back(word.data());
   shell.parameters.Argv = arguments.data();
   shell.parameters.Argc = arguments.size();

@@ -58,7 +58,10 @@ void Play(FakeLink& link, ByteReader steps) {
     }
     if ((flags & kTick) != 0) PassSeconds(1);
     if ((flags & kToggleArp) != 0) link.arp.EndRequests(link.arp.knows_everybody ^= true);
-    if ((flags & kToggleHolding) != 0 && !(link.mnp.holds_transmits ^= true)) link.mnp.CompleteTransmits();
+    if ((flags & kToggleHolding) != 0) {
+      link.mnp.holds_transmits ^= true;
+      if (!link.mnp.holds_transmits) link.mnp.CompleteTransmits();
+    }
     if ((flags & kReaddress) != 0) SetAddress(link, length % 2 == 0 ? kHere : kPeer);
     if (link.mnp.receive == nullptr) std::abort();
   }

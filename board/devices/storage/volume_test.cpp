@@ -140,7 +140,7 @@ TEST_F(VolumeTest, NothingLeadsOutOfTheFolder) {
 TEST_F(VolumeTest, ListsDirectoriesWhileTheyChange) {
   const File directory = Open(u"dir");
   EXPECT_THAT(Names(directory), ElementsAre(".", "..", "File.txt", "Sub"));
-  std::ofstream(host_ / "Dir/added");
+  std::ofstream(host_ / "Dir/added") << "";
   fs::remove(host_ / "Dir/Sub");
   EXPECT_THAT(Names(directory), ElementsAre(".", "..", "added", "File.txt"));
 
@@ -253,6 +253,7 @@ TEST_F(VolumeTest, HoldsMoreFilesOpenThanTheHostAllows) {
   const rlimit low{64, saved.rlim_max};
   setrlimit(RLIMIT_NOFILE, &low);
   std::vector<File> files;
+  files.reserve(300);
   for (int i = 0; i < 300; ++i) files.push_back(Open(FromUtf8("dir\\sub\\" + std::to_string(i))->c_str(), kFileCreate));
   EXPECT_EQ(Rename(Open(u"dir"), u"moved"), EFI_SUCCESS);
   for (const File& file : files) EXPECT_EQ(Write(file, ToUtf8(file.Info()->Name())), EFI_SUCCESS);

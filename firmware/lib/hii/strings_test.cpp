@@ -33,7 +33,7 @@ TEST_F(HiiStrings, TheBuildsPackagesHoldTheTablesAndPages) {
 
 TEST_F(HiiStrings, TheCallersLanguageComesBeforeThePlatformsAndThatBeforeTheFirst) {
   EXPECT_EQ(Get(msg::kGreeting, "de"), u"Hello");
-  for (const AsciiView stored : {AsciiView("fr-FR", 6), AsciiView("fr-CA")}) {
+  for (const AsciiView stored : {AsciiView("fr-FR\0", 6), AsciiView("fr-CA")}) {
     ASSERT_TRUE(WriteVariable(u"PlatformLang", EFI_GLOBAL_VARIABLE, kVolatileBootVariable, BytesOf(stored)));
     EXPECT_EQ(Get(msg::kGreeting), u"Bonjour");
     EXPECT_EQ(Get(msg::kGreeting, "de"), u"Bonjour");

@@ -87,17 +87,15 @@ TEST_F(OptionStore, PrefersAnExactMatchAndOtherwiseOnlyRenames) {
 
 TEST_F(OptionStore, EditsTheOrder) {
   PutVariable(u"BootOrder", "0100 0200 0300", EFI_GLOBAL_VARIABLE, kVolatileBootVariable);
-  ASSERT_TRUE(MoveInOrder(kBoot, 0, 2));
-  ASSERT_TRUE(InsertIntoOrder(kBoot, 3, 0));
-  EXPECT_EQ(VariableAsHex(u"BootOrder"), "0300020003000100");
+  ASSERT_TRUE(InsertIntoOrder(kBoot, 3, 1));
+  ASSERT_TRUE(InsertIntoOrder(kBoot, 3, 9));
+  EXPECT_EQ(VariableAsHex(u"BootOrder"), "01000300020003000300");
   EXPECT_EQ(ReadVariableWithAttributes(u"BootOrder", EFI_GLOBAL_VARIABLE)->attributes, 7U);
-  EXPECT_EQ(MoveInOrder(kBoot, 0, 4).Status(), EFI_INVALID_PARAMETER);
 
   PutVariable(u"Boot0003", kUnusual);
   ASSERT_TRUE(RemoveLoadOption(kBoot, 3));
   ASSERT_TRUE(RemoveLoadOption(kBoot, 2));
-  EXPECT_EQ(RemoveFromOrder(kBoot, 2).Status(), EFI_NOT_FOUND);
-  ASSERT_TRUE(RemoveFromOrder(kBoot, 1));
+  ASSERT_TRUE(RemoveLoadOption(kBoot, 1));
   EXPECT_TRUE(AllVariables().empty());
 }
 

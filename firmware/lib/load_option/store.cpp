@@ -37,19 +37,6 @@ Result<void> InsertIntoOrder(OptionKind kind, UINT16 number, size_t position) {
   return WriteOrder(kind, order);
 }
 
-Result<void> MoveInOrder(OptionKind kind, size_t from, size_t to) {
-  Vector<UINT16> order = TRY(ReadOrder(kind));
-  if (from >= order.size() || to >= order.size()) return Error(EFI_INVALID_PARAMETER);
-  TRY(order.Insert(to, order.Take(from)));
-  return WriteOrder(kind, order);
-}
-
-Result<void> RemoveFromOrder(OptionKind kind, UINT16 number) {
-  Vector<UINT16> order = TRY(ReadOrder(kind));
-  if (order.EraseAll(number) == 0) return Error(EFI_NOT_FOUND);
-  return WriteOrder(kind, order);
-}
-
 Result<LOAD_OPTION_RECORD> LoadOptionFromVariable(OptionKind kind, UINT16 number, LoadOption::Path need) {
   const Bytes stored = TRY(ReadVariable(OptionName(kind, number).CStr(), EFI_GLOBAL_VARIABLE));
   return LOAD_OPTION_RECORD{TRY(LoadOption::Decode(stored, need)), number};

@@ -11,14 +11,11 @@ constexpr const CHAR16* OrderName(OptionKind kind) { return kind == OptionKind::
 inline NumberedName OptionName(OptionKind kind, UINT16 number) { return {OptionPrefix(kind), number}; }
 
 // The order. No variable is an empty order, both ways, and an odd last byte is ignored. These leave the options' own
-// variables alone; a position past the end is the end for an insertion, and EFI_INVALID_PARAMETER for a move.
+// variables alone; a position past the end is the end.
 
 Result<Vector<UINT16>> ReadOrder(OptionKind kind);
 Result<void> WriteOrder(OptionKind kind, std::span<const UINT16> order);
 Result<void> InsertIntoOrder(OptionKind kind, UINT16 number, size_t position = SIZE_MAX);
-Result<void> MoveInOrder(OptionKind kind, size_t from, size_t to);
-// Wherever it stands; EFI_NOT_FOUND if nowhere.
-Result<void> RemoveFromOrder(OptionKind kind, UINT16 number);
 
 // One option's variable. These leave the order alone.
 

@@ -247,7 +247,7 @@ TEST(Packet, BehavesLikeAFlatStringHoweverItIsScattered) {
           ASSERT_EQ(NetBufferTrim(packet, length, kTail), trimmed);
           model.resize(model.size() - trimmed);
           break;
-        case 2: model = (Add(packet, "<(", kHead) ? "<(" : "") + model; break;
+        case 2: model.insert(0, Add(packet, "<(", kHead) ? "<(" : ""); break;
         case 3: model += Add(packet, ")>", kTail) ? ")>" : ""; break;
         case 4: packet = below(2) == 0 ? *NetBufferClone(packet) : *NetBufferDuplicate(packet, length); break;
         default:

@@ -25,10 +25,13 @@ class Console : public testing::Test, public Output {
   Console() : Output{.Mode = &mode_} {
     QueryMode = [](Output*, UINTN, UINTN* columns, UINTN* rows)
                     EFIAPI { return *columns = 12, *rows = 6, EFI_SUCCESS; };
-    SetAttribute = [](Output* self, UINTN value) EFIAPI { return self->Mode->Attribute = value, EFI_SUCCESS; };
+    SetAttribute = [](Output* self, UINTN value)
+                       EFIAPI { return self->Mode->Attribute = static_cast<INT32>(value), EFI_SUCCESS; };
     EnableCursor = [](Output* self, BOOLEAN value) EFIAPI { return self->Mode->CursorVisible = value, EFI_SUCCESS; };
     SetCursorPosition = [](Output* self, UINTN column, UINTN row) EFIAPI {
-      return self->Mode->CursorColumn = column, self->Mode->CursorRow = row, EFI_SUCCESS;
+      self->Mode->CursorColumn = static_cast<INT32>(column);
+      self->Mode->CursorRow = static_cast<INT32>(row);
+      return EFI_SUCCESS;
     };
     OutputString = [](Output* self, const CHAR16* text) EFIAPI {
       std::u16string& row = Of(self).rows_.at(self->Mode->CursorRow);

@@ -123,9 +123,3 @@ Result<void> FileReplacement::Commit() {
   draft_.Clear();
   return {};
 }
-
-Result<void> ReplaceFile(TextView path, ByteSpan contents) {
-  FileReplacement replacement = TRY(FileReplacement::Begin(path));
-  TRY(replacement.Write(contents));
-  return replacement.Commit();
-}

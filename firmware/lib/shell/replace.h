@@ -37,9 +37,6 @@ class FileReplacement {
   String target_;  // empty when that is the target itself, because there was no old file
 };
 
-// The three steps in one.
-Result<void> ReplaceFile(TextView path, ByteSpan contents);
-
 // Moves a file or directory within its volume. What stands at the target, a file or an empty directory, goes only once
 // the move has succeeded. EFI_ACCESS_DENIED for any other or a read-only target; EFI_INVALID_PARAMETER for one on
 // another volume or below the source. On a volume that cannot rename, a file is copied and then deleted.

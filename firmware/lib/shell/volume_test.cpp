@@ -20,6 +20,12 @@ namespace {
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;  // a directory's name ends in a slash
 
+Result<void> ReplaceFile(TextView path, ByteSpan contents) {
+  FileReplacement replacement = TRY(FileReplacement::Begin(path));
+  TRY(replacement.Write(contents));
+  return replacement.Commit();
+}
+
 // Makes the files of a volume misbehave.
 struct Faults {
   static inline size_t countdown = 0;  // the file operation that brings this to 0 fails
@@ -27,7 +33,10 @@ struct Faults {
   static inline EFI_FILE_PROTOCOL sound_file;
   static inline EFI_SIMPLE_FILE_SYSTEM_PROTOCOL sound_volume;
 
-  static bool Strike() { return countdown != 0 && --countdown == 0; }
+  static bool Strike() {
+    if (countdown == 0) return false;
+    return --countdown == 0;
+  }
 
   template <auto Member, typename... Arguments>
   static EFI_STATUS EFIAPI Flaky(EFI_FILE_PROTOCOL* file, Arguments... arguments) {

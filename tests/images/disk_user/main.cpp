@@ -38,7 +38,10 @@ Result<void> Transfer(TextView mode, UINT64 size) {
       continue;
     }
     TRY(disk->ReadBlocks(disk, disk->Media->MediaId, block, piece, words.data()));
-    if (mode == u"check" && words.FindIf([&number](UINT64 word) { return word != number++; })) return EFI_CRC_ERROR;
+    if (mode != u"check") continue;
+    for (const UINT64 word : words) {
+      if (word != number++) return EFI_CRC_ERROR;
+    }
   }
   return disk->FlushBlocks(disk);
 }

@@ -156,7 +156,7 @@ void BlockCoder::WriteSymbols(size_t count) {
     const UINT32 position = UINT32{next[1]} << 8 | next[2];
     next += 3;
     // The code gives the position's width, which implies its highest bit.
-    const int width = std::bit_width(position);
+    const int width = static_cast<int>(std::bit_width(position));
     PutCode(positions_, width);
     if (width > 1) BitWriterPut(width - 1, position - std::bit_floor(position));
   }
