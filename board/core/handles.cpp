@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
+#include <string_view>
 
 #include "board/core/guid_map.h"
 #include "board/core/hex.h"
@@ -110,6 +112,14 @@ std::string GuidText(const EFI_GUID& guid) {
   return text;
 }
 
+// One line of the debug log, from its pieces.
+void WriteLine(std::initializer_list<std::string_view> pieces) {
+  std::string line;
+  for (const std::string_view piece : pieces) line += piece;
+  line += '\n';
+  WriteDebugLog(line);
+}
+
 }  // namespace
 
 size_t CountOpensOf(const Account& image, EFI_HANDLE image_handle) {
@@ -133,15 +143,16 @@ size_t CountInterfacesOf(const Account& image) {
 }
 
 void TraceProtocolsOf(const Account& image, EFI_HANDLE image_handle) {
-  const std::string prefix = "board: " + image.name + " left ";
   for (const auto& [serial, handle] : database.in_order) {
     for (const Interface& interface : handle->interfaces) {
-      const std::string where = GuidText(interface.protocol) + " on " + Hex(handle->token);
-      if (IsInterfaceOf(image, *handle, interface)) WriteDebugLog(prefix + "installed " + where + "\n");
+      const std::string guid = GuidText(interface.protocol), token = Hex(handle->token);
+      if (IsInterfaceOf(image, *handle, interface)) {
+        WriteLine({"board: ", image.name, " left installed ", guid, " on ", token});
+      }
       for (const auto& open : interface.opens) {
         if (!IsOpenOf(image, image_handle, open)) continue;
-        WriteDebugLog(prefix + "open " + where + " by " + Hex(open.AgentHandle) + " for " + Hex(open.ControllerHandle) +
-                      ", attributes " + Hex(open.Attributes) + "\n");
+        WriteLine({"board: ", image.name, " left open ", guid, " on ", token, " by ", Hex(open.AgentHandle), " for ",
+                   Hex(open.ControllerHandle), ", attributes ", Hex(open.Attributes)});
       }
     }
   }
