@@ -81,24 +81,29 @@ Result<ShellFile> OpenInput(const RedirectionTarget& target) {
   return Encoded(std::move(file), target.encoding);
 }
 
-Result<ShellFile> OpenOutputFile(const RedirectionTarget& target) {
+Result<ShellFile> OpenOutputFile(const RedirectionTarget& target, OldContents& old) {
   if (target.name == kNulFileName) return ShellFile(ShellNulFile());
-  if (!target.appends) {
-    if (Result<ShellFile> old = ShellLibOpenFileByName(target.name, kFileReadWrite)) {
-      if (!old->Delete()) return Error(EFI_ACCESS_DENIED);
-    } else if (old.Status() != EFI_NOT_FOUND) {
-      return Error(old.Status());
-    }
+  Result<ShellFile> file = ShellLibOpenFileByName(target.name, kFileReadWrite);
+  if (file.Status() == EFI_NOT_FOUND) {
+    file = ShellLibOpenFileByName(target.name, kFileCreate);
+    old.is_new = file.Status() == EFI_SUCCESS;
   }
-  ShellFile file = TRY(ShellLibOpenFileByName(target.name, kFileCreate));
-  const UINT64 size = TRY(ShellLibGetFileSize(file));
-  TRY(file.Seek(size));
-  if (size == 0 && target.encoding == TextEncoding::kUcs2) TRY(file.Write(BytesOf(kByteOrderMark)));
-  return Encoded(std::move(file), target.encoding);
+  TRY(file.Status());
+  const bool is_ucs2 = target.encoding == TextEncoding::kUcs2;
+  if (old.is_new) {
+    if (is_ucs2) TRY(file->Write(BytesOf(kByteOrderMark)));
+  } else if (!target.appends) {
+    TRY(old.Prepare(*file, is_ucs2));
+  } else if (const UINT64 size = TRY(ShellLibGetFileSize(*file)); size != 0) {
+    TRY(file->Seek(size));
+  } else if (is_ucs2) {
+    TRY(file->Write(BytesOf(kByteOrderMark)));
+  }
+  return Encoded(*std::move(file), target.encoding);
 }
 
-Result<ShellFile> OpenOutput(const RedirectionTarget& target) {
-  if (target.kind == Kind::kFile) return OpenOutputFile(target);
+Result<ShellFile> OpenOutput(const RedirectionTarget& target, OldContents& old) {
+  if (target.kind == Kind::kFile) return OpenOutputFile(target, old);
   if (!target.appends) {
     const Result<void> emptied = ShellEnvStore(target.name, {}, true);
     if (emptied.Status() != EFI_NOT_FOUND) TRY(emptied.Status());
@@ -107,6 +112,24 @@ Result<ShellFile> OpenOutput(const RedirectionTarget& target) {
 }
 
 }  // namespace
+
+Result<void> OldContents::Prepare(FileRef file, bool starts_with_mark) {
+  FileInfo info = TRY(file.Info());
+  info->FileSize = 0;
+  file_ = file;
+  emptied_info_ = std::move(info);
+  starts_with_mark_ = starts_with_mark;
+  return {};
+}
+
+Result<void> OldContents::Discard() {
+  if (!emptied_info_) return {};
+  TRY(file_.SetInfo(*emptied_info_));
+  TRY(file_.Seek(0));
+  if (starts_with_mark_) TRY(file_.Write(BytesOf(kByteOrderMark)));
+  emptied_info_.reset();
+  return {};
+}
 
 template <typename Console>
 Result<void> RedirectedStream<Console>::Connect(ShellFile file) {
@@ -142,8 +165,12 @@ Result<void> ScopedRedirection::ShellRedirectStdHandles(const RedirectedCommand&
   if (command.input || command.output || command.error) {
     if (!TRY(IsAllowed(command, pipes))) return Error(EFI_INVALID_PARAMETER);
     if (const Result<void> opened = OpenTargets(command); !opened) {
+      output_.Restore();
       error_.Restore();
       input_.Restore();
+      // Best effort: what the line created is of no use. An old file was not touched.
+      if (error_contents_.is_new) Ignore(ShellLibDeleteFileByName(command.error.name));
+      if (output_contents_.is_new) Ignore(ShellLibDeleteFileByName(command.output.name));
       return opened;
     }
   }
@@ -154,9 +181,10 @@ Result<void> ScopedRedirection::ShellRedirectStdHandles(const RedirectedCommand&
 
 Result<void> ScopedRedirection::OpenTargets(const RedirectedCommand& command) {
   if (command.input) TRY(input_.Connect(TRY(OpenInput(command.input))));
-  if (command.error) TRY(error_.Connect(TRY(OpenOutput(command.error))));
-  if (command.output) TRY(output_.Connect(TRY(OpenOutput(command.output))));
-  return {};
+  if (command.error) TRY(error_.Connect(TRY(OpenOutput(command.error, error_contents_))));
+  if (command.output) TRY(output_.Connect(TRY(OpenOutput(command.output, output_contents_))));
+  TRY(error_contents_.Discard());
+  return output_contents_.Discard();
 }
 
 }  // namespace shell

@@ -1,6 +1,8 @@
 // Connecting a command's standard handles, and the system table's consoles, to files, variables and pipes.
 #pragma once
 
+#include <optional>
+
 #include "lib/shell/files.h"
 #include "shell/core/line/operators.h"
 #include "shell/core/streams/file_consoles.h"
@@ -38,13 +40,29 @@ class RedirectedStream {
   Console* file_console_ = nullptr;
 };
 
+// The contents of a file that a redirection replaces. They go only once every target of the line is open, so that a
+// redirection that fails leaves the file as it was.
+class OldContents {
+ public:
+  Result<void> Prepare(FileRef file, bool starts_with_mark);
+  // Empties the file, and starts it afresh with a byte-order mark if it is for UCS-2.
+  Result<void> Discard();
+
+  bool is_new = false;  // the redirection created the file
+
+ private:
+  FileRef file_;
+  std::optional<FileInfo> emptied_info_;
+  bool starts_with_mark_ = false;
+};
+
 // The redirections of one command, in force for a scope.
 class ScopedRedirection {
  public:
   explicit ScopedRedirection(EFI_SHELL_PARAMETERS_PROTOCOL& parameters);
 
   // EFI_INVALID_PARAMETER for targets that clash, with each other or with a pipe, or that must not be written. No
-  // target is emptied before all are checked and the input is open. After a failure nothing is redirected.
+  // target is emptied before all are checked and open. After a failure nothing is redirected.
   Result<void> ShellRedirectStdHandles(const RedirectedCommand& command, SPLIT_LIST pipes);
 
  private:
@@ -53,6 +71,8 @@ class ScopedRedirection {
   RedirectedStream<EFI_SIMPLE_TEXT_INPUT_PROTOCOL> input_;
   RedirectedStream<EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL> output_;
   RedirectedStream<EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL> error_;
+  OldContents output_contents_;
+  OldContents error_contents_;
 };
 
 }  // namespace shell
