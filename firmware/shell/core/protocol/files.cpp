@@ -1,5 +1,6 @@
 #include "shell/core/protocol/files.h"
 
+#include "lib/base/function_ref.h"
 #include "lib/base/text.h"
 #include "lib/device_path/locate.h"
 #include "lib/services/protocol.h"
@@ -21,15 +22,20 @@ Result<LocatedDevice> LocateVolume(DevicePathView path) {
   return volume;
 }
 
-Result<EFI_FILE_PROTOCOL*> Remember(File file, EFI_HANDLE volume) {
-  const String names = TRY(ShellMapNamesOf(TRY(DevPathOfHandle(volume))));
-  if (!names.empty()) TRY(ShellCommandFileToHandle(file.Get(), names));
+// All that remembering the file's volume takes is had before the file is opened, since the open may create it: a
+// failure after that would leave a new file behind.
+Result<EFI_FILE_PROTOCOL*> OpenAndRemember(EFI_HANDLE volume, FunctionRef<Result<File>()> open) {
+  String names = TRY(ShellMapNamesOf(TRY(DevPathOfHandle(volume))));
+  if (!names.empty()) TRY(ShellCommandReserveHandlePath());
+  File file = TRY(open());
+  if (!names.empty()) ShellCommandKeepHandlePath(file.Get(), std::move(names));
   return file.Release();
 }
 
 Result<EFI_FILE_PROTOCOL*> OpenOnVolume(TextView name, UINT64 mode, UINT64 attributes) {
   const DevicePath path = TRY(ShellDevicePathFromFilePath(name));
-  return Remember(TRY(ShellOpenFileByDevicePath(path, mode, attributes)), TRY(LocateVolume(path)).handle);
+  return OpenAndRemember(TRY(LocateVolume(path)).handle,
+                         [&] { return ShellOpenFileByDevicePath(path, mode, attributes); });
 }
 
 Result<EFI_FILE_PROTOCOL*> OpenVariable(TextView file_name, UINT64 mode) {
@@ -90,7 +96,7 @@ Result<void> ShellDeleteFileByName(TextView name) {
 Result<EFI_FILE_PROTOCOL*> ShellOpenRootByHandle(EFI_HANDLE device) {
   if (!HasProtocol(device, EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID) || !DevPathOfHandle(device))
     return Error(EFI_NOT_FOUND);
-  return Remember(TRY(File::OpenVolume(device)), device);
+  return OpenAndRemember(device, [device] { return File::OpenVolume(device); });
 }
 
 Result<EFI_FILE_PROTOCOL*> ShellOpenRoot(DevicePathView path) {

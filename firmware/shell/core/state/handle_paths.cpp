@@ -20,12 +20,15 @@ class HandleTable {
     return slot.FileHandle != nullptr ? &slot : nullptr;
   }
 
-  // The handle must not be in the table.
-  Result<void> Add(SHELL_HANDLE_PATH record) {
+  Result<void> Reserve() {
     if (2 * (count_ + 1) > slots_.size()) TRY(Grow());
+    return {};
+  }
+
+  // The handle must not be in the table, and Reserve must have made room.
+  void Add(SHELL_HANDLE_PATH record) {
     Place(std::move(record));
     ++count_;
-    return {};
   }
 
   // The records behind it may have been placed past it, and are placed anew.
@@ -68,10 +71,17 @@ constinit HandleTable gShellHandlePaths;
 }  // namespace
 
 Result<SHELL_FILE_HANDLE> ShellCommandFileToHandle(EFI_FILE_PROTOCOL* file, TextView path) {
-  SHELL_HANDLE_PATH record = {file, TRY(String::Copy(path))};
-  ShellCommandForgetHandle(file);
-  TRY(gShellHandlePaths.Add(std::move(record)));
+  String copy = TRY(String::Copy(path));
+  TRY(ShellCommandReserveHandlePath());
+  ShellCommandKeepHandlePath(file, std::move(copy));
   return file;
+}
+
+Result<void> ShellCommandReserveHandlePath() { return gShellHandlePaths.Reserve(); }
+
+void ShellCommandKeepHandlePath(EFI_FILE_PROTOCOL* file, String path) {
+  ShellCommandForgetHandle(file);
+  gShellHandlePaths.Add({file, std::move(path)});
 }
 
 TextView ShellCommandHandlePath(SHELL_FILE_HANDLE handle) {
