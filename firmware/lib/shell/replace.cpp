@@ -84,9 +84,24 @@ Result<void> MoveOnVolume(const Location& source, const Location& target) {
   const String aside_path = TRY(SparePath(root, target));
   const TextView aside = PathOnVolume(aside_path);
   TRY(Rename(root, target.NameOnVolume(), aside));
+  // All that removing the old file or putting it back takes is had before the move, so that neither can then fail for
+  // want of memory. Should one fail all the same, the old file is left under its spare name.
+  const auto put_back = [&] { Ignore(Rename(root, aside, target.NameOnVolume())); };
+  Result<File> old = root.Open(CStrOf(aside), kFileReadWrite);
+  Result<FileInfo> back = old ? old->Info() : Result<FileInfo>(Error(old.Status()));
+  if (back) back = back->WithName(target.NameOnVolume());
+  if (!back) {
+    if (old) Ignore(old->Close());
+    put_back();
+    return Error(back.Status());
+  }
   const Result<void> moved = Rename(root, source.NameOnVolume(), target.NameOnVolume());
-  // Should either of these fail too, the old file is left under its spare name.
-  Ignore(moved ? Remove(root, aside) : Rename(root, aside, target.NameOnVolume()));
+  if (moved) {
+    Ignore(old->Delete());
+  } else if (!old->SetInfo(*back)) {
+    Ignore(old->Close());
+    put_back();
+  }
   return moved;
 }
 
