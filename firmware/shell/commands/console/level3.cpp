@@ -26,6 +26,7 @@ constexpr CommandSet kCommandSet = {
               .too_few = msg::kTooFewArguments,
               .too_many = msg::kTooManyArguments,
               .invalid_argument = msg::kInvalidArgument,
+              .out_of_memory = msg::kOutOfMemory,
               .script_only = msg::kScriptOnly},
     .commands = kCommands,
     .aliases = kAliases,

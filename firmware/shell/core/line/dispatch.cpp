@@ -65,6 +65,9 @@ bool ShellIsScriptOnlyCommand(TextView name) {
   return tag != ScriptTag::kNone && tag != ScriptTag::kLabel;
 }
 
+// Without them a script would go on with the wrong arguments, or past its end.
+bool StepsScript(TextView name) { return EqualsNoCase(name, u"shift") || EqualsNoCase(name, u"exit"); }
+
 Result<UINT64> ShellRunInternalCommand(ArgumentVector& arguments) {
   const TextView name = arguments.Argc() > 0 ? arguments.Argv()[0] : u"";
   const ScopedArguments lent(*ShellInfoObject.NewShellParametersProtocol, arguments);
@@ -74,7 +77,8 @@ Result<UINT64> ShellRunInternalCommand(ArgumentVector& arguments) {
 
   // A script goes on after a command that failed, unless that was to steer it or was aborted.
   const bool is_aborted_script = outcome.status == SHELL_ABORTED && ShellCommandCurrentScript() != nullptr;
-  if (!ShellCommandExitRequested() && (is_aborted_script || ShellIsScriptOnlyCommand(name))) return Error(EFI_ABORTED);
+  const bool steers = ShellIsScriptOnlyCommand(name) || (outcome.status == SHELL_OUT_OF_RESOURCES && StepsScript(name));
+  if (!ShellCommandExitRequested() && (is_aborted_script || steers)) return Error(EFI_ABORTED);
   return outcome.status | EFI_ERROR_BIT;
 }
 
