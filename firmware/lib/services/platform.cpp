@@ -13,6 +13,11 @@ bool EndsList(const EFI_HOB_GENERIC_HEADER& block) {
 
 }  // namespace
 
+PCD_PROTOCOL* PcdLibFindProtocol() {
+  if (mPcd == nullptr) mPcd = LocateProtocol<PCD_PROTOCOL>().ValueOr(nullptr);
+  return mPcd;
+}
+
 PCD_PROTOCOL& PcdLibGetProtocol() {
   if (mPcd == nullptr) {
     const Result<PCD_PROTOCOL*> located = LocateProtocol<PCD_PROTOCOL>();

@@ -9,6 +9,8 @@
 #include "uefi/runtime_services.h"
 
 PCD_PROTOCOL& PcdLibGetProtocol();
+// Null when the database could not start, which a driver that can do without its values may survive.
+PCD_PROTOCOL* PcdLibFindProtocol();
 bool PcdLibGetBoolean(UINTN token);
 Result<void> PcdLibSetBoolean(UINTN token, bool value);
 
