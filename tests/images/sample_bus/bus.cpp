@@ -147,7 +147,7 @@ Result<void> PublishPackages() {
   return {};
 }
 
-Result<void> Main() {
+Result<void> Start() {
   settings = ReadVariableAs<Settings>(u"SampleBus", kBusGuid).ValueOr({});
   binding.ImageHandle = binding.DriverBindingHandle = gImageHandle;
   TRY(Publish(gImageHandle, binding));
@@ -165,12 +165,23 @@ Result<void> Main() {
   return PublishSpecimens();
 }
 
-Result<void> Unload() {
-  for (const Bus* bus : {&empty_bus, &full_bus}) TRY(gBS->DisconnectController(bus->handle, gImageHandle, nullptr));
+void Withdraw() {
   packages.Reset();
   published = {};
   empty_bus = {};
   full_bus = {};
+}
+
+// A driver whose entry fails is discarded, and must leave nothing behind that calls into it.
+Result<void> Main() {
+  const Result<void> started = Start();
+  if (!started) Withdraw();
+  return started;
+}
+
+Result<void> Unload() {
+  for (const Bus* bus : {&empty_bus, &full_bus}) TRY(gBS->DisconnectController(bus->handle, gImageHandle, nullptr));
+  Withdraw();
   return {};
 }
 
