@@ -8,14 +8,15 @@ from support.sweep import DRIVERS, START_UP_ASSERTIONS, allocations_of, stopped_
 from support.variables import as_before_or_after
 
 # The drivers that can be unloaded, by the end of their file's name, and what makes them busy first.
-UNLOADABLE = {"Netquad": ("745CBB015FFF", "ifconfig -s eth0 dhcp\n"), "Diskwire": ("E8B07A35C412", ""),
+UNLOADABLE = {"Netquad": ("745CBB015FFF", "ping -n 1 10.0.2.2\n"), "Diskwire": ("E8B07A35C412", ""),
               "Formview": ("5D90E2B86F34", ""), "Tagwright": ("08519BC439DF", "")}
 
 
 @pytest.fixture
 def machine_with_a_card(board):
+    """Whose IPv4 driver asks for a lease as it starts."""
     board.options += ["--net", "user"]
-    board.type("")  # The drivers allocate more once their variables exist.
+    board.type("ifconfig -s eth0 dhcp\n")
     return board
 
 
