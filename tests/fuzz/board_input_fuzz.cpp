@@ -1,10 +1,11 @@
 // What the board reads from outside: the first byte chooses whether the rest is the file of non-volatile variables, an
-// `lspci -xxxx` text, a `dmidecode --dump-bin` file, bytes from the terminal, or frames that the user-mode card joins
-// before its peer sees them.
+// `lspci -xxxx` text, a `dmidecode --dump-bin` file, bytes from the terminal, frames that the user-mode card joins
+// before its peer sees them, or the name of a file in a host folder.
 #include <cstdlib>
 #include <fstream>
 
 #include "board/core/machine.h"
+#include "board/core/unicode.h"
 #include "board/core/variable_file.h"
 #include "board/core/variables.h"
 #include "board/devices/console/key_decoder.h"
@@ -121,12 +122,18 @@ void TryAsFragments(ByteSpan bytes) {
   }
 }
 
+// A name that is taken comes back as it was, so that no two host files share one.
+void TryAsHostName(ByteSpan bytes) {
+  const std::string_view name(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (const std::optional<std::u16string> text = board::FromUtf8(name)) Require(board::ToUtf8(*text) == name);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  constexpr void (*kKinds[])(ByteSpan) = {TryAsVariableFile, TryAsPciDump, TryAsSmbiosDump, TryAsTerminalBytes,
-                                          TryAsFragments};
+  constexpr void (*kKinds[])(ByteSpan) = {TryAsVariableFile,  TryAsPciDump,   TryAsSmbiosDump,
+                                          TryAsTerminalBytes, TryAsFragments, TryAsHostName};
   kKinds[data[0] % std::size(kKinds)]({data + 1, size - 1});
   return 0;
 }

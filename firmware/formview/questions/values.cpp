@@ -31,7 +31,9 @@ Result<INTN> CompareStrings(EFI_STRING_ID first, EFI_STRING_ID second, EFI_HII_H
 // An ordered list's value: an array of numbers of its first option's type, which a 0 may end early.
 struct ListShape {
   explicit ListShape(const DisplayStatement& list)
-      : type(RecordsOf<DisplayQuestionOption>(list.Options).First()->OpCode->Type), width(NumberWidth(type)) {
+      : type(ReadOpcode<EFI_IFR_ONE_OF_OPTION>(RecordsOf<DisplayQuestionOption>(list.Options).First()->OpCode->Header)
+                 .Type),
+        width(NumberWidth(type)) {
     const size_t containers = OpcodeOf<EFI_IFR_ORDERED_LIST>(list).MaxContainers;
     if (width != 0) capacity = std::min(containers, BufferOf(list.QuestionValue).size() / width);
   }
@@ -93,7 +95,7 @@ DisplayHiiValue ValueOf(const DisplayQuestionOption& option) {
 }
 
 Result<String> TextOf(const DisplayQuestionOption& option, EFI_HII_HANDLE handle) {
-  return FetchHiiString(option.OpCode->Option, handle);
+  return FetchHiiString(ReadOpcode<EFI_IFR_ONE_OF_OPTION>(option.OpCode->Header).Option, handle);
 }
 
 Result<Options> OptionsOf(const DisplayStatement& question) {
