@@ -4,20 +4,14 @@
 
 #include "lib/base/bytes.h"
 #include "lib/base/tables.h"
+#include "lib/services/protocol.h"
 #include "uefi/hii_database.h"
 
 namespace board {
 namespace {
 
-template <typename Protocol>
-Protocol* Locate() {
-  void* found = nullptr;
-  gBS->LocateProtocol(&Protocol::kGuid, nullptr, &found);
-  return static_cast<Protocol*>(found);
-}
-
 std::vector<UINT8> Export(EFI_HII_HANDLE handle) {
-  const auto* database = Locate<EFI_HII_DATABASE_PROTOCOL>();
+  const auto* database = FindProtocol<EFI_HII_DATABASE_PROTOCOL>();
   UINTN size = 0;
   database->ExportPackageLists(database, handle, &size, nullptr);
   std::vector<UINT8> list(size);
@@ -29,11 +23,11 @@ std::vector<UINT8> Export(EFI_HII_HANDLE handle) {
 }  // namespace
 
 Result<void> Session::Run(EFI_FORM_ID first_form) {
-  if (Locate<FORM_DISPLAY_PROTOCOL>() == nullptr) return EFI_UNSUPPORTED;
+  if (FindProtocol<FORM_DISPLAY_PROTOCOL>() == nullptr) return EFI_UNSUPPORTED;
   Reparse();
   if (forms_.outer.empty()) return EFI_NOT_FOUND;
   wanted_ = forms_.guid;
-  const auto* database = Locate<EFI_HII_DATABASE_PROTOCOL>();
+  const auto* database = FindProtocol<EFI_HII_DATABASE_PROTOCOL>();
   EFI_HANDLE driver = nullptr;
   database->GetPackageListHandle(database, handle_, &driver);
   settings_.emplace(forms_, driver);
@@ -42,7 +36,7 @@ Result<void> Session::Run(EFI_FORM_ID first_form) {
   trail_ = {{first_form}};
   Result<void> outcome;
   while (outcome && CurrentForm() != nullptr) outcome = Step();
-  if (auto* display = Locate<FORM_DISPLAY_PROTOCOL>()) display->FormDisplayEnd();
+  if (auto* display = FindProtocol<FORM_DISPLAY_PROTOCOL>()) display->FormDisplayEnd();
   return outcome;
 }
 
@@ -83,7 +77,7 @@ void Session::OpenForm(const Form& form) {
 }
 
 Result<DisplayUserInput> Session::Show(UINT32 status) {
-  auto* display = Locate<FORM_DISPLAY_PROTOCOL>();
+  auto* display = FindProtocol<FORM_DISPLAY_PROTOCOL>();
   if (display == nullptr || CurrentForm() == nullptr) return Error(EFI_UNSUPPORTED);
   DisplayFormData& data =
       records_.emplace(forms_, *CurrentForm(), *settings_, hot_keys_, trail_.back().highlight).Data();
@@ -183,7 +177,7 @@ void Session::GoBack() {
 }
 
 void Session::LeaveForm() {
-  auto* display = Locate<FORM_DISPLAY_PROTOCOL>();
+  auto* display = FindProtocol<FORM_DISPLAY_PROTOCOL>();
   if (trail_.size() == 1 && settings_->IsModified() && display != nullptr) {
     const UINT32 choice = display->FormDisplayConfirmChanges();
     if (choice == DISPLAY_ACTION_NONE || (choice == DISPLAY_ACTION_SUBMIT && !Commit())) return;

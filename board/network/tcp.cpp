@@ -55,12 +55,6 @@ class Socket final : public Child {
     Kind kind;
     EFI_TCP4_COMPLETION_TOKEN* token;
   };
-  struct Transmission {
-    std::vector<UINT8> bytes;
-    Event done = *Event::Create();
-    EFI_IP4_TRANSMIT_DATA data;
-    EFI_IP4_COMPLETION_TOKEN token;
-  };
 
   EFI_IP4_PROTOCOL* ip() const { return ip_->Get(); }
 
@@ -266,24 +260,9 @@ class Socket final : public Child {
     gBS->SignalEvent(token.Event);
   }
 
-  // A segment that can't be sent is as good as lost. Another may be sent during the driver's call.
+  // A segment that can't be sent is as good as lost.
   void Send(std::vector<UINT8> segment) {
-    if (!ip_) return;
-    std::list<Transmission> next;
-    if (!transmissions_.empty() && transmissions_.front().done.Check()) {
-      next.splice(next.end(), transmissions_, transmissions_.begin());
-    } else {
-      next.emplace_back();
-    }
-    auto& [bytes, done, data, token] = next.front();
-    bytes = std::move(segment);
-    const auto length = static_cast<UINT32>(bytes.size());
-    data = {.DestinationAddress = config_.AccessPoint.RemoteAddress,
-            .TotalDataLength = length,
-            .FragmentCount = 1,
-            .FragmentTable = {{length, bytes.data()}}};
-    token = {.Event = done.Get(), .Packet = {.TxData = &data}};
-    if (!EFI_ERROR(ip()->Transmit(ip(), &token))) transmissions_.splice(transmissions_.end(), next);
+    if (ip_) Ignore(sender_.Send(*ip(), config_.AccessPoint.RemoteAddress, std::move(segment)));
   }
 
   void OnSegment() {
@@ -335,7 +314,7 @@ class Socket final : public Child {
   bool has_heard_ = false;
   bool is_deaf_ = false;
   bool awaits_lull_ = false;
-  std::list<Transmission> transmissions_;
+  Ip4Sender sender_;
   Task on_timer_{[this] { OnTimer(); }};
   Task on_lull_{[this] { OnLull(); }};
   Task on_segment_{[this] { OnSegment(); }};

@@ -82,25 +82,13 @@ void UdpSocket::Bind(UINT16 port) { local_.port = port != 0 ? port : NextEphemer
 Result<void> UdpSocket::Send(Endpoint to, ByteSpan payload) {
   if (!ip_) return Error(EFI_NOT_STARTED);
   const auto self = shared_from_this();
-  transmissions_.remove_if([](const Transmission& sent) { return sent.done.Check(); });
-
-  // Not listed before the driver is done with this call, during which another datagram may be sent.
-  std::list<Transmission> fresh(1);
-  auto& [bytes, done, data, token] = fresh.front();
   const auto length = static_cast<UINT16>(sizeof(UdpHeader) + payload.size());
-  bytes.resize(length);
-  WriteAt(bytes, 0, UdpHeader{local_.port, to.port, length, 0});
-  std::ranges::copy(payload, bytes.begin() + sizeof(UdpHeader));
-  const UINT16 sum = TransportSum(kUdp, local_.address, to.address, bytes);
-  WriteAt(bytes, offsetof(UdpHeader, checksum), sum == kAllOnes ? kAllOnes : static_cast<UINT16>(~sum));
-  data = {.DestinationAddress = to.address,
-          .TotalDataLength = length,
-          .FragmentCount = 1,
-          .FragmentTable = {{length, bytes.data()}}};
-  token = {.Event = done.Get(), .Packet = {.TxData = &data}};
-  TRY(ip()->Transmit(ip(), &token));
-  transmissions_.splice(transmissions_.end(), fresh);
-  return {};
+  std::vector<UINT8> datagram(length);
+  WriteAt(datagram, 0, UdpHeader{local_.port, to.port, length, 0});
+  std::ranges::copy(payload, datagram.begin() + sizeof(UdpHeader));
+  const UINT16 sum = TransportSum(kUdp, local_.address, to.address, datagram);
+  WriteAt(datagram, offsetof(UdpHeader, checksum), sum == kAllOnes ? kAllOnes : static_cast<UINT16>(~sum));
+  return sender_.Send(*ip(), to.address, std::move(datagram));
 }
 
 void UdpSocket::Poll() {

@@ -1,11 +1,11 @@
 // UDP (RFC 768) over a child of the IPv4 driver, for the services that stand on it.
 #pragma once
 
-#include <list>
 #include <optional>
 
 #include "board/network/deferred.h"
 #include "board/network/driver.h"
+#include "board/network/ip4_sender.h"
 #include "lib/base/bytes.h"
 #include "lib/net/address.h"
 #include "uefi/ip4.h"
@@ -81,20 +81,13 @@ class UdpSocket : public std::enable_shared_from_this<UdpSocket> {
   Result<EFI_SIMPLE_NETWORK_MODE> CardMode() const;
 
  private:
-  struct Transmission {
-    std::vector<UINT8> bytes;
-    Event done = *Event::Create();
-    EFI_IP4_TRANSMIT_DATA data;
-    EFI_IP4_COMPLETION_TOKEN token;
-  };
-
   Result<Ip4Address> AwaitAddress();
   void OnReception();
   EFI_IP4_PROTOCOL* ip() const { return ip_->Get(); }
 
   Receiver receiver_;
   Endpoint local_;
-  std::list<Transmission> transmissions_;
+  Ip4Sender sender_;
   Task on_reception_{[this] { OnReception(); }};
   EFI_IP4_COMPLETION_TOKEN reception_{.Event = on_reception_.event()};
   std::unique_ptr<Client<EFI_IP4_PROTOCOL>> ip_;
