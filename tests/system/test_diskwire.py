@@ -9,7 +9,7 @@ import pytest
 from support import Key
 from support.iscsi import (CHAP, CONNECTION, INITIATOR, OURS, PORT, PORT_NAME, TARGET, THEIRS, Target, chap_settings,
                            configure, connection_settings, decode_boot_table)
-from support.network import BOARD, BOARD_MAC, HOST, LEASE, TAP
+from support.network import BOARD, BOARD_MAC, HOST, LEASE, MASK, TAP
 from support.pages import choose, open_front_page
 from support.variables import Variable
 
@@ -54,6 +54,28 @@ def test_the_disk_appears_and_the_table_tells_how(board, network, accounts):
     assert table == dict(oem=b"ORVIX HOSTED  ", flags=(3, 7, 3), names=[INITIATOR, TARGET, *secrets], local=f"{BOARD}/24",
                          origin=1, servers=["0.0.0.0"] * 3, card=(BOARD_MAC, 0, 3 << 3),
                          target=(HOST, PORT, "0001000000000000"), chap=len(accounts))
+
+
+@pytest.mark.parametrize("accounts, login_option", [((), 0x800), ((OURS,), 0x1000), ((OURS, THEIRS), 0)],
+                         ids=["none", "one_way", "mutual"])
+def test_the_channel_has_one_target_and_lun_behind_the_connection(board, network, accounts, login_option):
+    Target(network, accounts=accounts)
+    configure(board.variables, accounts)
+    board.add_image("DiskUser")
+    lines = board.script("connect -r\nDiskUser channel", fast_clock=False).lines[1:]
+    connection = dict(zip("local remote local_port remote_port protocol static gateway mask".split(),
+                          struct.unpack("<4x4s4sHHH?4s4s", bytes.fromhex(lines[0].removeprefix("ipv4 ")))))
+    assert connection == dict(local=socket.inet_aton(BOARD), remote=socket.inet_aton(HOST), local_port=0,
+                              remote_port=PORT, protocol=6, static=True, gateway=bytes(4), mask=socket.inet_aton(MASK))
+    node = bytes.fromhex(lines[9].removeprefix("path: Success "))
+    assert node == struct.pack("<BBHHH8sH", 3, 19, 19 + len(TARGET), 0, login_option, b"\0\1" + bytes(6), 1) + \
+        TARGET.encode() + b"\0"
+    assert lines[1:9] + lines[10:] == [
+        "target after FF: Success 00", "target after 00: Not Found 00", "target after 05: Invalid Parameter 05",
+        "target and lun: Success 00 0001000000000000", "target and lun: Not Found 00 0001000000000000",
+        "path to nowhere: Invalid Parameter", "path of another lun: Not Found", "path of another target: Not Found",
+        "target of path: Success 0000000000000100", "target of another path: Unsupported",
+        "command to another lun: Invalid Parameter", "resets: Unsupported Unsupported"]
 
 
 @pytest.mark.release
