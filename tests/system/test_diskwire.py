@@ -56,6 +56,13 @@ def test_the_disk_appears_and_the_table_tells_how(board, network, accounts):
                          target=(HOST, PORT, "0001000000000000"), chap=len(accounts))
 
 
+def test_a_second_copy_is_refused_and_installs_nothing(board):
+    board.add_image("Diskwire")
+    listing = "dh -p DriverBinding\ndh -p iSCSIInitiatorName\ndh -p HIIConfigAccess\necho ="
+    before, after = board.script(f"{listing}\nload Diskwire.efi\n{listing}").text.split("=\n")[:2]
+    assert after == "Image 'FS0:\\Diskwire.efi' error in StartImage: Access Denied\n" + before
+
+
 @pytest.mark.parametrize("accounts, login_option", [((), 0x800), ((OURS,), 0x1000), ((OURS, THEIRS), 0)],
                          ids=["none", "one_way", "mutual"])
 def test_the_channel_has_one_target_and_lun_behind_the_connection(board, network, accounts, login_option):
