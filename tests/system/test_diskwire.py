@@ -9,7 +9,7 @@ import pytest
 from support import Key
 from support.iscsi import (CHAP, CONNECTION, INITIATOR, OURS, PORT, PORT_NAME, TARGET, THEIRS, Target, chap_settings,
                            configure, connection_settings, decode_boot_table)
-from support.network import BOARD, BOARD_MAC, HOST, LEASE, MASK, TAP
+from support.network import BOARD, BOARD_MAC, HOST, LEASE, MASK, PATIENCE, TAP
 from support.pages import choose, open_front_page
 from support.variables import Variable
 
@@ -157,6 +157,17 @@ def test_a_target_that_dies_gives_an_error_and_then_a_new_login(board, network):
     target.kill()
     target.start()
     assert status_of("check 8") == "0x0" and target.disk.read_bytes() == numbered(8)
+
+
+def test_a_loader_that_ends_the_boot_services_leaves_no_connection_behind(board, network):
+    Target(network)
+    configure(board.variables)
+    board.add_image("DiskUser")
+    run = board.script("connect -r\nmap -r\nDiskUser leave\necho not left", fast_clock=False)
+    assert has_disk(run) and "not left" not in run
+    deadline = time.monotonic() + PATIENCE
+    while network.run("ss", "-Htn", "state", "established", "sport", "=", f":{PORT}"):
+        assert time.monotonic() < deadline
 
 
 @pytest.mark.parametrize("accepts", [True, False])

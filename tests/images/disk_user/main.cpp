@@ -5,6 +5,7 @@
 //   DiskUser read N     only reads them
 //   DiskUser table      prints the boot firmware table in hexadecimal
 //   DiskUser channel    prints the iSCSI channel's path and what it answers about its target and LUN
+//   DiskUser leave      ends the boot services, as a loader does before it starts a system, and switches off
 
 #include <algorithm>
 
@@ -116,11 +117,25 @@ Result<void> PrintChannel() {
   return {};
 }
 
+Result<void> Leave() {
+  UINTN size = 0, key = 0, stride = 0;
+  UINT32 version = 0;
+  gBS->GetMemoryMap(&size, nullptr, &key, &stride, &version);
+  // Room for the entries that the map itself adds.
+  size += 4096;
+  Bytes map = TRY(Bytes::WithSize(size));
+  TRY(gBS->GetMemoryMap(&size, reinterpret_cast<EFI_MEMORY_DESCRIPTOR*>(map.data()), &key, &stride, &version));
+  TRY(gBS->ExitBootServices(gImageHandle, key));
+  gRT->ResetSystem(EfiResetShutdown, EFI_SUCCESS, 0, nullptr);
+  return {};
+}
+
 Result<void> Main() {
   const auto* image = TRY(HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(gImageHandle));
   const String line = TRY(StringFromBytes(BytesAt(image->LoadOptions, image->LoadOptionsSize)));
   const auto [mode, mebibytes, has_size] = SplitOnce(SplitOnce(line, u' ').after, u' ');
   if (mode == u"channel") return PrintChannel();
+  if (mode == u"leave") return Leave();
   return has_size ? Transfer(mode, TRY(StrParseDecimal(mebibytes)) << 20) : PrintTables();
 }
 
