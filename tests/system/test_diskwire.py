@@ -283,3 +283,27 @@ def test_the_setup_page_stores_what_is_typed_and_shows_no_secret(board, network)
         screen.command(line)
     assert "the first sector" in board.read_text("block.txt")
     assert not any(secret.encode() in screen.output for _, secret in (OURS, THEIRS))
+
+
+def test_the_setup_page_checks_a_port_only_when_it_is_enabled(board, network):
+    screen = open_front_page(board, size=(80, 31), fast_clock=False)
+    choose(screen, "Device Manager", "iSCSI Configuration", f"Port {PORT_NAME}", "ISID")
+    screen.press(Key.BACKSPACE * 16, "0ABBCCDDEEFF", Key.ENTER)
+    assert "Error! Input is incorrect, please input 6 hex numbers!" in screen
+    screen.press(" ")
+    assert "025658000001" in screen
+    choose(screen, "ISID")
+    screen.press(Key.BACKSPACE * 16, "F07901", Key.ENTER)
+    choose(screen, "Save Changes")
+    isid = bytes.fromhex("025658F07901")
+    assert board.variables[CONNECTION] == struct.pack("<??4s4s4x?224s4sH8s6s", False, False, bytes(4), bytes(4), False,
+                                                      b"", bytes(4), PORT, bytes(8), isid)
+    assert board.variables[CHAP] == chap_settings()
+
+    choose(screen, "Enable iSCSI")
+    for prompt, text in ("Initiator IP", BOARD), ("Subnet Mask", MASK), ("Gateway", "192.168.78.1"):
+        choose(screen, prompt)
+        screen.press(Key.BACKSPACE * 16, text, Key.ENTER)
+    choose(screen, "Save Changes")
+    assert "Local IP and Gateway are not in the same subnet." in screen
+    assert board.variables[CONNECTION][0] == 0
