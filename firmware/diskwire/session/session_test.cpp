@@ -27,7 +27,7 @@ struct Exchange {
     std::ranges::replace(data, ' ', '\0');
     header.lengths.data_low = static_cast<UINT16>(data.size());
     if (header.task_tag == 0) header.task_tag = 1;
-    header.ExpCmdSN = 1;
+    if (header.ExpCmdSN == 0) header.ExpCmdSN = 1;
     header.MaxCmdSN = 9;
     data.resize(data.size() + PaddingFor(data.size()));
     for (const ByteSpan part : {BytesOf(header), BytesOf(data)}) {
@@ -118,6 +118,39 @@ TEST(Login, CannotBeDrawnOutOrCutShort) {
   hasty.account = AccountWith(kMutualChap);
   hasty.AnswerLogin(kLeavesSecurity, "TargetPortalGroupTag=1 AuthMethod=CHAP ");
   EXPECT_EQ(hasty.LogIn(), EFI_PROTOCOL_ERROR);
+}
+
+TEST(Login, RefusesAResponseThatDoesNotFitItsRequest) {
+  // The first request asks to leave the security stage unless it offers CHAP.
+  const auto kLoginResponseHeader = ResponseHeader{.opcode = kLoginResponse, .flags = kLeavesSecurity};
+  const auto with = [&](auto change) {
+    ResponseHeader header = kLoginResponseHeader;
+    change(header);
+    return header;
+  };
+  const std::tuple<ResponseHeader, ChapType, std::string_view> kCases[] = {
+      {with([](auto& header) { header.opcode = 0x3F; }), kNoChap, kGreeting},
+      {with([](auto& header) { header.opcode = kScsiResponse; }), kNoChap, ""},
+      {with([](auto& header) { header.flags |= 0x40; }), kNoChap, kGreeting},
+      {with([](auto& header) { header.flags = 0x85; }), kNoChap, kGreeting},
+      {with([](auto& header) { header.flags = 0x83; }), kNoChap, kGreeting},
+      {kLoginResponseHeader, kOneWayChap, "TargetPortalGroupTag=1 AuthMethod=CHAP "},
+      {with([](auto& header) { header.session.isid[5] = 1; }), kNoChap, kGreeting},
+      {with([](auto& header) { header.task_tag = 2; }), kNoChap, kGreeting},
+      {with([](auto& header) { header.ExpCmdSN = 2; }), kNoChap, kGreeting},
+      {with([](auto& header) { header.status_class = 2; }), kNoChap, kGreeting},
+      {with([](auto& header) { header.status_class = 1; }), kNoChap, ""}};
+  const auto log_in = [](const ResponseHeader& header, ChapType chap, std::string_view text) {
+    Exchange exchange;
+    exchange.account = AccountWith(chap);
+    exchange.Answer(header, text);
+    return exchange.LogIn();
+  };
+  // Where the script ends.
+  EXPECT_EQ(log_in(kLoginResponseHeader, kNoChap, kGreeting), EFI_TIMEOUT);
+  for (const auto& [header, chap, text] : kCases) {
+    EXPECT_EQ(log_in(header, chap, text), EFI_PROTOCOL_ERROR) << &header - &std::get<0>(kCases[0]);
+  }
 }
 
 TEST(Login, AnswersAChallengeOnlyWithASecretLongEnough) {
