@@ -9,7 +9,7 @@ import pytest
 from support import Key, failing_allocations
 from support.iscsi import (CHAP, CONNECTION, INITIATOR, OURS, PORT, PORT_NAME, TARGET, THEIRS, Target, chap_settings,
                            configure, connection_settings, decode_boot_table)
-from support.network import BOARD, BOARD_MAC, HOST, LEASE, TAP
+from support.network import BOARD, BOARD_MAC, HOST, LEASE, MASK, PATIENCE, TAP
 from support.pages import choose, open_front_page
 from support.sweep import DRIVERS, allocations_of
 from support.variables import Variable, as_before_or_after
@@ -55,6 +55,35 @@ def test_the_disk_appears_and_the_table_tells_how(board, network, accounts):
     assert table == dict(oem=b"ORVIX HOSTED  ", flags=(3, 7, 3), names=[INITIATOR, TARGET, *secrets], local=f"{BOARD}/24",
                          origin=1, servers=["0.0.0.0"] * 3, card=(BOARD_MAC, 0, 3 << 3),
                          target=(HOST, PORT, "0001000000000000"), chap=len(accounts))
+
+
+def test_a_second_copy_is_refused_and_installs_nothing(board):
+    board.add_image("Diskwire")
+    listing = "dh -p DriverBinding\ndh -p iSCSIInitiatorName\ndh -p HIIConfigAccess\necho ="
+    before, after = board.script(f"{listing}\nload Diskwire.efi\n{listing}").text.split("=\n")[:2]
+    assert after == "Image 'FS0:\\Diskwire.efi' error in StartImage: Access Denied\n" + before
+
+
+@pytest.mark.parametrize("accounts, login_option", [((), 0x800), ((OURS,), 0x1000), ((OURS, THEIRS), 0)],
+                         ids=["none", "one_way", "mutual"])
+def test_the_channel_has_one_target_and_lun_behind_the_connection(board, network, accounts, login_option):
+    Target(network, accounts=accounts)
+    configure(board.variables, accounts)
+    board.add_image("DiskUser")
+    lines = board.script("connect -r\nDiskUser channel", fast_clock=False).lines[1:]
+    connection = dict(zip("local remote local_port remote_port protocol static gateway mask".split(),
+                          struct.unpack("<4x4s4sHHH?4s4s", bytes.fromhex(lines[0].removeprefix("ipv4 ")))))
+    assert connection == dict(local=socket.inet_aton(BOARD), remote=socket.inet_aton(HOST), local_port=0,
+                              remote_port=PORT, protocol=6, static=True, gateway=bytes(4), mask=socket.inet_aton(MASK))
+    node = bytes.fromhex(lines[9].removeprefix("path: Success "))
+    assert node == struct.pack("<BBHHH8sH", 3, 19, 19 + len(TARGET), 0, login_option, b"\0\1" + bytes(6), 1) + \
+        TARGET.encode() + b"\0"
+    assert lines[1:9] + lines[10:] == [
+        "target after FF: Success 00", "target after 00: Not Found 00", "target after 05: Invalid Parameter 05",
+        "target and lun: Success 00 0001000000000000", "target and lun: Not Found 00 0001000000000000",
+        "path to nowhere: Invalid Parameter", "path of another lun: Not Found", "path of another target: Not Found",
+        "target of path: Success 0000000000000100", "target of another path: Unsupported",
+        "command to another lun: Invalid Parameter", "resets: Unsupported Unsupported"]
 
 
 @pytest.mark.release
@@ -129,6 +158,17 @@ def test_a_target_that_dies_gives_an_error_and_then_a_new_login(board, network):
     target.kill()
     target.start()
     assert status_of("check 8") == "0x0" and target.disk.read_bytes() == numbered(8)
+
+
+def test_a_loader_that_ends_the_boot_services_leaves_no_connection_behind(board, network):
+    Target(network)
+    configure(board.variables)
+    board.add_image("DiskUser")
+    run = board.script("connect -r\nmap -r\nDiskUser leave\necho not left", fast_clock=False)
+    assert has_disk(run) and "not left" not in run
+    deadline = time.monotonic() + PATIENCE
+    while network.run("ss", "-Htn", "state", "established", "sport", "=", f":{PORT}"):
+        assert time.monotonic() < deadline
 
 
 @pytest.mark.parametrize("accepts", [True, False])
@@ -271,3 +311,27 @@ def test_the_setup_page_stores_what_is_typed_and_shows_no_secret(board, network)
         screen.command(line)
     assert "the first sector" in board.read_text("block.txt")
     assert not any(secret.encode() in screen.output for _, secret in (OURS, THEIRS))
+
+
+def test_the_setup_page_checks_a_port_only_when_it_is_enabled(board, network):
+    screen = open_front_page(board, size=(80, 31), fast_clock=False)
+    choose(screen, "Device Manager", "iSCSI Configuration", f"Port {PORT_NAME}", "ISID")
+    screen.press(Key.BACKSPACE * 16, "0ABBCCDDEEFF", Key.ENTER)
+    assert "Error! Input is incorrect, please input 6 hex numbers!" in screen
+    screen.press(" ")
+    assert "025658000001" in screen
+    choose(screen, "ISID")
+    screen.press(Key.BACKSPACE * 16, "F07901", Key.ENTER)
+    choose(screen, "Save Changes")
+    isid = bytes.fromhex("025658F07901")
+    assert board.variables[CONNECTION] == struct.pack("<??4s4s4x?224s4sH8s6s", False, False, bytes(4), bytes(4), False,
+                                                      b"", bytes(4), PORT, bytes(8), isid)
+    assert board.variables[CHAP] == chap_settings()
+
+    choose(screen, "Enable iSCSI")
+    for prompt, text in ("Initiator IP", BOARD), ("Subnet Mask", MASK), ("Gateway", "192.168.78.1"):
+        choose(screen, prompt)
+        screen.press(Key.BACKSPACE * 16, text, Key.ENTER)
+    choose(screen, "Save Changes")
+    assert "Local IP and Gateway are not in the same subnet." in screen
+    assert board.variables[CONNECTION][0] == 0

@@ -27,7 +27,7 @@ struct Exchange {
     std::ranges::replace(data, ' ', '\0');
     header.lengths.data_low = static_cast<UINT16>(data.size());
     if (header.task_tag == 0) header.task_tag = 1;
-    header.ExpCmdSN = 1;
+    if (header.ExpCmdSN == 0) header.ExpCmdSN = 1;
     header.MaxCmdSN = 9;
     data.resize(data.size() + PaddingFor(data.size()));
     for (const ByteSpan part : {BytesOf(header), BytesOf(data)}) {
@@ -45,6 +45,13 @@ struct Exchange {
     return IScsiRunCommand(connection, {}, request).Status();
   }
   RequestHeader Sent(size_t index) const { return *ReadAt<RequestHeader>(target.sent.at(index)); }
+  // With blanks for the terminators.
+  std::string SentText(size_t index) const {
+    std::string text(target.sent.at(index).begin() + sizeof(RequestHeader), target.sent[index].end());
+    text.resize(Sent(index).lengths.DataLength());
+    std::ranges::replace(text, '\0', ' ');
+    return text;
+  }
 
   ScriptedTarget target;
   IScsiConnRecord connection = {.stream = target, .MaxCmdSN = 1};
@@ -111,6 +118,62 @@ TEST(Login, CannotBeDrawnOutOrCutShort) {
   hasty.account = AccountWith(kMutualChap);
   hasty.AnswerLogin(kLeavesSecurity, "TargetPortalGroupTag=1 AuthMethod=CHAP ");
   EXPECT_EQ(hasty.LogIn(), EFI_PROTOCOL_ERROR);
+}
+
+TEST(Login, RefusesAResponseThatDoesNotFitItsRequest) {
+  // The first request asks to leave the security stage unless it offers CHAP.
+  const auto kLoginResponseHeader = ResponseHeader{.opcode = kLoginResponse, .flags = kLeavesSecurity};
+  const auto with = [&](auto change) {
+    ResponseHeader header = kLoginResponseHeader;
+    change(header);
+    return header;
+  };
+  const std::tuple<ResponseHeader, ChapType, std::string_view> kCases[] = {
+      {with([](auto& header) { header.opcode = 0x3F; }), kNoChap, kGreeting},
+      {with([](auto& header) { header.opcode = kScsiResponse; }), kNoChap, ""},
+      {with([](auto& header) { header.flags |= 0x40; }), kNoChap, kGreeting},
+      {with([](auto& header) { header.flags = 0x85; }), kNoChap, kGreeting},
+      {with([](auto& header) { header.flags = 0x83; }), kNoChap, kGreeting},
+      {kLoginResponseHeader, kOneWayChap, "TargetPortalGroupTag=1 AuthMethod=CHAP "},
+      {with([](auto& header) { header.session.isid[5] = 1; }), kNoChap, kGreeting},
+      {with([](auto& header) { header.task_tag = 2; }), kNoChap, kGreeting},
+      {with([](auto& header) { header.ExpCmdSN = 2; }), kNoChap, kGreeting},
+      {with([](auto& header) { header.status_class = 2; }), kNoChap, kGreeting},
+      {with([](auto& header) { header.status_class = 1; }), kNoChap, ""}};
+  const auto log_in = [](const ResponseHeader& header, ChapType chap, std::string_view text) {
+    Exchange exchange;
+    exchange.account = AccountWith(chap);
+    exchange.Answer(header, text);
+    return exchange.LogIn();
+  };
+  // Where the script ends.
+  EXPECT_EQ(log_in(kLoginResponseHeader, kNoChap, kGreeting), EFI_TIMEOUT);
+  for (const auto& [header, chap, text] : kCases) {
+    EXPECT_EQ(log_in(header, chap, text), EFI_PROTOCOL_ERROR) << &header - &std::get<0>(kCases[0]);
+  }
+}
+
+TEST(Login, AnswersAChallengeOnlyWithASecretLongEnough) {
+  constexpr std::string_view kChallenge = "CHAP_A=5 CHAP_I=1 CHAP_C=0X000102030405060708090a0b0c0d0eF ";
+  const std::tuple<std::string_view, std::string_view, EFI_STATUS> kCases[] = {
+      {"elevenbytes", kChallenge, EFI_SUCCESS},
+      {"ten-bytes!", kChallenge, EFI_PROTOCOL_ERROR},
+      {"elevenbytes", "CHAP_A=7 CHAP_I=1 CHAP_C=0x00 ", EFI_PROTOCOL_ERROR},
+      {"elevenbytes", "CHAP_A=5 CHAP_C=0x00 ", EFI_PROTOCOL_ERROR}};
+  for (const auto& [secret, challenge, status] : kCases) {
+    Exchange exchange;
+    exchange.account = AccountWith(kOneWayChap);
+    ASSERT_TRUE(exchange.account.AuthConfig.CHAPSecret.Assign(secret));
+    exchange.AnswerLogin(0, "TargetPortalGroupTag=1 AuthMethod=CHAP ");
+    exchange.AnswerLogin(0, challenge);
+    exchange.AnswerLogin(kLeavesSecurity, "");
+    exchange.AnswerLogin(kLeavesOperational, kTerms);
+    EXPECT_EQ(exchange.LogIn(), status) << secret << challenge;
+    if (status != EFI_SUCCESS) continue;
+    // MD5 of the identifier's byte, the secret and the bytes 00 to 0F, the odd last digit being a byte of its own.
+    EXPECT_EQ(exchange.SentText(1), "CHAP_A=5 ");
+    EXPECT_EQ(exchange.SentText(2), "CHAP_N=us CHAP_R=0x7C48FB6A9861691438D8858BB503A864 ");
+  }
 }
 
 TEST(Login, ARedirectionTakesTheFirstUsableAddress) {

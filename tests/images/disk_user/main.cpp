@@ -4,6 +4,10 @@
 //   DiskUser check N    reads them back, 64 KiB at a time; EFI_CRC_ERROR for wrong data
 //   DiskUser read N     only reads them
 //   DiskUser table      prints the boot firmware table in hexadecimal
+//   DiskUser channel    prints the iSCSI channel's path and what it answers about its target and LUN
+//   DiskUser leave      ends the boot services, as a loader does before it starts a system, and switches off
+
+#include <algorithm>
 
 #include "lib/base/number.h"
 #include "lib/base/text.h"
@@ -15,6 +19,7 @@
 #include "uefi/block_io.h"
 #include "uefi/configuration_tables.h"
 #include "uefi/loaded_image.h"
+#include "uefi/scsi_pass_thru.h"
 
 namespace {
 
@@ -62,10 +67,78 @@ Result<void> PrintTables() {
   return {};
 }
 
+Result<EFI_HANDLE> FindChannel() {
+  for (EFI_HANDLE handle : TRY(HandlesWith(EFI_EXT_SCSI_PASS_THRU_PROTOCOL_GUID))) {
+    if (TRY(DevPathOfHandle(handle)).Find(MESSAGING_DEVICE_PATH, MSG_IPv4_DP)) return handle;
+  }
+  return Error(EFI_NOT_FOUND);
+}
+
+void PrintBytes(ByteSpan bytes) {
+  for (const UINT8 byte : bytes) ConsolePrint(u"%02x", byte);
+  ConsolePrint(u"\n");
+}
+
+// One line for each question: what it is, the status and any answer.
+Result<void> PrintChannel() {
+  const EFI_HANDLE handle = TRY(FindChannel());
+  const DevicePathView path = TRY(DevPathOfHandle(handle));
+  ConsolePrint(u"ipv4 ");
+  PrintBytes(path.Find(MESSAGING_DEVICE_PATH, MSG_IPv4_DP)->bytes());
+  auto* channel = TRY(HandleProtocol<EFI_EXT_SCSI_PASS_THRU_PROTOCOL>(handle));
+
+  UINT8 target[TARGET_MAX_BYTES];
+  UINT8* cursor = target;
+  for (const UINT8 start : {0xFF, 0, 5}) {
+    std::ranges::fill(target, start);
+    const EFI_STATUS status = channel->GetNextTarget(channel, &cursor);
+    ConsolePrint(u"target after %02x: %r %02x\n", start, status, target[0]);
+  }
+  std::ranges::fill(target, 0xFF);
+  UINT64 lun = 0;
+  for (int turn = 0; turn < 2; ++turn) {
+    const EFI_STATUS status = channel->GetNextTargetLun(channel, &cursor, &lun);
+    ConsolePrint(u"target and lun: %r %02x ", status, target[0]);
+    PrintBytes(BytesOf(lun));
+  }
+  EFI_DEVICE_PATH_PROTOCOL* node = nullptr;
+  const UINT8 other[TARGET_MAX_BYTES] = {1};
+  ConsolePrint(u"path to nowhere: %r\n", channel->BuildDevicePath(channel, target, lun, nullptr));
+  ConsolePrint(u"path of another lun: %r\n", channel->BuildDevicePath(channel, target, lun + 1, &node));
+  ConsolePrint(u"path of another target: %r\n", channel->BuildDevicePath(channel, other, lun, &node));
+  ConsolePrint(u"path: %r ", channel->BuildDevicePath(channel, target, lun, &node));
+  PrintBytes(BytesAt(node, DevNodeLength(node)));
+  UINT64 found = 0;
+  ConsolePrint(u"target of path: %r %016lx\n", channel->GetTargetLun(channel, node, &cursor, &found), found);
+  reinterpret_cast<UINT8*>(node)[DevNodeLength(node) - 2] ^= 1;
+  ConsolePrint(u"target of another path: %r\n", channel->GetTargetLun(channel, node, &cursor, &found));
+  gBS->FreePool(node);
+
+  EFI_EXT_SCSI_PASS_THRU_SCSI_REQUEST_PACKET request = {.Cdb = target, .CdbLength = 6};
+  ConsolePrint(u"command to another lun: %r\n", channel->PassThru(channel, target, lun + 1, &request, nullptr));
+  ConsolePrint(u"resets: %r %r\n", channel->ResetChannel(channel), channel->ResetTargetLun(channel, target, lun));
+  return {};
+}
+
+Result<void> Leave() {
+  UINTN size = 0, key = 0, stride = 0;
+  UINT32 version = 0;
+  gBS->GetMemoryMap(&size, nullptr, &key, &stride, &version);
+  // Room for the entries that the map itself adds.
+  size += 4096;
+  Bytes map = TRY(Bytes::WithSize(size));
+  TRY(gBS->GetMemoryMap(&size, reinterpret_cast<EFI_MEMORY_DESCRIPTOR*>(map.data()), &key, &stride, &version));
+  TRY(gBS->ExitBootServices(gImageHandle, key));
+  gRT->ResetSystem(EfiResetShutdown, EFI_SUCCESS, 0, nullptr);
+  return {};
+}
+
 Result<void> Main() {
   const auto* image = TRY(HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(gImageHandle));
   const String line = TRY(StringFromBytes(BytesAt(image->LoadOptions, image->LoadOptionsSize)));
   const auto [mode, mebibytes, has_size] = SplitOnce(SplitOnce(line, u' ').after, u' ');
+  if (mode == u"channel") return PrintChannel();
+  if (mode == u"leave") return Leave();
   return has_size ? Transfer(mode, TRY(StrParseDecimal(mebibytes)) << 20) : PrintTables();
 }
 
