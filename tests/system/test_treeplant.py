@@ -20,6 +20,7 @@ SOURCE = """
 };
 """
 OWN_MODEL, TEST_MODEL = '    model = "Orvix hosted board";', "    model = \"A test's machine\";"
+BOARD_TREE = "Fv(C3A1E5D2-7B64-4F0E-9A57-2D81B6F40C19)/FvFile(8E2F4B70-1D6A-4C53-9B38-A5C07E91D264)"
 CARD = f"PciRoot(0)/Pci(3,0)/MAC({BOARD_MAC.replace(':', '')},1)"
 LEASED, STATIC = f"{CARD}/IPv4({HOST})", f"{CARD}/IPv4({HOST},UDP,Static,{BOARD},0.0.0.0,{MASK})"
 
@@ -69,6 +70,27 @@ def test_a_damaged_tree_is_not_installed(board, tree, damage):
         dumpfdt
     """)
     assert "seems corrupt" in run.uart and OWN_MODEL in run.lines and "Installation of\n'Fv(" in run
+
+
+def test_the_platforms_paths_are_tried_in_turn_and_the_last_failure_is_reported(board):
+    nowhere, backwards = "MemoryMapped(7,0x10,0x1000)", "MemoryMapped(7,0x2000,0x1000)"
+    board.add_image("KnobReader")
+    run = board.script(f"""
+        KnobReader.efi "{nowhere};{BOARD_TREE}"
+        setfdt -i
+        KnobReader.efi "{nowhere};{backwards};"
+        setfdt -i
+        echo %lasterror%
+        KnobReader.efi ""
+        setfdt -i
+        echo %lasterror%
+    """)
+    assert run.lines == [
+        "Installing the FDT ...", "Installation of", f"'{BOARD_TREE}'", "completed.",
+        "Installing the FDT ...", "Invalid device path.", "FDT device paths :", f"'{nowhere}'", f"'{backwards}'", "0x2",
+        "Installing the FDT ...", "Error - Not Found.", "FDT device paths :", "0xE"]
+    assert f"<{nowhere}> failed - Not Found." in run.uart and f"<{backwards}> failed - Invalid Parameter." in run.uart
+    assert run.uart.endswith("Failed to install the FDT - Not Found.\n")
 
 
 def test_a_tree_is_installed_by_pxe(board, tree):
