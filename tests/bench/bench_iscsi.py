@@ -19,11 +19,7 @@ def measure(folder):
     shutil.copy(BUILD / "test-images/x86_64/DiskUser.efi", volume)
     configure(VariableStore(folder / "variables"))
     with Network(folder / "server") as server, Network(folder / "client") as client:
-        server.run("ip", "link", "add", "near", "type", "veth", "peer", "far", "netns", client.namespace)
-        for side, link, address in ((server, "near", NEAR), (client, "far", FAR)):
-            side.run("ip", "address", "add", f"{address}/24", "dev", link)
-            side.run("ip", "link", "set", link, "up")
-            side.run("ethtool", "-K", link, "tx", "off", "rx", "off", "sg", "off", "tso", "off", "gso", "off", "gro", "off")
+        server.join(client, NEAR, FAR, offloads=False)
         Target(server, size=MEBIBYTES << 20)
         script = f"connect -r\nFS0:\\DiskUser read {MEBIBYTES}\nexit %lasterror%\n"
         board = script_command(volume, script, "--variables", folder / "variables", *server.options)

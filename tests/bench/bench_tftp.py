@@ -17,10 +17,7 @@ def measure(folder):
     volume = folder / "volume"
     volume.mkdir()
     with Network(folder / "server") as server, Network(folder / "client") as client:
-        server.run("ip", "link", "add", "near", "type", "veth", "peer", "far", "netns", client.namespace)
-        for side, link, address in ((server, "near", NEAR), (client, "far", FAR)):
-            side.run("ip", "address", "add", f"{address}/24", "dev", link)
-            side.run("ip", "link", "set", link, "up")
+        server.join(client, NEAR, FAR)
         server.dnsmasq(tftp=folder)
         for block in (512, 1428):
             script = f"ifconfig -s eth0 static {BOARD} {MASK} {HOST}\ntftp -s {block} {HOST} file FS0:\\file\n"

@@ -27,6 +27,7 @@ MASK = "255.255.255.0"
 HOST_MAC = "02:00:00:00:00:fe"
 BOARD_MAC = "02:56:58:00:00:01"
 PATIENCE = 20  # Seconds.
+OFFLOADS = ("tx", "rx", "sg", "tso", "gso", "gro")
 
 CLONE_NEWNET = 0x40000000
 ETH_P_ALL = 3
@@ -94,6 +95,15 @@ class Network(contextlib.ExitStack):
                                timeout=timeout)
         assert not check or ended.returncode == 0, ended.stdout + ended.stderr
         return ended.stdout
+
+    def join(self, other, here, there, offloads=True):
+        """A veth pair with another namespace: "near" here with the address `here`/24, "far" there with `there`/24."""
+        self.run("ip", "link", "add", "near", "type", "veth", "peer", "far", "netns", other.namespace)
+        for side, link, address in ((self, "near", here), (other, "far", there)):
+            side.run("ip", "address", "add", f"{address}/24", "dev", link)
+            side.run("ip", "link", "set", link, "up")
+            if not offloads:
+                side.run("ethtool", "-K", link, *(word for feature in OFFLOADS for word in (feature, "off")))
 
     def start(self, *words, **arguments):
         """A process that is killed when the test ends."""
