@@ -111,6 +111,17 @@ Result<ShellFile> OpenOutput(const RedirectionTarget& target, OldContents& old) 
   return OpenVariable(target.name);
 }
 
+// Some file systems can't shrink a file. There the old file goes and a new one takes its place, which needs memory
+// once the old contents are gone.
+template <typename Console>
+Result<void> EmptyTarget(RedirectedStream<Console>& stream, OldContents& contents, const RedirectionTarget& target) {
+  const Result<void> emptied = contents.Discard();
+  if (emptied.Status() != EFI_ACCESS_DENIED && emptied.Status() != EFI_UNSUPPORTED) return emptied;
+  stream.Restore();
+  TRY(ShellLibDeleteFileByName(target.name));
+  return stream.Connect(TRY(OpenOutput(target, contents)));
+}
+
 }  // namespace
 
 Result<void> OldContents::Prepare(FileRef file, bool starts_with_mark) {
@@ -124,10 +135,10 @@ Result<void> OldContents::Prepare(FileRef file, bool starts_with_mark) {
 
 Result<void> OldContents::Discard() {
   if (!emptied_info_) return {};
-  TRY(file_.SetInfo(*emptied_info_));
+  const std::optional<FileInfo> emptied = std::exchange(emptied_info_, std::nullopt);
+  TRY(file_.SetInfo(*emptied));
   TRY(file_.Seek(0));
   if (starts_with_mark_) TRY(file_.Write(BytesOf(kByteOrderMark)));
-  emptied_info_.reset();
   return {};
 }
 
@@ -183,8 +194,9 @@ Result<void> ScopedRedirection::OpenTargets(const RedirectedCommand& command) {
   if (command.input) TRY(input_.Connect(TRY(OpenInput(command.input))));
   if (command.error) TRY(error_.Connect(TRY(OpenOutput(command.error, error_contents_))));
   if (command.output) TRY(output_.Connect(TRY(OpenOutput(command.output, output_contents_))));
-  TRY(error_contents_.Discard());
-  return output_contents_.Discard();
+  if (command.error) TRY(EmptyTarget(error_, error_contents_, command.error));
+  if (command.output) TRY(EmptyTarget(output_, output_contents_, command.output));
+  return {};
 }
 
 }  // namespace shell
