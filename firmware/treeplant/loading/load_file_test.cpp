@@ -108,5 +108,24 @@ TEST_F(LoadFile, FindsDevicesByTheirFullOrShortPaths) {
   for (const auto& [path, status] : kCases) EXPECT_EQ(Load(path), status) << std::string(path.begin(), path.end());
 }
 
+TEST_F(LoadFile, ConnectsEverythingBeforeItGivesUpOnAPartition) {
+  // The disk turns up only when everything is connected.
+  static decltype(this) late_disk;
+  static decltype(gBS->ConnectController) served;
+  late_disk = this;
+  served = gBS->ConnectController;
+  const ScopeGuard restore([] { gBS->ConnectController = served; });
+  gBS->ConnectController = [](EFI_HANDLE controller, const EFI_HANDLE* drivers,
+                              const EFI_DEVICE_PATH_PROTOCOL* remaining, BOOLEAN recursive) EFIAPI {
+    if (recursive && late_disk != nullptr) {
+      std::exchange(late_disk, nullptr)
+          ->AddPxeDevice(u"PciRoot(7)/Pci(4,0)/HD(3,MBR,0xEF,0,9)", EFI_DISK_IO_PROTOCOL_GUID);
+    }
+    return served(controller, drivers, remaining, recursive);
+  };
+  EXPECT_EQ(Load(u"HD(3,MBR,0xEF,0,9)"), EFI_SUCCESS);
+  EXPECT_EQ(late_disk, nullptr);
+}
+
 }  // namespace
 }  // namespace treeplant
