@@ -106,6 +106,8 @@ VISITS = {
                                  COMMIT], "Delete Boot Option", ["BootOrder"]),
     "boot option": (MAINTENANCE, ["Boot Options", "Add Boot Option", "NO VOLUME LABEL", "BootWitness.efi",
                                   "Input the description", typed("Added one"), COMMIT], "Boot Options", ["BootOrder"]),
+    "deleted option": (MAINTENANCE, ["Boot Options", "Delete Boot Option", "Loader 1", COMMIT], "Boot Options",
+                       ["BootOrder", "Boot0001"]),
     "driver option": (MAINTENANCE, ["Driver Options", "Add Driver Option", "Add Driver Option Using File",
                                     "NO VOLUME LABEL", "BootWitness.efi", "Input the description", typed("Added one"),
                                     COMMIT], "Driver Options", ["DriverOrder"]),
