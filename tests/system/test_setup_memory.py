@@ -1,5 +1,6 @@
 """The setup pages and memory: going in and out takes no more the thousandth time than the third, and whichever
 allocation fails on a visit, the machine goes on without a crash, a leak or a lost variable."""
+import re
 import struct
 
 import pytest
@@ -18,6 +19,9 @@ COMMIT = "Commit Changes and Exit"
 # Names the pages that the boot manager reserves at each start, and goes when there is no memory for them.
 PERFORMANCE_PAGES = "PerfDataMemAddr", "76b6bdfa-2acd-4462-9e3f-cb58c969d937"
 WITNESS = partition() + file(r"\BootWitness.efi")
+# The drivers that can be unloaded, by the end of their file's name, in the order of the usage records.
+UNLOADABLE = {"Diskwire": "E8B07A35C412", "Formview": "5D90E2B86F34", "Netquad": "745CBB015FFF",
+              "Tagwright": "08519BC439DF"}
 
 
 class Recorder:
@@ -106,6 +110,8 @@ VISITS = {
                                  COMMIT], "Delete Boot Option", ["BootOrder"]),
     "boot option": (MAINTENANCE, ["Boot Options", "Add Boot Option", "NO VOLUME LABEL", "BootWitness.efi",
                                   "Input the description", typed("Added one"), COMMIT], "Boot Options", ["BootOrder"]),
+    "deleted option": (MAINTENANCE, ["Boot Options", "Delete Boot Option", "Loader 1", COMMIT], "Boot Options",
+                       ["BootOrder", "Boot0001"]),
     "driver option": (MAINTENANCE, ["Driver Options", "Add Driver Option", "Add Driver Option Using File",
                                     "NO VOLUME LABEL", "BootWitness.efi", "Input the description", typed("Added one"),
                                     COMMIT], "Driver Options", ["DriverOrder"]),
@@ -127,6 +133,21 @@ VISITS = {
 }
 
 
+def unload_in_the_shell(board, screen):
+    """Leaves the pages and boots on to the shell, whose startup.nsh will unload the drivers that can be: the run then
+    fails if they hold anything."""
+    for _ in range(10):
+        if "Continue" in screen.text:
+            break
+        screen.press(" " if "Press any key" in screen.text else "n" if "exit?" in screen.text else Key.ESC)
+    choose(screen, "Continue")
+    screen.wait_for_prompt()
+    screen.command(r"dh -p LoadedImage >a FS0:\images.txt")
+    images = board.read_text("images.txt")
+    handles = (re.search(rf"^(\w+): .*{end}", images, re.MULTILINE)[1] for end in UNLOADABLE.values())
+    board.write("startup.nsh", "".join(f"unload -n {handle}\r\n" for handle in handles))
+
+
 @pytest.mark.parametrize("page", VISITS)
 def test_a_failed_allocation_on_a_visit(board, page):
     way, steps, mark, changes = VISITS[page]
@@ -144,6 +165,8 @@ def test_a_failed_allocation_on_a_visit(board, page):
     follow(screen, steps)
     assert mark in screen.text
     visit = screen.take()
+    unload_in_the_shell(board, screen)
+    leave = screen.take()
 
     def boot(keys, *options):
         board.variables.save(before)
@@ -157,8 +180,10 @@ def test_a_failed_allocation_on_a_visit(board, page):
     first = 0 if way is None else allocations(to_the_page)
     last, after = allocations(to_the_page + visit), board.variables.load()
     assert as_before_or_after(before, before, after, changes) == sorted(map(full_key, changes))
+    boot(to_the_page + visit + leave)
+    assert [image["image"] for image in board.usage if image["state"] == "unloaded"] == [*UNLOADABLE]
     for nth in failing_allocations(first + 1, last + 1, 10):
-        run = boot(to_the_page + visit, "--fail-alloc", nth)
+        run = boot(to_the_page + visit + leave, "--fail-alloc", nth)
         now = board.variables.load()
         # Once a page fails, the keys that remain go elsewhere, and may change other variables.
         wrong = as_before_or_after(before, after, now, changes), {*before} & {*after} - {*now, PERFORMANCE_PAGES}
