@@ -1,4 +1,5 @@
-"""A typical run of the images behind the setup pages, for their peak pool: a visit of each page, then the shell.
+"""A typical run of the images behind the setup pages, for their peak pool: each page that a healthy board shows, then
+the shell.
 
 It yields no figure of its own; the harness takes the images' records into its table.
 """
