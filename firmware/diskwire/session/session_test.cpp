@@ -239,6 +239,15 @@ TEST(Command, UnsoundUnitsTouchNeitherBufferNorLengths) {
   }
 }
 
+TEST(Command, AFailureOfTheTargetLeavesStatusSenseAndLengthsAlone) {
+  Exchange exchange;
+  exchange.Answer({.opcode = kScsiResponse, .flags = 0x82, .response = 1, .status = 2, .residual = 4}, " \x02se");
+  ASSERT_EQ(exchange.Run(EFI_EXT_SCSI_DATA_DIRECTION_READ), EFI_SUCCESS);
+  EXPECT_EQ(std::tuple(exchange.request.HostAdapterStatus, exchange.request.TargetStatus,
+                       exchange.request.SenseDataLength, exchange.request.InTransferLength),
+            std::tuple(1, 9, 4, 8U));
+}
+
 TEST(Command, AnOverflowTellsTheNeedAndAClosedWindowSendsNothing) {
   Exchange exchange;
   exchange.Answer({.opcode = kScsiResponse, .flags = 0x84, .residual = 100});
