@@ -117,6 +117,17 @@ def test_a_root_path_names_the_target(board, network):
     assert (table["local"], table["origin"], table["servers"]) == (f"{LEASE}/24", 3, [HOST, "192.168.77.53", HOST])
 
 
+def test_a_lease_for_the_initiator_alone_leaves_the_stored_target(board, network):
+    target = Target(network)
+    network.dnsmasq(f"--dhcp-option=17,iscsi:{HOST}:::1:{TARGET}-elsewhere")
+    configure(board.variables)
+    stored = bytearray(connection_settings())
+    stored[1], stored[2:14] = True, bytes(12)
+    board.variables[CONNECTION] = Variable(bytes(stored), 3)
+    table = fill_disk(board, target)
+    assert (table["names"][1], table["local"], table["origin"]) == (TARGET, f"{LEASE}/24", 3)
+
+
 @pytest.mark.both_boards
 def test_one_redirection_is_followed_but_not_stored(board, network):
     def redirect(target, address, port):

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "diskwire/session/md5.h"
+#include "tests/support/firmware.h"
 #include "tests/support/iscsi_script.h"
 
 namespace diskwire {
@@ -238,6 +239,15 @@ TEST(Command, UnsoundUnitsTouchNeitherBufferNorLengths) {
   }
 }
 
+TEST(Command, AFailureOfTheTargetLeavesStatusSenseAndLengthsAlone) {
+  Exchange exchange;
+  exchange.Answer({.opcode = kScsiResponse, .flags = 0x82, .response = 1, .status = 2, .residual = 4}, " \x02se");
+  ASSERT_EQ(exchange.Run(EFI_EXT_SCSI_DATA_DIRECTION_READ), EFI_SUCCESS);
+  EXPECT_EQ(std::tuple(exchange.request.HostAdapterStatus, exchange.request.TargetStatus,
+                       exchange.request.SenseDataLength, exchange.request.InTransferLength),
+            std::tuple(1, 9, 4, 8U));
+}
+
 TEST(Command, AnOverflowTellsTheNeedAndAClosedWindowSendsNothing) {
   Exchange exchange;
   exchange.Answer({.opcode = kScsiResponse, .flags = 0x84, .residual = 100});
@@ -246,6 +256,37 @@ TEST(Command, AnOverflowTellsTheNeedAndAClosedWindowSendsNothing) {
   exchange.connection.CmdSN = 10;
   EXPECT_EQ(exchange.Run(EFI_EXT_SCSI_DATA_DIRECTION_READ), EFI_NOT_READY);
   EXPECT_EQ(exchange.target.sent.size(), 1U);
+}
+
+// Each allocation in turn fails: the exchange ends for want of memory, or as it does with enough.
+TEST(Exchange, FailsOnlyForWantOfMemoryWhereverItRunsOut) {
+  const auto sweep = [](void (*script)(Exchange&), EFI_STATUS (*run)(Exchange&)) {
+    for (size_t nth = 1;; ++nth) {
+      Exchange exchange;
+      script(exchange);
+      const FailingAllocation failure(nth);
+      const EFI_STATUS status = run(exchange);
+      EXPECT_EQ(status, failure.HasFailed() ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS) << nth;
+      if (!failure.HasFailed()) return;
+    }
+  };
+  sweep(
+      [](Exchange& exchange) {
+        exchange.account = AccountWith(kOneWayChap);
+        exchange.AnswerLogin(0, "TargetPortalGroupTag=1 AuthMethod=CHAP ");
+        exchange.AnswerLogin(0, "CHAP_A=5 CHAP_I=1 CHAP_C=0x0123 ");
+        exchange.AnswerLogin(kLeavesSecurity, "");
+        exchange.AnswerLogin(kContinuesOperational, kTerms.substr(0, 30));
+        exchange.AnswerLogin(kLeavesOperational, kTerms.substr(30));
+      },
+      [](Exchange& exchange) { return exchange.LogIn(); });
+  sweep(
+      [](Exchange& exchange) {
+        exchange.Answer({.opcode = kReadyToTransfer, .transfer_tag = 5, .offset = 0x10000, .residual = 0x10000});
+        exchange.Answer({.opcode = kNopIn, .task_tag = kNoTag}, "ping");
+        exchange.Answer({.opcode = kScsiResponse, .status = 2}, " \x40sen");
+      },
+      [](Exchange& exchange) { return exchange.Run(EFI_EXT_SCSI_DATA_DIRECTION_BIDIRECTIONAL, 32); });
 }
 
 }  // namespace
