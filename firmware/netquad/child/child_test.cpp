@@ -110,6 +110,21 @@ TEST_F(Child, WhatItDoesNotReadIsBoundedInTimeAndSize) {
   }
 }
 
+TEST_F(Child, AReceiveRefusedForWantOfMemoryIsNotKeptAndTheDatagramWaits) {
+  const Ip4User user(link_, kUdpUser);
+  mnp_.Deliver(Datagram{.payload = {1}});
+  Ip4Token token;
+  EFI_STATUS status = EFI_OUT_OF_RESOURCES;
+  for (size_t nth = 1; status == EFI_OUT_OF_RESOURCES; ++nth) {
+    const FailingAllocation failure(nth);
+    status = user.Receive(token);
+    if (status != EFI_SUCCESS) EXPECT_EQ(user.Cancel(token), EFI_NOT_FOUND);
+  }
+  ASSERT_EQ(std::pair(status, token.completions), std::pair(EFI_SUCCESS, 1));
+  EXPECT_EQ(PayloadOf(*token.Packet.RxData), Octets{1});
+  gBS->SignalEvent(token.Packet.RxData->RecycleSignal);
+}
+
 TEST_F(Child, ADatagramInItsUsersHandsOutlivesItAndKeepsTheDriver) {
   Ip4User user(link_, kUdpUser);
   Ip4Token token;

@@ -232,11 +232,10 @@ Result<Ip4Settings> Ip4Cfg2LoadSettings(Ip4NicService& service) {
 
 Result<void> Ip4Cfg2Replay(Ip4NicService& service, const Ip4Settings& settings) {
   for (UINT32 type = 0; type < Ip4Config2DataTypeMaximum; ++type) {
-    // An item that is not stored is refused for its size.
-    const EFI_STATUS status = kSetters[type](service.Config2, settings.values[type]).Status();
-    const bool is_refused =
-        status == EFI_BAD_BUFFER_SIZE || status == EFI_INVALID_PARAMETER || status == EFI_WRITE_PROTECTED;
-    if (!is_refused && status != kUnchanged.status) TRY(status);
+    // An item that is not stored is refused for its size. One that is refused, or can't be applied now, leaves the
+    // interface to start without it, so that it can be set again.
+    const Result<void> applied = kSetters[type](service.Config2, settings.values[type]);
+    if (applied.Status() == EFI_OUT_OF_RESOURCES) return applied;
   }
   return {};
 }

@@ -60,7 +60,8 @@ struct Ip4Config2Data {
 
 // Reads the interface's variable, or else makes it.
 Result<Ip4Settings> Ip4Cfg2LoadSettings(Ip4NicService& service);
-// Applies the stored settings, passing over those that the protocol would refuse.
+// Applies the stored settings, passing over those that the protocol refuses or can't apply now. Fails only for want
+// of memory.
 Result<void> Ip4Cfg2Replay(Ip4NicService& service, const Ip4Settings& settings);
 
 // Gives the default interface an address, with routes to its subnet and through the gateways of the settings.

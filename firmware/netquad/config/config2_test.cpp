@@ -76,6 +76,17 @@ TEST_F(Config, StoredRecordsThatMakeNoSenseArePassedOver) {
   EXPECT_EQ(Get(kPolicy) + Get(kManual) + Get(kGateways) + Get(kDns), "0000000008080808");
 }
 
+TEST_F(Config, AStoredAddressThatCannotBeHadNowLeavesTheInterfaceToBeSetAgain) {
+  arp_.configure_status = EFI_DEVICE_ERROR;
+  RestartWith(WithChecksum(FromHex("0000 0200  2400 0000 04000000 01000000  1C00 0000 08000000 02000000"
+                                   "0A000002 FFFFFF00  00000000"),
+                           0));
+  EXPECT_EQ(Address(), Ip4Address());
+  arp_.configure_status = EFI_SUCCESS;
+  EXPECT_EQ(SetAddress(link_, kHere), EFI_SUCCESS);
+  EXPECT_EQ(Address(), kHere);
+}
+
 TEST_F(Config, ARefusedValueChangesNothing) {
   Set(kManual, "0A000002 FFFFFF00  0B000002 FF000000");
   Set(kDns, "08080808 09090909");

@@ -84,6 +84,7 @@ TEST_F(Input, FragmentsComeTogetherInAnyOrder) {
 
 TEST_F(Input, AFragmentThatMayNotBeOneIsDropped) {
   mnp_.Deliver(Datagram{.fragment = 0x4000 | kMore, .payload = Pattern(8)});
+  mnp_.Deliver(Datagram{.fragment = 0x4000 | 1, .payload = Pattern(8)});
   EXPECT_EQ(mnp_.LentFrames(), 0U);
 }
 
@@ -136,7 +137,8 @@ TEST_F(Input, ReceptionOutlivesEachFailedAllocation) {
 TEST_F(Input, AnEchoIsAnsweredFromTheAddressThatWasAsked) {
   const Ip4Address second(10, 0, 0, 3);
   const Ip4User other(link_, {.AcceptPromiscuous = true, .StationAddress = second, .SubnetMask = kMask});
-  for (const auto& [asked, answering] : {std::pair{kHere, kHere}, {second, second}, {{10, 0, 0, 255}, kHere}}) {
+  for (const auto& [asked, answering] :
+       {std::pair{kHere, kHere}, {second, second}, {{10, 0, 0, 255}, kHere}, {{224, 0, 0, 1}, kHere}}) {
     const UINT8* request = mnp_.Deliver(EchoRequest(56, asked));
     ASSERT_THAT(mnp_.sent, SizeIs(1));
     EXPECT_EQ(mnp_.sent[0].tail, request);
