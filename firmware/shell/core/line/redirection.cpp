@@ -156,6 +156,20 @@ void RedirectedStream<Console>::Restore() {
 template class RedirectedStream<EFI_SIMPLE_TEXT_INPUT_PROTOCOL>;
 template class RedirectedStream<EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL>;
 
+namespace {
+
+// A file that cannot be cut short where it is, as on some firmware, is deleted and made anew instead.
+Result<void> Empty(RedirectedStream<EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL>& stream, const RedirectionTarget& target,
+                   OldContents& old) {
+  if (old.Discard()) return {};
+  stream.Restore();
+  old = {};
+  TRY(ShellLibDeleteFileByName(target.name));
+  return stream.Connect(TRY(OpenOutput(target, old)));
+}
+
+}  // namespace
+
 ScopedRedirection::ScopedRedirection(EFI_SHELL_PARAMETERS_PROTOCOL& parameters)
     : input_(parameters.StdIn, gST->ConIn, gST->ConsoleInHandle),
       output_(parameters.StdOut, gST->ConOut, gST->ConsoleOutHandle),
@@ -183,8 +197,8 @@ Result<void> ScopedRedirection::OpenTargets(const RedirectedCommand& command) {
   if (command.input) TRY(input_.Connect(TRY(OpenInput(command.input))));
   if (command.error) TRY(error_.Connect(TRY(OpenOutput(command.error, error_contents_))));
   if (command.output) TRY(output_.Connect(TRY(OpenOutput(command.output, output_contents_))));
-  TRY(error_contents_.Discard());
-  return output_contents_.Discard();
+  TRY(Empty(error_, command.error, error_contents_));
+  return Empty(output_, command.output, output_contents_);
 }
 
 }  // namespace shell
