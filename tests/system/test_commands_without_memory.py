@@ -16,6 +16,8 @@ MOST_RUNS = 40
 # test_network_commands.py.
 SWEPT_ELSEWHERE = {"edit", "hexedit", "ifconfig", "ping", "tftp"}
 BYTE_ORDER_MARK = b"\xff\xfe"
+# What a lack of memory must not pass for.
+MISTAKES = ("is not recognized", "is not a valid mapping")
 TREE = "/dts-v1/;\n/ { model = \"swept\"; leaf { cells = <1 2>; }; };\n"
 
 
@@ -126,8 +128,7 @@ class Fixture:
 
     def run(self, script, *options):
         self.restore()
-        self.board.script(script, keys="x", options=options, status=None)
-        return allocations_of(self.board)
+        return self.board.script(script, keys="x", options=options, status=None)
 
 
 def check_each_as_it_was_or_whole(before, whole, now, nth):
@@ -149,13 +150,14 @@ def test_a_failed_allocation(board, row):
     script, setup = ROWS[row]
     fixture = Fixture(board, setup)
     script = handles(board, script)
-    first = fixture.run("# nothing")
-    before = fixture.state()
-    last = fixture.run(script)
-    whole = fixture.state()
+    fixture.run("# nothing")
+    first, before = allocations_of(board), fixture.state()
+    whole_run = fixture.run(script)
+    last, whole = allocations_of(board), fixture.state()
     for nth in failing_allocations(first, last, MOST_RUNS):
-        fixture.run(script, "--fail-alloc", nth)
+        run = fixture.run(script, "--fail-alloc", nth)
         check_each_as_it_was_or_whole(before, whole, fixture.state(), nth)
+        assert [mistake for mistake in MISTAKES if mistake in run and mistake not in whole_run] == [], nth
 
 
 def test_a_shell_that_ran_every_command_leaves_nothing_behind(board):
