@@ -8,7 +8,8 @@ from support.boot import (ACTIVE, FORCE_RECONNECT, TERMINAL, descriptions, disk,
                           order, partition, path)
 from support.ip4 import SETTINGS
 from support.iscsi import CHAP, CONNECTION, NAME_VENDOR
-from support.variables import GLOBAL_VARIABLE
+from support.sweep import DRIVERS, START_UP_ASSERTIONS, allocations_of, stopped_at_start_up
+from support.variables import GLOBAL_VARIABLE, as_before_or_after
 
 ENTER = "\r"
 WITNESS = partition() + file(r"\BootWitness.efi")
@@ -236,3 +237,20 @@ def test_running_out_of_memory_neither_halts_nor_loses_a_variable(board):
     for nth in failing_allocations(before_the_boot_manager + 1, allocations_of_drivers(), 60):
         assert booted(board.boot(ENTER, options=["--fail-alloc", nth])), nth
         assert names <= set(board.variables), nth
+
+
+def test_from_the_boot_manager_to_the_prompt_without_memory(board):
+    """Whichever allocation fails after the drivers have started, the boot ends at the shell's prompt or in an error,
+    and each variable is as it was or as a whole boot leaves it. A boot manager short of memory still starts the shell."""
+    board.boot("\r\rreset -s\r")  # The first boot fills the store.
+    board.type("")
+    started, before = allocations_of(board, *DRIVERS), board.variables.load()
+    board.boot("\r\r")
+    after, by_drivers = board.variables.load(), allocations_of(board, *DRIVERS)
+    # Where the performance records lie, which a boot without the memory for them cannot say.
+    kept = [key for key in {*before, *after} if key[0] != "PerfDataMemAddr"]
+    for nth in failing_allocations(started + 1, allocations_of(board) + 1, 60):
+        board.variables.save(before)
+        run = board.boot("\r\r", options=["--fail-alloc", nth], status=None, tolerate=START_UP_ASSERTIONS)
+        assert "Shell>" in run or nth > by_drivers or stopped_at_start_up(run), nth
+        assert as_before_or_after(before, after, board.variables.load(), kept) == [], nth

@@ -9,6 +9,7 @@ import zlib
 import pytest
 
 from support import Variable
+from support.pci_rom import rom_image
 
 GLOBAL = "8BE4DF61-93CA-11D2-AA0D-00E098032B8C"
 VENDOR = "12345678-9ABC-DEF0-1122-334455667788"
@@ -259,13 +260,6 @@ def test_sermode(board):
     handle = board.script("sermode").lines[0].partition("(")[0]
     run = board.script(f"sermode {handle} 9600 E 7 15\nsermode {handle}")
     assert run.lines[0] == f"Mode set on handle {handle:0>2} successfully." and run.lines[1].endswith("(9600, E, 7, 1.5)")
-
-
-def rom_image(code, code_type=3, compression=0, last=False, units=None):
-    size = (len(code) + 0x40 + 511) // 512
-    header = struct.pack("<HHIHHH8xHH", 0xAA55, size, 0x0EF1, 11, 0x8664, compression, 0x40, 0x1C).ljust(0x1C, b"\0")
-    data = struct.pack("<4s12xHHBB", b"PCIR", size if units is None else units, 0, code_type, 0x80 * last)
-    return ((header + data).ljust(0x40, b"\0") + code).ljust(512 * size, b"\0")
 
 
 @pytest.mark.release

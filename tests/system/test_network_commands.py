@@ -261,11 +261,14 @@ def test_the_ip_driver_unloads_from_beneath_a_waiting_dhcp_client(board, network
     assert [image["state"] for image in board.usage if image["image"] == "Netquad"] == ["unloaded"]
 
 
-@pytest.mark.parametrize("line", ["ping -n 1 10.0.2.2", "tftp 10.0.2.2 f", "ifconfig -l", "ifconfig -r eth0"])
-def test_a_failed_allocation(board, served, line):
+@pytest.mark.parametrize("before, line", [
+    *((DHCP, line) for line in ("ping -n 1 10.0.2.2", "tftp 10.0.2.2 f", "ifconfig -l", "ifconfig -r eth0")),
+    ("", DHCP), ("", "ifconfig -s eth0 static 10.0.2.15 255.255.255.0 10.0.2.2"),
+])
+def test_a_failed_allocation(board, served, before, line):
     def allocations(script, *options):
         board.write("f", "old")
-        board.script(f"{DHCP}\n{script}", options=options, status=None)
+        board.script(f"{before}\n{script}", options=options, status=None)
         return sum(image["allocations"] for image in board.usage)
 
     (served / "f").write_bytes(b"new")

@@ -5,10 +5,9 @@ LONG = False  # Set by conftest.py from the option --long.
 
 DRIVERS = ("Bootvane", "Diskwire", "Formview", "Knobstore", "Netquad", "Tagwright", "Treeplant")
 
-# What the firmware asserts on purpose when an image can't start: a library's constructor that fails, and the
-# configuration database that Treeplant reads when Knobstore could not start.
-START_UP_ASSERTIONS = (r"ASSERT_EFI_ERROR \(Status = (Out of Resources|Not Found)\)"
-                       r"|ASSERT \[\w+\] firmware/lib/services/(image|platform)\.cpp\(\d+\)")
+# What the firmware asserts on purpose when an image can't start: a library's constructor that fails.
+START_UP_ASSERTIONS = (r"ASSERT_EFI_ERROR \(Status = Out of Resources\)"
+                       r"|ASSERT \[\w+\] firmware/lib/services/image\.cpp\(\d+\)")
 
 
 def failing_allocations(first, last, most):

@@ -37,7 +37,9 @@ Result<Operation> ShellGetOperationType(TextView command) {
   if (ShellCommandIsRegistered(written)) return Operation{OperationInternal, {}};
   String word = TRY(WordText(written));
   if (word.empty()) return Operation{OperationNotFound, {}};
-  if (ShellCommandIsKnown(word)) return Operation{OperationInternal, {}};
+  if (ShellCommandIsRegistered(word) || TRY(ShellCommandLookUpDynamic(word)) != nullptr) {
+    return Operation{OperationInternal, {}};
+  }
   if (word.back() == u':') {
     const bool is_mapping = word.View().find_first_of(u": ") == word.size() - 1;
     return Operation{is_mapping ? OperationMappingChange : OperationNotFound, std::move(word)};
@@ -56,6 +58,8 @@ void ReportNotRecognized(TextView word) {
 
 Result<void> ShellChangeMapping(const String& mapping) {
   const Result<void> changed = ShellInfoObject.NewEfiShellProtocol->SetCurDir(nullptr, mapping.CStr());
+  // A lack of memory says nothing of the mapping.
+  if (changed.Status() == EFI_OUT_OF_RESOURCES) return Reported(changed);
   if (!changed) PrintMessage(msg::kInvalidMapping, mapping);
   return changed;
 }

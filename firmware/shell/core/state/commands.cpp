@@ -83,21 +83,28 @@ const SHELL_COMMAND_RECORD* ShellCommandFindRegistered(TextView name) {
   return EqualsNoCase(record.command->name, name) ? &record : nullptr;
 }
 
-EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL* ShellCommandFindDynamic(TextView name) {
-  for (const EFI_HANDLE handle : HandlesWith(EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL_GUID).ValueOr({})) {
+Result<EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL*> ShellCommandLookUpDynamic(TextView name) {
+  const Result<Vector<EFI_HANDLE>> handles = HandlesWith(EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL_GUID);
+  if (handles.Status() == EFI_NOT_FOUND) return nullptr;
+  TRY(handles.Status());
+  const String wanted = TRY(String::Copy(name));
+  for (const EFI_HANDLE handle : *handles) {
     auto* dynamic = FindProtocol<EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL>(handle);
     if (dynamic == nullptr || dynamic->CommandName == nullptr) continue;
-    const Result<String> wanted = String::Copy(name);
-    if (wanted && gShellCollation->StriColl(gShellCollation, dynamic->CommandName, wanted->CStr()) == 0) return dynamic;
+    if (gShellCollation->StriColl(gShellCollation, dynamic->CommandName, wanted.CStr()) == 0) return dynamic;
   }
   return nullptr;
+}
+
+EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL* ShellCommandFindDynamic(TextView name) {
+  return ShellCommandLookUpDynamic(name).ValueOr(nullptr);
 }
 
 Result<CommandOutcome> ShellCommandDispatch(TextView name) {
   if (const SHELL_COMMAND_RECORD* record = ShellCommandFindRegistered(name)) {
     return CommandOutcome{RunCommand(*record->set, *record->command), record->command->affects_last_error};
   }
-  EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL* dynamic = ShellCommandFindDynamic(name);
+  EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL* dynamic = TRY(ShellCommandLookUpDynamic(name));
   if (dynamic == nullptr) return Error(EFI_NOT_FOUND);
   return CommandOutcome{dynamic->Handler(dynamic, gST, gShellLibParameters, gShellLibProtocol), true};
 }

@@ -35,6 +35,8 @@ TextView ShellCommandProfiles();
 // Both give null when there is none. Dynamic commands come and go, so each call searches the handles anew.
 const SHELL_COMMAND_RECORD* ShellCommandFindRegistered(TextView name);
 EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL* ShellCommandFindDynamic(TextView name);
+// The same, but EFI_OUT_OF_RESOURCES when the search cannot be made: a command must not pass for unknown for that.
+Result<EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL*> ShellCommandLookUpDynamic(TextView name);
 
 inline bool ShellCommandIsRegistered(TextView name) { return ShellCommandFindRegistered(name) != nullptr; }
 inline bool ShellCommandIsDynamic(TextView name) { return ShellCommandFindDynamic(name) != nullptr; }

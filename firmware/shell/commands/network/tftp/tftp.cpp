@@ -213,7 +213,8 @@ constexpr CommandSet kCommandSet = {
     .usage = {.unknown_flag = msg::kUnknownFlag,
               .too_few = msg::kTooFewArguments,
               .too_many = msg::kTooManyArguments,
-              .invalid_argument = msg::kInvalidArgument},
+              .invalid_argument = msg::kInvalidArgument,
+              .out_of_memory = msg::kOutOfMemory},
     .commands = kCommands,
 };
 
