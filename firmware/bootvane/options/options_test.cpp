@@ -108,6 +108,24 @@ TEST_F(OptionsTest, ACardIsStartedJustToSeeItsLink) {
   EXPECT_THAT(log, ElementsAre("start", "shut down", "stop"));
 }
 
+TEST_F(OptionsTest, AnActiveDriverOptionThatAsksForAReconnectionGetsOneEvenIfItCannotLoad) {
+  AddDevice(u"Pci(1,0)");
+  const ScopedValue disconnect(gBS->DisconnectController, [](EFI_HANDLE, EFI_HANDLE, EFI_HANDLE) EFIAPI {
+    Note("disconnect");
+    return EFI_SUCCESS;
+  });
+  const auto reconnects = [](UINT32 attributes) {
+    LOAD_OPTION_RECORD option = {*MakeLoadOption(u"Missing", Path(u"Pci(9,0)/\\driver.efi"))};
+    option.attributes = attributes;
+    log.clear();
+    StartDriverOptions({&option, 1});
+    return !log.empty();
+  };
+  EXPECT_FALSE(reconnects(LOAD_OPTION_ACTIVE));
+  EXPECT_FALSE(reconnects(LOAD_OPTION_FORCE_RECONNECT));
+  EXPECT_TRUE(reconnects(LOAD_OPTION_ACTIVE | LOAD_OPTION_FORCE_RECONNECT));
+}
+
 TEST_F(OptionsTest, TheCacheKeepsTheTwelveLatestPartitions) {
   const auto expand = [](UINT32 disk) {
     return ExpandHardDriveShortForm(Path(*Format(u"HD(1,MBR,%d,0,0)/\\a", disk)));
