@@ -94,6 +94,13 @@ def test_nothing_moves_off_a_write_protected_volume(board, second):
     assert board.listing("e") == ["keep"]
 
 
+def test_a_clock_that_cannot_be_read(board, second):
+    board.add_image("WornParts")
+    run = board.script("load -nc WornParts.efi\nls a.txt\necho %lasterror%\ntouch a.txt\necho %lasterror%")
+    assert run.lines[1:3] == ["ls: UEFI function 'gRT->GetTime' returned: Device Error", "Directory of: FS0:\\a.txt"]
+    assert run.lines[-3:] == ["0x0", "gRT->GetTime: Status: Device Error", "0x7"]
+
+
 def test_a_full_volume_keeps_its_old_file(board, second):
     second.write("deep", "old")
     assert board.script("cp d\\x?1?\\deep fs1:\\\necho %lasterror%").lines[-1] == "0xB"

@@ -1,5 +1,5 @@
-// Makes the machine faulty: a variable whose name ends in "Worn" cannot be read, and the root of the second volume, if
-// there is one, opens nothing for writing.
+// Makes the machine faulty: a variable whose name ends in "Worn" cannot be read, the clock cannot be read, and the root
+// of the second volume, if there is one, opens nothing for writing.
 #include "lib/base/text.h"
 #include "lib/services/image.h"
 #include "lib/services/protocol.h"
@@ -15,6 +15,8 @@ EFI_STATUS EFIAPI GetVariable(const CHAR16* name, const EFI_GUID* vendor, UINT32
   return TextView(name).ends_with(u"Worn") ? EFI_DEVICE_ERROR : get_variable(name, vendor, attributes, size, data);
 }
 
+EFI_STATUS EFIAPI GetTime(EFI_TIME* /*time*/, EFI_TIME_CAPABILITIES* /*capabilities*/) { return EFI_DEVICE_ERROR; }
+
 EFI_STATUS EFIAPI Open(EFI_FILE_PROTOCOL* self, EFI_FILE_PROTOCOL** file, const CHAR16* name, UINT64 mode,
                        UINT64 attributes) {
   return (mode & EFI_FILE_MODE_WRITE) != 0 ? EFI_WRITE_PROTECTED : open_file(self, file, name, mode, attributes);
@@ -28,6 +30,7 @@ EFI_STATUS EFIAPI OpenVolume(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL* self, EFI_FILE_PRO
 
 Result<void> Start() {
   get_variable = std::exchange(gRT->GetVariable, GetVariable);
+  gRT->GetTime = GetTime;
   const Vector<EFI_HANDLE> volumes = TRY(HandlesWith(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID));
   if (volumes.size() < 2) return {};
   open_volume = std::exchange(TRY(HandleProtocol<EFI_SIMPLE_FILE_SYSTEM_PROTOCOL>(volumes[1]))->OpenVolume, OpenVolume);

@@ -1,5 +1,6 @@
 // ls: lists directories, for the operator or as standard-format records.
 
+#include "lib/base/tables.h"
 #include "lib/base/text.h"
 #include "lib/shell/command.h"
 #include "lib/shell/files.h"
@@ -166,6 +167,11 @@ Result<void> LsCommandMain(Invocation& call) {
   const Result<String> path = AbsolutePath(call.Arguments().empty() ? u"." : call.Argument(0));
   if (path.Status() == EFI_NO_MAPPING) return call.Fail(SHELL_NOT_FOUND, msg::kNoCurrentDirectory);
   if (!path) return path.Status();
+
+  // The listing needs no clock, but a clock that cannot be read is worth knowing of.
+  EFI_TIME now = {};
+  if (const EFI_STATUS status = gRT->GetTime(&now, nullptr); EFI_ERROR(status))
+    call.Complain(msg::kFunctionFailed, u"gRT->GetTime", status);
 
   const bool is_directory = ShellLibIsDirectory(*path).Ok();
   const TextView directory = is_directory ? path->View() : ParentOf(*path);
