@@ -1,20 +1,19 @@
 """Whichever allocation fails, a command ends without a crash or a leak, and leaves each file and variable either as it
-was or whole and new. Together the rows use every command that `help` lists."""
+was or whole and new. A shell that has run every command that `help` lists leaves nothing behind."""
 import re
 import shutil
 import subprocess
 
 import pytest
-from support import failing_allocations
+from support import Key, failing_allocations
 from support.board import HOLDINGS
 from support.pci_rom import rom_image
 from support.sweep import allocations_of
 from support.variables import as_before_or_after
 
 MOST_RUNS = 40
-# Swept with fixtures of their own: the editors in test_editors.py, and the network commands in
-# test_network_commands.py.
-SWEPT_ELSEWHERE = {"edit", "hexedit", "ifconfig", "ping", "tftp"}
+# Swept with fixtures of their own, in test_editors.py and test_network_commands.py.
+ELSEWHERE = "edit in\nhexedit in\nifconfig -s eth0 dhcp\nping -n 1 10.0.2.2\ntftp 10.0.2.2 served\nifconfig -l"
 BYTE_ORDER_MARK = b"\xff\xfe"
 # What a lack of memory must not pass for.
 MISTAKES = ("is not recognized", "is not a valid mapping")
@@ -34,8 +33,8 @@ def disk(board):
     board.add_disk(b"".join(bytes([number]) * 512 for number in range(8)))
 
 
-def listing(board):
-    board.script("ls -sfo > table")
+def listing_and_alias(board):
+    board.script("ls -sfo > table\nalias ll \"ls -sfo\"")
 
 
 def saved_variables(board):
@@ -74,9 +73,9 @@ ROWS = {  # The first row loads a driver, so that its handles have the same numb
     "boot options changed": ("bcfg boot -opt 1 in\nbcfg boot mv 0 1\nbcfg driver rm 0", boot_options),
     "flow": ("for %a run (1 3)\n  if %a == 2 then\n    goto found\n  else\n    echo %a\n  endif\nendfor\n:found\n"
              "for %b in a b\n  inner.nsh x text %b\nendfor", None),
-    "console": ("alias -v ll \"ls -sfo\"\nll\nparse table FileInfo 2\nalias -d ll\nset -v s text\nset -d s\n"
+    "console": ("ll\nalias -d ll\nalias -v lv echo\nparse table FileInfo 2\nset -v s text\nset -d s\n"
                 "echo text > log\ncls\ncls 1\npause -q\ngetmtc\nhelp ls\nhelp -section EXAMPLES cp\nver\nmode\n"
-                "mode 80 25\ndate\ntime\ntimezone -l\nstall 10\nmap\nmap -r\nsermode", listing),
+                "mode 80 25\ndate\ntime\ntimezone -l\nstall 10\nmap\nmap -r\nsermode", listing_and_alias),
     "memory": ("memmap\ndmem\nmm 0 -pci -w 4\npci\npci 0 1f 2 -i\nsmbiosview\nsmbiosview -t 4\nsmbiosview -s", None),
     "disk": ("dblk blk0 0 2 > log", disk),
     "handles": ("dh -d -v\ndh -p DevicePath\ndevtree\ndevices\ndrivers", None),
@@ -160,15 +159,17 @@ def test_a_failed_allocation(board, row):
         assert [mistake for mistake in MISTAKES if mistake in run and mistake not in whole_run] == [], nth
 
 
-def test_a_shell_that_ran_every_command_leaves_nothing_behind(board):
+def test_a_shell_that_ran_every_command_leaves_nothing_behind(board, tmp_path):
+    (tmp_path / "served").write_bytes(b"served")
+    board.options += ["--net", f"user,tftp={tmp_path}"]
     for _, setup in ROWS.values():
         prepare(board, setup)
-    script = handles(board, "\n".join(script for script, _ in ROWS.values() if script != "reset -s"))
-    board.script(script, keys="x", status=None)
+    scripts = [script for script, _ in ROWS.values() if script != "reset -s"] + [ELSEWHERE]
+    run = board.script(handles(board, "\n".join(scripts)), keys="x" + Key.F3 * 2, status=None)
+    assert board.read("served") == b"served" and "1 packets transmitted, 1 received" in run
     (shell,) = (record for record in board.usage if record["image"] == "Shell")
     assert shell["state"] == "exited" and {kind: shell[kind] for kind in HOLDINGS} == dict.fromkeys(HOLDINGS, 0)
 
     listed = {line.split()[0] for line in board.script("help").lines if " - " in line}
-    scripts = [script for script, _ in ROWS.values()] + [FILES["inner.nsh"]]
-    used = {line.split()[0] for script in scripts for line in script.splitlines() if line.strip()}
-    assert listed - used - SWEPT_ELSEWHERE == set()
+    scripts += ["reset -s", FILES["inner.nsh"]]
+    assert listed - {line.split()[0] for script in scripts for line in script.splitlines() if line.strip()} == set()
