@@ -115,6 +115,12 @@ def test_date(board):
     assert page.answers[-1].value[:4] == struct.pack("<HBB", 2100, 12, 28)
 
 
+def test_date_kept_for_a_wake_up_takes_decimal_digits_only(board):
+    page = Form().date("Wake", 1, 2, 2030, flags=0x20).show(board)
+    page.press(ENTER, "a")
+    assert "0123456789 are valid inputs" in page and "0-9 a-f" not in page and "!!" in page
+
+
 def test_time_and_fields_without_a_value(board):
     page = Form().time("Time", 23, 0, 30).date("Due", 6, 7, 2030, flags=2).date("Clock", 255, 255, 255).show(board)
     page.press("+", Key.RIGHT, "-", Key.RIGHT, "\r60\r")
