@@ -99,6 +99,7 @@ def test_a_failure_at_the_prompt(board):
 def test_a_script_with_redirection_and_a_pipe(machine):
     machine.add_image("Witness", "w.efi")
     machine.write("sub/inner.nsh", "echo %1 >>a narrow.txt\r\nexit /b 5")
+    machine.write("wide.txt", "a much longer old text")
     run = machine.script(r"""
         set -v word "two words"
         echo %word% > wide.txt
