@@ -82,6 +82,7 @@ def test_refusals_change_nothing(board):
         "echo a > wide | echo b": [*REFUSED, "Invalid use of pipe (|)."],
         "echo a | echo b < wide": [*REFUSED, "Invalid use of pipe (|)."],
         "echo a < missing > wide": [CANNOT_REDIRECT, script_error("Not Found", 1)],
+        r"echo a 2> wide > fs9:\x": [CANNOT_REDIRECT, script_error("Not Found", 1)],
         r"echo a 2>v e > fs9:\x": [CANNOT_REDIRECT, script_error("Not Found", 1)],
         r"echo a >v e 2> fs9:\x": [CANNOT_REDIRECT, script_error("Not Found", 1)],
         'echo "a > wide': script_error("Invalid Parameter", 1),
