@@ -82,9 +82,12 @@ def test_refusals_change_nothing(board):
         "echo a > wide | echo b": [*REFUSED, "Invalid use of pipe (|)."],
         "echo a | echo b < wide": [*REFUSED, "Invalid use of pipe (|)."],
         "echo a < missing > wide": [CANNOT_REDIRECT, script_error("Not Found", 1)],
+        r"echo a 2> wide > fs9:\x": [CANNOT_REDIRECT, script_error("Not Found", 1)],
+        r"echo a 2>v e > fs9:\x": [CANNOT_REDIRECT, script_error("Not Found", 1)],
+        r"echo a >v e 2> fs9:\x": [CANNOT_REDIRECT, script_error("Not Found", 1)],
         'echo "a > wide': script_error("Invalid Parameter", 1),
-        "echo %kept% %cwd%": "value FS0:",
-    })
+        "echo %kept% %cwd% %e%": "value FS0: old",
+    }, before=["set -v e old"])
     assert {name: board.read(name) for name in files} == files
     assert board.path("folder").is_dir()
 
@@ -97,6 +100,7 @@ def test_a_failure_at_the_prompt(board):
 def test_a_script_with_redirection_and_a_pipe(machine):
     machine.add_image("Witness", "w.efi")
     machine.write("sub/inner.nsh", "echo %1 >>a narrow.txt\r\nexit /b 5")
+    machine.write("wide.txt", "a much longer old text")
     run = machine.script(r"""
         set -v word "two words"
         echo %word% > wide.txt

@@ -104,10 +104,6 @@ Result<ShellFile> OpenOutputFile(const RedirectionTarget& target, OldContents& o
 
 Result<ShellFile> OpenOutput(const RedirectionTarget& target, OldContents& old) {
   if (target.kind == Kind::kFile) return OpenOutputFile(target, old);
-  if (!target.appends) {
-    const Result<void> emptied = ShellEnvStore(target.name, {}, true);
-    if (emptied.Status() != EFI_NOT_FOUND) TRY(emptied.Status());
-  }
   return OpenVariable(target.name);
 }
 
@@ -115,6 +111,11 @@ Result<ShellFile> OpenOutput(const RedirectionTarget& target, OldContents& old) 
 // once the old contents are gone.
 template <typename Console>
 Result<void> EmptyTarget(RedirectedStream<Console>& stream, OldContents& contents, const RedirectionTarget& target) {
+  if (target.kind == Kind::kVariable) {
+    if (target.appends) return {};
+    const Result<void> emptied = ShellEnvStore(target.name, {}, true);
+    return emptied.Status() == EFI_NOT_FOUND ? Result<void>() : emptied;
+  }
   const Result<void> emptied = contents.Discard();
   if (emptied.Status() != EFI_ACCESS_DENIED && emptied.Status() != EFI_UNSUPPORTED) return emptied;
   stream.Restore();
