@@ -17,10 +17,10 @@ constexpr EFI_GUID FDT_PATH_VENDOR_GUID = "25a4fd4a-9703-4ba9-a190-b7c84efb3e57"
 constexpr const CHAR16* kPathVariable = u"Fdt";
 constexpr UINTN kPathListToken = 1;
 
-// The database may have failed to start for want of memory; then the list is empty, and the machine goes on.
-const CHAR16* PathList() {
+// The database may have failed to start for want of memory: then there is no value, and the machine goes on.
+const void* PcdLibGetPointer(UINTN token) {
   PCD_PROTOCOL* database = PcdLibFindProtocol();
-  return database != nullptr ? static_cast<const CHAR16*>(database->GetPtr(kPathListToken)) : nullptr;
+  return database != nullptr ? database->GetPtr(token) : nullptr;
 }
 
 Result<String> InstallFromPlatformPaths() {
@@ -56,7 +56,7 @@ Result<void> StorePath(TextView text) {
 }
 
 Result<Vector<TextView>> PlatformPaths() {
-  const CHAR16* value = PathList();
+  const auto* value = static_cast<const CHAR16*>(PcdLibGetPointer(kPathListToken));
   const size_t size = value != nullptr ? PcdLibGetProtocol().GetSize(kPathListToken) : 0;
   TextView list = SplitOnce(TextView(value, size / sizeof(CHAR16)), u'\0').before;
   Vector<TextView> paths;
