@@ -119,7 +119,7 @@ TEST(Language, MatchesByPrefixAndThenWithFewerSubtags) {
   EXPECT_EQ(best({"en-US"}), "en-US");
   EXPECT_EQ(best({"fr-CA-x", "en"}), "fr");
   EXPECT_EQ(best({"", "it;fr", "de"}), "de-DE");
-  EXPECT_EQ(best({"-", "english"}), "none");
+  EXPECT_EQ(best({"-", "english", "fr-"}), "none");
   EXPECT_EQ(SelectBestLanguage("engfra", LanguageCodes::kIso639, {"gfr", "fr"}), "fra");
   EXPECT_EQ(SelectBestLanguage("engfr", LanguageCodes::kIso639, {"", "fra"}), std::nullopt);
 }

@@ -15,8 +15,9 @@ std::optional<AsciiView> MatchIso639(AsciiView supported, AsciiView candidate) {
   return std::nullopt;
 }
 
+// A hyphen at the very end separates no subtag, so "fr-" gives up rather than becoming "fr".
 AsciiView WithoutLastSubtag(AsciiView tag) {
-  const size_t hyphen = tag.rfind('-');
+  const size_t hyphen = Left(tag, tag.size() - 1).rfind('-');
   return Left(tag, hyphen == AsciiView::npos ? 0 : hyphen);
 }
 
