@@ -85,6 +85,10 @@ def test_listings_with_either_version_of_the_protocols(bus, versions):
     bus.shows("devices", "$F R X X  0  1   2 Full bus", "$1 D - -  1  0   0 Sample child")
     bus.shows("devices -sfo", 'DevicesInfo,"$E","R","Y","Y","0","1","0","Empty bus"')
     bus.check({"devtree $F": TREE, "devtree $D": ["0x0"], "devtree -d $2": [" Ctrl[$2] PciRoot(0x71)/Ctrl(0x1)", "0x0"]})
+    # A code of the other form asks for the version that the driver lacks; without one, the version it has serves.
+    own, other = ("eng", "en-US") if versions == 1 else ("en-US", "eng")
+    bus.check({f"drvdiag -s -l {other} $D $E": ["DrvDiag - ($D,$E,00) Result Unsupported.", "0xE"],
+               "drvdiag -s $D $E": [f"<diagnose 0 {own}>DrvDiag - ($D,$E,00) Result Success.", "0x0"]})
 
 
 def test_dh_and_openinfo(bus):
