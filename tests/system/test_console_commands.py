@@ -98,10 +98,12 @@ def test_alias(board):
         hi there
         alias HI ver
         alias dir ver
+        alias again dir
+        alias again hi
         alias -d nosuch
         alias
     """)
-    assert run.lines[:3] == ["hello there", "alias: Access denied.", "alias: Access denied."]
+    assert run.lines[:5] == ["hello there", *["alias: Access denied."] * 4]
     assert {"*         hi:echo hello", "        kept:echo", "         dir:ls"} <= set(run.lines)
     assert board.script("alias hi\nalias -d kept\nalias kept").lines == [
         "alias: Invalid argument - 'hi'", "alias: Invalid argument - 'kept'"]

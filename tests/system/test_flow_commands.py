@@ -111,6 +111,7 @@ def test_goto_and_shift(board):
     *((f"for %a run {text}\nendfor", f"The argument '{text}' is incorrect.")
       for text in ("(1 5 0)", "(1x 5)", "(1 1234567)", "(1 5 2 )", "1 5", "(1)")),
     ("goto in\nfor %a in x\n:in\nendfor", "No matching ':in' for 'Goto' statement found."),
+    ("goto hidden\n@:hidden", "No matching ':hidden' for 'Goto' statement found."),
 ])
 def test_a_mistake_ends_the_script(board, script, message):
     run = board.script(f"{script}\necho survived")

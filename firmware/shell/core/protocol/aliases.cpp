@@ -31,6 +31,8 @@ Result<void> ShellAliasDefine(TextView command, TextView alias, bool may_replace
   if (!may_replace) {
     const EFI_STATUS status = ShellAliasRead(alias).Status();
     if (status != EFI_NOT_FOUND) return status == EFI_SUCCESS ? EFI_ACCESS_DENIED : status;
+    // An alias expands only once, so one that stood for another alias could never run.
+    if (ShellAliasRead(command)) return EFI_ACCESS_DENIED;
   }
   return ShellAliasStore(command, alias, is_volatile);
 }

@@ -36,7 +36,10 @@ Result<void> LoadScriptLines(SHELL_SCRIPT_RECORD& script, ByteSpan bytes) {
     text = CutComment(SplitOnce(text, u'\0').before);
     if (text.empty()) continue;
     const TextView word = FirstWord(text);
-    TRY(script.Lines.Append({.Text = text, .Word = word, .LineNumber = number, .Tag = ScriptTagOf(word)}));
+    ScriptTag tag = ScriptTagOf(word);
+    // The runner runs what stands behind an "@", so a label there is no line that a goto can land on.
+    if (tag == ScriptTag::kLabel && !TrimLeft(text).starts_with(u':')) tag = ScriptTag::kNone;
+    TRY(script.Lines.Append({.Text = text, .Word = word, .LineNumber = number, .Tag = tag}));
   }
   return {};
 }
