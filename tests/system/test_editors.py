@@ -166,8 +166,10 @@ def test_edit_searches_and_replaces(board):
         (ctrl("r") + "cat\r\r", "Replace (Yes/No/All/Cancel) ?"), ("nyyy", "Replace (Yes/No/All/Cancel) ?"), ("c", "2,9"),
         (Key.F5 + "a\raa\rA", "2,10"), (Key.F5 + "t\r" + Key.ESC, "2,10"),
         (Key.F4 + "y" * 45, "Enter Search String: " + "y" * 40), (Key.ESC, "2,10"),
+        # A match right behind one that was removed is offered next.
+        (Key.F5 + "a\r\ryyyy", "Replace (Yes/No/All/Cancel) ?"), ("c", "4,2"),
     ])
-    assert screen.lines[1:5] == ["a cat", "Cat cat caat", "", "caat"]
+    assert screen.lines[1:5] == ["a cat", "Cat cat ct", "", "caat"]
 
 
 def test_edit_refusals_keep_the_text(board):
