@@ -24,6 +24,8 @@ def test_members(board):
         "stream vcwd 3": "[Invalid Parameter]",
         "delete gone": "[Success]",
         "delete never": "[Not Found]",
+        r"open fs0:\d\*.txt fs0:\d\sub\x": "a.txt=Success,open x=Success,open [Success]",
+        r"open fs0:\d\*.txt fs0:\d\none": "a.txt=Success,open [Success]",
         "help nosuch": "[Not Found]",
         "help ShellClient": "[Unsupported]",
     }

@@ -49,6 +49,23 @@ EFI_STATUS FindFilesInDir(EFI_SHELL_PROTOCOL& shell) {
   return status;
 }
 
+// Opens what the first pattern finds together with what the second one adds.
+EFI_STATUS OpenFound(EFI_SHELL_PROTOCOL& shell) {
+  EFI_SHELL_FILE_INFO* list = nullptr;
+  TRY(shell.FindFiles(Word(2), &list));
+  const EFI_STATUS status = shell.OpenFileList(Word(3), EFI_FILE_MODE_READ, &list);
+  for (const EFI_SHELL_FILE_INFO& file : ListView<&EFI_SHELL_FILE_INFO::Link>(list->Link)) {
+    ConsolePrint(u"%s=%r,%s ", file.FileName, file.Status, file.Handle != nullptr ? u"open" : u"closed");
+  }
+  gShellLibProtocol->FreeFileList(&list);
+  return status;
+}
+
+// Takes an alias away, replacing it only when told to.
+EFI_STATUS Unalias(EFI_SHELL_PROTOCOL& shell) {
+  return shell.SetAlias(Word(2), nullptr, Word(3) != nullptr && ViewOf(Word(3)) == u"replace", false);
+}
+
 // The name lacks its ">", which the command line would take for a redirection.
 EFI_STATUS OpenStream(EFI_SHELL_PROTOCOL& shell) {
   SHELL_FILE_HANDLE file = nullptr;
@@ -151,6 +168,7 @@ constexpr struct {
     {u"guid", GuidName},       {u"device", VolumeName},
     {u"packed", PackedHelp},   {u"restless", ReadFromRestlessKeyboard},
     {u"paged", Lines},         {u"delete", [](EFI_SHELL_PROTOCOL& shell) { return shell.DeleteFileByName(Word(2)); }},
+    {u"open", OpenFound},      {u"unalias", Unalias},
 };
 
 Result<void> Main() {

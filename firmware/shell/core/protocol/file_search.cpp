@@ -128,19 +128,18 @@ Result<void> ShellOpenFileList(EFI_SHELL_FILE_INFO& list, TextView path, UINT64 
   const Result<String> pattern = ShellAbsolutePath(path);
   if (!pattern) return pattern.Status() == EFI_NOT_FOUND ? EFI_INVALID_PARAMETER : pattern.Status();
   EFI_SHELL_FILE_INFO* head = &list;
-  // Everything in front of the new nodes has had its turn.
-  const EFI_SHELL_FILE_INFO* last_old = Nodes(list.Link).Last();
   TRY(AppendToFileList(head, TRY(ShellFindFiles(*pattern))));
 
-  const Nodes nodes(list.Link);
-  EFI_SHELL_FILE_INFO* node = last_old != nullptr ? nodes.After(*last_old) : nodes.First();
-  if (node == nullptr) return EFI_NOT_FOUND;
-  for (; node != nullptr; node = nodes.After(*node)) {
-    const Result<EFI_FILE_PROTOCOL*> file = ShellOpenFileByName(node->FullName, mode);
-    node->Status = file.Status();
-    node->Handle = file.ValueOr(nullptr);
+  // Whatever the list holds that was found but not yet opened is opened now, however it came to be in it.
+  bool opened_any = false;
+  for (EFI_SHELL_FILE_INFO& node : Nodes(list.Link)) {
+    if (node.Status != EFI_SUCCESS || node.Handle != nullptr) continue;
+    const Result<EFI_FILE_PROTOCOL*> file = ShellOpenFileByName(node.FullName, mode);
+    node.Status = file.Status();
+    node.Handle = file.ValueOr(nullptr);
+    opened_any = true;
   }
-  return {};
+  return opened_any ? Result<void>() : EFI_NOT_FOUND;
 }
 
 Result<void> ShellRemoveDupInFileList(EFI_SHELL_FILE_INFO& list) {
