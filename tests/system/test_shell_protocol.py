@@ -33,6 +33,10 @@ def test_members(board):
     assert dict(zip(cases, run.lines)) == cases
     assert not board.path("gone").exists()
 
+    unaliased = board.script("alias ll ls\n" + "".join(f"ShellClient unalias {words}\n" for words in
+                                                         ("ll", "dir", "ll replace", "ll replace")))
+    assert unaliased.lines == ["[Access Denied]", "[Access Denied]", "[Success]", "[Not Found]"]
+
     run = board.script("ShellClient help tool.EFI NAME\nShellClient names")
     assert run.lines[:2] == ["tool's name", "[Success]"] and {"cwd", "path"} <= set(run.lines[2].split())
 

@@ -55,7 +55,11 @@ const CHAR16* EFIAPI GetAlias(const CHAR16* alias, BOOLEAN* is_volatile) {
 }
 
 EFI_STATUS EFIAPI SetAlias(const CHAR16* command, const CHAR16* alias, BOOLEAN replace, BOOLEAN is_volatile) {
-  if (alias == nullptr) return ShellAliasDelete(ViewOf(command)).Status();
+  if (alias == nullptr) {
+    // Taking an alias away replaces it too.
+    if (replace == 0 && ShellAliasRead(ViewOf(command))) return EFI_ACCESS_DENIED;
+    return ShellAliasDelete(ViewOf(command)).Status();
+  }
   return ShellAliasDefine(ViewOf(command), alias, replace != 0, is_volatile != 0).Status();
 }
 
