@@ -61,3 +61,24 @@ def test_help_from_the_strings_of_an_image(board):
         board.add_image("ShellClient", f"{name}.efi")
     run = board.script("ShellClient packed packed\nShellClient packed other")
     assert run.lines == ["packed's name", "[Success]", "[Not Found]"]
+
+
+def test_variables_mappings_and_directories(board):
+    board.add_image("ShellClient")
+    board.write("d/x", "")
+    cases = [
+        ("set CWD=x LastError=1 nonesting=1 Profiles=x kept=1 gone=1 gone= =x",
+         "Invalid Parameter Invalid Parameter Invalid Parameter Invalid Parameter Success Success Success "
+         "Invalid Parameter [Success]"),
+        ("map fs5 fs0:", "- [Invalid Parameter]"),
+        ("map fs5: fs0:", "FS0:;HD0a65535a1:;BLK1:;fs5: [Success]"),
+        ("map fs5: -", "- [Success]"),
+        ("map fs5: -", "- [Not Found]"),
+        (r"cd - fs0:\d\ ", r"FS0:\d FS0:\d [Success]"),
+        ("cd - fs0:", r"FS0:\d FS0:\d [Success]"),
+        (r"cd fs0: fs0:\d", r"FS0:\d FS0:\d [Invalid Parameter]"),
+        ("cd fs9: d", r"FS0:\d - [Invalid Parameter]"),
+        ("cd - fs9:", r"FS0:\d FS0:\d [Not Found]"),
+    ]
+    run = board.script("".join(f"ShellClient {call}\n" for call, _ in cases) + "echo %kept%%gone%.")
+    assert run.lines == [answer for _, answer in cases] + ["1."]

@@ -4,6 +4,7 @@
 #include "lib/base/list.h"
 #include "lib/base/number.h"
 #include "lib/base/scope.h"
+#include "lib/base/text.h"
 #include "lib/hii/packages.h"
 #include "lib/hii/protocols.h"
 #include "lib/services/console.h"
@@ -64,6 +65,33 @@ EFI_STATUS OpenFound(EFI_SHELL_PROTOCOL& shell) {
 // Takes an alias away, replacing it only when told to.
 EFI_STATUS Unalias(EFI_SHELL_PROTOCOL& shell) {
   return shell.SetAlias(Word(2), nullptr, Word(3) != nullptr && ViewOf(Word(3)) == u"replace", false);
+}
+
+// Sets each NAME=VALUE in turn, and shows what each call answered.
+EFI_STATUS SetVariables(EFI_SHELL_PROTOCOL& shell) {
+  for (size_t i = 2; Word(i) != nullptr; ++i) {
+    const auto [name, value, found] = SplitOnce(ViewOf(Word(i)), u'=');
+    ConsolePrint(u"%r ", shell.SetEnv(TRY(String::Copy(name)).CStr(), TRY(String::Copy(value)).CStr(), true));
+  }
+  return EFI_SUCCESS;
+}
+
+// Gives the device of the mapping FROM (none for "-") the name NAME, then names what that device is mapped to.
+EFI_STATUS Remap(EFI_SHELL_PROTOCOL& shell) {
+  const EFI_DEVICE_PATH_PROTOCOL* device = ViewOf(Word(3)) == u"-" ? nullptr : shell.GetDevicePathFromMap(Word(3));
+  const EFI_STATUS status = shell.SetMap(device, Word(2));
+  const EFI_DEVICE_PATH_PROTOCOL* mapped = shell.GetDevicePathFromMap(Word(2));
+  ConsolePrint(u"%s ", mapped != nullptr ? shell.GetMapFromDevicePath(&mapped) : u"-");
+  return status;
+}
+
+// Makes DIRECTORY current (on MAPPING unless it is "-"), then shows the current directory and MAPPING's.
+EFI_STATUS ChangeDirectory(EFI_SHELL_PROTOCOL& shell) {
+  const CHAR16* mapping = ViewOf(Word(2)) == u"-" ? nullptr : Word(2);
+  const EFI_STATUS status = shell.SetCurDir(mapping, Word(3));
+  const CHAR16* of_mapping = shell.GetCurDir(mapping != nullptr ? mapping : u"fs0:");
+  ConsolePrint(u"%s %s ", shell.GetCurDir(nullptr), of_mapping != nullptr ? of_mapping : u"-");
+  return status;
 }
 
 // The name lacks its ">", which the command line would take for a redirection.
@@ -169,6 +197,8 @@ constexpr struct {
     {u"packed", PackedHelp},   {u"restless", ReadFromRestlessKeyboard},
     {u"paged", Lines},         {u"delete", [](EFI_SHELL_PROTOCOL& shell) { return shell.DeleteFileByName(Word(2)); }},
     {u"open", OpenFound},      {u"unalias", Unalias},
+    {u"set", SetVariables},    {u"map", Remap},
+    {u"cd", ChangeDirectory},
 };
 
 Result<void> Main() {
