@@ -8,6 +8,7 @@ namespace {
 struct NumberText {
   bool is_negative = false;
   bool has_hex_prefix = false;
+  bool has_blank_before_digits = false;  // only where a blank ends the number
   TextView digits;
 };
 
@@ -18,6 +19,7 @@ NumberText Dissect(TextView text, bool stop_at_space) {
   while (text.starts_with(u'0')) text.remove_prefix(1);
   number.has_hex_prefix = has_zero && StartsWithNoCase(text, u"x");
   if (number.has_hex_prefix) text.remove_prefix(1);
+  number.has_blank_before_digits = stop_at_space && text.starts_with(u' ');
   number.digits = stop_at_space ? SplitOnce(text, u' ').before : text;
   return number;
 }
@@ -34,8 +36,10 @@ Result<SignedNumber> ReadNumber(TextView text, bool force_hex, bool stop_at_spac
   if (text.empty() || !ShellLibIsNumberText(text, is_hex, stop_at_space, false)) return Error(EFI_INVALID_PARAMETER);
 
   const NumberText number = Dissect(text, stop_at_space);
-  const Result<UINT64> value =
-      is_hex || number.has_hex_prefix ? StrParseHex64(number.digits) : StrParseDecimal64(number.digits);
+  const bool reads_hex = is_hex || number.has_hex_prefix;
+  // A hexadecimal number must have its digits right behind its zeros or its "0x"; a decimal one can be a bare zero.
+  if (reads_hex && number.has_blank_before_digits) return Error(EFI_INVALID_PARAMETER);
+  const Result<UINT64> value = reads_hex ? StrParseHex64(number.digits) : StrParseDecimal64(number.digits);
   if (!value) return Error(EFI_DEVICE_ERROR);
   return SignedNumber{number.is_negative, *value};
 }

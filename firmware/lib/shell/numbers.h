@@ -1,5 +1,5 @@
 // Numbers as the operator types them: decimal, unless "0x", a hexadecimal letter or `force_hex` says otherwise.
-// With `stop_at_space` the number ends at a blank and the rest is not looked at.
+// With `stop_at_space` the number ends at a blank and the rest is not looked at; a hexadecimal one needs a digit first.
 #pragma once
 
 #include "lib/base/result.h"

@@ -25,6 +25,10 @@ TEST(Numbers, WhatIsNoNumberIsRefused) {
   for (const TextView text : {u"", u"x10", u"1G", u"-5", u" 12", u"12 ", u"0x0x1", u"1:30", u"+1"}) {
     EXPECT_EQ(ShellLibTextToUint64(text).Status(), EFI_INVALID_PARAMETER);
   }
+  for (const TextView text : {u"0x 5", u"0X "}) EXPECT_EQ(ShellLibTextToUintn(text).Status(), EFI_INVALID_PARAMETER);
+  for (const TextView text : {u"0 5", u"0x 5", u"00 "}) {
+    EXPECT_EQ(ShellLibHexTextToUintn(text).Status(), EFI_INVALID_PARAMETER);
+  }
   EXPECT_EQ(ShellLibTextToUint64(u"18446744073709551616").Status(), EFI_DEVICE_ERROR);
   EXPECT_EQ(ShellLibHexTextToUintn(u"10000000000000000").Status(), EFI_DEVICE_ERROR);
 }
