@@ -17,6 +17,7 @@ def execute(request, board):
 
 def test_the_line_keeps_its_meaning_and_gives_its_status(execute, board):
     board.write("b.nsh", "@exit /b 3")
+    board.write("startup.nsh", "@echo [startup]")
     assert execute("""
         w execute "w words ^"a b^" ^"|^" ^^^^^# c"
         w execute "echo piped | w enclose > out"
@@ -25,10 +26,11 @@ def test_the_line_keeps_its_meaning_and_gives_its_status(execute, board):
         w execute b
         w execute nosuch
         w execute "VISIT me"
+        w execute " "
     """) == [
         "[a b][|][#][c]", "executed: Success, 0", "executed: Success, 0", "executed: Success, 8000000000000002",
         "executed: Success, 15", "executed: Success, 3", "executed: Success, 800000000000000E",
-        "visited with me", "executed: Success, 8000000000000007",
+        "visited with me", "executed: Success, 8000000000000007", "executed: Success, 0",
     ]
     assert board.read_text("out") == "<piped/>\n"
 
