@@ -192,6 +192,24 @@ TEST_F(VolumeTest, CreatingMakesOneParentAndSparesWhatExists) {
   EXPECT_EQ(OnHost(), (Files{{"a/", ""}, {"a/b", ""}, {"empty/", ""}}));
 }
 
+TEST_F(VolumeTest, FileTestsTellTheKindOfEntry) {
+  Mount({{"dir/", ""}, {"file", "x"}});
+  EXPECT_TRUE(ShellLibIsDirectory(u"dir") && ShellLibIsFile(u"file"));
+  EXPECT_EQ(ShellLibIsDirectory(u"file").Status(), EFI_NOT_FOUND);
+  EXPECT_EQ(ShellLibIsFile(u"dir").Status(), EFI_NOT_FOUND);
+
+  // A mapping is a directory even where its root does not open by name; a name behind it must open.
+  static const auto sound_open = shell_->protocol.OpenFileByName;
+  shell_->protocol.OpenFileByName = [](const CHAR16* name, SHELL_FILE_HANDLE* file, UINT64 mode) EFIAPI {
+    const TextView text = name;
+    return text.ends_with(u':') || text.ends_with(u":\\") ? EFI_NOT_FOUND : sound_open(name, file, mode);
+  };
+  for (const TextView name : {u"FS0:", u"X:\\", u"FS1:/"}) EXPECT_TRUE(ShellLibIsDirectory(name));
+  for (const TextView name : {u"FS0:d", u"FS0:\\nothere", u"FS9:"}) {
+    EXPECT_EQ(ShellLibIsDirectory(name).Status(), EFI_NOT_FOUND);
+  }
+}
+
 TEST_F(VolumeTest, TheSearchTriesEachExtensionAlongTheWholePath) {
   Mount({{"tool/", ""}, {"one/tool.efi", ""}, {"two/tool.nsh", ""}});
   shell_->protocol.GetEnv = [](const CHAR16* name) EFIAPI -> const CHAR16* {
