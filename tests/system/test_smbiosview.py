@@ -104,6 +104,9 @@ def test_fields_with_logic_of_their_own(board):
         structure(5, "4xB5xBHHB", 10, 2, 0x21, 0x22, 0x08): (
             "(per slot): 1024 MB\n", "1024 * 2 = 2048 MB\n",
             "Handle2: 0x0022\nMemory Controller Error Correct Capability:\n Single-Bit Error Correcting | \n"),
+        # Sizes that need more than 32 bits.
+        structure(5, "4xB5xB", 31, 2): ("(per slot): 2147483648 MB\n", "2147483648 * 2 = 4294967296 MB\n"),
+        structure(6, "xB3xBB", 0xFF, 0x1F, 0x20): (" 2147483648 MB\n", " 4294967296 MB\n"),
         structure(6, "xB3xBB", 0x0F, 0x8A, 0x7F): (
             "Bank 0(RAS# 0)\n", " 1024 MB\nThe memory module has a Double-bank", "Enabled Memory Size: Not installed"),
         structure(7, "xH", 0x05A9): ("BIT 10 must be zero\nWrite Back\nEnabled External\nSocketed\nLevel 2\n",),

@@ -145,7 +145,8 @@ constexpr ValueTextRow kChannelTypes[] = {
     {0x04, "SyncLink"},
 };
 
-UINT32 Megabytes(UINT32 exponent) { return UINT32{1} << exponent % 32; }
+// Sizes are powers of two, of megabytes.
+UINT64 Megabytes(UINT32 exponent) { return UINT64{1} << exponent % 64; }
 
 void ExplainBankConnections(const Printer& out, UINT32 connections) {
   constexpr UINT32 kNoBank = 0xF;
