@@ -1,4 +1,5 @@
 """The debug commands for files, variables, memory and devices."""
+import hashlib
 import random
 import re
 import struct
@@ -102,7 +103,7 @@ def test_comp(board):
 
 
 def mixed_data():
-    """Text, runs, noise, and letters so unevenly frequent that their codes must be cut to 16 bits."""
+    """Text, runs, noise, and letters of very uneven frequency."""
     chance = random.Random(1)
     words = [chance.randbytes(chance.randrange(2, 12)) for _ in range(300)]
     text = b"".join(chance.choices(words, k=20000))
@@ -128,6 +129,9 @@ def test_compression_agrees_with_another_decoder_and_with_ours(board):
     board.write("back", content + b"an older, longer file")
     assert outcome(board, "eficompress plain packed\nefidecompress packed back") == ([], 0)
     assert board.read("back") == content and len(board.read("packed")) < len(content) // 2
+    # Any decoder reads many encodings, but ours picks its matches and codes by fixed rules: always these bytes.
+    assert hashlib.sha256(board.read("packed")).hexdigest() == (
+        "98981114e3ca7a614ca636b96b78a5cc7a41287ac6ee0f7e290b57a513420d9c")
     board.write("f.lzh", as_archive(board.read("packed"), content))
     assert subprocess.run(["lhasa", "pq", board.path("f.lzh")], capture_output=True, check=True).stdout == content
 
