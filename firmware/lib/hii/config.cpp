@@ -81,6 +81,7 @@ Result<void> HiiAppendWholeRange(String& request, size_t size) {
 
 Result<String> HiiConfigBlockToResponse(const CHAR16* request, ByteSpan block) {
   const EFI_HII_CONFIG_ROUTING_PROTOCOL* routing = gHiiConfigRoutingProtocol;
+  if (routing == nullptr) return Error(EFI_UNSUPPORTED);
   EFI_STRING response = nullptr;
   const CHAR16* progress = nullptr;
   TRY(routing->BlockToConfig(routing, request, block.data(), block.size(), &response, &progress));
@@ -88,6 +89,7 @@ Result<String> HiiConfigBlockToResponse(const CHAR16* request, ByteSpan block) {
 }
 
 Result<void> HiiConfigResponseToBlock(const CHAR16* response, MutableByteSpan block) {
+  if (gHiiConfigRoutingProtocol == nullptr) return Error(EFI_UNSUPPORTED);
   UINTN size = block.size();
   const CHAR16* progress = nullptr;
   return gHiiConfigRoutingProtocol->ConfigToBlock(gHiiConfigRoutingProtocol, response, block.data(), &size, &progress);

@@ -1,6 +1,6 @@
 #include "lib/hii/protocols.h"
 
-#include "lib/services/protocol.h"
+#include "lib/services/image.h"
 
 constinit EFI_HII_STRING_PROTOCOL* gHiiStringProtocol = nullptr;
 constinit EFI_HII_DATABASE_PROTOCOL* gHiiDatabaseProtocol = nullptr;
@@ -9,9 +9,9 @@ constinit EFI_HII_FONT_PROTOCOL* gHiiFontProtocol = nullptr;
 constinit EFI_HII_IMAGE_PROTOCOL* gHiiImageProtocol = nullptr;
 
 Result<void> HiiServicesConstructor() {
-  gHiiStringProtocol = TRY(LocateProtocol<EFI_HII_STRING_PROTOCOL>());
-  gHiiDatabaseProtocol = TRY(LocateProtocol<EFI_HII_DATABASE_PROTOCOL>());
-  gHiiConfigRoutingProtocol = TRY(LocateProtocol<EFI_HII_CONFIG_ROUTING_PROTOCOL>());
+  gHiiStringProtocol = TRY(RequireProtocol<EFI_HII_STRING_PROTOCOL>("HII string protocol"));
+  gHiiDatabaseProtocol = TRY(RequireProtocol<EFI_HII_DATABASE_PROTOCOL>("HII database protocol"));
+  gHiiConfigRoutingProtocol = FindProtocol<EFI_HII_CONFIG_ROUTING_PROTOCOL>();
   gHiiFontProtocol = FindProtocol<EFI_HII_FONT_PROTOCOL>();
   gHiiImageProtocol = FindProtocol<EFI_HII_IMAGE_PROTOCOL>();
   return {};

@@ -9,10 +9,11 @@
 
 extern constinit EFI_HII_STRING_PROTOCOL* gHiiStringProtocol;
 extern constinit EFI_HII_DATABASE_PROTOCOL* gHiiDatabaseProtocol;
-extern constinit EFI_HII_CONFIG_ROUTING_PROTOCOL* gHiiConfigRoutingProtocol;
-// These two may stay null.
+// These three may stay null: firmware without a form browser may route no configuration.
 extern constinit EFI_HII_FONT_PROTOCOL* gHiiFontProtocol;
 extern constinit EFI_HII_IMAGE_PROTOCOL* gHiiImageProtocol;
+extern constinit EFI_HII_CONFIG_ROUTING_PROTOCOL* gHiiConfigRoutingProtocol;
 
-// For the image's list of libraries, ahead of any use of this one. Fails unless the first three protocols exist.
+// For the image's list of libraries, ahead of any use of this one. Refuses the start unless the string and
+// database protocols exist.
 Result<void> HiiServicesConstructor();

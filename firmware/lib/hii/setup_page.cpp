@@ -111,6 +111,7 @@ EFI_STATUS EFIAPI SetupPage::AccessExtractConfig(const EFI_HII_CONFIG_ACCESS_PRO
   const ScopeGuard wipe([&storage] { MemZero(storage.data(), storage.size()); });
   TRY(page.Load(storage));
   if (text.contains(u"OFFSET")) {
+    if (gHiiConfigRoutingProtocol == nullptr) return EFI_UNSUPPORTED;
     return gHiiConfigRoutingProtocol->BlockToConfig(gHiiConfigRoutingProtocol, request, storage.data(), storage.size(),
                                                     results, progress);
   }

@@ -1,6 +1,6 @@
 #include "lib/net/dpc.h"
 
-#include "lib/services/protocol.h"
+#include "lib/services/image.h"
 
 namespace {
 
@@ -9,7 +9,7 @@ constinit DPC_QUEUE_PROTOCOL* DpcQueue = nullptr;
 }  // namespace
 
 Result<void> DpcAccessConstructor() {
-  DpcQueue = TRY(LocateProtocol<DPC_QUEUE_PROTOCOL>());
+  DpcQueue = TRY(RequireProtocol<DPC_QUEUE_PROTOCOL>("DPC protocol"));
   return {};
 }
 

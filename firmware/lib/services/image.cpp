@@ -1,42 +1,73 @@
 #include "lib/services/image.h"
 
 #include "lib/base/debug.h"
-#include "lib/services/protocol.h"
 #include "uefi/loaded_image.h"
 
 namespace {
 
+// Whether RefuseStart has already said why this start fails.
+constinit bool start_refusal_told = false;
+
+// Where a library can't be had for a reason that no RefuseStart named, the one line still says that the start failed.
+Error StartFailed(EFI_STATUS status) {
+  if (!start_refusal_told) DebugMessage(DBGLVL_ERROR, "%a not started: %r\n", gModuleName, status);
+  return Error(status);
+}
+
+void DestructFirst(size_t count) {
+  for (size_t i = count; i-- > 0;) {
+    if (gImage.libraries[i].destructor != nullptr) gImage.libraries[i].destructor();
+  }
+}
+
 EFI_STATUS ApplicationEntryPoint(EFI_HANDLE image, EFI_SYSTEM_TABLE* system_table) {
-  CallLibraryConstructors(image, system_table);
+  if (const Result<void> started = CallLibraryConstructors(image, system_table); !started) return started.Status();
   const EFI_STATUS status = gImage.entry().Status();
   CallLibraryDestructors();
   return status;
 }
 
+Result<void> InstallUnloadHandler(EFI_HANDLE image) {
+  EFI_LOADED_IMAGE_PROTOCOL* const loaded_image = TRY(HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(image));
+  loaded_image->Unload = DriverImageUnloadHandler;
+  return {};
+}
+
 }  // namespace
 
-void CallLibraryConstructors(EFI_HANDLE image, EFI_SYSTEM_TABLE* system_table) {
-  ASSERT_EFI_ERROR(DebugOutputConstructor().Status());
+Error RefuseStart(AsciiView piece, EFI_STATUS status) {
+  DebugMessage(DBGLVL_ERROR, "%a not started: the firmware has no %a\n", gModuleName, piece);
+  start_refusal_told = true;
+  return Error(status);
+}
+
+Result<void> CallLibraryConstructors(EFI_HANDLE image, EFI_SYSTEM_TABLE* system_table) {
   BootServicesTableConstructor(image, system_table);
   RuntimeServicesTableConstructor(system_table);
-  for (const Library& library : gImage.libraries) {
-    if (library.constructor != nullptr) ASSERT_EFI_ERROR(library.constructor().Status());
+  // Without a UART that answers, the image runs silent.
+  Ignore(DebugOutputConstructor());
+  for (size_t i = 0; i < gImage.libraries.size(); ++i) {
+    const Library& library = gImage.libraries[i];
+    if (library.constructor == nullptr) continue;
+    if (const Result<void> constructed = library.constructor(); !constructed) {
+      DestructFirst(i);
+      return StartFailed(constructed.Status());
+    }
   }
+  return {};
 }
 
-void CallLibraryDestructors() {
-  for (size_t i = gImage.libraries.size(); i-- > 0;) {
-    if (gImage.libraries[i].destructor != nullptr) gImage.libraries[i].destructor();
-  }
-}
+void CallLibraryDestructors() { DestructFirst(gImage.libraries.size()); }
 
 EFI_STATUS DriverImageEntryPoint(EFI_HANDLE image, EFI_SYSTEM_TABLE* system_table) {
-  CallLibraryConstructors(image, system_table);
+  if (const Result<void> started = CallLibraryConstructors(image, system_table); !started) return started.Status();
   if (gImage.unload != nullptr) {
-    const Result<EFI_LOADED_IMAGE_PROTOCOL*> loaded_image = HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(image);
-    ASSERT_EFI_ERROR(loaded_image.Status());
-    (*loaded_image)->Unload = DriverImageUnloadHandler;
+    if (const Result<void> installed = InstallUnloadHandler(image); !installed) {
+      CallLibraryDestructors();
+      return StartFailed(installed.Status());
+    }
   }
+  // An entry function that fails says why itself, where it has something to say.
   const EFI_STATUS status = gImage.entry().Status();
   if (EFI_ERROR(status)) CallLibraryDestructors();
   return status;

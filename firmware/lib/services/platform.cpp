@@ -1,6 +1,6 @@
 #include "lib/services/platform.h"
 
-#include "lib/services/protocol.h"
+#include "lib/services/image.h"
 
 namespace {
 
@@ -34,12 +34,14 @@ Result<void> PcdLibSetBoolean(UINTN token, bool value) { return PcdLibGetProtoco
 
 Result<void> DxeServicesTableConstructor() {
   gDS = static_cast<EFI_DXE_SERVICES*>(FindConfigurationTable(DXE_SERVICES_TABLE_GUID));
-  return gDS != nullptr ? EFI_SUCCESS : EFI_NOT_FOUND;
+  if (gDS == nullptr) return RefuseStart("DXE services table");
+  return {};
 }
 
 Result<void> HobListConstructor() {
   mHobList = static_cast<EFI_HOB_GENERIC_HEADER*>(FindConfigurationTable(HOB_LIST_GUID));
-  return mHobList != nullptr ? EFI_SUCCESS : EFI_NOT_FOUND;
+  if (mHobList == nullptr) return RefuseStart("HOB list");
+  return {};
 }
 
 EFI_HOB_GENERIC_HEADER* HobLibGetList() {
