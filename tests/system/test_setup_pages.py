@@ -4,7 +4,7 @@ import struct
 
 import pytest
 from support import Key
-from support.boot import TERMINAL, descriptions, file, guid, node, option, order, partition, path
+from support.boot import ACTIVE, APPLICATION, TERMINAL, descriptions, file, guid, node, option, order, partition, path
 from support.pages import choose, open_front_page
 
 WITNESS = partition() + file(r"\BootWitness.efi")
@@ -25,6 +25,7 @@ def loaders(board):
 @pytest.mark.both_boards
 def test_the_boot_manager_boots_the_chosen_option_and_pauses_after_a_failure(board):
     store_witnesses(board, "never", "fail", "off")
+    board.variables["Boot0003"] = option(WITNESS, "Loader 3", "off", attributes=ACTIVE | APPLICATION)
     screen = open_front_page(board)
     choose(screen, "Boot Manager", "Loader 2")
     assert "booted 0002: fail" in screen and "Press any key to continue..." in screen
