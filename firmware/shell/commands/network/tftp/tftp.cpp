@@ -88,7 +88,7 @@ Result<String> TftpNicName(EFI_HANDLE nic, size_t index) {
 
 struct Download {
   Pages pages;
-  size_t size;  // What came, which may be less than was announced.
+  size_t size;
 };
 
 Result<Download> TftpDownload(Invocation& call, EFI_MTFTP4_PROTOCOL& client, const Request& request, UINT64 size) {
@@ -108,7 +108,9 @@ Result<Download> TftpDownload(Invocation& call, EFI_MTFTP4_PROTOCOL& client, con
   const EFI_STATUS status = client.ReadFile(&client, &token);
   call.Print(msg::kNewLine);
   TRY(status);
-  return Download{std::move(pages), std::min(size, token.BufferSize)};
+  // A transfer that ends before the announced size has lost the rest of the file.
+  if (token.BufferSize < size) return Error(EFI_END_OF_FILE);
+  return Download{std::move(pages), size};
 }
 
 // Announces a failure with a message whose last argument is the status.
