@@ -1,21 +1,41 @@
-"""Fails when a folder includes a header of a folder that it does not link.
+"""Fails when a file reaches a header of a folder that its target does not link.
 
-usage: check_layers.py LAYERS    (from the project's root; a line of LAYERS is: target folder linked-target...)
+usage: check_layers.py LAYERS    (from the project's root)
+
+A line of LAYERS is `target place linked-target...`. The place is a folder, or for a unit-test program `folder/*_test`
+(the folder's *_test.cpp files), or for a fuzz target its one source file. A file belongs to the most specific place
+that holds it. Every file may use firmware/uefi, and the standards' headers there may use nothing else. The tests'
+header-only helpers are checked where they are included, by the links of the test that includes them.
+
+Each include is followed through the headers that it brings in, so a header that reaches further than its includer
+may is refused at the includer too: what the includer could not name directly it may not get by the way.
 """
 import re
 import sys
 from pathlib import Path
 
 INCLUDE = re.compile(r'^#include "([^"]+)"', re.MULTILINE)
+STANDARDS = "uefi"
 
 
 def main():
     rows = [line.split() for line in Path(sys.argv[1]).read_text().splitlines() if line]
-    targets = {Path(folder): name for name, folder, *_ in rows}
+    rows.append([STANDARDS, "firmware/uefi"])
+    places = {name: place for name, place, *_ in rows}
     links = {name: linked for name, _, *linked in rows}
+    folders = {Path(place): name for name, place in places.items() if not place.endswith(("_test", ".cpp"))}
+    files = {Path(place): name for name, place in places.items() if place.endswith(".cpp")}
+    test_programs = {Path(place[: -len("/*_test")]): name for name, place in places.items() if place.endswith("_test")}
 
     def owner(path):
-        return next((targets[folder] for folder in path.parents if folder in targets), None)
+        if path in files:
+            return files[path]
+        folder = next((folder for folder in path.parents if folder in folders), None)
+        if folder is None:
+            return None
+        if path.stem.endswith("_test") and folder in test_programs:
+            return test_programs[folder]
+        return folders[folder]
 
     def reachable(name, found):
         if name not in found:
@@ -24,15 +44,43 @@ def main():
                 reachable(linked, found)
         return found
 
+    def resolve(source, name):
+        nearby = source.parent / name
+        if nearby.exists():
+            return nearby
+        return Path(name) if name.startswith(("board/", "tests/")) else Path("firmware", name)
+
+    included = {}
+
+    def includes(path):
+        if path not in included:
+            text = path.read_text() if path.exists() else ""
+            included[path] = [resolve(path, name) for name in INCLUDE.findall(text)]
+        return included[path]
+
+    def closure(source):
+        seen, stack = {}, [(header, header) for header in includes(source)]
+        while stack:
+            header, through = stack.pop()
+            if header in seen:
+                continue
+            seen[header] = through
+            stack.extend((deeper, through) for deeper in includes(header))
+        return seen
+
     faults = []
-    for source in sorted(path for top in ("firmware", "board") for path in Path(top).rglob("*")):
-        if source.suffix not in (".h", ".cpp") or source.stem.endswith("_test") or not owner(source):
+    for source in sorted(path for top in ("firmware", "board", "tests") for path in Path(top).rglob("*")):
+        name = owner(source)
+        if source.suffix not in (".h", ".cpp") or name is None or (source.suffix == ".h" and source.parts[0] == "tests"):
             continue
-        allowed = reachable(owner(source), {None})
-        for name in INCLUDE.findall(source.read_text()):
-            header = Path(name) if name.startswith(("board/", "tests/")) else Path("firmware", name)
-            if owner(header) not in allowed:
-                faults.append(f"{source}: includes {name}, but {owner(source)} does not link {owner(header)}")
+        allowed = reachable(name, set()) if name == STANDARDS else reachable(name, {None, STANDARDS})
+        reported = set()
+        for header, through in sorted(closure(source).items()):
+            if owner(header) in allowed or through in reported:
+                continue
+            reported.add(through)
+            how = "" if header == through else f" through {through}"
+            faults.append(f"{source}: reaches {header}{how}, but {name} does not link {owner(header)}")
     sys.exit("\n".join(faults) or 0)
 
 

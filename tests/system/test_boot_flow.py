@@ -4,7 +4,7 @@ import struct
 
 import pytest
 from support import Variable, failing_allocations
-from support.boot import (ACTIVE, FORCE_RECONNECT, TERMINAL, descriptions, disk, file, guid, hot_key, node, option,
+from support.boot import (ACTIVE, APPLICATION, FORCE_RECONNECT, TERMINAL, descriptions, disk, file, guid, hot_key, node, option,
                           order, partition, path)
 from support.ip4 import SETTINGS
 from support.iscsi import CHAP, CONNECTION, NAME_VENDOR
@@ -84,6 +84,15 @@ def test_boot_next_goes_first_and_only_once(board, boot_next, expected):
     board.variables["BootNext"] = boot_next
     assert booted(board.boot(ENTER)) == expected
     assert "BootNext" not in board.variables
+
+
+@pytest.mark.parametrize("boot_next, expected", [(None, ["0002"]), (order(1), ["0001"])], ids=["order", "next"])
+def test_an_application_boots_only_when_it_is_asked_for(board, boot_next, expected):
+    store_witnesses(board, Boot0001="off", Boot0002="off")
+    board.variables["Boot0001"] = option(WITNESS, "tool", "off", attributes=ACTIVE | APPLICATION)
+    if boot_next is not None:
+        board.variables["BootNext"] = boot_next
+    assert booted(board.boot(ENTER)) == expected
 
 
 @pytest.mark.parametrize("words, expected", [("ok", ["0002", "0002"]), ("fail", ["0002", "0001", "0001"])])

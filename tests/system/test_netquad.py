@@ -10,7 +10,7 @@ from scapy.layers.l2 import ARP, Ether
 from support import Key
 from support.ip4 import SETTINGS, static_settings
 from support.network import BOARD, BOARD_MAC, HOST, HOST_MAC, MASK, TAP
-from support.pages import choose, open_front_page
+from support.pages import beside, choose, open_front_page, pop_up_box
 
 ECHOED = 253  # The protocol of the image Ip4Echo.
 GROUP, GROUP_MAC = "239.1.1.1", "01:00:5e:01:01:01"
@@ -103,6 +103,23 @@ def test_the_setup_page_sets_an_address_that_answers(board, network):
     assert BOARD in screen and MASK in screen
 
 
+def test_an_address_refused_on_saving_is_told_over_the_page_and_not_over_the_question(board, network):
+    screen = open_front_page(board, size=(100, 31))
+    choose(screen, "Device Manager", "Network Device List", "MAC:", "IPv4 Network Configuration", "Configured",
+           "Local IP Address")
+    screen.press("1.2.3.999", Key.ENTER)
+    assert "Invalid IP address!" in screen
+    screen.press(" ")
+    page, stored = screen.lines, board.variables.get(SETTINGS)
+    screen.press(Key.F10)
+    assert "Save configuration changes?" in screen
+    screen.press("y")
+    box = pop_up_box(screen, "Invalid IP address!")
+    assert beside(screen.lines, box) == beside(page, box)
+    screen.press(" ")
+    assert "Failed to Save" in screen and board.variables.get(SETTINGS) == stored
+
+
 def test_fragments_out_of_order_and_overlapping(shell, wire):
     backwards = fragment(request(1), 48)[::-1]
     small, large = fragment(request(2), 24), fragment(request(2), 64)
@@ -126,6 +143,16 @@ def test_options(shell, wire):
     assert answered(wire, *(request(number, options=option) for number, option in enumerate(options, 1))) == [1, 2, 3]
 
 
+def test_echo_requests_from_addresses_that_no_host_has_are_not_answered(shell, wire):
+    everybody = "ff:ff:ff:ff:ff:ff"
+    forged = [(1, "255.255.255.255", "255.255.255.255", everybody), (2, "192.168.77.255", BOARD, BOARD_MAC),
+              (3, "224.0.0.9", "224.0.0.1", "01:00:5e:00:00:01"), (4, "0.0.0.0", BOARD, BOARD_MAC),
+              (5, "127.0.0.1", BOARD, BOARD_MAC)]
+    for number, source, destination, to in forged:
+        send(wire, IP(src=source, dst=destination) / ICMP(seq=number) / DATA, to=to)
+    assert answered(wire, request(6)) == [6]
+
+
 def test_a_redirect_moves_a_destination_to_another_gateway(echo, wire):
     other, other_mac = "192.168.77.9", "02:00:00:00:00:09"
     probe = IP(src=FAR_AWAY, dst=BOARD, proto=ECHOED) / DATA
@@ -133,11 +160,12 @@ def test_a_redirect_moves_a_destination_to_another_gateway(echo, wire):
     first = echoed(wire)
     assert first.dst == HOST_MAC
 
-    def redirect(sender):
-        return IP(src=sender, dst=BOARD) / ICMP(type=5, code=1, gw=other) / bytes(first[IP])[:28]
+    def redirect(sender, gateway=other):
+        return IP(src=sender, dst=BOARD) / ICMP(type=5, code=1, gw=gateway) / bytes(first[IP])[:28]
 
-    send(wire, redirect(other), probe)
-    assert echoed(wire).dst == HOST_MAC
+    for sender, gateway in (other, other), (HOST, "192.168.77.255"), (HOST, "192.168.77.0"), (HOST, BOARD):
+        send(wire, redirect(sender, gateway), probe)
+        assert echoed(wire).dst == HOST_MAC, gateway
     send(wire, redirect(HOST), probe)
     wire.expect(lambda frame: ARP in frame and frame[ARP].pdst == other)
     send(wire, ARP(op=2, hwsrc=other_mac, psrc=other, hwdst=BOARD_MAC, pdst=BOARD))
@@ -164,7 +192,8 @@ def test_group_membership(echo, wire):
     send(wire, IP(src=FAR_AWAY, dst=GROUP, proto=ECHOED) / DATA, to=GROUP_MAC)
     assert bytes(echoed(wire)[IP].payload) == DATA
     send(wire, IP(src=HOST, dst="224.0.0.1", ttl=1) / IGMP(type=0x11, mrcode=10), to="01:00:5e:00:00:01")
-    wire.expect(lambda frame: IGMP in frame and frame[IGMP].gaddr == "224.0.0.1")
+    reported = [frame[IGMP].gaddr for frame in wire.receive(3) if IGMP in frame]
+    assert GROUP in reported and "224.0.0.1" not in reported
     echo.send("q")
     while (message := heard())[0] == 0x16:
         pass

@@ -200,12 +200,13 @@ def serve_with_size(server, announced, content):
 
 
 @pytest.mark.parametrize("announced, message, stored", [
-    (5000, "Downloading the file 'f'", b"x" * 300),
+    (300, "Downloading the file 'f'", b"x" * 300),
+    (5000, "Unable to download the file 'f' on 'eth0' - End of File", b"old"),
     (3, "Unable to download the file 'f' on 'eth0' - Buffer Too Small", b"old"),
     (2**64 - 1, "Unable to download the file 'f' on 'eth0' - Out of Resources", b"old"),
     (10**30, "Unable to get the size of the file 'f' on 'eth0'", b"old"),
     (None, "Unable to get the size of the file 'f' on 'eth0' - Unsupported", b"old"),
-], ids=["less", "more", "huge", "overflowing", "none"])
+], ids=["exact", "less", "more", "huge", "overflowing", "none"])
 def test_the_announced_size_is_not_trusted(board, network, announced, message, stored):
     server = network.socket(socket.AF_INET, socket.SOCK_DGRAM)
     server.bind((HOST, 6900))
@@ -216,6 +217,13 @@ def test_the_announced_size_is_not_trusted(board, network, announced, message, s
     server.sendto(b"stop", (HOST, 6900))
     thread.join()
     assert message in run and board.read("f") == stored
+
+
+def test_ping_says_that_a_lease_without_a_router_leads_nowhere_else(board, network):
+    network.dnsmasq("--dhcp-option=3")
+    run = board.script(f"{DHCP}\nstall 5000000\nping -n 1 203.0.113.9\necho =%lasterror%=")
+    assert run.lines[-2:] == [f"There is no route to the destination '203.0.113.9' from the source '{LEASE}' was found.",
+                              "=0xF="]
 
 
 def test_a_vlan_has_its_own_interface_and_tags_its_frames(board, network):

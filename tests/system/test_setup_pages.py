@@ -4,7 +4,8 @@ import struct
 
 import pytest
 from support import Key
-from support.boot import TERMINAL, descriptions, file, guid, node, option, order, partition, path
+from support.boot import ACTIVE, APPLICATION, TERMINAL, descriptions, file, guid, node, option, order, partition, path
+from support.forms import HIGHLIGHT
 from support.pages import choose, open_front_page
 
 WITNESS = partition() + file(r"\BootWitness.efi")
@@ -25,6 +26,7 @@ def loaders(board):
 @pytest.mark.both_boards
 def test_the_boot_manager_boots_the_chosen_option_and_pauses_after_a_failure(board):
     store_witnesses(board, "never", "fail", "off")
+    board.variables["Boot0003"] = option(WITNESS, "Loader 3", "off", attributes=ACTIVE | APPLICATION)
     screen = open_front_page(board)
     choose(screen, "Boot Manager", "Loader 2")
     assert "booted 0002: fail" in screen and "Press any key to continue..." in screen
@@ -63,6 +65,28 @@ def test_a_file_is_booted_and_the_manager_comes_back(board):
     screen.wait_for_prompt()
     screen.press("exit\r")
     screen.wait_for("Set Boot Next Value")
+
+
+def highlighted(screen):
+    """The texts of the statement column that are drawn highlighted."""
+    return [line[3:50].strip() for row, line in enumerate(screen.lines[3:-4], 3)
+            if screen.colors((3, row)) == HIGHLIGHT]
+
+
+@pytest.mark.parametrize("way, tools", [
+    (["Boot From File"], ["sub dir/", "A.EFI", "Shell.efi"]),
+    (["Driver Options", "Add Driver Option", "Add Driver Option Using File"], ["sub dir/", "x/", "y/", "A.EFI"]),
+], ids=["boot", "driver"])
+def test_a_directory_that_is_opened_starts_on_its_first_entry(board, way, tools):
+    # The entry that follows <.>, <..> and two more in the listing of Tools stands where <Tools> stood in that of EFI.
+    board.write_all({"EFI/Apps/": b"", "EFI/Drivers/": b"", **{f"EFI/Tools/{name}": b"x" for name in tools}})
+    screen = open_front_page(board)
+    choose(screen, "Boot Maintenance Manager", *way, "NO VOLUME LABEL", "<EFI>")
+    assert highlighted(screen) == ["<.>"]
+    choose(screen, "<Tools>")
+    assert highlighted(screen) == ["<.>"]
+    screen.press(Key.ENTER)
+    assert highlighted(screen) == ["<.>"] and "<sub dir>" in screen and "A.EFI" in screen
 
 
 def test_a_console_is_taken_out_when_the_user_saves_on_leaving(board):

@@ -4,12 +4,16 @@
 
 #include "board/core/tables.h"
 #include "lib/base/tables.h"
-#include "uefi/board_console.h"
 
 namespace board {
 namespace {
 
 constexpr UINT32 kDriverVersion = 0x0A;
+
+// The vendor nodes of the board's default console path: its serial port, and the kind of terminal on it. They are
+// the board's own, so they live here and not among the standards' declarations.
+constexpr EFI_GUID CONSOLE_SERIAL_PORT_DEVICE_PATH_GUID = "d3987d4b-971a-435f-8caf-4967eb627241"_guid;
+constexpr EFI_GUID CONSOLE_TERMINAL_TYPE_GUID = "7d916d80-5bb1-458c-a48f-e25fdd51ef94"_guid;
 
 constexpr VENDOR_DEVICE_PATH kTerminalNode{{MESSAGING_DEVICE_PATH, MSG_VENDOR_DP, {sizeof(VENDOR_DEVICE_PATH), 0}},
                                            CONSOLE_TERMINAL_TYPE_GUID};

@@ -32,6 +32,9 @@ bool Boots(LOAD_OPTION_RECORD& option) {
   return BootAndTellBoard(option) == EFI_SUCCESS;
 }
 
+// BootNext may name an application; the order's own walk passes over them.
+bool BootsFromOrder(LOAD_OPTION_RECORD& option) { return !option.IsApplication() && Boots(option); }
+
 Options OrderedOptions() { return LoadOptionsFromOrder(OptionKind::kBoot).ValueOr({}); }
 
 Event CreateConInConnectEvent() {
@@ -56,7 +59,7 @@ void RunBootLoop(const Result<Bytes>& boot_next) {
   if (!next && options.empty()) options = EnumerateBootOptions().ValueOr({});
 
   for (;; options = OrderedOptions()) {
-    const bool has_booted = (next && Boots(*next)) || options.FindIf(Boots) != nullptr;
+    const bool has_booted = (next && Boots(*next)) || options.FindIf(BootsFromOrder) != nullptr;
     if (!has_booted) next.reset();
     if (connect_input) connect_input.Signal();
     WaitForUser();

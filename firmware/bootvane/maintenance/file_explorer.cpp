@@ -13,10 +13,13 @@ namespace {
 
 constexpr EFI_FORM_ID kListForm = 0x101E;
 
-// An entry that is opened or booted is an action, and a file that is to become an option a reference.
+// An entry that is opened or booted is an action, and a file that is to become an option a reference. Each is one of
+// the slots behind its first key.
 constexpr EFI_QUESTION_ID kFirstActionKey = 0x8000;
 constexpr EFI_QUESTION_ID kFirstReferenceKey = 0xC000;
-constexpr size_t kMostEntries = kFirstReferenceKey - kFirstActionKey;
+constexpr size_t kSlots = kFirstReferenceKey - kFirstActionKey;
+// One slot stays free: the one of the entry that was opened.
+constexpr size_t kMostEntries = kSlots - 1;
 constexpr EFI_QUESTION_ID kReconnectKey = 1;
 
 // The form on which a new option gets its texts.
@@ -118,24 +121,39 @@ Result<void> FileExplorer::BmmBuildFileExplorerPage(Vector<FileEntry> entries) {
   HII_OPCODE_BUFFER list;
   for (size_t index = 0; index < entries_.size(); ++index) {
     const EFI_STRING_ID label = TRY(labels_.Add(entries_[index].label));
+    const auto slot = static_cast<EFI_QUESTION_ID>(SlotOf(index));
     if (entries_[index].kind == FileEntry::Kind::kDirectory || mode_ == FileExplorerMode::kBootFromFile) {
-      HiiOpCodeAddAction(list, Interactive(kFirstActionKey + index, label, msg::kBlank));
+      HiiOpCodeAddAction(list, Interactive(kFirstActionKey + slot, label, msg::kBlank));
     } else {
-      HiiOpCodeAddGoto(list, FormFor(mode_).id, Interactive(kFirstReferenceKey + index, label, msg::kBlank));
+      HiiOpCodeAddGoto(list, FormFor(mode_).id, Interactive(kFirstReferenceKey + slot, label, msg::kBlank));
     }
   }
   return ReplaceBetweenLabels(kListForm, kListForm, list);
 }
 
-// The explorer is left after a boot, and when a directory can't be listed.
-EFI_BROWSER_ACTION_REQUEST FileExplorer::Open(const FileEntry& entry) {
+size_t FileExplorer::SlotOf(size_t index) const { return (first_slot_ + index) % kSlots; }
+
+std::optional<size_t> FileExplorer::EntryOf(EFI_QUESTION_ID question, EFI_QUESTION_ID first_key) const {
+  const std::optional<size_t> slot = IndexAmong(question, first_key, kSlots);
+  if (!slot) return std::nullopt;
+  const size_t index = (*slot + kSlots - first_slot_) % kSlots;
+  return index < entries_.size() ? std::optional(index) : std::nullopt;
+}
+
+// The explorer is left after a boot, and when a directory can't be listed. The browser and the display keep the
+// highlight on the question that was chosen; the new listing starts behind its slot, so that no question of the new
+// listing has its id and the highlight starts on the first entry.
+EFI_BROWSER_ACTION_REQUEST FileExplorer::Open(size_t index) {
+  const FileEntry& entry = entries_[index];
   if (entry.kind != FileEntry::Kind::kDirectory) {
     Ignore(BmmBootFile(entry));
     return EFI_BROWSER_ACTION_REQUEST_EXIT;
   }
   Result<Vector<FileEntry>> entries = BmmListDirectory(entry);
-  return entries && BmmBuildFileExplorerPage(*std::move(entries)) ? EFI_BROWSER_ACTION_REQUEST_NONE
-                                                                  : EFI_BROWSER_ACTION_REQUEST_EXIT;
+  if (!entries) return EFI_BROWSER_ACTION_REQUEST_EXIT;
+  first_slot_ = SlotOf(index + 1);
+  return BmmBuildFileExplorerPage(*std::move(entries)) ? EFI_BROWSER_ACTION_REQUEST_NONE
+                                                       : EFI_BROWSER_ACTION_REQUEST_EXIT;
 }
 
 // Texts that the user has typed for another file are kept.
@@ -149,13 +167,13 @@ Result<void> FileExplorer::Choose(const FileEntry& file, FeData& edited) {
 Result<EFI_BROWSER_ACTION_REQUEST> FileExplorer::Callback(const BrowserEvent& event) {
   const bool has_changed = event.action == EFI_BROWSER_ACTION_CHANGED;
   if (!has_changed && event.action != EFI_BROWSER_ACTION_CHANGING) return Error(EFI_UNSUPPORTED);
-  const std::optional<size_t> opened = IndexAmong(event.question, kFirstActionKey, entries_.size());
-  if (has_changed && opened) return Open(entries_[*opened]);
+  const std::optional<size_t> opened = EntryOf(event.question, kFirstActionKey);
+  if (has_changed && opened) return Open(*opened);
 
   FeData edited = {};
   TRY(ReadBrowserData(MutableBytesOf(edited)));
   EFI_BROWSER_ACTION_REQUEST request = EFI_BROWSER_ACTION_REQUEST_NONE;
-  const std::optional<size_t> chosen = IndexAmong(event.question, kFirstReferenceKey, entries_.size());
+  const std::optional<size_t> chosen = EntryOf(event.question, kFirstReferenceKey);
   if (!has_changed && chosen) TRY(Choose(entries_[*chosen], edited));
   if (has_changed && event.question < kFirstActionKey) {
     request = OnOptionFormChanged(FormFor(mode_), event.question, edited);

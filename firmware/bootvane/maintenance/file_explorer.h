@@ -23,11 +23,16 @@ class FileExplorer final : public SetupPage {
   Result<EFI_BROWSER_ACTION_REQUEST> Callback(const BrowserEvent& event) override;
 
   Result<void> BmmBuildFileExplorerPage(Vector<FileEntry> entries);
-  EFI_BROWSER_ACTION_REQUEST Open(const FileEntry& entry);
+  // The slot of an entry of the listing, and the entry of a question of one kind.
+  size_t SlotOf(size_t index) const;
+  std::optional<size_t> EntryOf(EFI_QUESTION_ID question, EFI_QUESTION_ID first_key) const;
+  EFI_BROWSER_ACTION_REQUEST Open(size_t index);
   Result<void> Choose(const FileEntry& file, FeData& edited);
 
   FileExplorerMode mode_ = FileExplorerMode::kBootFromFile;
   Vector<FileEntry> entries_;
+  // Where the listing's questions begin among the slots.
+  size_t first_slot_ = 0;
   HiiStringPool labels_;
   // Empty until a file has been chosen for an option.
   DevicePath chosen_;

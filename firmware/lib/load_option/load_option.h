@@ -18,6 +18,8 @@ struct LoadOption {
   bool IsActive() const { return (attributes & LOAD_OPTION_ACTIVE) != 0; }
   bool IsHidden() const { return (attributes & LOAD_OPTION_HIDDEN) != 0; }
   bool ForcesReconnect() const { return (attributes & LOAD_OPTION_FORCE_RECONNECT) != 0; }
+  // An application is started only on request, never by the boot order's own walk.
+  bool IsApplication() const { return (attributes & LOAD_OPTION_CATEGORY) == LOAD_OPTION_CATEGORY_APP; }
 
   UINT32 attributes = LOAD_OPTION_ACTIVE;
   String description = {};

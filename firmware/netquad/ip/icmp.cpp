@@ -75,12 +75,19 @@ void Ip4IcmpEchoReply(Ip4NicService& service, Packet message, IcmpHead head) {
   Ignore(Ip4PacketOutput(service, std::move(message), reply));
 }
 
+// A gateway must be another host on the interface's link: not one of its broadcast addresses, nor the network's
+// address, nor one of our own.
+bool IsGatewayOn(const Ip4NicService& service, const Ip4LinkInterface& interface, Ip4Address gateway) {
+  return interface.IsOnSubnet(gateway) && Ip4StationAddressOk(gateway, interface.SubnetMask) &&
+         Ip4InterfaceByAddress(service.Nic, gateway) == nullptr;
+}
+
 // Only the present next hop of a pair is believed, and only that pair's cached hop changes.
 void Ip4IcmpRedirect(Ip4NicService& service, Ip4Address sender, const IcmpErrorHead& error) {
   const Ip4Address source = error.quoted.SourceAddress;
   const Ip4Address gateway = error.head.redirect_gateway;
   const Ip4LinkInterface* interface = Ip4InterfaceByAddress(service.Nic, source);
-  if (interface == nullptr || !interface->IsOnSubnet(gateway)) return;
+  if (interface == nullptr || !IsGatewayOn(service, *interface, gateway)) return;
   for (const Ref<Ip4ChildInstance>& child : service.Children) {
     if (child->Interface.Get() != interface) continue;
     Ip4RtCacheEntry* cached = Ip4RtCacheFind(child->RouteTable, error.quoted.DestinationAddress, source);

@@ -80,8 +80,9 @@ void ScheduleReports(Ip4IgmpState& igmp, const IgmpMessage& query) {
   const UINT32 seconds = is_v1 ? kV1ResponseSeconds : std::max(query.max_response_tenths / 10U, 1U);
   const Ip4Address asked = query.group;
   if (asked == kAllSystems) return;
+  // Every host is in the all-systems group, so nobody needs to hear of it.
   for (Ip4IgmpGroup& group : igmp.Groups) {
-    if (!asked.IsZero() && asked != group.Address) continue;
+    if (group.Address == kAllSystems || (!asked.IsZero() && asked != group.Address)) continue;
     if (group.DelayTime == 0 || seconds < group.DelayTime) group.DelayTime = seconds;
   }
 }

@@ -72,7 +72,7 @@ TEST_F(Igmp, QueriesHastenReportsAndOtherMembersSuppressThem) {
   Hear("11 64 0000 00000000");
   Hear("11 0A 0000 E0000001");
   mnp_.Deliver(Datagram{.protocol = kIgmp, .payload = FromHex("11 0A 0000 00000000")});
-  EXPECT_EQ(SentAtSecond(3), "16 EF010101>EF010101;16 E0000001>E0000001;");
+  EXPECT_EQ(SentAtSecond(3), "16 EF010101>EF010101;");
 
   Hear("11 14 0000 EF010101");
   Hear("16 00 0000 EF010101");
@@ -83,7 +83,7 @@ TEST_F(Igmp, QueriesHastenReportsAndOtherMembersSuppressThem) {
 
 TEST_F(Igmp, AnOldQuerierIsSpokenToInItsVersionForAWhile) {
   Hear("11 00 0000 00000000");
-  EXPECT_EQ(SentAtSecond(10), "12 E0000001>E0000001;");
+  EXPECT_EQ(SentAtSecond(10), "");
   for (const auto& [wait, expected] :
        {std::pair{389, "12 EF010101>EF010101;"}, {1, "16 EF010101>EF010101;17 EF010101>E0000002;"}}) {
     PassSeconds(wait);

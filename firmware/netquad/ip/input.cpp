@@ -12,9 +12,23 @@ namespace {
 
 constexpr Error kDropped(EFI_INVALID_PARAMETER);
 
+// No host has a broadcast address, a group's, 0.0.0.0 or one of the loopback network: a datagram from one is forged.
+bool IsPossibleSource(const Ip4NicService& service, Ip4Address source) {
+  constexpr Ip4Address kLoopbackNet(127, 0, 0, 0);
+  constexpr size_t kLoopbackPrefixLength = 8;
+  if (source.IsZero() || source == kIp4Broadcast || source.IsMulticast() ||
+      source.InSubnet(kLoopbackNet, Ip4Address::Mask(kLoopbackPrefixLength))) {
+    return false;
+  }
+  const auto is_broadcast_on = [source](const auto& interface) {
+    return interface.Configured && IsBroadcast(Ip4CastOf(source, interface));
+  };
+  return service.Nic.Interfaces.FindIf(is_broadcast_on) == nullptr;
+}
+
 Ip4CastType Ip4HostCastOf(const Ip4NicService& service, Ip4Address destination, Ip4Address source) {
   for (const Ip4LinkInterface& interface : service.Nic.Interfaces) {
-    if (!interface.Configured || IsBroadcast(Ip4CastOf(source, interface))) continue;
+    if (!interface.Configured) continue;
     if (const Ip4CastType type = Ip4CastOf(destination, interface); type != Ip4CastType::kNone) return type;
   }
   if (destination == kIp4Broadcast) {
@@ -47,6 +61,7 @@ Result<void> StripHeader(NET_BUFFER& packet) {
 Result<Packet> Ip4InputCheck(Ip4NicService& service, Packet packet) {
   TRY(StripHeader(packet));
   const EFI_IP4_HEADER& head = HeaderOf(packet);
+  if (!IsPossibleSource(service, head.SourceAddress)) return kDropped;
   const Ip4CastType cast = Ip4HostCastOf(service, head.DestinationAddress, head.SourceAddress);
   const size_t start = FragmentOffsetOf(head);
   const size_t length = packet->TotalSize;

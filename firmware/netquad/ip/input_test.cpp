@@ -40,6 +40,14 @@ TEST_F(Input, OnlySoundDatagramsForThisHostAreAccepted) {
       {Patched(good, 2, "0013"), false},
       {Datagram{.to = kRouter, .payload = payload}, false},
       {Datagram{.from = {10, 0, 0, 255}, .payload = payload}, false},
+      {Datagram{.from = {10, 255, 255, 255}, .payload = payload}, false},
+      {Datagram{.from = kIp4Broadcast, .payload = payload}, false},
+      {Datagram{.from = {224, 0, 0, 1}, .payload = payload}, false},
+      {Datagram{.from = {239, 1, 1, 1}, .payload = payload}, false},
+      {Datagram{.from = {}, .payload = payload}, false},
+      {Datagram{.from = {127, 0, 0, 1}, .payload = payload}, false},
+      {Datagram{.from = {127, 9, 9, 9}, .payload = payload}, false},
+      {Datagram{.from = {10, 0, 1, 255}, .payload = payload}, true},
       {with_options("01 07 07 04 00000000"), true},
       {with_options("83 07 08 0A000001 00"), true},
       {with_options("83 07 04 0A000001 00"), false},
@@ -207,7 +215,10 @@ TEST_F(Input, OnlyThePresentNextHopCanRedirect) {
   };
   EXPECT_EQ(NextHop(user_, kFarAway), kRouter);
   EXPECT_EQ(redirect(kPeer, better), kRouter);
-  EXPECT_EQ(redirect(kRouter, {10, 0, 1, 9}), kRouter);
+  for (const Ip4Address impossible : {Ip4Address(10, 0, 1, 9), Ip4Address(10, 0, 0, 255), Ip4Address(10, 0, 0, 0),
+                                      kHere, kIp4Broadcast, Ip4Address(224, 0, 0, 1)}) {
+    EXPECT_EQ(redirect(kRouter, impossible), kRouter) << ToHex(BytesOf(impossible.Wire()));
+  }
   EXPECT_EQ(redirect(kRouter, better), better);
   EXPECT_EQ(NextHop(user_, {8, 8, 4, 4}), kRouter);
 }

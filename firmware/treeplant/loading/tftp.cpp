@@ -4,6 +4,7 @@
 #include "lib/base/text.h"
 #include "lib/device_path/text.h"
 #include "lib/net/service.h"
+#include "lib/net/tftp.h"
 #include "lib/services/console.h"
 #include "uefi/dhcp4.h"
 #include "uefi/mtftp4.h"
@@ -110,20 +111,6 @@ EFI_STATUS EFIAPI TftpShowProgress(EFI_MTFTP4_PROTOCOL* /*client*/, EFI_MTFTP4_T
     static_cast<Progress*>(token->Context)->Add(length - kHeaderSize);
   }
   return EFI_SUCCESS;
-}
-
-Result<UINT64> TftpQueryFileSize(EFI_MTFTP4_PROTOCOL& client, const AsciiString& name) {
-  constexpr EFI_MTFTP4_OPTION kRequest = {"tsize", "0"};
-  UINT32 length = 0;
-  Owned<EFI_MTFTP4_PACKET> answer;
-  TRY(client.GetInfo(&client, nullptr, name.CStr(), nullptr, 1, &kRequest, &length, answer.Out()));
-  UINT32 count = 0;
-  Owned<EFI_MTFTP4_OPTION> options;
-  TRY(client.ParseOptions(&client, length, answer.Get(), &count, options.Out()));
-  for (const EFI_MTFTP4_OPTION& option : std::span(options.Get(), count)) {
-    if (ViewOf(option.OptionStr).starts_with(kRequest.OptionStr)) return AsciiStrParseDecimal(ViewOf(option.ValueStr));
-  }
-  return Error(EFI_UNSUPPORTED);
 }
 
 Result<Bytes> Download(EFI_MTFTP4_PROTOCOL& client, const AsciiString& name, size_t room, UINT64 reported_size) {

@@ -9,7 +9,7 @@ import struct
 import uuid
 import zlib
 
-ACTIVE, FORCE_RECONNECT, HIDDEN = 1, 2, 8
+ACTIVE, FORCE_RECONNECT, HIDDEN, APPLICATION = 1, 2, 8, 0x100
 END, NEXT_INSTANCE = b"\x7f\xff\4\0", b"\x7f\1\4\0"
 
 

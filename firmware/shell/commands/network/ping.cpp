@@ -140,8 +140,10 @@ class PingContext {
       const Result<Bytes> info = ReadConfigItem(*config, Family::kInfoItem, sizeof(typename Family::Info));
       if (info.Status() == EFI_NOT_STARTED) continue;
       if (!info) return call_.FailPlain(info.Status(), msg::kGetDataFailed, info.Status());
-      if (const auto source = Family::SourceOn(*ReadAt<typename Family::Info>(info->Span()), source_)) {
+      const auto& details = *ReadAt<typename Family::Info>(info->Span());
+      if (const auto source = Family::SourceOn(details, source_)) {
         source_ = *source;
+        station_ = Family::StationOf(details, *source);
         return interface;
       }
     }
@@ -191,10 +193,18 @@ class PingContext {
     switch (const EFI_STATUS status = PingRequestSend().Status()) {
       case EFI_SUCCESS:
       case EFI_NOT_READY: return {};
-      case EFI_NOT_FOUND: return call_.FailPlain(status, msg::kNoSources, plan_.target);
-      case EFI_NO_MAPPING: return call_.FailPlain(status, msg::kNoRoute, plan_.target, plan_.source);
+      case EFI_NOT_FOUND:
+        if (Family::IsMulticast(target_)) return call_.FailPlain(status, msg::kNoSources, plan_.target);
+        [[fallthrough]];
+      case EFI_NO_MAPPING: return call_.FailPlain(status, msg::kNoRoute, plan_.target, SourceText().View());
       default: return call_.Fail(status, msg::kNetworkFailed, status);
     }
+  }
+
+  // As typed, or else the address of the interface that was chosen.
+  String SourceText() const {
+    if (!plan_.source.empty()) return String::Copy(plan_.source).ValueOr({});
+    return Family::ToText(station_).ValueOr({});
   }
 
   // The driver may still hold the token, even of a request that has been answered.
@@ -246,6 +256,7 @@ class PingContext {
   const Plan& plan_;
   TickSource clock_;
   Address source_;
+  Address station_{};
   Address target_;
   UINT32 attempts_ = 0;
   UINT32 sent_ = 0;

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "lib/base/format.h"
 #include "lib/net/address.h"
 #include "uefi/ip4.h"
 #include "uefi/ip4_config2.h"
@@ -27,6 +28,8 @@ struct Ip4Family {
   static constexpr bool kCallerSums = true;
 
   static Result<Address> FromText(TextView text) { return Ip4FromText(text); }
+  static Result<String> ToText(Address address) { return Ip4ToText(address); }
+  static bool IsMulticast(Address address) { return address.IsMulticast(); }
 
   // The first and last 256 addresses of the block are reserved.
   static bool IsLinkLocal(Address address) {
@@ -40,6 +43,7 @@ struct Ip4Family {
     const bool suits = wanted.IsZero() ? !station.IsZero() && !IsLinkLocal(station) : station == wanted;
     return suits ? std::optional(wanted) : std::nullopt;
   }
+  static Address StationOf(const Info& info, Address /*source*/) { return info.StationAddress; }
 
   static EFI_IP4_CONFIG_DATA Settings(Address /*source*/, Address /*target*/) {
     return {.DefaultProtocol = kIcmp, .AcceptIcmpErrors = true, .UseDefaultAddress = true, .TimeToLive = kHopLimit};
@@ -75,6 +79,17 @@ struct Ip6Family {
 
   static Result<Address> FromText(TextView text) { return Ip6FromText(text); }
   static bool IsLinkLocal(const Address& address) { return Ip6IsLinkLocal(address); }
+  static bool IsMulticast(const Address& address) { return address.Addr[0] == kMulticastPrefix; }
+
+  // Eight groups, none left out.
+  static Result<String> ToText(const Address& address) {
+    String text;
+    for (size_t group = 0; group < sizeof(address.Addr) / 2; ++group) {
+      const auto value = static_cast<UINT16>(address.Addr[2 * group] << 8 | address.Addr[2 * group + 1]);
+      TRY(StrAppendFormat(text, group == 0 ? u"%x" : u":%x", value));
+    }
+    return text;
+  }
 
   static std::optional<Address> SourceOn(const Info& info, const Address& wanted) {
     for (const auto& [address, prefix_length] : std::span(info.AddressInfo, info.AddressInfoCount)) {
@@ -83,6 +98,7 @@ struct Ip6Family {
     }
     return std::nullopt;
   }
+  static Address StationOf(const Info& /*info*/, const Address& source) { return source; }
 
   static EFI_IP6_CONFIG_DATA Settings(const Address& source, const Address& target) {
     return {.DefaultProtocol = kIcmp,
@@ -97,7 +113,7 @@ struct Ip6Family {
   }
 
   static bool IsIcmpFrom(const EFI_IP6_HEADER& header, const Address& target) {
-    return header.NextHeader == kIcmp && (target.Addr[0] == kMulticastPrefix || target == header.SourceAddress);
+    return header.NextHeader == kIcmp && (IsMulticast(target) || target == header.SourceAddress);
   }
   static UINT8 HopsLeft(const EFI_IP6_HEADER& header) { return header.HopLimit; }
 };

@@ -8,6 +8,7 @@
 #include "lib/base/number.h"
 #include "lib/net/address.h"
 #include "lib/net/service.h"
+#include "lib/net/tftp.h"
 #include "lib/shell/numbers.h"
 #include "lib/shell/replace.h"
 #include "shell/commands/network/tftp/messages.h"
@@ -85,23 +86,9 @@ Result<String> TftpNicName(EFI_HANDLE nic, size_t index) {
   return Format(mode.IfType == kEthernet ? u"eth%d" : u"unk%d", index);
 }
 
-Result<UINT64> TftpRemoteSize(EFI_MTFTP4_PROTOCOL& client, const AsciiString& path) {
-  constexpr EFI_MTFTP4_OPTION kQuestion = {"tsize", "0"};
-  UINT32 length = 0;
-  Owned<EFI_MTFTP4_PACKET> answer;
-  TRY(client.GetInfo(&client, nullptr, path.CStr(), nullptr, 1, &kQuestion, &length, answer.Out()));
-  UINT32 count = 0;
-  Owned<EFI_MTFTP4_OPTION> options;
-  TRY(client.ParseOptions(&client, length, answer.Get(), &count, options.Out()));
-  for (const auto [name, value] : std::span(options.Get(), count)) {
-    if (ViewOf(name).starts_with(kQuestion.OptionStr)) return ParseDecimal(ViewOf(value));
-  }
-  return Error(EFI_UNSUPPORTED);
-}
-
 struct Download {
   Pages pages;
-  size_t size;  // What came, which may be less than was announced.
+  size_t size;
 };
 
 Result<Download> TftpDownload(Invocation& call, EFI_MTFTP4_PROTOCOL& client, const Request& request, UINT64 size) {
@@ -121,7 +108,9 @@ Result<Download> TftpDownload(Invocation& call, EFI_MTFTP4_PROTOCOL& client, con
   const EFI_STATUS status = client.ReadFile(&client, &token);
   call.Print(msg::kNewLine);
   TRY(status);
-  return Download{std::move(pages), std::min(size, token.BufferSize)};
+  // A transfer that ends before the announced size has lost the rest of the file.
+  if (token.BufferSize < size) return Error(EFI_END_OF_FILE);
+  return Download{std::move(pages), size};
 }
 
 // Announces a failure with a message whose last argument is the status.
@@ -143,7 +132,7 @@ Result<void> FetchOver(Invocation& call, EFI_HANDLE nic, TextView name, const Re
   EFI_MTFTP4_PROTOCOL& client = *service.Get();
   TRY(Told<void>(call, client.Configure(&client, &request.config), msg::kConfigureFailed, name));
   const TextView path = request.remote_path;
-  const UINT64 size = TRY(Told(call, TftpRemoteSize(client, request.ascii_path), msg::kSizeFailed, path, name));
+  const UINT64 size = TRY(Told(call, TftpQueryFileSize(client, request.ascii_path), msg::kSizeFailed, path, name));
   const Download download =
       TRY(Told(call, TftpDownload(call, client, request, size), msg::kDownloadFailed, path, name));
   return Store(call, request.local_path, download.pages.Span().first(download.size));
