@@ -143,8 +143,13 @@ def test_compression_agrees_with_another_decoder_and_with_ours(board):
 ])
 def test_compressed_bytes(board, content, compressed):
     board.write("file", content)
-    board.script("eficompress file packed\nefidecompress packed back")
-    assert (board.read("packed"), board.read("back")) == (bytes.fromhex(compressed), content)
+    lines, status = outcome(board, "eficompress file packed\nefidecompress packed back")
+    assert board.read("packed") == bytes.fromhex(compressed)
+    if content:
+        assert (lines, status, board.read("back")) == ([], 0, content)
+    else:  # Nothing has no size to decompress to.
+        assert (lines, status) == (['The file does not appear to be a compressed file.  Cannot continue. "packed"'], 14)
+        assert not board.path("back").exists()
 
 
 def test_damaged_data_leave_the_output_alone(board):
