@@ -279,9 +279,12 @@ def test_loadpcirom(board):
     driver = board.read("LifecycleDriver.efi")
     board.write("good.rom", rom_image(b"legacy", code_type=0) + rom_image(driver) + rom_image(b"junk")
                 + rom_image(board.read("packed"), compression=1, last=True) + rom_image(driver))
-    lines, status = outcome(board, "attrib +r good.rom\nloadpcirom good.rom")
+    lines, status = outcome(board, "loadpcirom good.rom")
     assert lines.count("entry") == 2 and "loadpcirom: File 'FS0:\\good.rom' Image 2 unable to load." in lines
     assert (lines[-1], status) == ("Image 'FS0:\\good.rom' load result: Success", 0)
+    # Each file is opened for writing as well.
+    assert outcome(board, "attrib +r good.rom\nloadpcirom good.rom") == (
+        ["loadpcirom: Cannot open file - 'FS0:\\good.rom'"], 2)
 
     for content in (b"\x55\xAA", rom_image(driver, units=0)):
         board.write("bad.rom", content)
