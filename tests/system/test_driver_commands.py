@@ -3,6 +3,7 @@ import re
 import struct
 
 import pytest
+from support.sample_bus import sample_bus_handles
 
 SETTINGS = "SampleBus", "0b5f3c1e-7a44-4d02-9c61-5e8d2f7b90a3"
 NAME = "Sample bus driver with a name that is too long"
@@ -15,10 +16,7 @@ class Bus:
     def __init__(self, board):
         self.board = board
         board.add_image("SampleBus")
-        listing = board.script("load SampleBus.efi\ndrivers\ndevices\ndh\ndh -sfo").text
-        marks = {"D": r" *(\w+) .* Sample bus driver", "E": r" *(\w+) .* Empty bus$", "F": r" *(\w+) .* Full bus$",
-                 "1": r"(\w+): .*71\)/Ctrl\(0x0", "2": r"(\w+): .*71\)/Ctrl\(0x1", "S": r"HandlesInfo, DriverName, ControllerName, (\w+), DevPath, .*EDIDActive"}
-        self.numbers = {key: re.search(f"^{mark}", listing, re.M)[1] for key, mark in marks.items()}
+        self.numbers = sample_bus_handles(board)
 
     def fill(self, text):
         return re.sub(r"\$(\w)", lambda found: self.numbers[found[1]], text)
