@@ -17,6 +17,7 @@
 #include "board/core/random.h"
 #include "board/core/report.h"
 #include "board/core/system_control.h"
+#include "board/core/uart.h"
 #include "board/core/unicode.h"
 #include "board/core/variables.h"
 #include "board/devices/acpi/acpi.h"
@@ -49,6 +50,7 @@ void ConfigureCore(const Options& options) {
   SetFastClock(options.fast_clock);
   FailAllocation(options.fail_alloc, FailureScope::kImages);
   TraceLeaks(options.trace_leaks);
+  PretendUartIsRam(options.uart_as_ram);
   if (!options.usage.empty()) LogUsageTo(CreateLog(options.usage));
   if (!options.uart.empty()) {
     SetDebugLogSink(

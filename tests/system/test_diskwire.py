@@ -10,7 +10,7 @@ from support import Key, failing_allocations
 from support.iscsi import (CHAP, CONNECTION, INITIATOR, OURS, PORT, PORT_NAME, TARGET, THEIRS, Target, chap_settings,
                            configure, connection_settings, decode_boot_table)
 from support.network import BOARD, BOARD_MAC, HOST, LEASE, MASK, PATIENCE, TAP
-from support.pages import choose, open_front_page
+from support.pages import beside, choose, go_to, open_front_page, pop_up_box
 from support.sweep import DRIVERS, allocations_of
 from support.variables import Variable, as_before_or_after
 
@@ -380,6 +380,21 @@ def test_the_setup_page_stores_what_is_typed_and_shows_no_secret(board, network)
         screen.command(line)
     assert "the first sector" in board.read_text("block.txt")
     assert not any(secret.encode() in screen.output for _, secret in (OURS, THEIRS))
+
+
+def test_a_refused_address_is_told_over_the_whole_page_and_stays_unsaved(board, network):
+    screen = open_front_page(board, size=(100, 31))
+    choose(screen, "Device Manager", "iSCSI Configuration", f"Port {PORT_NAME}", "Enable iSCSI")
+    go_to(screen, "Initiator IP")
+    page, stored = screen.lines, board.variables.get(CONNECTION)
+    screen.press(Key.ENTER, Key.BACKSPACE * 7, "300.1.1.1", Key.ENTER)
+    box = pop_up_box(screen, "Invalid IP address!")
+    assert beside(screen.lines, box) == beside(page, box)
+    screen.press(" ")
+    (row,) = (row for row, line in enumerate(page) if "Initiator IP Address" in line)
+    assert screen.lines == [line.replace("0.0.0.0", "300.1.1.1") if number == row else line
+                            for number, line in enumerate(page)]
+    assert board.variables.get(CONNECTION) == stored
 
 
 def test_the_setup_page_checks_a_port_only_when_it_is_enabled(board, network):

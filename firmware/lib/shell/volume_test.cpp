@@ -26,16 +26,23 @@ Result<void> ReplaceFile(TextView path, ByteSpan contents) {
   return replacement.Commit();
 }
 
-// Makes the files of a volume misbehave.
+// Makes the files of a volume misbehave: one operation fails, or the machine stops there and nothing more reaches the
+// volume.
 struct Faults {
   static inline size_t countdown = 0;  // the file operation that brings this to 0 fails
+  static inline bool stops = false;    // and so does every one after it
+  static inline bool has_stopped = false;
   static inline bool refuses_renames = false;
   static inline EFI_FILE_PROTOCOL sound_file;
   static inline EFI_SIMPLE_FILE_SYSTEM_PROTOCOL sound_volume;
 
   static bool Strike() {
+    if (has_stopped) return true;
     if (countdown == 0) return false;
-    return --countdown == 0;
+    --countdown;
+    if (countdown != 0) return false;
+    has_stopped = stops;
+    return true;
   }
 
   template <auto Member, typename... Arguments>
@@ -59,6 +66,12 @@ struct Faults {
       if (renames && refuses_renames) return EFI_ACCESS_DENIED;
       return Flaky<&EFI_FILE_PROTOCOL::SetInfo>(self, kind, size, info);
     };
+    // A delete that fails still closes the file.
+    file.Delete = [](EFI_FILE_PROTOCOL* self) EFIAPI {
+      if (!Strike()) return sound_file.Delete(self);
+      sound_file.Close(self);
+      return EFI_WARN_DELETE_FAILURE;
+    };
     return status;
   }
 
@@ -68,7 +81,14 @@ struct Faults {
     volume->OpenVolume = [](EFI_SIMPLE_FILE_SYSTEM_PROTOCOL* self, EFI_FILE_PROTOCOL** root)
                              EFIAPI { return Infect(sound_volume.OpenVolume(self, root), root); };
   }
+
+  static void Clear() {
+    countdown = 0;
+    stops = has_stopped = false;
+  }
 };
+
+bool IsSideFile(const std::string& name) { return name.ends_with("~new") || name.ends_with("~old"); }
 
 class VolumeTest : public testing::Test {
  protected:
@@ -93,7 +113,7 @@ class VolumeTest : public testing::Test {
   }
 
   void Unmount() {
-    Faults::countdown = 0;
+    Faults::Clear();
     shell_.reset();
     RestartFirmware();
   }
@@ -120,29 +140,78 @@ class VolumeTest : public testing::Test {
     return MoveOnVolume(source, target);
   }
 
-  // Fails each file operation in turn, then each allocation, on a volume that can rename and on one that cannot. A
-  // failure must leave `before`, and a success `after`; at worst a spare file stays behind as well.
-  void ExpectAllOrNothing(const Files& before, const Files& after, const std::function<Result<void>()>& operation) {
+  enum class Stop { kFailure, kHalt, kNoMemory };
+
+  // Stops the operation at each file operation in turn, and at each allocation, on a volume that can rename and on one
+  // that cannot: as a failure of that one call, or as a machine that halts there. However it stops, the old contents
+  // of `target`, or else its new ones, are whole under its name or one that starts with it, and nothing else is
+  // touched; where the volume can rename, a failure that is no halt leaves `before`. Then `again` (by default the
+  // operation itself) must leave exactly `after`.
+  void ExpectEveryStopRecovers(const Files& before, const Files& after, const std::string& target,
+                               const std::function<Result<void>()>& operation,
+                               std::function<Result<void>()> again = nullptr) {
+    if (!again) again = operation;
     for (const bool refuses_renames : {false, true}) {
       const ScopedValue refusal(Faults::refuses_renames, refuses_renames);
-      for (const bool fails_memory : {false, true}) {
+      for (const Stop stop : {Stop::kFailure, Stop::kHalt, Stop::kNoMemory}) {
         for (size_t nth = 1; !HasFailure(); ++nth) {
           SCOPED_TRACE(testing::Message()
-                       << "renames " << !refuses_renames << ", memory " << fails_memory << ", " << nth);
+                       << "renames " << !refuses_renames << ", stop " << static_cast<int>(stop) << ", " << nth);
           Mount(before);
-          const LeakCheck leak_check;
-          Faults::countdown = fails_memory ? 0 : nth;
-          const FailingAllocation failure(fails_memory ? nth : 0);
-          const bool succeeded = operation().Ok();
-          const bool has_struck = fails_memory ? failure.HasFailed() : Faults::countdown == 0;
+          bool succeeded = false;
+          bool has_struck = false;
+          {
+            const LeakCheck leak_check;
+            const FailingAllocation failure(stop == Stop::kNoMemory ? nth : 0);
+            Faults::countdown = stop == Stop::kNoMemory ? 0 : nth;
+            Faults::stops = stop == Stop::kHalt;
+            succeeded = operation().Ok();
+            has_struck = stop == Stop::kNoMemory ? failure.HasFailed() : Faults::countdown == 0;
+            Faults::Clear();
+          }
           Files now = OnHost();
-          if (succeeded && has_struck)
-            std::erase_if(now, [](const auto& file) { return file.first.ends_with(".TMP"); });
-          EXPECT_EQ(now, succeeded ? after : before);
-          EXPECT_TRUE(succeeded || has_struck);
-          if (!has_struck) break;
+          if (!has_struck) {
+            EXPECT_TRUE(succeeded);
+            EXPECT_EQ(now, after);
+            break;
+          }
+          ExpectWholeSomewhere(before, after, target, now);
+          if (stop != Stop::kHalt && !refuses_renames && !succeeded) EXPECT_EQ(now, before);
+          if (succeeded) {
+            std::erase_if(now, [](const auto& file) { return IsSideFile(file.first); });
+            EXPECT_EQ(now, after);
+          }
+          // Recovery alone leaves the old or the new contents under the target's own name, and no side file.
+          std::u16string shell_name = board::FromUtf8(target).value();
+          std::ranges::replace(shell_name, u'/', u'\\');
+          EXPECT_TRUE(FileReplacement::Begin(shell_name.c_str()));
+          now = OnHost();
+          EXPECT_FALSE(std::ranges::any_of(now, [](const auto& file) { return IsSideFile(file.first); }));
+          if (before.contains(target)) {
+            EXPECT_TRUE(now.contains(target) && (now[target] == before.at(target) || now[target] == after.at(target)));
+          }
+          EXPECT_TRUE(again());
+          EXPECT_EQ(OnHost(), after);
         }
       }
+    }
+  }
+
+  static void ExpectWholeSomewhere(const Files& before, const Files& after, const std::string& target,
+                                   const Files& now) {
+    const auto old_contents = before.find(target);
+    const auto has_whole = [&](const std::string& contents) {
+      return std::ranges::any_of(
+          now, [&](const auto& file) { return file.first.starts_with(target) && file.second == contents; });
+    };
+    if (old_contents != before.end()) EXPECT_TRUE(has_whole(old_contents->second) || has_whole(after.at(target)));
+    for (const auto& [name, contents] : now) {
+      if (name.starts_with(target)) continue;
+      const auto was = before.find(name);
+      const auto will_be = after.find(name);
+      EXPECT_TRUE((was != before.end() && was->second == contents) ||
+                  (will_be != after.end() && will_be->second == contents))
+          << name;
     }
   }
 
@@ -270,24 +339,86 @@ TEST_F(VolumeTest, AWalkThatDoesNotSeeEverythingFails) {
   EXPECT_EQ(WalkTree(top, logger).Status(), EFI_ABORTED);
 }
 
-TEST_F(VolumeTest, NoFailureOfAReplacementLosesTheOldFile) {
+TEST_F(VolumeTest, NoStopOfAReplacementLosesTheOldFile) {
   const std::string contents(5000, 'n');
   const auto replace = [&] { return ReplaceFile(u"d\\file", BytesOf(contents)); };
-  ExpectAllOrNothing({{"d/", ""}, {"d/file", "old"}}, {{"d/", ""}, {"d/file", contents}}, replace);
-  ExpectAllOrNothing({{"d/", ""}}, {{"d/", ""}, {"d/file", contents}}, replace);
+  ExpectEveryStopRecovers({{"d/", ""}, {"d/file", "old"}}, {{"d/", ""}, {"d/file", contents}}, "d/file", replace);
+  ExpectEveryStopRecovers({{"d/", ""}}, {{"d/", ""}, {"d/file", contents}}, "d/file", replace);
 }
 
-TEST_F(VolumeTest, NoFailureOfAMoveLosesEitherFile) {
-  ExpectAllOrNothing({{"a", "source"}, {"d/", ""}, {"d/b", "target"}}, {{"d/", ""}, {"d/b", "source"}},
-                     [] { return Move(u"a", u"X:\\d\\b"); });
+TEST_F(VolumeTest, NoStopOfAMoveLosesEitherFile) {
+  // Once the source is gone the move is done, and what is left to do is the next one's recovery.
+  const auto move_or_recover = [this](TextView target) {
+    return [this, target]() -> Result<void> {
+      if (OnHost().contains("a")) return Move(u"a", target);
+      return FileReplacement::Begin(target).Status();
+    };
+  };
+  ExpectEveryStopRecovers(
+      {{"a", "source"}, {"d/", ""}, {"d/b", "target"}}, {{"d/", ""}, {"d/b", "source"}}, "d/b",
+      [] { return Move(u"a", u"X:\\d\\b"); }, move_or_recover(u"d\\b"));
+  ExpectEveryStopRecovers(
+      {{"a", "source"}, {"d/", ""}}, {{"d/", ""}, {"d/b", "source"}}, "d/b", [] { return Move(u"a", u"X:\\d\\b"); },
+      move_or_recover(u"d\\b"));
+}
+
+TEST_F(VolumeTest, AReplacementFirstFinishesOrUndoesAnInterruptedOne) {
+  const std::pair<Files, Files> kCases[] = {
+      {{{"f", "old"}, {"f~new", "unfinished"}}, {{"f", "old"}}},
+      {{{"f", "new"}, {"f~old", "old"}}, {{"f", "new"}}},
+      {{{"f~new", "new"}, {"f~old", "old"}}, {{"f", "new"}}},
+      {{{"f~old", "old"}}, {{"f", "old"}}},
+      {{{"f~new", "unfinished"}}, {}},
+      {{{"f", "half"}, {"f~new", "new"}, {"f~old", ""}}, {{"f", "new"}}},
+      {{{"f", "old"}, {"f~", "a stranger"}, {"f~new~old", "another"}},
+       {{"f", "old"}, {"f~", "a stranger"}, {"f~new~old", "another"}}},
+  };
+  for (const bool refuses_renames : {false, true}) {
+    const ScopedValue refusal(Faults::refuses_renames, refuses_renames);
+    for (const auto& [left, recovered] : kCases) {
+      Mount(left);
+      EXPECT_TRUE(FileReplacement::Begin(u"f"));
+      EXPECT_EQ(OnHost(), recovered);
+      // A move onto the target recovers it first, too.
+      Files moved = left;
+      moved["src"] = "moved";
+      Mount(moved);
+      EXPECT_TRUE(Move(u"src", u"X:\\f"));
+      moved = recovered;
+      moved["f"] = "moved";
+      EXPECT_EQ(OnHost(), moved);
+    }
+  }
 }
 
 TEST_F(VolumeTest, AFullVolumeOrAnAbandonedDraftLeavesTheOldFile) {
-  const Files files = {{"file", "old"}, {"~NEW0000.TMP", "a stranger"}};
-  Mount(files, 64 * 1024);
-  EXPECT_EQ(ReplaceFile(u"file", BytesOf(std::string(100'000, 'n'))).Status(), EFI_VOLUME_FULL);
-  EXPECT_TRUE(FileReplacement::Begin(u"file")->Write(BytesOf(u'n')));
-  EXPECT_EQ(OnHost(), files);
+  const Files files = {{"file", "old"}, {"other", "a stranger"}};
+  for (const bool refuses_renames : {false, true}) {
+    const ScopedValue refusal(Faults::refuses_renames, refuses_renames);
+    Mount(files, 64 * 1024);
+    EXPECT_EQ(ReplaceFile(u"file", BytesOf(std::string(100'000, 'n'))).Status(), EFI_VOLUME_FULL);
+    EXPECT_EQ(OnHost(), files);
+    // Room for the new contents beside the old, but not for a second copy of them.
+    EXPECT_EQ(ReplaceFile(u"file", BytesOf(std::string(40'000, 'n'))).Status(),
+              refuses_renames ? EFI_VOLUME_FULL : EFI_SUCCESS);
+    Mount(files, 64 * 1024);
+    EXPECT_TRUE(FileReplacement::Begin(u"file")->Write(BytesOf(u'n')));
+    EXPECT_EQ(OnHost(), files);
+  }
+}
+
+TEST_F(VolumeTest, AReplacementMayKeepTheAttributesOfTheOldFile) {
+  Mount({});
+  EXPECT_TRUE(ShellLibOpenFileByName(u"kept", kFileCreate, EFI_FILE_HIDDEN | EFI_FILE_SYSTEM));
+  EXPECT_TRUE(ShellLibOpenFileByName(u"fresh", kFileCreate, EFI_FILE_HIDDEN));
+  for (const auto& [name, attributes] : {std::pair{u"kept", FileReplacement::Attributes::kKept},
+                                         std::pair{u"fresh", FileReplacement::Attributes::kFresh}}) {
+    FileReplacement replacement = *FileReplacement::Begin(name, attributes);
+    EXPECT_TRUE(replacement.Write(BytesOf(u'n')));
+    EXPECT_TRUE(replacement.Commit());
+  }
+  EXPECT_EQ(ShellLibOpenFileByName(u"kept")->Info()->Get()->Attribute, EFI_FILE_HIDDEN | EFI_FILE_SYSTEM);
+  EXPECT_EQ(ShellLibOpenFileByName(u"fresh")->Info()->Get()->Attribute, EFI_FILE_ARCHIVE);
 }
 
 TEST_F(VolumeTest, WhatMustNotBeReplacedIsRefused) {
