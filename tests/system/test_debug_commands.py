@@ -46,7 +46,7 @@ def test_refusals(board):
         ("setvar V =--", "setvar: DevicePathFromText conversion was not successful.", 2),
         ("setvar V =", f"setvar: Unable to set - {GLOBAL} - V", 15),
         (f"setvar V -guid {VENDOR[:-1]}x", f"setvar: Invalid argument - '{VENDOR[:-1]}x'", 2),
-        ("dmpstore -d -guid", "dmpstore: Missing argument for flag - '-guid'", 2),
+        ("dmpstore -s", "dmpstore: Missing argument for flag - '-s'", 2),
         ("dmpstore -d -s a", "dmpstore: Flags conflict with - '-l or -s' and '-d'", 2),
         ("dmpstore -l folder", "dmpstore: The file 'folder' is a directory.", 2),
         ("dmpstore -all none", "dmpstore: No matching variables found. Name none", 14),
@@ -176,7 +176,7 @@ def test_dmpstore_shows_saves_deletes_and_loads(board):
     board.variables["KeyA"] = Variable(b"%H\0", 3)
     board.variables["KeyB", VENDOR] = bytes(range(40))
     saved = record("KeyB", bytes(range(40)), vendor=VENDOR) + record("KeyA", b"%H\0", 3)
-    assert board.script("dmpstore key*").lines == [
+    assert board.script("dmpstore key*\ndmpstore key* -guid").lines == 2 * [
         f"Variable NV+BS '{GLOBAL}:KeyA' DataSize = 0x03", f"  00000000: {'25 48 00':48} *%H.*"]
     board.write("saved", bytes(999))
     run = board.script("dmpstore -all key? -s saved\ndmpstore -all -d key?\ndmpstore -all none -s saved")
@@ -196,8 +196,9 @@ def test_dmpstore_shows_saves_deletes_and_loads(board):
 def test_a_damaged_dump_sets_nothing(board, damaged):
     board.variables["Kept"] = b"1"
     board.write("dump", record("A", b"1") + damaged)
-    assert outcome(board, "dmpstore -l dump") == (
-        ["Load and set variables from file: dump.", "dmpstore: Incorrect file format."], 10)
+    assert outcome(board, "dmpstore -l dump") == (["Load and set variables from file: dump.",
+                                                    "dmpstore: Incorrect file format.",
+                                                    f"dmpstore: No matching variables found. Guid {GLOBAL}"], 14)
     assert "A" not in board.variables and "Kept" in board.variables
 
 

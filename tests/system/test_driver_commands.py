@@ -15,10 +15,10 @@ class Bus:
     def __init__(self, board):
         self.board = board
         board.add_image("SampleBus")
-        listing = board.script("load SampleBus.efi\ndh -sfo").text
-        marks = {"D": "Sample bus driver", "E": "Empty bus", "F": "Full bus", "1": r"71\)/Ctrl\(0x0", "2": r"71\)/Ctrl\(0x1",
-                 "S": "EDIDActive"}
-        self.numbers = {key: re.search(f"^.*{mark}.*$", listing, re.M)[0].split(", ")[3] for key, mark in marks.items()}
+        listing = board.script("load SampleBus.efi\ndrivers\ndevices\ndh\ndh -sfo").text
+        marks = {"D": r" *(\w+) .* Sample bus driver", "E": r" *(\w+) .* Empty bus$", "F": r" *(\w+) .* Full bus$",
+                 "1": r"(\w+): .*71\)/Ctrl\(0x0", "2": r"(\w+): .*71\)/Ctrl\(0x1", "S": r"HandlesInfo, DriverName, ControllerName, (\w+), DevPath, .*EDIDActive"}
+        self.numbers = {key: re.search(f"^{mark}", listing, re.M)[1] for key, mark in marks.items()}
 
     def fill(self, text):
         return re.sub(r"\$(\w)", lambda found: self.numbers[found[1]], text)
@@ -106,7 +106,7 @@ def test_dh_and_openinfo(bus):
      Child[$1]        : Sample child
      Child[$2]        : Sample child""").splitlines()
     assert driver[-12:-1] == bus.fill(f"""\
-   Driver Name[$D]    : {NAME}
+     Child[$D]        : {NAME}
    Driver Image Name  : \\SampleBus.efi
    Driver Version     : 0000002A
    Driver Type        : Bus
@@ -118,7 +118,7 @@ def test_dh_and_openinfo(bus):
      Child[$1]        : Sample child
      Child[$2]        : Sample child""").splitlines()
     bus.shows("dh -p devicepath", "$1: DevicePath(PciRoot(0x71)/Ctrl(0x0))")
-    bus.shows("dh -sfo $1", "HandleInfo, , Sample child, $1, PciRoot(0x71)/Ctrl(0x0), DevicePath;")
+    bus.shows("dh -sfo $1", "HandleInfo, DriverName, ControllerName, $1, DevPath, DevicePath;")
     bus.shows("openinfo $F", "UnknownDevice", f"Drv[$D] Ctrl[$F] Cnt(01) Driver    Image({NAME})",
               f"Drv[$D] Ctrl[$2] Cnt(01) Child     Image({NAME})")
 
