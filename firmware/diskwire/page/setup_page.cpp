@@ -87,6 +87,8 @@ Result<void> IScsiSetupFormInfo::RemovePort(EFI_HANDLE nic) {
 }
 
 Result<void> IScsiSetupFormInfo::IScsiUpdatePortList() {
+  // A firmware that took no forms shows no page to list the ports on.
+  if (HiiHandle() == nullptr) return {};
   HII_OPCODE_BUFFER list;
   port_texts_.Rewind(HiiHandle());
   EFI_QUESTION_ID key = kFirstPortKey;
