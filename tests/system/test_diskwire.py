@@ -104,14 +104,16 @@ REFUSED, WRONG_PROOF = "the target refused our authentication", "the target's pr
     ((), REFUSED), (((OURS[0], WRONG),), REFUSED), (((OURS[0], WRONG), THEIRS), REFUSED),
     ((OURS, (THEIRS[0], WRONG)), WRONG_PROOF), ((OURS, ("another", THEIRS[1])), WRONG_PROOF),
     ((OURS, (THEIRS[0], OURS[1])), "mutual CHAP has the same secret in both directions"),
-], ids=["no_chap", "our_secret", "our_secret_mutual", "their_secret", "their_name", "one_secret"])
+    (((OURS[0], "ten-chars!"), THEIRS), "the CHAP secret is too short"),
+    ((OURS, (THEIRS[0], "ten-chars!")), "the reverse CHAP secret is too short"),
+], ids=["no_chap", "our_secret", "our_secret_mutual", "their_secret", "their_name", "one_secret", "short", "short_reverse"])
 def test_a_wrong_proof_on_either_side_is_refused_and_told(board, network, ours, cause):
     Target(network, accounts=(OURS, THEIRS))
     configure(board.variables, ours)
     run, table = survey(board, fast_clock=False)
     assert not has_disk(run) and table is None
     assert re.findall(r"^Diskwire: no login.*", run.uart, re.MULTILINE) == [
-        f"Diskwire: no login: {cause}" if cause.startswith("mutual") else
+        f"Diskwire: no login: {cause}" if cause not in (REFUSED, WRONG_PROOF) else
         f"Diskwire: no login to {TARGET} at {HOST}:{PORT}: {cause} ({'Access Denied' if cause == REFUSED else 'Security Violation'})"]
 
 

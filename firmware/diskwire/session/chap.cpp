@@ -12,12 +12,11 @@ namespace diskwire {
 namespace {
 
 constexpr UINT32 kMd5Algorithm = 5;
-constexpr size_t kShortestSecret = 11;
 constexpr size_t kLongestChallenge = 1024;
 constexpr AsciiView kHexPrefix = "0x";
 
 Result<Md5Digest> IScsiChapDigest(UINT8 identifier, AsciiView secret, ByteSpan challenge) {
-  if (secret.size() < kShortestSecret) return Error(EFI_PROTOCOL_ERROR);
+  if (secret.size() < kShortestChapSecret) return Error(EFI_PROTOCOL_ERROR);
   IScsiMd5State state = Md5Start();
   for (const ByteSpan part : {BytesOf(identifier), BytesOf(secret), challenge}) Md5Feed(state, part);
   return Md5Finish(state);

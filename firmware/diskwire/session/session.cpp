@@ -1,9 +1,10 @@
 #include "diskwire/session/session.h"
 
 #include <algorithm>
+
+#include "diskwire/session/chap.h"
 #include "diskwire/settings/dhcp.h"
 #include "diskwire/settings/initiator_name.h"
-
 #include "lib/base/debug.h"
 #include "lib/base/memory.h"
 
@@ -48,11 +49,23 @@ void IScsiReportLoginFailure(const IScsiSessionSettings& settings, EFI_STATUS st
                status);
 }
 
-// The initiator's own settings that no target should be tried with.
+Error RefuseAccount(EFI_STATUS status, AsciiView why) {
+  DebugMessage(DBGLVL_ERROR, "Diskwire: no login: %a\n", why);
+  return Error(status);
+}
+
+// The initiator's own settings that no target should be tried with. A short secret would fail the login later.
 Result<void> IScsiCheckAccount(const ISCSI_NIC_CHAP_SETTINGS& chap) {
-  if (!UsesOneSecretBothWays(chap)) return {};
-  DebugMessage(DBGLVL_ERROR, "Diskwire: no login: mutual CHAP has the same secret in both directions\n");
-  return Error(EFI_INVALID_PARAMETER);
+  if (UsesOneSecretBothWays(chap)) {
+    return RefuseAccount(EFI_INVALID_PARAMETER, "mutual CHAP has the same secret in both directions");
+  }
+  if (chap.CHAPType != kNoChap && chap.CHAPSecret.View().size() < kShortestChapSecret) {
+    return RefuseAccount(EFI_PROTOCOL_ERROR, "the CHAP secret is too short");
+  }
+  if (chap.CHAPType == kMutualChap && chap.ReverseChapSecret.View().size() < kShortestChapSecret) {
+    return RefuseAccount(EFI_PROTOCOL_ERROR, "the reverse CHAP secret is too short");
+  }
+  return {};
 }
 
 }  // namespace
