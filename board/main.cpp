@@ -14,8 +14,10 @@
 #include "board/core/images.h"
 #include "board/core/machine.h"
 #include "board/core/path_protocols.h"
+#include "board/core/random.h"
 #include "board/core/report.h"
 #include "board/core/system_control.h"
+#include "board/core/uart.h"
 #include "board/core/unicode.h"
 #include "board/core/variables.h"
 #include "board/devices/acpi/acpi.h"
@@ -51,6 +53,7 @@ void ConfigureCore(const Options& options) {
   if (options.kill_file != 0) FailFileChange(options.kill_file, FileFault::kKills);
   if (options.fail_file != 0) FailFileChange(options.fail_file, FileFault::kFails);
   TraceLeaks(options.trace_leaks);
+  PretendUartIsRam(options.uart_as_ram);
   if (!options.usage.empty()) LogUsageTo(CreateLog(options.usage));
   if (!options.uart.empty()) {
     SetDebugLogSink(
@@ -87,6 +90,7 @@ void AddDevices(const Options& options) {
   AddDevice<Cpu>();
   AddDevice<Acpi>();
   AddNetwork(options);
+  AddDevice<RandomNumbers>();
 }
 
 EFI_GUID AddHostImage(FirmwareVolume& volume, const std::string& path, EFI_FV_FILETYPE type) {

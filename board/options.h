@@ -38,6 +38,7 @@ struct Options {
   std::vector<std::string> drivers;
   std::string usage;
   bool trace_leaks = false;
+  bool uart_as_ram = false;
 };
 
 // Ends the process after --help, or for a bad option.

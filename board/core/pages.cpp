@@ -166,7 +166,8 @@ std::vector<EFI_MEMORY_DESCRIPTOR> DescribeMemory() {
     describe_up_to(allocation.end, allocation.type);
   }
   describe_up_to(kRamEnd, EfiConventionalMemory);
-  map.push_back({EfiMemoryMappedIO, kUartBase, 0, 1, EFI_MEMORY_UC});
+  map.push_back(
+      {UartPageType(), kUartBase, 0, 1, UartPageType() == EfiMemoryMappedIO ? EFI_MEMORY_UC : kRamAttributes});
   return map;
 }
 

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -20,14 +21,19 @@ constexpr size_t kFirstSettingRegister = 0x024;  // The baud-rate divisors, line
 constexpr size_t kSettingRegistersEnd = 0x034;
 constexpr size_t kIdentification2Register = 0xFE8;
 
+constexpr size_t kIdentificationRegisters = 0xFE0;
+
 constexpr uint32_t kBothFifosEmpty = 0x90;
 constexpr uint32_t kRevision3 = 0x34;
+// All eight identification registers, with revision 3.
+constexpr uint8_t kIdentification[] = {0x11, 0x10, kRevision3, 0x00, 0x0D, 0xF0, 0x05, 0xB1};
 
 constexpr std::string_view kAssertionMark = "ASSERT [";
 // An image cuts a longer report to this length, and the line's end is then lost.
 constexpr size_t kLongestReport = 255;
 
 std::string line;
+bool pretend_ram = false;
 
 void SetRegister(size_t offset, uint64_t value, size_t size = sizeof(uint32_t)) {
   auto* registers = reinterpret_cast<uint8_t*>(kUartBase);
@@ -48,10 +54,19 @@ void Transmit(char character) {
 
 }  // namespace
 
+void PretendUartIsRam(bool pretend) { pretend_ram = pretend; }
+
+EFI_MEMORY_TYPE UartPageType() { return pretend_ram ? EfiBootServicesCode : EfiMemoryMappedIO; }
+
 void StartUart() {
   MapFixed(kUartBase, EFI_PAGE_SIZE, PROT_READ);
   SetRegister(kFlagsRegister, kBothFifosEmpty);
   SetRegister(kIdentification2Register, kRevision3);
+  if (pretend_ram) {
+    for (size_t i = 0; i < std::size(kIdentification); ++i) {
+      SetRegister(kIdentificationRegisters + i * sizeof(uint32_t), kIdentification[i]);
+    }
+  }
 }
 
 void FlushUart() {
@@ -70,7 +85,9 @@ bool EmulateUartStore(uintptr_t address, mcontext_t& processor) {
   if (!store) return false;
 
   processor.gregs[REG_RIP] += static_cast<greg_t>(store->instruction_length);
-  if (offset == kDataRegister) {
+  if (pretend_ram) {
+    ReportMisuse("a store into memory that the memory map calls boot-services code, where the UART would be");
+  } else if (offset == kDataRegister) {
     Transmit(static_cast<char>(store->value));
   } else if (offset >= kFirstSettingRegister && offset + store->size <= kSettingRegistersEnd) {
     SetRegister(offset, store->value, store->size);

@@ -5,9 +5,16 @@
 
 #include <cstdint>
 
+#include "uefi/memory.h"
+
 namespace board {
 
 inline constexpr uintptr_t kUartBase = 0x7FF80000;
+
+// For tests: the memory map calls the UART's page RAM, as a PC's map may, while the page answers as the UART would.
+// A store into it is then misuse. Before the machine starts.
+void PretendUartIsRam(bool pretend);
+EFI_MEMORY_TYPE UartPageType();
 
 void StartUart();
 // Passes on what there is of an unfinished line.

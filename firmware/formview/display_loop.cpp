@@ -134,7 +134,8 @@ class DisplayLoop {
       case State::kLeft: view_.Left(); return State::kRepaint;
       case State::kRight: view_.Right(); return State::kRepaint;
       case State::kSelect: return Select();
-      case State::kToggle: return KindOf(*Current().statement) == EFI_IFR_CHECKBOX_OP ? Select() : State::kReadKey;
+      case State::kToggle:
+        return KindOf(*Current().statement) == EFI_IFR_CHECKBOX_OP ? Select() : Result<State>(State::kReadKey);
       case State::kIncrease: return Adjust(true);
       case State::kDecrease: return Adjust(false);
       case State::kHelpBack: return TurnHelpPage(-1);
@@ -148,7 +149,7 @@ class DisplayLoop {
 
   const DisplayMenuOption& Current() const { return menu_[view_.Highlight()]; }
 
-  Result<State> Repaint() {
+  Result<void> Draw() {
     gHighligthMenuInfo.SaveHighlightMenuInfo(form_, menu_, view_);
     const DisplayMenuOption* current = menu_.empty() ? nullptr : &Current();
     answer_.Highlighted = current != nullptr ? current->statement : nullptr;
@@ -158,6 +159,11 @@ class DisplayLoop {
       TRY(help_.FormatHelpString(current, form_.HiiHandle));
       TRY(help_.Draw());
     }
+    return {};
+  }
+
+  Result<State> Repaint() {
+    TRY(Draw());
     for (size_t index = 0; index < menu_.size(); ++index) {
       if (menu_[index].is_mismatch && view_.IsInView(index)) return CorrectMismatch(*menu_[index].statement);
     }
@@ -169,6 +175,14 @@ class DisplayLoop {
     painter_.Invalidate();
     is_help_stale_ = true;
     return State::kRepaint;
+  }
+
+  // The browser hands an answer to the form's driver before it shows the form again, and the driver may raise a
+  // pop-up of its own: it must stand on the page, with the page's keys, not on an editor or a dialog of ours.
+  Result<State> ExitOverCleanPage() {
+    StartAfresh();
+    TRY(Draw());
+    return State::kExit;
   }
 
   Result<State> CorrectMismatch(DisplayStatement& question) {
@@ -223,7 +237,7 @@ class DisplayLoop {
             view_.Field(), answer_.NewValue.Value.string};
   }
 
-  State Select() {
+  Result<State> Select() {
     const UINT8 kind = KindOf(*Current().statement);
     if (Current().is_locked || kind == EFI_IFR_TEXT_OP) return State::kReadKey;
     if (kind == EFI_IFR_ACTION_OP || kind == EFI_IFR_RESET_BUTTON_OP || kind == EFI_IFR_REF_OP) return State::kExit;
@@ -231,7 +245,8 @@ class DisplayLoop {
     const Result<DisplayHiiValue> value = ProcessStatementOption(RequestForCurrent());
     if (!value) return StartAfresh();
     answer_.NewValue = *value;
-    return State::kExit;
+    // A checkbox changes without an editor.
+    return kind == EFI_IFR_CHECKBOX_OP ? State::kExit : ExitOverCleanPage();
   }
 
   State Adjust(bool is_upwards) {
@@ -243,7 +258,8 @@ class DisplayLoop {
   Result<State> RunHotKey() {
     if (!TRY(ConfirmHotKeyAction(hot_key_->Action))) return StartAfresh();
     if ((hot_key_->Action & DISPLAY_ACTION_DEFAULT) != 0) answer_.DefaultId = hot_key_->DefaultId;
-    return ExitWith(hot_key_->Action);
+    ExitWith(hot_key_->Action);
+    return HotKeyAsks(hot_key_->Action) ? ExitOverCleanPage() : State::kExit;
   }
 
   State ExitWith(UINT32 action) {

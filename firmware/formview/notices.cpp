@@ -1,5 +1,7 @@
 #include "formview/notices.h"
 
+#include <algorithm>
+
 #include "formview/look/dialog.h"
 #include "formview/look/records.h"
 #include "lib/services/event.h"
@@ -86,6 +88,11 @@ void Acknowledge(TextView message) {
   const ScopedConsole console(false);
   ShowDialog({u"", message, gTexts[msg::kPressEnter], u""});
   while (ReadKeyBlocking().UnicodeChar != CHAR_CARRIAGE_RETURN) continue;
+}
+
+bool HotKeyAsks(UINT32 action) {
+  return std::ranges::any_of(kActionPhrases,
+                             [action](const ActionPhrase& phrase) { return (action & phrase.action) != 0; });
 }
 
 Result<bool> ConfirmHotKeyAction(UINT32 action) {

@@ -17,6 +17,7 @@ inline Result<String> GetDisplayString(EFI_STRING_ID id) { return FetchHiiString
 void Acknowledge(TextView message);
 
 // Whether the user wants what a hot key does. Only the actions that change or end something are asked about.
+bool HotKeyAsks(UINT32 action);
 Result<bool> ConfirmHotKeyAction(UINT32 action);
 
 // Tells the user the form's BrowserStatus. Gives the action that was chosen, or 0 if there was no choice.

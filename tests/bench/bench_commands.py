@@ -1,4 +1,4 @@
-"""The script and file commands: a loop against bash, a copy against dd, and how the cost grows with the files."""
+"""The script and file commands: a loop against two shells, a copy against dd, and how the cost grows with the files."""
 import os
 import shutil
 import subprocess
@@ -6,6 +6,7 @@ import subprocess
 from harness import Row, script_command, seconds
 
 BASH_LOOP = "for ((i = 1; i <= 100000; i++)); do if [ $i -ne 0 ]; then a=$i; fi; done"
+DASH_LOOP = "i=1; while [ $i -le 100000 ]; do if [ $i -ne 0 ]; then a=$i; fi; i=$((i + 1)); done"
 
 
 def peak_memory(command):
@@ -20,7 +21,9 @@ def measure(folder):
     def loop(turns):
         return command(f"for %i run (1 {turns})\nif %i ne 0 then\nset -v a %i\nendif\nendfor")
 
-    yield Row("script: 100,000 turns, against bash", seconds(loop(100_000)) / seconds(["bash", "-c", BASH_LOOP]), at_most=1)
+    ours = seconds(loop(100_000))
+    yield Row("script: 100,000 turns, against bash", ours / seconds(["bash", "-c", BASH_LOOP]), at_most=1)
+    yield Row("script: 100,000 turns, against dash", ours / seconds(["dash", "-c", DASH_LOOP]), at_most=1.2)
     yield Row("script: memory for ten times the turns", peak_memory(loop(500_000)) / peak_memory(loop(50_000)), at_most=1.05)
 
     (folder / "big").write_bytes(os.urandom(1 << 20) * 256)

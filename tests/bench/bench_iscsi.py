@@ -26,4 +26,4 @@ def measure(folder):
         ours = MEBIBYTES * 16 / seconds([*server.prefix, *board], runs=3)
         report = client.run("iscsi-perf", "-m", 1, "-b", 128, "-t", 3, f"iscsi://{NEAR}/{TARGET}/1")
         theirs = int(re.findall(r"iops average (\d+)", report)[-1])
-        yield Row("iSCSI reads of 64 KiB, one at a time: rate against iscsi-perf", ours / theirs, at_least=0.5)
+        yield Row("iSCSI reads of 64 KiB, one at a time: rate against iscsi-perf", ours / theirs, at_least=0.9)

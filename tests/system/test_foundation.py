@@ -40,3 +40,12 @@ def test_processor_routines_run_on_aarch64(qemu, virtualization):
     readings = checked_readings(qemu)
     assert readings["routine"] == 192
     assert readings["ticks"] >= readings["frequency"] * 0.009  # Around a stall of 10 ms.
+
+
+@pytest.mark.both_boards
+def test_the_uart_stays_untouched_where_the_memory_map_has_memory(board):
+    # The page answers as the UART would, so only the memory map can tell the image to keep off: a store is misuse.
+    assert "through the UART" in board.app("Foundation").uart
+    run = board.app("Foundation", options=["--uart-as-ram"])
+    assert "memory faults=0" in run.text
+    assert run.uart == ""

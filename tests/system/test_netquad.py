@@ -10,7 +10,7 @@ from scapy.layers.l2 import ARP, Ether
 from support import Key
 from support.ip4 import SETTINGS, static_settings
 from support.network import BOARD, BOARD_MAC, HOST, HOST_MAC, MASK, TAP
-from support.pages import choose, open_front_page
+from support.pages import beside, choose, open_front_page, pop_up_box
 
 ECHOED = 253  # The protocol of the image Ip4Echo.
 GROUP, GROUP_MAC = "239.1.1.1", "01:00:5e:01:01:01"
@@ -101,6 +101,23 @@ def test_the_setup_page_sets_an_address_that_answers(board, network):
     choose(screen, "IPv4 Network Configuration")
     print(screen.text)
     assert BOARD in screen and MASK in screen
+
+
+def test_an_address_refused_on_saving_is_told_over_the_page_and_not_over_the_question(board, network):
+    screen = open_front_page(board, size=(100, 31))
+    choose(screen, "Device Manager", "Network Device List", "MAC:", "IPv4 Network Configuration", "Configured",
+           "Local IP Address")
+    screen.press("1.2.3.999", Key.ENTER)
+    assert "Invalid IP address!" in screen
+    screen.press(" ")
+    page, stored = screen.lines, board.variables.get(SETTINGS)
+    screen.press(Key.F10)
+    assert "Save configuration changes?" in screen
+    screen.press("y")
+    box = pop_up_box(screen, "Invalid IP address!")
+    assert beside(screen.lines, box) == beside(page, box)
+    screen.press(" ")
+    assert "Failed to Save" in screen and board.variables.get(SETTINGS) == stored
 
 
 def test_fragments_out_of_order_and_overlapping(shell, wire):

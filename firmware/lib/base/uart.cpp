@@ -1,8 +1,11 @@
 #include "lib/base/uart.h"
 
+#include <array>
 #include <iterator>
+#include <optional>
 
 #include "lib/base/io.h"
+#include "uefi/memory.h"
 
 namespace {
 
@@ -14,8 +17,20 @@ enum Register : UINTN {
   kFractionalDivisor = 0x028,
   kLineControl = 0x02C,
   kControl = 0x030,
+  kIdentification0 = 0xFE0,
   kIdentification2 = 0xFE8,
 };
+
+// The eight identification registers from kIdentification0 on, each in its low byte. The revision, in the top half
+// of the third, varies.
+constexpr std::array<UINT8, 8> kIdentification = {0x11, 0x10, 0x04, 0x00, 0x0D, 0xF0, 0x05, 0xB1};
+constexpr std::array<UINT8, 8> kIdentificationMask = {0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+constexpr UINTN kWindowSize = 0x1000;
+
+// How many times a flag is read before the UART counts as gone. A byte leaves in well under a millisecond at any
+// usual rate, which is thousands of reads on any bus; a million is far more than that.
+constexpr UINT32 kPatience = 1'000'000;
 
 constexpr UINT32 kFlagTransmitFull = 0x20;
 constexpr UINT32 kFlagTransmitEmpty = 0x80;
@@ -63,9 +78,16 @@ Result<bool> IsRunningWith(UINTN base, UINT32 line_control) {
   return TRY(MmioLoad32(base + kFractionalDivisor)) == 0;
 }
 
-Result<void> Restart(UINTN base, UINT32 line_control) {
-  while ((TRY(MmioLoad32(base + kFlags)) & kFlagTransmitEmpty) == 0) {
+// Waits until the flags register has `flag` set (or clear, with `set` false), as long as a working UART may take.
+Result<void> AwaitFlag(UINTN base, UINT32 flag, bool set) {
+  for (UINT32 polls = 0; polls < kPatience; ++polls) {
+    if (((TRY(MmioLoad32(base + kFlags)) & flag) != 0) == set) return {};
   }
+  return Error(EFI_TIMEOUT);
+}
+
+Result<void> Restart(UINTN base, UINT32 line_control) {
+  TRY(AwaitFlag(base, kFlagTransmitEmpty, true));
   TRY(MmioStore32(base + kControl, 0));
   TRY(MmioStore32(base + kIntegerDivisor, kDivisor));
   TRY(MmioStore32(base + kFractionalDivisor, 0));
@@ -75,12 +97,48 @@ Result<void> Restart(UINTN base, UINT32 line_control) {
 }
 
 Result<void> Transmit(UINTN base, CHAR8 byte) {
-  while ((TRY(MmioLoad32(base + kFlags)) & kFlagTransmitFull) != 0) {
-  }
+  TRY(AwaitFlag(base, kFlagTransmitFull, false));
   return MmioStore8(base + kData, static_cast<UINT8>(byte));
 }
 
+// The type of the range of `map` that holds `address`, if any.
+std::optional<UINT32> TypeAt(ByteSpan map, UINTN stride, UINTN address) {
+  for (size_t at = 0; stride >= sizeof(EFI_MEMORY_DESCRIPTOR) && at + stride <= map.size(); at += stride) {
+    const auto range = ReadAt<EFI_MEMORY_DESCRIPTOR>(map, at);
+    if (!range) break;
+    if (address >= range->PhysicalStart && address - range->PhysicalStart < EFI_PAGES_TO_SIZE(range->NumberOfPages)) {
+      return range->Type;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+UartPlace FindUartPlace(ByteSpan map, UINTN stride, UINTN base) {
+  // The window starts at `base` and may straddle two pages; ranges are whole pages.
+  const UINTN first_page = base & ~EFI_PAGE_MASK;
+  const UINTN last_page = (base + kWindowSize - 1) & ~EFI_PAGE_MASK;
+  bool described = false;
+  bool undescribed = false;
+  for (UINTN page = first_page;; page += EFI_PAGE_SIZE) {
+    const std::optional<UINT32> type = TypeAt(map, stride, page);
+    if (type && *type != EfiMemoryMappedIO) return UartPlace::kNoDevice;
+    (type ? described : undescribed) = true;
+    if (page == last_page) break;
+  }
+  // Half device and half nothing is no device that the map can vouch for.
+  if (described && undescribed) return UartPlace::kNoDevice;
+  return described ? UartPlace::kDevice : UartPlace::kUndescribed;
+}
+
+bool UartIdentifies(UINTN base) {
+  for (size_t i = 0; i < kIdentification.size(); ++i) {
+    const Result<UINT32> value = MmioLoad32(base + kIdentification0 + i * sizeof(UINT32));
+    if (!value || (*value & 0xFF & kIdentificationMask[i]) != kIdentification[i]) return false;
+  }
+  return true;
+}
 
 Result<UartSettings> UartPortSetUp(UINTN base, UartSettings wanted) {
   const UINT32 depth = TRY(FifoDepth(base, wanted.receive_fifo_depth));

@@ -1,6 +1,7 @@
-// The memory-mapped UART that carries the debug output: set-up and polled transmission.
+// The memory-mapped UART that carries the debug output: where it may be, set-up and polled transmission.
 #pragma once
 
+#include "lib/base/bytes.h"
 #include "lib/base/result.h"
 #include "lib/base/string.h"
 
@@ -14,9 +15,24 @@ struct UartSettings {
   bool operator==(const UartSettings&) const = default;
 };
 
+// What the firmware's memory map says of the page that holds the UART's registers.
+enum class UartPlace {
+  kDevice,       // Memory-mapped IO throughout.
+  kUndescribed,  // Nothing: it may be a device that the map leaves out, or nothing at all.
+  kNoDevice,     // RAM, or anything else that no store of ours may touch.
+};
+
+// `map` is what GetMemoryMap gave, its descriptors `stride` bytes apart.
+UartPlace FindUartPlace(ByteSpan map, UINTN stride, UINTN base);
+
+// Whether the identification registers answer as this UART's do. Only reads.
+bool UartIdentifies(UINTN base);
+
 // Programs the UART, unless it already runs with these settings, and returns the settings in force. The baud-rate
-// divisor is fixed. Settings that the hardware lacks give EFI_INVALID_PARAMETER, and no register is written.
+// divisor is fixed. Settings that the hardware lacks give EFI_INVALID_PARAMETER, and no register is written; a
+// transmitter that never drains gives EFI_TIMEOUT, and no register is written either.
 Result<UartSettings> UartPortSetUp(UINTN base, UartSettings wanted);
 
-// Waits for room as long as it takes. Returns the number of bytes.
+// Returns the number of bytes sent: fewer than given once the transmitter has stayed full for as long as a working
+// one never does.
 size_t UartPortWrite(UINTN base, AsciiView bytes);

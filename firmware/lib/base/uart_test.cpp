@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <iterator>
+#include <vector>
+
+#include "uefi/memory.h"
 
 namespace {
 
@@ -12,6 +16,7 @@ class Uart : public testing::Test {
   Uart() { Register(0x018) = 0x80; }
 
   UINT32& Register(size_t offset) { return registers_.at(offset / sizeof(UINT32)); }
+  std::array<UINT32, 1024>& registers() { return registers_; }
   Result<UartSettings> Program(UartSettings wanted) {
     return UartPortSetUp(reinterpret_cast<UINTN>(registers_.data()), wanted);
   }
@@ -47,6 +52,60 @@ TEST_F(Uart, WritesNothingWhenRefusingOrAlreadyRunning) {
     EXPECT_FALSE(Program(bad));
   }
   EXPECT_EQ(Register(0x004), 1);
+}
+
+TEST_F(Uart, GivesUpOnATransmitterThatNeverDrains) {
+  Register(0x018) = 0x20;
+  Register(0x030) = 0;
+  EXPECT_EQ(Program({}).Status(), EFI_TIMEOUT);
+  EXPECT_EQ(Register(0x02C), 0);
+  EXPECT_EQ(UartPortWrite(reinterpret_cast<UINTN>(&Register(0)), "lost"), 0);
+  EXPECT_EQ(Register(0), 0);
+  Register(0x018) = 0x80;
+  EXPECT_EQ(UartPortWrite(reinterpret_cast<UINTN>(&Register(0)), "sent"), 4);
+  EXPECT_EQ(Register(0), 't');
+}
+
+TEST_F(Uart, KnowsItsIdentification) {
+  const UINTN base = reinterpret_cast<UINTN>(&Register(0));
+  EXPECT_FALSE(UartIdentifies(base));
+  const UINT32 ours[] = {0x11, 0x10, 0x34, 0x00, 0x0D, 0xF0, 0x05, 0xB1};
+  for (size_t i = 0; i < std::size(ours); ++i) Register(0xFE0 + 4 * i) = ours[i];
+  EXPECT_TRUE(UartIdentifies(base));
+  Register(0xFE8) = 0x24;  // Another revision.
+  EXPECT_TRUE(UartIdentifies(base));
+  Register(0xFE8) = 0x35;
+  EXPECT_FALSE(UartIdentifies(base));
+  for (auto& word : registers()) word = 0xFFFFFFFF;  // What reads of nothing give on many buses.
+  EXPECT_FALSE(UartIdentifies(base));
+}
+
+TEST(UartPlace, TakesTheTypeOfEveryRangeThatTouchesTheWindow) {
+  constexpr UINTN kBase = 0x9000000;
+  const struct {
+    std::vector<EFI_MEMORY_DESCRIPTOR> map;
+    UartPlace place;
+  } cases[] = {
+      {{}, UartPlace::kUndescribed},
+      {{{EfiConventionalMemory, 0, 0, 0x9000, 0}, {EfiConventionalMemory, 0x9001000, 0, 1, 0}},
+       UartPlace::kUndescribed},
+      {{{EfiConventionalMemory, 0, 0, 0x8000, 0}, {EfiMemoryMappedIO, kBase, 0, 1, 0}}, UartPlace::kDevice},
+      {{{EfiMemoryMappedIO, 0x8000000, 0, 0x2000, 0}}, UartPlace::kDevice},
+      {{{EfiBootServicesCode, 0x8000000, 0, 0x1001, 0}}, UartPlace::kNoDevice},
+      {{{EfiReservedMemoryType, kBase, 0, 1, 0}}, UartPlace::kNoDevice},
+      {{{EfiConventionalMemory, 0, 0, 0x10000, 0}}, UartPlace::kNoDevice},
+  };
+  for (const auto& [map, place] : cases) {
+    EXPECT_EQ(FindUartPlace(BytesOf(map), sizeof(EFI_MEMORY_DESCRIPTOR), kBase), place);
+  }
+  // The firmware's stride may be longer than the descriptor.
+  struct Wide {
+    EFI_MEMORY_DESCRIPTOR descriptor;
+    UINT64 more;
+  };
+  const Wide wide[] = {{{EfiMemoryMappedIO, 0, 0, 1, 0}, ~0ULL}, {{EfiLoaderData, kBase, 0, 1, 0}, 0}};
+  EXPECT_EQ(FindUartPlace(BytesOf(wide), sizeof(Wide), kBase), UartPlace::kNoDevice);
+  EXPECT_EQ(FindUartPlace(BytesOf(wide), sizeof(Wide), 0), UartPlace::kDevice);
 }
 
 }  // namespace

@@ -28,3 +28,20 @@ def choose(screen, *texts):
     for text in texts:
         go_to(screen, text)
         screen.press(Key.ENTER)
+
+
+def pop_up_box(screen, text):
+    """The columns and rows, first to last, of the framed box that holds the text."""
+    column, row = screen.find(text)
+    lines = screen.lines
+    left = column - 1
+    top = next(above for above in range(row, -1, -1) if lines[above][left:left + 1] == "┌")
+    bottom = next(below for below in range(row, len(lines)) if lines[below][left:left + 1] == "└")
+    return left, top, lines[top].index("┐", left), bottom
+
+
+def beside(lines, box):
+    """The lines with the box cut out of them."""
+    left, top, right, bottom = box
+    return [line if not top <= row <= bottom else (line[:left].ljust(left) + line[right + 1:]).rstrip()
+            for row, line in enumerate(lines)]

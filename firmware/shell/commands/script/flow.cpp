@@ -40,8 +40,11 @@ std::optional<size_t> FindElseOrEndIf(const SHELL_SCRIPT_RECORD& script) {
 }
 
 std::optional<size_t> FindLabel(const SHELL_SCRIPT_RECORD& script, TextView label) {
+  String text;
   const auto is_label = [&](size_t index) {
-    return script.Lines[index].Tag == ScriptTag::kLabel && EqualsNoCase(script.Lines[index].Word, label);
+    if (script.Lines[index].Tag != ScriptTag::kLabel) return false;
+    const Result<TextView> line = script.LineText(index, text);
+    return line && EqualsNoCase(ScriptWordOf(*line), label);
   };
   std::optional<size_t> found = Search(script, Direction::kForward, ScriptTag::kEndFor, ScriptTag::kFor, is_label);
   if (found) return found;

@@ -53,12 +53,18 @@ Result<void> RunScriptLine(TextView text) {
   return ShellRunLine(line);
 }
 
+// `line` holds the line as read, and `text` the line that runs.
+Result<void> ArgumentsSubstituted(const SHELL_SCRIPT_RECORD& script, size_t index, String& line, String& text) {
+  return SubstituteScriptArguments(text, TRY(script.LineText(index, line)), script.Argv);
+}
+
 // Gives the code of an "exit /b".
 UINT64 Walk(SHELL_SCRIPT_RECORD& script) {
+  String line;
   String text;
   while (!script.IsAtEnd()) {
     const size_t index = script.CurrentLine;
-    Result<void> ran = Reported(SubstituteScriptArguments(text, script.Lines[index].Text, script.Argv));
+    Result<void> ran = Reported(ArgumentsSubstituted(script, index, line, text));
     if (ran) ran = RunScriptLine(text);
 
     if (const std::optional<UINT64> exit_code = ShellCommandTakeScriptExit()) {

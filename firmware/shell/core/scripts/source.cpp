@@ -6,40 +6,28 @@
 #include "shell/core/streams/shell_files.h"
 
 namespace shell {
-namespace {
 
-Result<String> Decode(ByteSpan bytes) {
-  const bool is_ucs2 = ReadAt<CHAR16>(bytes).ValueOr(0) == kByteOrderMark;
-  if (!is_ucs2) return ToUcs2({reinterpret_cast<const CHAR8*>(bytes.data()), bytes.size()});
-
-  String text;
-  TRY(text.Resize(bytes.size() / sizeof(CHAR16) - 1));
-  ByteReader reader(bytes.subspan(sizeof(kByteOrderMark)));
-  for (CHAR16& character : text) character = TRY(reader.Read<CHAR16>());
-  return text;
-}
-
-TextView FirstWord(TextView text) {
-  text = TrimLeft(text);
-  if (text.starts_with(u'@')) text = TrimLeft(Mid(text, 1));
-  return TrimRight(SplitOnce(text, u' ').before);
-}
-
-}  // namespace
-
-Result<void> LoadScriptLines(SHELL_SCRIPT_RECORD& script, ByteSpan bytes) {
-  script.Source = TRY(Decode(bytes));
-  UINTN number = 0;
-  for (TextView text : Split(script.Source, u'\n')) {
+Result<void> LoadScriptLines(SHELL_SCRIPT_RECORD& script, Bytes bytes) {
+  script.Source = ScriptSource(std::move(bytes));
+  const ScriptSource& source = script.Source;
+  const size_t count = source.CountLines();
+  if (count > UINT32_MAX) return Error(EFI_BAD_BUFFER_SIZE);
+  TRY(script.Lines.Reserve(count));
+  String scratch;
+  UINT32 number = 0;
+  for (size_t start = 0, end = 0; end < source.size(); start = end + 1) {
+    end = source.LineEnd(start);
     ++number;
+    TextView text = TRY(source.Text(start, end - start, scratch));
     while (text.ends_with(u'\r')) text.remove_suffix(1);
     text = CutComment(SplitOnce(text, u'\0').before);
     if (text.empty()) continue;
-    const TextView word = FirstWord(text);
-    ScriptTag tag = ScriptTagOf(word);
+    if (text.size() > UINT32_MAX) return Error(EFI_BAD_BUFFER_SIZE);
+    ScriptTag tag = ScriptTagOf(ScriptWordOf(text));
     // The runner runs what stands behind an "@", so a label there is no line that a goto can land on.
     if (tag == ScriptTag::kLabel && !TrimLeft(text).starts_with(u':')) tag = ScriptTag::kNone;
-    TRY(script.Lines.Append({.Text = text, .Word = word, .LineNumber = number, .Tag = tag}));
+    TRY(script.Lines.Append(
+        {.Start = start, .Length = static_cast<UINT32>(text.size()), .LineNumber = number, .Tag = tag}));
   }
   return {};
 }

@@ -6,9 +6,9 @@
 
 namespace shell {
 
-// Fills the record's Source and Lines. The bytes are UCS-2 behind a byte-order mark, else ASCII. Lines that are empty
-// or only a comment are left out.
-Result<void> LoadScriptLines(SHELL_SCRIPT_RECORD& script, ByteSpan bytes);
+// Fills the record's Source, which takes the bytes, and Lines. The bytes are UCS-2 behind a byte-order mark, else
+// ASCII. Lines that are empty or only a comment are left out.
+Result<void> LoadScriptLines(SHELL_SCRIPT_RECORD& script, Bytes bytes);
 
 // Sets `text` to a line with "^:" as ":" and "%0" to "%9" as the script's words, also behind a caret. A missing word
 // gives a pair of quotes, except that "%0" stays.

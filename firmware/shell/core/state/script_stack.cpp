@@ -1,6 +1,7 @@
 #include "shell/core/state/script_stack.h"
 
 #include "lib/base/text.h"
+#include "lib/shell/line_reader.h"
 
 namespace shell {
 namespace {
@@ -30,6 +31,41 @@ ScriptTag ScriptTagOf(TextView word) {
     if (EqualsNoCase(word, flow.word)) return flow.tag;
   }
   return ScriptTag::kNone;
+}
+
+TextView ScriptWordOf(TextView text) {
+  text = TrimLeft(text);
+  if (text.starts_with(u'@')) text = TrimLeft(Mid(text, 1));
+  return TrimRight(SplitOnce(text, u' ').before);
+}
+
+ScriptSource::ScriptSource(Bytes bytes) : bytes_(std::move(bytes)) {
+  is_ucs2_ = ReadAt<CHAR16>(bytes_).ValueOr(0) == kByteOrderMark;
+}
+
+size_t ScriptSource::LineEnd(size_t start) const {
+  const size_t end = size();
+  if (!is_ucs2_) {
+    const void* feed = start < end ? __builtin_memchr(bytes_.data() + start, '\n', end - start) : nullptr;
+    return feed != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(feed) - bytes_.data()) : end;
+  }
+  const ByteSpan characters = ByteSpan(bytes_).subspan(sizeof(CHAR16));
+  while (start < end && ReadAt<CHAR16>(characters, start * sizeof(CHAR16)).ValueOr(0) != u'\n') ++start;
+  return start;
+}
+
+size_t ScriptSource::CountLines() const {
+  size_t count = 1;
+  for (size_t end = LineEnd(0); end < size(); end = LineEnd(end + 1)) ++count;
+  return count;
+}
+
+Result<TextView> ScriptSource::Text(size_t start, size_t count, String& scratch) const {
+  TRY(scratch.Resize(count));
+  const size_t width = is_ucs2_ ? sizeof(CHAR16) : 1;
+  ByteReader reader(ByteSpan(bytes_).subspan((is_ucs2_ ? sizeof(CHAR16) : 0) + start * width, count * width));
+  for (CHAR16& character : scratch) character = is_ucs2_ ? TRY(reader.Read<CHAR16>()) : TRY(reader.Read<UINT8>());
+  return TextView(scratch);
 }
 
 SHELL_SCRIPT_RECORD* ShellCommandCurrentScript() { return gShellScriptStack; }

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "lib/base/bytes.h"
 #include "lib/base/string.h"
 #include "lib/base/vector.h"
 
@@ -13,11 +14,33 @@ enum class ScriptTag : UINT8 { kNone, kLabel, kIf, kElse, kEndIf, kFor, kEndFor,
 
 // Without regard to case. Any word that begins with a colon is a label.
 ScriptTag ScriptTagOf(TextView word);
+// The word of a line that decides its tag: the first, behind blanks, tabs and an "@".
+TextView ScriptWordOf(TextView text);
+
+// A script file kept as it was read, since a script may be large: UCS-2 behind a byte-order mark, else ASCII, which
+// is widened a line at a time.
+class ScriptSource {
+ public:
+  ScriptSource() = default;
+  explicit ScriptSource(Bytes bytes);
+
+  // In characters.
+  size_t size() const { return is_ucs2_ ? (bytes_.size() - sizeof(CHAR16)) / sizeof(CHAR16) : bytes_.size(); }
+  // Where the line that begins at `start` ends: at a line feed, or at the end.
+  size_t LineEnd(size_t start) const;
+  size_t CountLines() const;
+  // The characters from `start` on, copied into `scratch`.
+  Result<TextView> Text(size_t start, size_t count, String& scratch) const;
+
+ private:
+  Bytes bytes_;
+  bool is_ucs2_ = false;
+};
 
 struct SHELL_SCRIPT_LINE {
-  TextView Text;  // without its comment; lies in the record's Source
-  TextView Word;  // the first word, behind blanks, tabs and an "@"
-  UINTN LineNumber = 0;
+  size_t Start = 0;   // where its text begins in the record's Source
+  UINT32 Length = 0;  // of its text without the comment
+  UINT32 LineNumber = 0;
   ScriptTag Tag = ScriptTag::kNone;
   bool FallThrough = false;  // set when the runner steps onto the line from the one above
 };
@@ -53,8 +76,13 @@ struct SHELL_SCRIPT_RECORD {
     return Loops.FindIf([this](const SHELL_FOR_LOOP_INFO& loop) { return loop.Line == CurrentLine; });
   }
 
+  // A line's text without its comment, copied into `scratch`.
+  Result<TextView> LineText(size_t index, String& scratch) const {
+    return Source.Text(Lines[index].Start, Lines[index].Length, scratch);
+  }
+
   Vector<String> Argv;  // %0 and on, with their quotes
-  String Source;
+  ScriptSource Source;
   Vector<SHELL_SCRIPT_LINE> Lines;
   // An index into Lines. When a command changes it, that line runs next; Lines.size() ends the script.
   size_t CurrentLine = 0;

@@ -14,11 +14,85 @@ using VariableList = Vector<Variable>;
 constexpr TextView kReadOnlyNames[] = {u"cwd",         u"Lasterror",       u"profiles", u"uefishellsupport",
                                        u"uefiversion", u"uefishellversion"};
 
-constinit VariableList gShellEnvCache;
+// Finds a variable of a list by name without walking the list, since a shell may hold thousands. It keeps places in
+// the list: whoever changes the list but by appending builds it anew. An index that pool cannot hold stays empty, and
+// a search then walks the list.
+class NameIndex {
+ public:
+  void Build(std::span<const Variable> list) {
+    slots_ = {};
+    if (list.empty()) return;
+    size_t count = 16;
+    while (count < 2 * list.size()) count *= 2;
+    Result<Vector<UINT32>> slots = Vector<UINT32>::WithSize(count);
+    if (!slots) return;
+    slots_ = std::move(*slots);
+    for (size_t i = 0; i < list.size(); ++i) Insert(list, i);
+  }
+  // After list.back() was appended.
+  void Added(std::span<const Variable> list) {
+    if (2 * list.size() > slots_.size()) return Build(list);
+    Insert(list, list.size() - 1);
+  }
+  // The variable's place, or list.size().
+  size_t Find(std::span<const Variable> list, TextView name) const {
+    if (slots_.empty()) {
+      size_t i = 0;
+      while (i < list.size() && list[i].Key != name) ++i;
+      return i;
+    }
+    for (size_t slot = Hash(name) & Mask();; slot = (slot + 1) & Mask()) {
+      if (slots_[slot] == 0) return list.size();
+      if (list[slots_[slot] - 1].Key == name) return slots_[slot] - 1;
+    }
+  }
 
-Variable* Find(VariableList& list, TextView name) {
-  return list.FindIf([name](const Variable& variable) { return variable.Key == name; });
-}
+ private:
+  static UINT32 Hash(TextView name) {
+    UINT32 hash = 2166136261u;
+    for (const CHAR16 unit : name) hash = (hash ^ unit) * 16777619u;
+    return hash;
+  }
+  size_t Mask() const { return slots_.size() - 1; }
+  void Insert(std::span<const Variable> list, size_t place) {
+    size_t slot = Hash(list[place].Key) & Mask();
+    while (slots_[slot] != 0) slot = (slot + 1) & Mask();
+    slots_[slot] = static_cast<UINT32>(place + 1);
+  }
+
+  Vector<UINT32> slots_;  // a place plus one, or 0 for none
+};
+
+// A list of variables with its index.
+struct IndexedList {
+  static IndexedList Of(VariableList list) {
+    IndexedList indexed{std::move(list), {}};
+    indexed.index.Build(indexed.list);
+    return indexed;
+  }
+  Variable* Find(TextView name) {
+    const size_t place = index.Find(list, name);
+    return place < list.size() ? &list[place] : nullptr;
+  }
+  Result<void> Append(Variable variable) {
+    TRY(list.Append(std::move(variable)));
+    index.Added(list);
+    return {};
+  }
+  void Erase(const Variable* variable) {
+    list.Erase(list.IndexOf(variable));
+    index.Build(list);
+  }
+  void EraseIf(auto&& matches) {
+    if (list.EraseIf(matches) != 0) index.Build(list);
+  }
+
+  VariableList list;
+  NameIndex index;
+};
+
+// In the order of definition, which decides how lines expand.
+constinit IndexedList gShellEnvCache;
 
 Result<Variable> MakeVariable(TextView name, TextView value, UINT32 attributes) {
   return Variable{TRY(String::Copy(name)), TRY(String::Copy(value)), attributes};
@@ -44,10 +118,10 @@ Result<VariableList> ShellEnvReadAll() {
 
 // Whatever can fail is done before the cache changes.
 Result<void> ShellEnvCachePut(TextView name, TextView value, UINT32 attributes) {
-  Variable* cached = Find(gShellEnvCache, name);
+  Variable* cached = gShellEnvCache.Find(name);
   if (cached == nullptr) {
     Variable added = TRY(MakeVariable(name, value, attributes));
-    TRY(gShellEnvCache.Reserve(gShellEnvCache.size() + 1));
+    TRY(gShellEnvCache.list.Reserve(gShellEnvCache.list.size() + 1));
     TRY(Write(added));
     return gShellEnvCache.Append(std::move(added));
   }
@@ -62,13 +136,13 @@ Result<void> ShellEnvCachePut(TextView name, TextView value, UINT32 attributes) 
 }
 
 Result<void> ShellEnvCacheRemove(TextView name) {
-  const Variable* cached = Find(gShellEnvCache, name);
+  const Variable* cached = gShellEnvCache.Find(name);
   Result<void> deleted;
   if (cached == nullptr || !cached->is_overlay) {
     deleted = DeleteVariable(TRY(String::Copy(name)).CStr(), SHELL_VARIABLE_VENDOR_GUID);
   }
   const bool is_gone = deleted || deleted.Status() == EFI_NOT_FOUND;
-  if (cached != nullptr && is_gone) gShellEnvCache.Erase(gShellEnvCache.IndexOf(cached));
+  if (cached != nullptr && is_gone) gShellEnvCache.Erase(cached);
   return deleted;
 }
 
@@ -80,14 +154,14 @@ Result<void> Overlay(Variable& variable, TextView value) {
 }
 
 Result<void> ShellEnvApplyArray(const CHAR16* const* environment) {
-  for (size_t i = gShellEnvCache.size(); i-- > 0;) {
-    if (gShellEnvCache[i].is_volatile()) TRY(ShellEnvCacheRemove(gShellEnvCache[i].Key));
+  for (size_t i = gShellEnvCache.list.size(); i-- > 0;) {
+    if (gShellEnvCache.list[i].is_volatile()) TRY(ShellEnvCacheRemove(gShellEnvCache.list[i].Key));
   }
   // Brings back the persistent variables behind earlier overlays.
   TRY(ShellEnvCacheBuild());
   for (; *environment != nullptr; ++environment) {
     const auto [name, value, found] = SplitOnce(ViewOf(*environment), u'=');
-    Variable* known = Find(gShellEnvCache, name);
+    Variable* known = gShellEnvCache.Find(name);
     const bool is_persistent = known != nullptr && !known->is_volatile();
     TRY(is_persistent ? Overlay(*known, value) : ShellEnvCachePut(name, value, kVolatileBootVariable));
   }
@@ -95,13 +169,14 @@ Result<void> ShellEnvApplyArray(const CHAR16* const* environment) {
 }
 
 // Makes the variables those of the list, and writes only what differs.
-void ShellEnvReplaceAll(VariableList wanted) {
-  VariableList stored = ShellEnvReadAll().ValueOr({});
-  for (const Variable& variable : stored) {
-    if (Find(wanted, variable.Key) == nullptr) Ignore(DeleteVariable(variable.Key.CStr(), SHELL_VARIABLE_VENDOR_GUID));
+void ShellEnvReplaceAll(VariableList wanted_list) {
+  IndexedList wanted = IndexedList::Of(std::move(wanted_list));
+  IndexedList stored = IndexedList::Of(ShellEnvReadAll().ValueOr({}));
+  for (const Variable& variable : stored.list) {
+    if (wanted.Find(variable.Key) == nullptr) Ignore(DeleteVariable(variable.Key.CStr(), SHELL_VARIABLE_VENDOR_GUID));
   }
-  for (const Variable& variable : wanted) {
-    const Variable* now = Find(stored, variable.Key);
+  for (const Variable& variable : wanted.list) {
+    const Variable* now = stored.Find(variable.Key);
     const bool is_same = now != nullptr && now->Val == variable.Val.View() && now->Attributes == variable.Attributes;
     if (!variable.is_overlay && !is_same) Ignore(Write(variable));
   }
@@ -113,12 +188,12 @@ void ShellEnvReplaceAll(VariableList wanted) {
 
 bool SHELL_ENV_CACHE_NODE::is_volatile() const { return (Attributes & EFI_VARIABLE_NON_VOLATILE) == 0; }
 
-std::span<const SHELL_ENV_CACHE_NODE> ShellEnvList() { return gShellEnvCache; }
+std::span<const SHELL_ENV_CACHE_NODE> ShellEnvList() { return gShellEnvCache.list; }
 
 const SHELL_ENV_CACHE_NODE* ShellEnvCacheGet(TextView name) {
-  if (const Variable* cached = Find(gShellEnvCache, name)) return cached;
+  if (const Variable* cached = gShellEnvCache.Find(name)) return cached;
   if (name.empty() || !ReadStored(name) || !ShellEnvCacheBuild()) return nullptr;
-  return Find(gShellEnvCache, name);
+  return gShellEnvCache.Find(name);
 }
 
 Result<void> ShellEnvStore(TextView name, TextView value, bool is_volatile) {
@@ -128,7 +203,7 @@ Result<void> ShellEnvStore(TextView name, TextView value, bool is_volatile) {
 
 // Asks the store: on this answer hangs whether a persistent value is overwritten.
 bool ShellEnvIsVolatile(TextView name) {
-  if (const Variable* cached = Find(gShellEnvCache, name); cached != nullptr && cached->is_overlay) return true;
+  if (const Variable* cached = gShellEnvCache.Find(name); cached != nullptr && cached->is_overlay) return true;
   const Result<TextVariable> stored = ReadStored(name);
   return stored ? (stored->attributes & EFI_VARIABLE_NON_VOLATILE) == 0 : stored.Status() == EFI_NOT_FOUND;
 }
@@ -149,11 +224,11 @@ Result<void> ShellSetLastError(UINT32 code) {
 
 // Known variables keep their places, because their order decides how lines expand.
 Result<void> ShellEnvCacheBuild() {
-  VariableList stored = TRY(ShellEnvReadAll());
-  TRY(gShellEnvCache.Reserve(gShellEnvCache.size() + stored.size()));
-  gShellEnvCache.EraseIf([&](const Variable& known) { return !known.is_overlay && !Find(stored, known.Key); });
-  for (Variable& variable : stored) {
-    Variable* known = Find(gShellEnvCache, variable.Key);
+  IndexedList stored = IndexedList::Of(TRY(ShellEnvReadAll()));
+  TRY(gShellEnvCache.list.Reserve(gShellEnvCache.list.size() + stored.list.size()));
+  gShellEnvCache.EraseIf([&](const Variable& known) { return !known.is_overlay && !stored.Find(known.Key); });
+  for (Variable& variable : stored.list) {
+    Variable* known = gShellEnvCache.Find(variable.Key);
     if (known == nullptr) {
       TRY(gShellEnvCache.Append(std::move(variable)));
     } else if (!known->is_overlay) {
@@ -168,7 +243,7 @@ void ShellEnvCacheFree() { gShellEnvCache = {}; }
 Result<void> ShellEnvInheritOverlays(const EFI_SHELL_PROTOCOL& parent) {
   const bool has_attributes = parent.MajorVersion > 2 || (parent.MajorVersion == 2 && parent.MinorVersion >= 1);
   if (!has_attributes) return {};
-  for (Variable& variable : gShellEnvCache) {
+  for (Variable& variable : gShellEnvCache.list) {
     if (variable.is_volatile()) continue;
     UINT32 attributes = variable.Attributes;
     const CHAR16* value = parent.GetEnvEx(variable.Key.CStr(), &attributes);
@@ -189,7 +264,7 @@ Result<void> ScopedEnvironment::Apply(const CHAR16* const* environment) {
   }
 
   TRY(ShellEnvCacheBuild());
-  for (const Variable& variable : gShellEnvCache) {
+  for (const Variable& variable : gShellEnvCache.list) {
     TRY(saved_.Append(TRY(MakeVariable(variable.Key, variable.Val, variable.Attributes))));
     saved_.back().is_overlay = variable.is_overlay;
   }

@@ -20,8 +20,8 @@ int CommonLength(const UINT8* one, const UINT8* other, int known, int limit) {
 }  // namespace
 
 Dictionary::Dictionary(ByteSpan source) : source_(source) {
-  for (int root = kWindow; root < kBranches; ++root) level_[root] = 1;
-  for (Node node = 1; node < kWindow - 1; ++node) next_[node] = node + 1;
+  for (int root = kWindow; root < kBranches; ++root) branches_[root].level = 1;
+  for (Node node = 1; node < kWindow - 1; ++node) links_[node].next = node + 1;
   Read(kWindow, kWindow + kLongestMatch);
   DictInsert();
 }
@@ -46,45 +46,43 @@ void Dictionary::Read(int at, int count) {
 }
 
 Dictionary::Node Dictionary::DictFindChild(Node parent, UINT8 byte) {
-  parent_[0] = parent;  // ends the search at the chain's end
-  Node child = next_[ChainOf(parent, byte)];
-  while (parent_[child] != parent) child = next_[child];
+  links_[0].parent = parent;  // ends the search at the chain's end
+  links_[0].edge = byte;
+  Node child = heads_[ChainOf(parent, byte) - kNodes];
+  while (links_[child].parent != parent || links_[child].edge != byte) child = links_[child].next;
   return child;
 }
 
 void Dictionary::DictAddChild(Node parent, UINT8 byte, Node child) {
   const Node head = ChainOf(parent, byte);
-  const Node first = std::exchange(next_[head], child);
-  next_[child] = first;
-  previous_[first] = child;
-  previous_[child] = head;
-  parent_[child] = parent;
-  ++child_count_[parent];
+  const Node first = std::exchange(heads_[head - kNodes], child);
+  links_[child] = {.next = first, .previous = head, .parent = parent, .edge = byte};
+  links_[first].previous = child;
+  ++branches_[parent].child_count;
 }
 
 void Dictionary::Unlink(Node node) {
-  const Node before = previous_[node];
-  const Node after = next_[node];
-  next_[before] = after;
-  previous_[after] = before;
+  const Node before = links_[node].previous;
+  const Node after = links_[node].next;
+  NextOf(before) = after;
+  links_[after].previous = before;
 }
 
 // Puts a node in another's place, in its chain and below its parent.
 void Dictionary::Replace(Node old, Node node) {
-  const Node before = previous_[node] = previous_[old];
-  const Node after = next_[node] = next_[old];
-  next_[before] = node;
-  previous_[after] = node;
-  parent_[node] = std::exchange(parent_[old], 0);
+  Links& links = links_[node] = links_[old];
+  links_[old].parent = 0;
+  NextOf(links.previous) = node;
+  links_[links.next].previous = node;
 }
 
 // Cuts the edge above a node where the current string departs from it.
 void Dictionary::DictSplit(Node old) {
-  const Node node = std::exchange(free_, next_[free_]);
+  const Node node = std::exchange(free_, links_[free_].next);
   Replace(old, node);
-  child_count_[node] = 0;
-  level_[node] = static_cast<UINT8>(match_length_);
-  position_[node] = current_;
+  branches_[node].child_count = 0;
+  branches_[node].level = static_cast<UINT8>(match_length_);
+  branches_[node].position = current_;
   DictAddChild(node, window_[match_position_ + match_length_], old);
   DictAddChild(node, window_[current_ + match_length_], current_);
 }
@@ -94,12 +92,13 @@ void Dictionary::DictSplit(Node old) {
 Dictionary::Node Dictionary::ResumeFromLastMatch() {
   --match_length_;
   auto node = static_cast<Node>((match_position_ + 1) | kWindow);
-  while (parent_[node] == 0) node = next_[node];
-  while (level_[parent_[node]] >= match_length_) node = parent_[node];
+  while (links_[node].parent == 0) node = links_[node].next;
+  while (branches_[links_[node].parent].level >= match_length_) node = links_[node].parent;
 
-  Node above = parent_[node];
-  for (; (position_[above] & kNotCarried) != 0; above = parent_[above]) position_[above] = current_;
-  if (above < kWindow) position_[above] = current_ | kNotCarried;
+  Node above = links_[node].parent;
+  for (; (branches_[above].position & kNotCarried) != 0; above = links_[above].parent)
+    branches_[above].position = current_;
+  if (above < kWindow) branches_[above].position = current_ | kNotCarried;
   return node;
 }
 
@@ -125,8 +124,8 @@ void Dictionary::DictInsert() {
   }
   for (; node != 0; node = descend_from(node)) {
     const bool is_leaf = node >= kWindow;
-    const int limit = is_leaf ? kLongestMatch : level_[node];
-    match_position_ = InWindow(is_leaf ? node : position_[node]);
+    const int limit = is_leaf ? kLongestMatch : branches_[node].level;
+    match_position_ = InWindow(is_leaf ? node : branches_[node].position);
     const UINT8* earlier = window_ + match_position_;
     const int length = match_length_ = CommonLength(text, earlier, match_length_, limit);
 
@@ -134,21 +133,21 @@ void Dictionary::DictInsert() {
     if (length >= kLongestMatch) {
       // The new leaf stands for both strings, and the old one points to it.
       Replace(node, current_);
-      next_[node] = current_;
+      links_[node].next = current_;
       return;
     }
-    position_[node] = current_;
+    branches_[node].position = current_;
   }
 }
 
 // Hands a node's position to those above it before the node goes, and returns that position.
 int Dictionary::CarryPositionUp(Node node) {
-  const int own = InWindow(position_[node]);
+  const int own = InWindow(branches_[node].position);
   int latest = own;
-  for (Node above = parent_[node]; above < kWindow; above = parent_[above]) {
-    const bool was_carried = (position_[above] & kNotCarried) == 0;
-    if (InWindow(position_[above]) > latest) latest = InWindow(position_[above]);
-    position_[above] = static_cast<UINT16>(latest | kWindow | (was_carried ? kNotCarried : 0));
+  for (Node above = links_[node].parent; above < kWindow; above = links_[above].parent) {
+    const bool was_carried = (branches_[above].position & kNotCarried) == 0;
+    if (InWindow(branches_[above].position) > latest) latest = InWindow(branches_[above].position);
+    branches_[above].position = static_cast<UINT16>(latest | kWindow | (was_carried ? kNotCarried : 0));
     if (was_carried) break;
   }
   return own;
@@ -156,16 +155,16 @@ int Dictionary::CarryPositionUp(Node node) {
 
 // Drops the string that is leaving the window, whose leaf has the number that the current one needs.
 void Dictionary::DictRemove() {
-  const Node parent = std::exchange(parent_[current_], 0);
+  const Node parent = std::exchange(links_[current_].parent, 0);
   if (parent == 0) return;
   Unlink(current_);
-  if (parent >= kWindow || --child_count_[parent] > 1) return;
+  if (parent >= kWindow || --branches_[parent].child_count > 1) return;
 
   // A node with one child is dissolved.
-  const Node child = DictFindChild(parent, window_[CarryPositionUp(parent) + level_[parent]]);
+  const Node child = DictFindChild(parent, window_[CarryPositionUp(parent) + branches_[parent].level]);
   Unlink(child);
   Replace(parent, child);
-  next_[parent] = std::exchange(free_, parent);
+  links_[parent].next = std::exchange(free_, parent);
 }
 
 }  // namespace shell::debug1

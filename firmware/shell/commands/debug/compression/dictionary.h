@@ -31,13 +31,31 @@ class Dictionary {
   static constexpr int kWindow = 1 << kPositionBits;
   static constexpr int kBranches = kWindow + 256;
   static constexpr int kNodes = 2 * kWindow;
-  static constexpr int kChainShift = 4;
-  static constexpr int kLinks = kNodes + kBranches + (UINT8_MAX << kChainShift);
+  static constexpr int kHeadBits = 15;
   // Marks a position that has not been carried up to the node's parent yet.
   static constexpr UINT16 kNotCarried = 0x8000;
 
-  // Children are found through hashed chains, whose heads lie behind the nodes' own links.
-  static Node ChainOf(Node parent, UINT8 byte) { return static_cast<Node>(kNodes + parent + (byte << kChainShift)); }
+  // An inner node or a root.
+  struct Branch {
+    UINT16 position;  // a recent place where its string begins
+    UINT8 level;      // the length of its string
+    UINT8 child_count;
+  };
+  // What a search for a child reads of a node lies together.
+  struct Links {
+    Node next;  // in its chain of children, or in the free list
+    Node previous;
+    Node parent;
+    UINT8 edge;  // the byte that leads to the node from its parent
+  };
+
+  // Children are found through hashed chains, whose heads are numbered after the nodes. A chain holds the children of
+  // several parents and bytes, so each node keeps the byte of the edge above it.
+  static Node ChainOf(Node parent, UINT8 byte) {
+    const UINT32 key = static_cast<UINT32>(parent) << 8 | byte;
+    return static_cast<Node>(kNodes + ((key * 0x9E3779B1u) >> (32 - kHeadBits)));
+  }
+  Node& NextOf(Node link) { return link < kNodes ? links_[link].next : heads_[link - kNodes]; }
   // A stored position at or above the current one dates from before the window last moved.
   int InWindow(int stored) const {
     const int position = stored & ~kNotCarried;
@@ -63,12 +81,9 @@ class Dictionary {
   Node free_ = 1;
 
   UINT8 window_[2 * kWindow + kLongestMatch + sizeof(UINT64)] = {};  // with room to compare by words
-  UINT8 level_[kBranches] = {};                                      // the length of the string that a node stands for
-  UINT8 child_count_[kBranches] = {};
-  UINT16 position_[kBranches] = {};  // a recent place where that string begins
-  Node parent_[kNodes] = {};
-  Node previous_[kNodes] = {};
-  Node next_[kLinks] = {};
+  Branch branches_[kBranches] = {};
+  Links links_[kNodes] = {};
+  Node heads_[1 << kHeadBits] = {};
 };
 
 }  // namespace shell::debug1
