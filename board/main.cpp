@@ -14,6 +14,7 @@
 #include "board/core/images.h"
 #include "board/core/machine.h"
 #include "board/core/path_protocols.h"
+#include "board/core/random.h"
 #include "board/core/report.h"
 #include "board/core/system_control.h"
 #include "board/core/uart.h"
@@ -86,6 +87,7 @@ void AddDevices(const Options& options) {
   AddDevice<Cpu>();
   AddDevice<Acpi>();
   AddNetwork(options);
+  AddDevice<RandomNumbers>();
 }
 
 EFI_GUID AddHostImage(FirmwareVolume& volume, const std::string& path, EFI_FV_FILETYPE type) {

@@ -5,8 +5,8 @@
 
 #include "board/core/device.h"
 #include "board/core/image_source.h"
-#include "board/core/served.h"
 #include "board/core/volume_manifest.h"
+#include "lib/base/served.h"
 
 namespace board {
 

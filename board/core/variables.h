@@ -5,8 +5,8 @@
 #include <unordered_set>
 
 #include "board/core/device.h"
-#include "board/core/served.h"
 #include "board/core/variable_store.h"
+#include "lib/base/served.h"
 #include "uefi/variable_lock.h"
 
 namespace board {

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "board/core/device.h"
-#include "board/core/served.h"
+#include "lib/base/served.h"
 #include "lib/services/event.h"
 #include "uefi/dpc_queue.h"
 

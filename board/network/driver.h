@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "board/core/account.h"
-#include "board/core/served.h"
+#include "lib/base/served.h"
 #include "lib/net/service.h"
 #include "lib/services/event.h"
 #include "uefi/driver_model.h"

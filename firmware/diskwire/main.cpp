@@ -5,6 +5,7 @@
 #include "diskwire/nic.h"
 #include "diskwire/page/setup_page.h"
 #include "diskwire/settings/initiator_name.h"
+#include "lib/base/debug.h"
 #include "lib/hii/protocols.h"
 #include "lib/services/driver_model.h"
 #include "lib/services/image.h"
@@ -75,7 +76,12 @@ Result<void> IScsiDriverEntry() {
   if (FindProtocol<EFI_ISCSI_INITIATOR_NAME_PROTOCOL>() != nullptr) return Error(EFI_ACCESS_DENIED);
   Owned<Installation> installation = TRY(Make<Installation>());
   installation->initiator_name = TRY(InstallProtocol(gImageHandle, gInitiatorName));
-  TRY(installation->page.Install());
+  // Without its page the driver still logs in with what the variables hold, so only a lack of memory ends the start.
+  if (const Result<void> page = installation->page.Install(); !page) {
+    if (page.Status() == EFI_OUT_OF_RESOURCES) return page;
+    DebugMessage(DBGLVL_WARN, "Diskwire started without its setup page: the firmware took no forms (%r)\n",
+                 page.Status());
+  }
   TRY(InstallDriverBindingWithNames(gImageHandle, gBinding, gImageHandle, &gComponentName, &gComponentName2));
   gInstallation = installation.Release();
   return {};

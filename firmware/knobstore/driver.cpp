@@ -26,12 +26,16 @@ void EFIAPI PcdVariableLockNotify(EFI_EVENT /*event*/, void* store) {
 }
 
 Result<void> PcdDriverEntry() {
-  if (AssertionsEnabled() && FindProtocol<PCD_PROTOCOL>() != nullptr) {
-    AssertionFailed(__FILE__, __LINE__, "&gPcdProtocolGuid already installed in database");
+  // One database serves a machine: beside the firmware's own, this one would answer for tokens that aren't its.
+  if (FindProtocol<PCD_PROTOCOL>() != nullptr) {
+    return RefuseStartBecause("the firmware already has a configuration database", EFI_ALREADY_STARTED);
   }
-  // The databases are the firmware build's own work, and there is nothing to fall back on.
+  // The database comes with the driver in the firmware volume; started from anywhere else, it has none.
   Result<Database> database = LoadDatabase();
-  if (database.Status() != EFI_OUT_OF_RESOURCES) ASSERT_EFI_ERROR(database.Status());
+  if (database.Status() == EFI_NOT_FOUND) return RefuseStart("firmware volume that holds its database");
+  if (!database && database.Status() != EFI_OUT_OF_RESOURCES) {
+    return RefuseStartBecause("its database can't be read", database.Status());
+  }
 
   Owned<Store> store = TRY(Make<Store>(TRY(database)));
   Event locks =

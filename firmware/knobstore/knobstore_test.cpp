@@ -158,7 +158,7 @@ TEST_F(Knobstore, LeavesNothingBehindWhenMemoryRunsOut) {
     if (status == EFI_SUCCESS) break;
     ASSERT_EQ(FirmwareUsage().pool_blocks, before.pool_blocks);
   }
-  EXPECT_DEATH(Ignore(gImage.entry()), "already installed in database");
+  EXPECT_EQ(gImage.entry().Status(), EFI_ALREADY_STARTED);
 }
 
 TEST_F(Knobstore, GetsAndSetsInBothPhasesByNumberAndByGuid) {

@@ -1,5 +1,6 @@
 // Netquad: IPv4 on every network controller that has the managed network and ARP.
 
+#include "lib/base/debug.h"
 #include "lib/hii/protocols.h"
 #include "lib/net/dpc.h"
 #include "lib/net/seed.h"
@@ -46,7 +47,12 @@ EFI_STATUS EFIAPI Ip4BindingStart(Binding* self, EFI_HANDLE controller, const EF
   const DriverCall call;
   Owned<Ip4NicService> service = TRY(Ip4ServiceCreate(controller, self->DriverBindingHandle));
   const Ip4Settings stored = TRY(Ip4Cfg2LoadSettings(*service));
-  TRY(service->Config2.FormInfo.Ip4SetupFormInstall());
+  // The configuration protocol serves the interface without the page, so only a lack of memory ends the start.
+  if (const Result<void> page = service->Config2.FormInfo.Ip4SetupFormInstall(); !page) {
+    if (page.Status() == EFI_OUT_OF_RESOURCES) return page.Status();
+    DebugMessage(DBGLVL_WARN, "Netquad started an interface without its setup page: the firmware took no forms (%r)\n",
+                 page.Status());
+  }
   Ip4IdSeed(NetSeedFromClock());
 
   // DHCP, which the settings may start, needs the service binding.

@@ -43,9 +43,12 @@ Result<void> DeviceTreeDriverEntry() {
   return kOffersSetfdt || kOffersDumpfdt ? PublishCommands() : installed;
 }
 
+// The driver reads no hand-off block, and dispatches drivers only where the firmware can.
 constexpr Library kLibraries[] = {
-    {ProcessorLibConstructor},     {HiiServicesConstructor},           {HobListConstructor},
-    {DxeServicesTableConstructor}, {.destructor = ShellLibDestructor},
+    {ProcessorLibConstructor},
+    {HiiServicesConstructor},
+    {DxeServicesTableLookup},
+    {.destructor = ShellLibDestructor},
 };
 
 }  // namespace

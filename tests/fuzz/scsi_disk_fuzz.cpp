@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "board/core/served.h"
 #include "board/network/scsi_disk.h"
+#include "lib/base/served.h"
 #include "lib/device_path/device_path.h"
 #include "lib/services/protocol.h"
 #include "tests/support/firmware.h"
@@ -91,10 +91,10 @@ class Channel {
   DevicePath path_;
   InstalledProtocol handle_;
   EFI_EXT_SCSI_PASS_THRU_MODE mode_{.IoAlign = 1};
-  board::Served<PassThru, Channel> protocol_{{.PassThru = board::Member<&Channel::Run>::Call,
-                                              .GetNextTargetLun = board::Member<&Channel::NextTargetLun>::Call,
-                                              .BuildDevicePath = board::Member<&Channel::BuildPath>::Call},
-                                             this};
+  Served<PassThru, Channel> protocol_{{.PassThru = Member<&Channel::Run>::Call,
+                                       .GetNextTargetLun = Member<&Channel::NextTargetLun>::Call,
+                                       .BuildDevicePath = Member<&Channel::BuildPath>::Call},
+                                      this};
   InstalledProtocol channel_;
 };
 

@@ -9,8 +9,8 @@
 #include <set>
 #include <vector>
 
-#include "board/core/served.h"
 #include "board/network/deferred.h"
+#include "lib/base/served.h"
 #include "lib/device_path/device_path.h"
 #include "lib/net/address.h"
 #include "lib/net/packet.h"
@@ -46,8 +46,8 @@ class FakeService {
   }
 
   Protocol& protocol_;
-  board::Served<EFI_SERVICE_BINDING_PROTOCOL, FakeService> binding_{
-      {board::Member<&FakeService::Create>::Call, board::Member<&FakeService::Destroy>::Call}, this};
+  Served<EFI_SERVICE_BINDING_PROTOCOL, FakeService> binding_{
+      {Member<&FakeService::Create>::Call, Member<&FakeService::Destroy>::Call}, this};
   InstalledProtocol installed_;
 };
 
@@ -169,8 +169,8 @@ class FakeMnp {
   }
 
   template <auto Method>
-  using M = board::Member<Method>;
-  board::Served<EFI_MANAGED_NETWORK_PROTOCOL, FakeMnp> protocol_{
+  using M = Member<Method>;
+  Served<EFI_MANAGED_NETWORK_PROTOCOL, FakeMnp> protocol_{
       {M<&FakeMnp::GetModeData>::Call, M<&FakeMnp::Configure>::Call, M<&FakeMnp::McastIpToMac>::Call,
        M<&FakeMnp::Groups>::Call, M<&FakeMnp::Transmit>::Call, M<&FakeMnp::Receive>::Call, M<&FakeMnp::Cancel>::Call,
        M<&FakeMnp::Poll>::Call},
@@ -216,10 +216,10 @@ class FakeArp {
     return EFI_SUCCESS;
   }
 
-  board::Served<EFI_ARP_PROTOCOL, FakeArp> protocol_{{.Configure = board::Member<&FakeArp::Configure>::Call,
-                                                      .Request = board::Member<&FakeArp::Request>::Call,
-                                                      .Cancel = board::Member<&FakeArp::Cancel>::Call},
-                                                     this};
+  Served<EFI_ARP_PROTOCOL, FakeArp> protocol_{{.Configure = Member<&FakeArp::Configure>::Call,
+                                               .Request = Member<&FakeArp::Request>::Call,
+                                               .Cancel = Member<&FakeArp::Cancel>::Call},
+                                              this};
 };
 
 class FakeDhcp {
@@ -265,12 +265,12 @@ class FakeDhcp {
 
   EFI_DHCP4_MODE_DATA mode_{};
   UINT8 dns_option_[6] = {6, 4, 9, 9, 9, 9};
-  board::Served<EFI_DHCP4_PROTOCOL, FakeDhcp> protocol_{{.GetModeData = board::Member<&FakeDhcp::GetModeData>::Call,
-                                                         .Configure = board::Member<&FakeDhcp::Configure>::Call,
-                                                         .Start = board::Member<&FakeDhcp::Start>::Call,
-                                                         .Stop = board::Member<&FakeDhcp::Stop>::Call,
-                                                         .Parse = board::Member<&FakeDhcp::Parse>::Call},
-                                                        this};
+  Served<EFI_DHCP4_PROTOCOL, FakeDhcp> protocol_{{.GetModeData = Member<&FakeDhcp::GetModeData>::Call,
+                                                  .Configure = Member<&FakeDhcp::Configure>::Call,
+                                                  .Start = Member<&FakeDhcp::Start>::Call,
+                                                  .Stop = Member<&FakeDhcp::Stop>::Call,
+                                                  .Parse = Member<&FakeDhcp::Parse>::Call},
+                                                 this};
 };
 
 // The DHCP service is the test's to install.

@@ -46,7 +46,7 @@ def test_refusals(board):
         ("setvar V =--", "setvar: DevicePathFromText conversion was not successful.", 2),
         ("setvar V =", f"setvar: Unable to set - {GLOBAL} - V", 15),
         (f"setvar V -guid {VENDOR[:-1]}x", f"setvar: Invalid argument - '{VENDOR[:-1]}x'", 2),
-        ("dmpstore -d -guid", "dmpstore: Missing argument for flag - '-guid'", 2),
+        ("dmpstore -s", "dmpstore: Missing argument for flag - '-s'", 2),
         ("dmpstore -d -s a", "dmpstore: Flags conflict with - '-l or -s' and '-d'", 2),
         ("dmpstore -l folder", "dmpstore: The file 'folder' is a directory.", 2),
         ("dmpstore -all none", "dmpstore: No matching variables found. Name none", 14),
@@ -143,8 +143,13 @@ def test_compression_agrees_with_another_decoder_and_with_ours(board):
 ])
 def test_compressed_bytes(board, content, compressed):
     board.write("file", content)
-    board.script("eficompress file packed\nefidecompress packed back")
-    assert (board.read("packed"), board.read("back")) == (bytes.fromhex(compressed), content)
+    lines, status = outcome(board, "eficompress file packed\nefidecompress packed back")
+    assert board.read("packed") == bytes.fromhex(compressed)
+    if content:
+        assert (lines, status, board.read("back")) == ([], 0, content)
+    else:  # Nothing has no size to decompress to.
+        assert (lines, status) == (['The file does not appear to be a compressed file.  Cannot continue. "packed"'], 14)
+        assert not board.path("back").exists()
 
 
 def test_damaged_data_leave_the_output_alone(board):
@@ -176,7 +181,7 @@ def test_dmpstore_shows_saves_deletes_and_loads(board):
     board.variables["KeyA"] = Variable(b"%H\0", 3)
     board.variables["KeyB", VENDOR] = bytes(range(40))
     saved = record("KeyB", bytes(range(40)), vendor=VENDOR) + record("KeyA", b"%H\0", 3)
-    assert board.script("dmpstore key*").lines == [
+    assert board.script("dmpstore key*\ndmpstore key* -guid").lines == 2 * [
         f"Variable NV+BS '{GLOBAL}:KeyA' DataSize = 0x03", f"  00000000: {'25 48 00':48} *%H.*"]
     board.write("saved", bytes(999))
     run = board.script("dmpstore -all key? -s saved\ndmpstore -all -d key?\ndmpstore -all none -s saved")
@@ -196,8 +201,9 @@ def test_dmpstore_shows_saves_deletes_and_loads(board):
 def test_a_damaged_dump_sets_nothing(board, damaged):
     board.variables["Kept"] = b"1"
     board.write("dump", record("A", b"1") + damaged)
-    assert outcome(board, "dmpstore -l dump") == (
-        ["Load and set variables from file: dump.", "dmpstore: Incorrect file format."], 10)
+    assert outcome(board, "dmpstore -l dump") == (["Load and set variables from file: dump.",
+                                                    "dmpstore: Incorrect file format.",
+                                                    f"dmpstore: No matching variables found. Guid {GLOBAL}"], 14)
     assert "A" not in board.variables and "Kept" in board.variables
 
 
@@ -273,9 +279,12 @@ def test_loadpcirom(board):
     driver = board.read("LifecycleDriver.efi")
     board.write("good.rom", rom_image(b"legacy", code_type=0) + rom_image(driver) + rom_image(b"junk")
                 + rom_image(board.read("packed"), compression=1, last=True) + rom_image(driver))
-    lines, status = outcome(board, "attrib +r good.rom\nloadpcirom good.rom")
+    lines, status = outcome(board, "loadpcirom good.rom")
     assert lines.count("entry") == 2 and "loadpcirom: File 'FS0:\\good.rom' Image 2 unable to load." in lines
     assert (lines[-1], status) == ("Image 'FS0:\\good.rom' load result: Success", 0)
+    # Each file is opened for writing as well.
+    assert outcome(board, "attrib +r good.rom\nloadpcirom good.rom") == (
+        ["loadpcirom: Cannot open file - 'FS0:\\good.rom'"], 2)
 
     for content in (b"\x55\xAA", rom_image(driver, units=0)):
         board.write("bad.rom", content)

@@ -15,6 +15,17 @@ def test_serves_the_boards_tokens(board):
     assert boot_state == "boot state: 1, then 0"
 
 
+@pytest.mark.both_boards
+@pytest.mark.parametrize("has_uart", [True, False], ids=["on_the_uart", "on_the_console"])
+def test_a_second_database_refuses_to_start_and_the_first_serves_on(board, has_uart):
+    board.add_image("Knobstore")
+    board.add_image("KnobReader")
+    run = board.script("load Knobstore.efi\nKnobReader.efi", options=[] if has_uart else ["--uart-as-ram"])
+    refusal = "Knobstore not started: the firmware already has a configuration database"
+    assert (run.uart if has_uart else run.text).splitlines().count(refusal) == 1
+    assert "boot state: 1, then 0" in run
+
+
 @pytest.mark.parametrize("token, complaint", [
     ('type = "u8", value = 256', "too big"),
     ('type = "text", value = "abc", max_size = 6', "exceeds max_size"),

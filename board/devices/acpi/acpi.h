@@ -4,8 +4,8 @@
 #include <map>
 
 #include "board/core/device.h"
-#include "board/core/served.h"
 #include "lib/base/pool.h"
+#include "lib/base/served.h"
 #include "uefi/acpi.h"
 
 namespace board {

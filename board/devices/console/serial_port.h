@@ -1,7 +1,7 @@
 // The serial IO protocol of the port that the console hangs on.
 #pragma once
 
-#include "board/core/served.h"
+#include "lib/base/served.h"
 #include "uefi/console.h"
 #include "uefi/serial_io.h"
 

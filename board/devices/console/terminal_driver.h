@@ -2,10 +2,10 @@
 #pragma once
 
 #include "board/core/path_bytes.h"
-#include "board/core/served.h"
 #include "board/devices/console/serial_port.h"
 #include "board/devices/console/text_input.h"
 #include "board/devices/console/text_output.h"
+#include "lib/base/served.h"
 #include "uefi/driver_model.h"
 
 namespace board {

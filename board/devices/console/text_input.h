@@ -4,8 +4,8 @@
 #include <deque>
 #include <vector>
 
-#include "board/core/served.h"
 #include "board/devices/console/keyboard.h"
+#include "lib/base/served.h"
 
 namespace board {
 

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "board/core/served.h"
 #include "board/devices/console/display.h"
+#include "lib/base/served.h"
 #include "uefi/console.h"
 
 namespace board {

@@ -4,9 +4,9 @@
 #include <deque>
 
 #include "board/core/path_bytes.h"
-#include "board/core/served.h"
 #include "board/devices/network/ethernet.h"
 #include "board/devices/network/wire.h"
+#include "lib/base/served.h"
 #include "uefi/pci_io.h"
 #include "uefi/simple_network.h"
 

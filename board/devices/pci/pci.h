@@ -10,8 +10,8 @@
 
 #include "board/core/device.h"
 #include "board/core/path_bytes.h"
-#include "board/core/served.h"
 #include "board/devices/pci/function.h"
+#include "lib/base/served.h"
 #include "uefi/cpu_io.h"
 #include "uefi/pci_root_bridge_io.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "board/core/device.h"
-#include "board/core/served.h"
 #include "lib/base/result.h"
+#include "lib/base/served.h"
 #include "uefi/smbios.h"
 
 namespace board {

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "board/core/path_bytes.h"
-#include "board/core/served.h"
+#include "lib/base/served.h"
 #include "uefi/block_io.h"
 
 namespace board {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <unordered_map>
 
-#include "board/core/served.h"
 #include "board/devices/storage/folder.h"
+#include "lib/base/served.h"
 
 namespace board {
 

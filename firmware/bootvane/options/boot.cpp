@@ -27,22 +27,19 @@ bool IsDriver(const EFI_LOADED_IMAGE_PROTOCOL& image) {
 }
 
 // The image gets a copy of its arguments, which it may change, and which stays for as long as a driver does.
-BootOutcome StartUnderWatchdog(EFI_HANDLE handle, EFI_LOADED_IMAGE_PROTOCOL& image, ByteSpan optional_data) {
+BootOutcome StartUnderWatchdog(LoadedImage image, EFI_LOADED_IMAGE_PROTOCOL& record, ByteSpan optional_data) {
   Result<Bytes> arguments = Bytes::Copy(optional_data);
-  if (!arguments) {
-    gBS->UnloadImage(handle);
-    return {arguments.Status()};
-  }
+  if (!arguments) return {arguments.Status()};
   if (!arguments->empty()) {
-    image.LoadOptions = arguments->data();
-    image.LoadOptionsSize = static_cast<UINT32>(arguments->size());
+    record.LoadOptions = arguments->data();
+    record.LoadOptionsSize = static_cast<UINT32>(arguments->size());
   }
-  const bool is_driver = IsDriver(image);
+  const bool is_driver = IsDriver(record);
 
   UINTN exit_size = 0;
   CHAR16* exit_data = nullptr;
   gBS->SetWatchdogTimer(kWatchdogSeconds, 0, 0, nullptr);
-  const EFI_STATUS status = gBS->StartImage(handle, &exit_size, &exit_data);
+  const EFI_STATUS status = gBS->StartImage(image.Release(), &exit_size, &exit_data);
   gBS->SetWatchdogTimer(0, 0, 0, nullptr);
 
   if (is_driver && !EFI_ERROR(status)) static_cast<void>(arguments->Release());
@@ -59,7 +56,7 @@ DevicePathView PathToBoot(const LoadOption& option, const Result<DevicePath>& ex
   return expanded ? expanded->View() : option.path.View();
 }
 
-Result<EFI_HANDLE> LoadFromPath(LoadOption& option, DevicePathView path) {
+Result<LoadedImage> LoadFromPath(LoadOption& option, DevicePathView path) {
   if (Result<DevicePath> shell = RefreshFvFilePath(path, SHELL_FILE_GUID)) {
     option.path = *std::move(shell);
     path = option.path;
@@ -70,20 +67,20 @@ Result<EFI_HANDLE> LoadFromPath(LoadOption& option, DevicePathView path) {
   } else {
     DebugMessage(DBGLVL_INFO, "Booting %S\n", option.description);
   }
-  Result<EFI_HANDLE> image = LoadBootImage(path);
+  Result<LoadedImage> image = LoadBootImage(path);
   if (image) return image;
   const Result<EFI_HANDLE> medium = FindRemovableBootHandle(path);
   return medium ? LoadDefaultFile(*medium) : std::move(image);
 }
 
-BootOutcome StartLoader(EFI_HANDLE handle, const LoadOption& option) {
-  auto* image = FindProtocol<EFI_LOADED_IMAGE_PROTOCOL>(handle);
-  ASSERT(image != nullptr);
+BootOutcome StartLoader(LoadedImage image, const LoadOption& option) {
+  EFI_LOADED_IMAGE_PROTOCOL* record = image.Record().ValueOr(nullptr);
+  ASSERT(record != nullptr);
   // That is how an image can tell that the boot manager started it.
-  image->ParentHandle = nullptr;
+  record->ParentHandle = nullptr;
   WriteBootPerformanceData();
   Report(Progress::kStartingLoader);
-  BootOutcome outcome = StartUnderWatchdog(handle, *image, option.optional_data);
+  BootOutcome outcome = StartUnderWatchdog(std::move(image), *record, option.optional_data);
   DebugMessage(DBGLVL_INFO, "Image Return Status = %r\n", outcome.status);
   if (EFI_ERROR(outcome.status)) Report(Failure::kOptionFailed);
   return outcome;
@@ -91,11 +88,11 @@ BootOutcome StartLoader(EFI_HANDLE handle, const LoadOption& option) {
 
 Result<void> StartDriverOption(const LoadOption& option) {
   Ignore(ConnectPathInstances(option.path));
-  EFI_HANDLE handle = nullptr;
-  TRY(gBS->LoadImage(false, gImageHandle, option.path.raw(), nullptr, 0, &handle));
-  auto* image = TRY(HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(handle));
-  if (!IsDriver(*image)) return gBS->Exit(handle, EFI_INVALID_PARAMETER, 0, nullptr);
-  const BootOutcome outcome = StartUnderWatchdog(handle, *image, option.optional_data);
+  LoadedImage image = TRY(LoadedImage::Load(false, gImageHandle, option.path));
+  EFI_LOADED_IMAGE_PROTOCOL* record = TRY(image.Record());
+  // An exit before the start unloads the image.
+  if (!IsDriver(*record)) return gBS->Exit(image.Release(), EFI_INVALID_PARAMETER, 0, nullptr);
+  const BootOutcome outcome = StartUnderWatchdog(std::move(image), *record, option.optional_data);
   DebugMessage(DBGLVL_INFO | DBGLVL_LOAD, "Driver Return Status = %r\n", outcome.status);
   return outcome.status;
 }
@@ -111,13 +108,13 @@ BootOutcome BootLoadOption(LOAD_OPTION_RECORD& option) {
   Ignore(SignalReadyToBoot());
   Report(Progress::kReadyToBoot);
 
-  Result<EFI_HANDLE> image = ExpandUsbShortForm(PathToBoot(option, expanded));
+  Result<LoadedImage> image = ExpandUsbShortForm(PathToBoot(option, expanded));
   UpdateMemoryTypeInformation();
   if (!image && IsLegacyOption(option)) return {LegacyBootOption(option)};
 
   const ScopeGuard forget_logo([] { ForgetBootLogo(); });
   if (!image) image = LoadFromPath(option, PathToBoot(option, expanded));
-  if (image) return StartLoader(*image, option);
+  if (image) return StartLoader(*std::move(image), option);
   Report(Failure::kOptionNotLoaded);
   return {image.Status()};
 }

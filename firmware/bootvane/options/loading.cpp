@@ -47,14 +47,9 @@ DeviceNodes WithoutAbsentUsbPort(DevicePathView path) {
 
 }  // namespace
 
-Result<EFI_HANDLE> LoadBootImage(DevicePathView path) {
+Result<LoadedImage> LoadBootImage(DevicePathView path) {
   Report(Progress::kLoadingLoader);
-  EFI_HANDLE image = nullptr;
-  const EFI_STATUS status = gBS->LoadImage(true, gImageHandle, path.raw(), nullptr, 0, &image);
-  // An image that may not be started has still been loaded.
-  if (status == EFI_SECURITY_VIOLATION && image != nullptr) gBS->UnloadImage(image);
-  TRY(status);
-  return image;
+  return LoadedImage::Load(true, gImageHandle, path);
 }
 
 Result<EFI_IMAGE_NT_HEADERS64> ReadImageHeaders(EFI_HANDLE device, const CHAR16* file_name) {
@@ -91,7 +86,7 @@ Result<EFI_HANDLE> FindRemovableBootHandle(DevicePathView path) {
   return Error(EFI_NOT_FOUND);
 }
 
-Result<EFI_HANDLE> LoadDefaultFile(EFI_HANDLE file_system) {
+Result<LoadedImage> LoadDefaultFile(EFI_HANDLE file_system) {
   return LoadBootImage(TRY(DevPathForFile(file_system, kRemovableMediaFile)));
 }
 

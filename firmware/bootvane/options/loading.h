@@ -2,6 +2,7 @@
 #pragma once
 
 #include "lib/device_path/device_path.h"
+#include "lib/services/loaded_image.h"
 #include "uefi/pe_image.h"
 
 namespace bootvane {
@@ -9,7 +10,7 @@ namespace bootvane {
 inline constexpr TextView kShellDescription = u"EFI Internal Shell";
 
 // Reports that a loader is being loaded, and loads it under the boot policy.
-Result<EFI_HANDLE> LoadBootImage(DevicePathView path);
+Result<LoadedImage> LoadBootImage(DevicePathView path);
 
 // The PE headers of a file on a file system. The fields up to the subsystem lie alike in both widths.
 Result<EFI_IMAGE_NT_HEADERS64> ReadImageHeaders(EFI_HANDLE device, const CHAR16* file_name);
@@ -18,7 +19,7 @@ Result<bool> HasBootableDefaultFile(EFI_HANDLE device);
 
 // The first file system at or below the path that has such a file.
 Result<EFI_HANDLE> FindRemovableBootHandle(DevicePathView path);
-Result<EFI_HANDLE> LoadDefaultFile(EFI_HANDLE file_system);
+Result<LoadedImage> LoadDefaultFile(EFI_HANDLE file_system);
 
 bool VolumeHoldsFile(EFI_HANDLE volume, const EFI_GUID& file);
 Result<DevicePath> PathOfVolumeFile(EFI_HANDLE volume, const EFI_GUID& file);

@@ -126,6 +126,21 @@ TEST_F(OptionsTest, AnActiveDriverOptionThatAsksForAReconnectionGetsOneEvenIfItC
   EXPECT_TRUE(reconnects(LOAD_OPTION_ACTIVE | LOAD_OPTION_FORCE_RECONNECT));
 }
 
+TEST_F(OptionsTest, ADriverOptionWhoseImageHasNoRecordIsUnloadedAgain) {
+  static EFI_HANDLE loaded;
+  loaded = AddDevice(u"Pci(7,0)");
+  const ScopedValue load(gBS->LoadImage, [](BOOLEAN, EFI_HANDLE, const EFI_DEVICE_PATH_PROTOCOL*, const void*, UINTN,
+                                            EFI_HANDLE* image) EFIAPI { return *image = loaded, EFI_SUCCESS; });
+  const ScopedValue unload(gBS->UnloadImage, [](EFI_HANDLE image) EFIAPI {
+    Note(image == loaded ? "unloaded" : "unloaded another");
+    return EFI_SUCCESS;
+  });
+  LOAD_OPTION_RECORD option = {*MakeLoadOption(u"Plain", Path(u"Pci(7,0)/\\driver.efi"))};
+  option.attributes = LOAD_OPTION_ACTIVE;
+  StartDriverOptions({&option, 1});
+  EXPECT_THAT(log, ElementsAre("unloaded"));
+}
+
 TEST_F(OptionsTest, TheCacheKeepsTheTwelveLatestPartitions) {
   const auto expand = [](UINT32 disk) {
     return ExpandHardDriveShortForm(Path(*Format(u"HD(1,MBR,%d,0,0)/\\a", disk)));

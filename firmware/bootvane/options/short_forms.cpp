@@ -60,24 +60,24 @@ bool SerialNumberEndsWith(EFI_USB_IO_PROTOCOL& usb, UINT8 string_id, TextView en
   return false;
 }
 
-Result<EFI_HANDLE> LoadFromUsbDevice(DevicePathView device, DevicePathView rest) {
+Result<LoadedImage> LoadFromUsbDevice(DevicePathView device, DevicePathView rest) {
   // Loading and connecting may remove the handle that owns the view.
   const DevicePath own = TRY(DevPathDuplicate(device));
   if (!rest.empty()) {
     const DevicePath file = TRY(DevPathAppend(own, rest));
     Ignore(ConnectPathInstances(file));
-    if (Result<EFI_HANDLE> image = LoadBootImage(file)) return image;
+    if (Result<LoadedImage> image = LoadBootImage(file)) return image;
   }
   return LoadDefaultFile(TRY(FindRemovableBootHandle(own)));
 }
 
-Result<EFI_HANDLE> LoadUsbShortFormImage(DevicePathView path, DeviceNodeView node) {
+Result<LoadedImage> LoadUsbShortFormImage(DevicePathView path, DeviceNodeView node) {
   for (EFI_HANDLE handle : TRY(HandlesWith(EFI_USB_IO_PROTOCOL_GUID))) {
     auto* usb = FindProtocol<EFI_USB_IO_PROTOCOL>(handle);
     const Result<DevicePathView> device = DevPathOfHandle(handle);
     if (usb == nullptr || !device || !device->StartsWith(path.Before(node))) continue;
     if (!UsbClassNodeMatches(*usb, node) && !UsbWwidNodeMatches(*usb, node)) continue;
-    if (Result<EFI_HANDLE> image = LoadFromUsbDevice(*device, path.After(node))) return image;
+    if (Result<LoadedImage> image = LoadFromUsbDevice(*device, path.After(node))) return image;
   }
   return Error(EFI_NOT_FOUND);
 }
@@ -139,10 +139,10 @@ std::optional<DeviceNodeView> FindUsbShortForm(DeviceNodes path) {
   return std::nullopt;
 }
 
-Result<EFI_HANDLE> ExpandUsbShortForm(DevicePathView path) {
+Result<LoadedImage> ExpandUsbShortForm(DevicePathView path) {
   const std::optional<DeviceNodeView> node = FindUsbShortForm(path);
   if (!node) return Error(EFI_UNSUPPORTED);
-  Result<EFI_HANDLE> image = LoadUsbShortFormImage(path, *node);
+  Result<LoadedImage> image = LoadUsbShortFormImage(path, *node);
   if (image || !path.Before(*node).empty()) return image;
   Ignore(ConnectUsbShortForm(UsbHost::kAny, path));
   return LoadUsbShortFormImage(path, *node);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "lib/device_path/device_path.h"
+#include "lib/services/loaded_image.h"
 #include "uefi/usb_io.h"
 
 namespace bootvane {
@@ -21,6 +22,6 @@ bool UsbWwidNodeMatches(EFI_USB_IO_PROTOCOL& usb, DeviceNodeView node);
 std::optional<DeviceNodeView> FindUsbShortForm(DeviceNodes path);
 // Loads the named file, or else the default one, from the first device that fits the path's USB class or WWID node.
 // EFI_UNSUPPORTED for a path without such a node.
-Result<EFI_HANDLE> ExpandUsbShortForm(DevicePathView path);
+Result<LoadedImage> ExpandUsbShortForm(DevicePathView path);
 
 }  // namespace bootvane

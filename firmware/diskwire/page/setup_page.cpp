@@ -87,6 +87,8 @@ Result<void> IScsiSetupFormInfo::RemovePort(EFI_HANDLE nic) {
 }
 
 Result<void> IScsiSetupFormInfo::IScsiUpdatePortList() {
+  // A firmware that took no forms shows no page to list the ports on.
+  if (HiiHandle() == nullptr) return {};
   HII_OPCODE_BUFFER list;
   port_texts_.Rewind(HiiHandle());
   EFI_QUESTION_ID key = kFirstPortKey;
@@ -231,6 +233,7 @@ Result<void> IScsiSetupFormInfo::CheckSettings() const {
   if (chap.CHAPType == kMutualChap && (chap.ReverseChapName.View().empty() || chap.ReverseChapSecret.View().empty())) {
     return Refuse(kInvalidReverseChap);
   }
+  if (UsesOneSecretBothWays(chap)) return Refuse(u"CHAP Secret and Reverse CHAP Secret must differ!");
   return {};
 }
 

@@ -8,10 +8,8 @@ namespace {
 constexpr UINT8 kTrapAfterAssertion = 0x10;
 constexpr UINT8 kLoopAfterAssertion = 0x20;
 
-constexpr size_t kLongestMessage = 255;
-
 void Report(AsciiView format, FormatArguments arguments) {
-  CHAR8 message[kLongestMessage + 1];
+  CHAR8 message[kLongestDebugMessage + 1];
   DebugSerialWrite({message, AsciiStrFormatV(message, format, arguments)});
 }
 

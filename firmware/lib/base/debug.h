@@ -23,7 +23,9 @@ constexpr UINT32 GetDebugLevelMask() { return PcdDebugLevelMask; }
 
 Result<void> DebugOutputConstructor();
 
-// A message is cut at 255 characters.
+// A message is cut at this many characters.
+inline constexpr size_t kLongestDebugMessage = 255;
+
 void DebugMessageV(UINT32 level, AsciiView format, FormatArguments arguments);
 
 void DebugMessage(UINT32 level, AsciiView format, const auto&... arguments) {

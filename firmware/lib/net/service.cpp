@@ -16,28 +16,35 @@ bool IsByDriver(const EFI_OPEN_PROTOCOL_INFORMATION_ENTRY& entry) {
   return (entry.Attributes & EFI_OPEN_PROTOCOL_BY_DRIVER) != 0;
 }
 
-Result<bool> ManagesAnyController(EFI_HANDLE driver) {
-  const Vector<EFI_HANDLE> handles = TRY(EveryHandle());
-  for (EFI_HANDLE handle : handles) {
-    const Vector<const EFI_GUID*> guids = TRY(ProtocolsOn(handle));
-    for (const EFI_GUID* guid : guids) {
-      const auto openers = TRY(OpenersOf(handle, *guid));
-      if (openers.FindIf([driver](const auto& entry) { return entry.AgentHandle == driver && IsByDriver(entry); })) {
-        return true;
-      }
+// Whether `driver` has a protocol of `handle` open by driver. A handle that has gone holds nothing.
+Result<bool> HoldsByDriver(EFI_HANDLE handle, EFI_HANDLE driver) {
+  const Result<Vector<const EFI_GUID*>> guids = ProtocolsOn(handle);
+  if (!guids) return false;
+  for (const EFI_GUID* guid : *guids) {
+    const auto openers = TRY(OpenersOf(handle, *guid));
+    if (openers.FindIf([driver](const auto& entry) { return entry.AgentHandle == driver && IsByDriver(entry); })) {
+      return true;
     }
   }
   return false;
 }
 
+Result<bool> ManagesAnyController(EFI_HANDLE driver) {
+  const Vector<EFI_HANDLE> handles = TRY(EveryHandle());
+  for (EFI_HANDLE handle : handles) {
+    if (TRY(HoldsByDriver(handle, driver))) return true;
+  }
+  return false;
+}
+
+// Asks the firmware only about the controllers that the driver holds: some firmware refuses, or hands the driver's
+// Stop, a controller that the driver has nothing to do with. A refusal for one that it holds ends the unload.
 Result<void> DisconnectEverywhere(EFI_HANDLE driver) {
   const Vector<EFI_HANDLE> handles = TRY(EveryHandle());
   for (EFI_HANDLE handle : handles) {
-    // A handle may have gone with an earlier one's children, and some firmware finds nothing to disconnect.
-    const EFI_STATUS status = gBS->DisconnectController(handle, driver, nullptr);
-    if (status != EFI_INVALID_PARAMETER && status != EFI_NOT_FOUND) TRY(status);
+    // Each controller is asked about afresh, since an earlier one may have taken it with its children.
+    if (TRY(HoldsByDriver(handle, driver))) TRY(gBS->DisconnectController(handle, driver, nullptr));
   }
-  // Either of those could also have been a refusal to stop.
   if (TRY(ManagesAnyController(driver))) return Error(EFI_ACCESS_DENIED);
   return {};
 }

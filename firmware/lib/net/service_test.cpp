@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/base/scope.h"
 #include "lib/net/dpc.h"
 #include "lib/net/interface.h"
 #include "lib/services/driver_model.h"
@@ -91,6 +92,27 @@ TEST_F(ServiceTest, UnloadsADriverOnlyOnceItHasLetGo) {
   EXPECT_FALSE(HasProtocol(gImageHandle, EFI_DRIVER_BINDING_PROTOCOL_GUID));
   EXPECT_FALSE(HasProtocol(gImageHandle, EFI_COMPONENT_NAME2_PROTOCOL_GUID));
   EXPECT_TRUE(HasProtocol(stranger.binding.DriverBindingHandle, EFI_DRIVER_BINDING_PROTOCOL_GUID));
+}
+
+TEST_F(ServiceTest, UnloadsWhereTheFirmwareRefusesControllersThatTheDriverDoesNotHold) {
+  static EFI_HANDLE held = nullptr;
+  static decltype(gBS->DisconnectController) served = nullptr;
+  served = gBS->DisconnectController;
+  const ScopeGuard restore([] { gBS->DisconnectController = served; });
+  gBS->DisconnectController = [](EFI_HANDLE controller, EFI_HANDLE driver, EFI_HANDLE child) EFIAPI {
+    return controller == held ? served(controller, driver, child) : EFI_UNSUPPORTED;
+  };
+  Driver driver;
+  ASSERT_TRUE(InstallDriverBindingWithNames(gImageHandle, driver.binding, gImageHandle));
+  driver.child = *Service<Mnp>::Open(nic, EFI_OPEN_PROTOCOL_BY_DRIVER);
+  held = driver.child.Handle();
+
+  driver.refusal = EFI_DEVICE_ERROR;
+  EXPECT_EQ(NetDriverUnloadDefault(gImageHandle).Status(), EFI_DEVICE_ERROR);
+  driver.refusal = EFI_SUCCESS;
+  EXPECT_EQ(NetDriverUnloadDefault(gImageHandle).Status(), EFI_SUCCESS);
+  EXPECT_EQ(ChildCount(), 0U);
+  EXPECT_FALSE(HasProtocol(gImageHandle, EFI_DRIVER_BINDING_PROTOCOL_GUID));
 }
 
 TEST_F(ServiceTest, DefersAMemberFunction) {

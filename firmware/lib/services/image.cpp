@@ -1,16 +1,42 @@
 #include "lib/services/image.h"
 
 #include "lib/base/debug.h"
+#include "lib/base/format.h"
+#include "uefi/console.h"
 #include "uefi/loaded_image.h"
 
 namespace {
 
 // Whether RefuseStart has already said why this start fails.
 constinit bool start_refusal_told = false;
+// Whether the debug UART could be set up as the image started.
+constinit bool has_uart = false;
+
+// A line that the image writes where it has no UART: the console is all that whoever started it can see.
+void WriteToConsole(AsciiView text) {
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* console = gST->StdErr != nullptr ? gST->StdErr : gST->ConOut;
+  if (console == nullptr) return;
+  CHAR16 line[2 * kLongestDebugMessage + 1];
+  size_t length = 0;
+  for (const CHAR8 character : text) {
+    if (character == '\n') line[length++] = u'\r';
+    line[length++] = static_cast<CHAR16>(character);
+  }
+  line[length] = u'\0';
+  console->OutputString(console, line);
+}
+
+// Says why the image doesn't start, on the UART or, without one, on the console.
+void TellWhyNotStarted(AsciiView format, const auto&... arguments) {
+  start_refusal_told = true;
+  if (has_uart) return DebugMessage(DBGLVL_ERROR, format, arguments...);
+  CHAR8 text[kLongestDebugMessage + 1];
+  WriteToConsole({text, AsciiStrFormat(text, format, arguments...)});
+}
 
 // Where a library can't be had for a reason that no RefuseStart named, the one line still says that the start failed.
 Error StartFailed(EFI_STATUS status) {
-  if (!start_refusal_told) DebugMessage(DBGLVL_ERROR, "%a not started: %r\n", gModuleName, status);
+  if (!start_refusal_told) TellWhyNotStarted("%a not started: %r\n", gModuleName, status);
   return Error(status);
 }
 
@@ -36,8 +62,12 @@ Result<void> InstallUnloadHandler(EFI_HANDLE image) {
 }  // namespace
 
 Error RefuseStart(AsciiView piece, EFI_STATUS status) {
-  DebugMessage(DBGLVL_ERROR, "%a not started: the firmware has no %a\n", gModuleName, piece);
-  start_refusal_told = true;
+  TellWhyNotStarted("%a not started: the firmware has no %a\n", gModuleName, piece);
+  return Error(status);
+}
+
+Error RefuseStartBecause(AsciiView reason, EFI_STATUS status) {
+  TellWhyNotStarted("%a not started: %a\n", gModuleName, reason);
   return Error(status);
 }
 
@@ -45,7 +75,7 @@ Result<void> CallLibraryConstructors(EFI_HANDLE image, EFI_SYSTEM_TABLE* system_
   BootServicesTableConstructor(image, system_table);
   RuntimeServicesTableConstructor(system_table);
   // Without a UART that answers, the image runs silent.
-  Ignore(DebugOutputConstructor());
+  has_uart = DebugOutputConstructor().Ok();
   for (size_t i = 0; i < gImage.libraries.size(); ++i) {
     const Library& library = gImage.libraries[i];
     if (library.constructor == nullptr) continue;

@@ -41,6 +41,9 @@ extern const ImageDefinition gImage;
 // "<image> not started: the firmware has no <piece>" on the UART and returns the failure for the start to return.
 Error RefuseStart(AsciiView piece, EFI_STATUS status = EFI_NOT_FOUND);
 
+// The same for a reason that is no missing piece: "<image> not started: <reason>".
+Error RefuseStartBecause(AsciiView reason, EFI_STATUS status);
+
 // A protocol that the image can't start without, named as in RefuseStart's line.
 template <typename Protocol>
 Result<Protocol*> RequireProtocol(AsciiView piece, const EFI_GUID& guid = Protocol::kGuid) {

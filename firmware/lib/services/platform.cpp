@@ -38,6 +38,11 @@ Result<void> DxeServicesTableConstructor() {
   return {};
 }
 
+Result<void> DxeServicesTableLookup() {
+  gDS = static_cast<EFI_DXE_SERVICES*>(FindConfigurationTable(DXE_SERVICES_TABLE_GUID));
+  return {};
+}
+
 Result<void> HobListConstructor() {
   mHobList = static_cast<EFI_HOB_GENERIC_HEADER*>(FindConfigurationTable(HOB_LIST_GUID));
   if (mHobList == nullptr) return RefuseStart("HOB list");

@@ -14,10 +14,12 @@ PCD_PROTOCOL* PcdLibFindProtocol();
 bool PcdLibGetBoolean(UINTN token);
 Result<void> PcdLibSetBoolean(UINTN token, bool value);
 
-// Set by DxeServicesTableConstructor.
+// Set by DxeServicesTableConstructor, or by DxeServicesTableLookup where it may stay null.
 inline constinit EFI_DXE_SERVICES* gDS = nullptr;
 
 Result<void> DxeServicesTableConstructor();
+// For an image that can do without the table: firmware that is no PI firmware has none.
+Result<void> DxeServicesTableLookup();
 
 // The functions below need this constructor.
 Result<void> HobListConstructor();

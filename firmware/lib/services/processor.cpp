@@ -4,6 +4,7 @@
 
 #include "lib/arch/processor.h"
 #include "lib/base/debug.h"
+#include "lib/services/image.h"
 
 namespace {
 
@@ -73,7 +74,8 @@ Result<void> ArchTimerConstructor() {
                  "KESTRA Architectural Timer is not available in the CPU, hence this library cannot be used.\n");
   }
   ASSERT(ArchTimerImplemented());
-  ASSERT(KestraGenericTimerGetTimerFreq() != 0);
+  // Firmware that leaves the frequency register unset makes every delay meaningless.
+  if (KestraGenericTimerGetTimerFreq() == 0) return RefuseStart("frequency set in its timer");
   return {};
 }
 

@@ -139,33 +139,29 @@ EFI_STATUS EFIAPI Ip4ChildPoll(EFI_IP4_PROTOCOL* self) {
   return mnp->Poll(mnp);
 }
 
-// A member of the protocol. The child outlasts the call even if its user destroys it meanwhile.
-template <auto Function, typename... Arguments>
-EFI_STATUS EFIAPI Member(EFI_IP4_PROTOCOL* self, Arguments... arguments) {
-  if (self == nullptr) return EFI_INVALID_PARAMETER;
-  const DriverCall call;
-  const Ref child(&Child::From(*self));
-  return Function(*child, arguments...).Status();
-}
-
-constexpr EFI_IP4_PROTOCOL kProtocol = {.GetModeData = Member<Ip4ChildGetModeData>,
-                                        .Configure = Member<Ip4ChildConfigure>,
-                                        .Groups = Member<Ip4ChildGroups>,
-                                        .Routes = Member<Ip4ChildRoutes>,
-                                        .Transmit = Member<Ip4ChildTransmit>,
-                                        .Receive = Member<Ip4ChildReceive>,
-                                        .Cancel = Member<Ip4ChildCancel>,
+constexpr EFI_IP4_PROTOCOL kProtocol = {.GetModeData = Member<Ip4ChildGetModeData>::Call,
+                                        .Configure = Member<Ip4ChildConfigure>::Call,
+                                        .Groups = Member<Ip4ChildGroups>::Call,
+                                        .Routes = Member<Ip4ChildRoutes>::Call,
+                                        .Transmit = Member<Ip4ChildTransmit>::Call,
+                                        .Receive = Member<Ip4ChildReceive>::Call,
+                                        .Cancel = Member<Ip4ChildCancel>::Call,
                                         .Poll = Ip4ChildPoll};
 
 }  // namespace
 
 Ip4ChildInstance& Ip4ChildInstance::From(const EFI_IP4_PROTOCOL& protocol) {
-  Child& child = ContainerOf<&Child::Ip4Proto>(protocol);
+  Child& child = Served<EFI_IP4_PROTOCOL, Child>::OwnerOf(protocol);
   ASSERT(child.Signature == kSignature);
   return child;
 }
 
-Ip4ChildInstance::Ip4ChildInstance(Ip4NicService& service) : Ip4Proto(kProtocol), Service(service) {}
+Ip4ChildInstance::Ip4ChildInstance(Ip4NicService& service) : Ip4Proto{kProtocol, this}, Service(service) {}
+
+Ip4ChildInstance::Entered Ip4ChildInstance::Enter() {
+  ASSERT(Signature == kSignature);
+  return {{}, Ref(this)};
+}
 
 Result<void> Ip4ChildCheckUsable(const Child& child) {
   if (child.State != Ip4ChildState::kConfigured) return Error(EFI_NOT_STARTED);

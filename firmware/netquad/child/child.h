@@ -1,9 +1,11 @@
 // One user of IPv4: the instance of the protocol on a child of the service binding.
 #pragma once
 
+#include "lib/base/served.h"
 #include "lib/net/map.h"
 #include "lib/net/packet_list.h"
 #include "netquad/ip/route.h"
+#include "netquad/link/deferred.h"
 #include "netquad/link/interface.h"
 #include "uefi/ip4.h"
 
@@ -19,9 +21,19 @@ struct Ip4ChildInstance {
   static Ip4ChildInstance& From(const EFI_IP4_PROTOCOL& protocol);
 
   explicit Ip4ChildInstance(Ip4NicService& service);
+  Ip4ChildInstance(const Ip4ChildInstance&) = delete;
+  Ip4ChildInstance& operator=(const Ip4ChildInstance&) = delete;
+
+  // For each call of a member but Poll: the driver is entered, and the child outlasts the call even if its user
+  // destroys it meanwhile.
+  struct Entered {
+    DriverCall call;
+    Ref<Ip4ChildInstance> child;
+  };
+  Entered Enter();
 
   UINT32 Signature = kSignature;
-  EFI_IP4_PROTOCOL Ip4Proto;
+  Served<EFI_IP4_PROTOCOL, Ip4ChildInstance> Ip4Proto;
   size_t RefCnt = 0;
   Ip4NicService& Service;
   EFI_HANDLE Handle = nullptr;

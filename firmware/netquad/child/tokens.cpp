@@ -162,7 +162,7 @@ Result<void> Ip4ChildReceive(Child& child, Token* token) {
   return delivered;
 }
 
-Result<void> Ip4ChildCancel(Child& child, const Token* token) {
+Result<void> Ip4ChildCancel(Child& child, Token* token) {
   TRY(Ip4ChildCheckUsable(child));
   if (token == nullptr) return Ip4ChildCancelTokens(child);
   if (auto* transmit = NetMapLookupKey(child.TxTokens, token)) {

@@ -10,7 +10,7 @@ namespace netquad {
 Result<void> Ip4ChildTransmit(Ip4ChildInstance& child, EFI_IP4_COMPLETION_TOKEN* token);
 Result<void> Ip4ChildReceive(Ip4ChildInstance& child, EFI_IP4_COMPLETION_TOKEN* token);
 // Null stands for all.
-Result<void> Ip4ChildCancel(Ip4ChildInstance& child, const EFI_IP4_COMPLETION_TOKEN* token);
+Result<void> Ip4ChildCancel(Ip4ChildInstance& child, EFI_IP4_COMPLETION_TOKEN* token);
 
 // Completes every token with EFI_ABORTED. EFI_DEVICE_ERROR if any remains.
 Result<void> Ip4ChildCancelTokens(Ip4ChildInstance& child);

@@ -90,10 +90,8 @@ class Page : public Ip4Test {
 
   std::string letters_;
   EFI_SIMPLE_TEXT_OUTPUT_MODE mode_{};
-  board::Served<EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL, Page> output_{{.OutputString = board::Member<&Page::Write>::Call,
-                                                                .QueryMode = board::Member<&Page::QueryMode>::Call,
-                                                                .Mode = &mode_},
-                                                               this};
+  Served<EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL, Page> output_{
+      {.OutputString = Member<&Page::Write>::Call, .QueryMode = Member<&Page::QueryMode>::Call, .Mode = &mode_}, this};
   EFI_SIMPLE_TEXT_INPUT_PROTOCOL input_{};
   ScopedValue<EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL*> console_out_{gST->ConOut, &output_};
   ScopedValue<EFI_SIMPLE_TEXT_INPUT_PROTOCOL*> console_in_{gST->ConIn, &input_};

@@ -28,7 +28,7 @@ class IpSec : public AddressedIp4Test {
   bool is_tunnel_ = false;
   EFI_FRAGMENT_DATA table_[2];
   Ip4Token recycled_;
-  board::Served<EFI_IPSEC2_PROTOCOL, IpSec> protocol_{{.ProcessExt = board::Member<&IpSec::Process>::Call}, this};
+  Served<EFI_IPSEC2_PROTOCOL, IpSec> protocol_{{.ProcessExt = Member<&IpSec::Process>::Call}, this};
   InstalledProtocol installed_ = *InstallProtocol(nullptr, *protocol_.get());
   Ip4User user_{link_, kUdpUser};
 };

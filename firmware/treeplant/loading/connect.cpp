@@ -79,7 +79,7 @@ void BdsConnectEverything() {
     const Result<Vector<EFI_HANDLE>> handles = EveryHandle();
     if (!handles) return;
     for (EFI_HANDLE handle : *handles) gBS->ConnectController(handle, nullptr, nullptr, true);
-  } while (!EFI_ERROR(gDS->Dispatch()));
+  } while (gDS != nullptr && !EFI_ERROR(gDS->Dispatch()));
 }
 
 Result<DevicePath> BdsResolveRemovablePath(DevicePathView path) {
@@ -108,7 +108,7 @@ Result<void> ConnectAlong(ConnectedPath& connection) {
   do {
     const EFI_HANDLE previous = connection.handle;
     TRY(locate());
-    if (connection.handle == previous) TRY(gDS->Dispatch());
+    if (connection.handle == previous) TRY(gDS != nullptr ? gDS->Dispatch() : EFI_NOT_FOUND);
     TRY(connect());
   } while (!connection.remaining.empty());
   TRY(locate());

@@ -50,8 +50,9 @@ const MEMMAP_DEVICE_PATH* RangeOf(const ConnectedPath& source) {
 
 bool MemMapLoaderSupported(const ConnectedPath& source) { return RangeOf(source) != nullptr; }
 
-// Flash is often missing from the memory map, and known only to the map of the address space.
+// Flash is often missing from the memory map, and known only to the map of the address space, where there is one.
 bool IsInAddressSpace(EFI_PHYSICAL_ADDRESS start, EFI_PHYSICAL_ADDRESS end) {
+  if (gDS == nullptr) return false;
   for (EFI_GCD_MEMORY_SPACE_DESCRIPTOR space; start < end; start = space.BaseAddress + space.Length) {
     if (EFI_ERROR(gDS->GetMemorySpaceDescriptor(start, &space))) return false;
     if (space.GcdMemoryType == EfiGcdMemoryTypeNonExistent) return false;

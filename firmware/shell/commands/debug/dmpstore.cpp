@@ -134,9 +134,12 @@ Result<void> DmpStoreLoadFile(Invocation& call, const Selection& selection, Text
   if (!file) return call.Fail(SHELL_INVALID_PARAMETER, msg::kCannotOpenFile, name);
   call.Print(msg::kLoadingVariables, name);
   const Result<Bytes> contents = file->ReadAll();
-  if (!contents) return call.Fail(SHELL_DEVICE_ERROR, msg::kReadFileError, name);
-  Result<Vector<VariableRecord>> variables = DecodeVariableDump(*contents);
-  if (variables.Status() == EFI_VOLUME_CORRUPTED) return call.Fail(SHELL_VOLUME_CORRUPTED, msg::kBadDumpFormat);
+  Result<Vector<VariableRecord>> variables = contents ? DecodeVariableDump(*contents) : Error(EFI_VOLUME_CORRUPTED);
+  // A file that can't be read whole is as bad as a damaged one: nothing of it is chosen.
+  if (variables.Status() == EFI_VOLUME_CORRUPTED) {
+    call.Complain(msg::kBadDumpFormat);
+    return NothingChosen(call, selection);
+  }
   TRY(variables.Status());
   variables->EraseIf([&selection](const VariableRecord& variable) { return selection.Leaves(variable); });
   if (variables->empty()) return NothingChosen(call, selection);
@@ -164,7 +167,8 @@ Result<void> CheckConflicts(Invocation& call) {
 Result<void> DmpStoreCommandMain(Invocation& call) {
   TRY(CheckConflicts(call));
   Selection selection = {call.Arguments().empty() ? nullptr : call.Argument(0).data(), std::nullopt};
-  if (!call.Has(u"-all")) selection.vendor = TRY(VendorOption(call));
+  // A bare -guid means the standard's own GUID, as no -guid does.
+  if (!call.Has(u"-all")) selection.vendor = call.Value(u"-guid") ? TRY(VendorOption(call)) : EFI_GLOBAL_VARIABLE;
 
   const bool saves = call.Has(u"-s");
   const std::optional<TextView> file = TRY(call.CheckedValue(saves ? u"-s" : u"-l"));

@@ -1,6 +1,7 @@
 // loadpcirom: loads and starts the UEFI drivers in option ROM files.
 
 #include "lib/device_path/device_path.h"
+#include "lib/services/loaded_image.h"
 #include "lib/services/protocol.h"
 #include "lib/shell/command.h"
 #include "lib/shell/files.h"
@@ -21,12 +22,9 @@ Result<void> StartDriver(Invocation& call, const RomImage& image, TextView file,
   const ByteSpan driver = image.is_compressed ? unpacked.Span() : image.driver;
   const DevicePath path = TRY(DevPathForFile(nullptr, TRY(Format(u"%s[%d]", file, index))));
 
-  EFI_HANDLE handle = nullptr;
-  const EFI_STATUS loaded = gBS->LoadImage(true, gImageHandle, path.raw(), driver.data(), driver.size(), &handle);
-  // An image that may not be started has been loaded all the same.
-  if (loaded == EFI_SECURITY_VIOLATION) gBS->UnloadImage(handle);
-  if (EFI_ERROR(loaded)) return call.Fail(loaded, msg::kRomImageNotLoaded, file, index);
-  const EFI_STATUS started = gBS->StartImage(handle, nullptr, nullptr);
+  Result<LoadedImage> loaded = LoadedImage::Load(true, gImageHandle, path, driver);
+  if (!loaded) return call.Fail(loaded.Status(), msg::kRomImageNotLoaded, file, index);
+  const EFI_STATUS started = gBS->StartImage(loaded->Release(), nullptr, nullptr);
   if (EFI_ERROR(started)) return call.Fail(started, msg::kRomImageNotStarted, file, index);
   return {};
 }
@@ -70,10 +68,13 @@ Result<void> LoadPciRomConnectAll() {
   return {};
 }
 
+// Every file is opened for writing too, so a read-only one stops the command before anything is loaded.
 Result<void> LoadFiles(Invocation& call) {
   FileList files;
   for (const TextView word : call.Arguments()) {
-    if (!files.AddOpened(word, EFI_FILE_MODE_READ)) return call.Fail(SHELL_ACCESS_DENIED, msg::kCannotOpenFile, word);
+    if (!files.AddOpened(word, EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE)) {
+      return call.Fail(SHELL_ACCESS_DENIED, msg::kCannotOpenFile, word);
+    }
   }
   FirstFailure outcome;
   for (const EFI_SHELL_FILE_INFO& file : files) {

@@ -75,13 +75,11 @@ class HandlePrinter {
   }
 
  private:
+  // The standard format gives the handle's number and protocols; the names and the path stand as fixed words.
   Result<void> ShowStandardFormat(EFI_HANDLE handle, bool is_listed) const {
-    const String device =
-        TRY(TextOr(DeviceName(relations_, handle, EFI_DEVICE_NAME_USE_COMPONENT_NAME, language_), {}));
-    const String path = TRY(TextOr(DevicePathText(handle), {}));
     const String protocols = TRY(DhProtocolInfoText(handle, u";", Detail::kNames));
-    call_.Print(msg::kHandleSfo, is_listed ? u"HandlesInfo" : u"HandleInfo",
-                ViewOf(HandleParsingDriverName(handle, language_)), device, NumberOf(handle), path, protocols);
+    call_.Print(msg::kHandleSfo, is_listed ? u"HandlesInfo" : u"HandleInfo", u"DriverName", u"ControllerName",
+                NumberOf(handle), u"DevPath", protocols);
     return {};
   }
 
@@ -112,7 +110,8 @@ class HandlePrinter {
   Result<void> ShowDriver(EFI_HANDLE driver, UINT32 version) const {
     const HandleList controllers = relations_.ControllersOf(driver);
     const CHAR16* name = HandleParsingDriverName(driver, language_);
-    call_.Print(msg::kDriverName, NumberOf(driver), name != nullptr ? name : kUnknown);
+    // The driver's own name takes the form of a child's line.
+    call_.Print(msg::kChild, NumberOf(driver), name != nullptr ? name : kUnknown);
     call_.Print(msg::kDriverImageName, TRY(TextOr(DhGetDriverImageName(driver), kUnknown)));
     const TextView kind = relations_.ChildCountOf(driver) > 0 ? u"Bus" : controllers.empty() ? kUnknown : u"Device";
     call_.Print(msg::kDriverDetails, version, kind, YesOrNo(Configuration::IsOn(driver)),

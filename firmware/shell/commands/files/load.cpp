@@ -1,5 +1,6 @@
 // load: loads and starts drivers, and connects them to their devices.
 
+#include "lib/services/loaded_image.h"
 #include "lib/services/protocol.h"
 #include "shell/commands/files/messages.h"
 #include "shell/commands/files/transfer.h"
@@ -17,21 +18,18 @@ Result<void> LoadConnectAll() {
 }
 
 Result<void> LoadOneImage(Invocation& call, TextView name) {
-  EFI_HANDLE image = nullptr;
-  const EFI_STATUS loaded =
-      gBS->LoadImage(false, gImageHandle, TRY(ShellDevicePathFromFilePath(name)).raw(), nullptr, 0, &image);
-  // An image that may not be started has been loaded all the same.
-  if (loaded == EFI_SECURITY_VIOLATION) gBS->UnloadImage(image);
-  if (EFI_ERROR(loaded)) return call.FailPlain(SHELL_DEVICE_ERROR, msg::kNotAnImage, name);
+  Result<LoadedImage> image = LoadedImage::Load(false, gImageHandle, TRY(ShellDevicePathFromFilePath(name)));
+  if (!image) return call.FailPlain(SHELL_DEVICE_ERROR, msg::kNotAnImage, name);
 
-  const auto* record = FindProtocol<EFI_LOADED_IMAGE_PROTOCOL>(image);
+  const EFI_LOADED_IMAGE_PROTOCOL* record = image->Record().ValueOr(nullptr);
   if (record == nullptr ||
       (record->ImageCodeType != EfiBootServicesCode && record->ImageCodeType != EfiRuntimeServicesCode)) {
-    gBS->Exit(image, EFI_INVALID_PARAMETER, 0, nullptr);
+    // An exit before the start unloads the image.
+    gBS->Exit(image->Release(), EFI_INVALID_PARAMETER, 0, nullptr);
     return call.FailPlain(SHELL_DEVICE_ERROR, msg::kNotADriver, name);
   }
   const void* base = record->ImageBase;
-  const EFI_STATUS started = gBS->StartImage(image, nullptr, nullptr);
+  const EFI_STATUS started = gBS->StartImage(image->Release(), nullptr, nullptr);
   if (EFI_ERROR(started)) return call.FailPlain(SHELL_DEVICE_ERROR, msg::kStartFailed, name, started);
   call.Print(msg::kLoaded, name, base, started);
   return call.Has(u"-nc") ? Result<void>() : LoadConnectAll();

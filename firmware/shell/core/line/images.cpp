@@ -1,6 +1,7 @@
 #include "shell/core/line/images.h"
 
 #include "lib/base/text.h"
+#include "lib/services/loaded_image.h"
 #include "lib/services/protocol.h"
 #include "shell/core/line/arguments.h"
 #include "shell/core/protocol/paths.h"
@@ -11,15 +12,6 @@
 
 namespace shell {
 
-Result<EFI_HANDLE> LoadImageFile(EFI_HANDLE parent, DevicePathView path) {
-  EFI_HANDLE image = nullptr;
-  const EFI_STATUS status = gBS->LoadImage(false, parent, path.raw(), nullptr, 0, &image);
-  // An image that may not run is loaded all the same.
-  if (EFI_ERROR(status) && image != nullptr) gBS->UnloadImage(image);
-  TRY(status);
-  return image;
-}
-
 Result<EFI_STATUS> ShellExecuteDevicePath(EFI_HANDLE parent, DevicePathView path, TextView command_line,
                                           const CHAR16* const* environment) {
   const NestingLevel level = TRY(NestingLevel::Enter(NestingCost::kImage));
@@ -28,9 +20,8 @@ Result<EFI_STATUS> ShellExecuteDevicePath(EFI_HANDLE parent, DevicePathView path
   Result<String> file_name = ShellFilePathFromDevicePath(path);
   if (file_name && arguments.Argc() > 0) arguments.Argv()[0] = file_name->data();
 
-  const EFI_HANDLE image = TRY(LoadImageFile(parent, path));
-  ScopeGuard unload([image] { gBS->UnloadImage(image); });
-  EFI_LOADED_IMAGE_PROTOCOL* loaded = TRY(HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(image));
+  LoadedImage image = TRY(LoadedImage::Load(false, parent, path));
+  EFI_LOADED_IMAGE_PROTOCOL* loaded = TRY(image.Record());
   if (loaded->ImageCodeType != EfiLoaderCode) {
     PrintMessage(msg::kNotAnApplication);
     return EFI_UNSUPPORTED;
@@ -42,13 +33,12 @@ Result<EFI_STATUS> ShellExecuteDevicePath(EFI_HANDLE parent, DevicePathView path
   TRY(passed.Apply(environment));
   EFI_SHELL_PARAMETERS_PROTOCOL parameters = *ShellInfoObject.NewShellParametersProtocol;
   const ScopedArguments lent(parameters, arguments);
-  const InstalledProtocol installed = TRY(InstallProtocol(image, parameters));
+  const InstalledProtocol installed = TRY(InstallProtocol(image.Handle(), parameters));
   NestingProtocol nesting = NestingLevel::Reached();
-  const InstalledProtocol installed_nesting = TRY(InstallProtocol(image, nesting));
+  const InstalledProtocol installed_nesting = TRY(InstallProtocol(image.Handle(), nesting));
 
   // The firmware unloads an application when it ends.
-  unload.Dismiss();
-  const EFI_STATUS exit_status = gBS->StartImage(image, nullptr, nullptr);
+  const EFI_STATUS exit_status = gBS->StartImage(image.Release(), nullptr, nullptr);
   Ignore(ShellEnvCacheBuild());
   return exit_status;
 }

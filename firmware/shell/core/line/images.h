@@ -6,9 +6,6 @@
 
 namespace shell {
 
-// The caller starts or unloads the image. A failure leaves none behind.
-Result<EFI_HANDLE> LoadImageFile(EFI_HANDLE parent, DevicePathView path);
-
 // Fails when the image cannot be started. The value is the image's own exit status; for a driver, which is refused with
 // a message, it is EFI_UNSUPPORTED. The environment is that of ScopedEnvironment.
 Result<EFI_STATUS> ShellExecuteDevicePath(EFI_HANDLE parent, DevicePathView path, TextView command_line,

@@ -1,14 +1,13 @@
 #include "shell/core/protocol/help.h"
 
-#include "lib/base/scope.h"
 #include "lib/base/text.h"
 #include "lib/hii/packages.h"
 #include "lib/hii/protocols.h"
 #include "lib/hii/strings.h"
+#include "lib/services/loaded_image.h"
 #include "lib/services/protocol.h"
 #include "lib/shell/files.h"
 #include "lib/shell/line_reader.h"
-#include "shell/core/line/images.h"
 #include "shell/core/protocol/files.h"
 #include "shell/core/protocol/paths.h"
 #include "shell/core/state/commands.h"
@@ -67,10 +66,8 @@ Result<String> HelpFromFile(TextView name, TextView command, SectionList section
 
 Result<String> HelpFromImage(TextView name, TextView command, SectionList sections) {
   constexpr EFI_STRING_ID kLastStringId = 0xFFFE;
-  const EFI_HANDLE image = TRY(LoadImageFile(gImageHandle, TRY(FindOnPath(name))));
-  const ScopeGuard unload([image] { gBS->UnloadImage(image); });
-
-  const auto* packages = TRY(HandleProtocol<EFI_HII_PACKAGE_LIST_PROTOCOL>(image));
+  const LoadedImage image = TRY(LoadedImage::Load(false, gImageHandle, TRY(FindOnPath(name))));
+  const auto* packages = TRY(HandleProtocol<EFI_HII_PACKAGE_LIST_PROTOCOL>(image.Handle()));
   const InstalledProtocol device =
       TRY(InstalledProtocol::Install(nullptr, EFI_DEVICE_PATH_PROTOCOL_GUID, &ManPageHiiDevicePath));
   EFI_HII_HANDLE handle = nullptr;

@@ -2,6 +2,7 @@
 
 #include "lib/base/text.h"
 #include "lib/hii/strings.h"
+#include "lib/services/image.h"
 #include "lib/services/protocol.h"
 #include "shell/core/state/build_settings.h"
 #include "shell/core/state/handle_paths.h"
@@ -46,7 +47,9 @@ Result<void> CommandInit() {
 
 Result<void> CommandLibConstructor() {
   ShellCommandResetSwitches();
-  return CommandInit();
+  // Names, aliases and patterns are all compared through it.
+  if (!CommandInit()) return RefuseStart("Unicode collation 2 protocol");
+  return {};
 }
 
 void CommandLibDestructor() {

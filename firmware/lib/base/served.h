@@ -1,0 +1,71 @@
+// A protocol that one of our objects serves. Each member is a method of the object, or a function that takes it
+// first, and one trampoline puts either into the table:
+//
+//   Served<EFI_BLOCK_IO_PROTOCOL, Disk> block_io_{{.Reset = Member<&Disk::Reset>::Call, ...}, this};
+//   constexpr EFI_IP4_PROTOCOL kMembers = {.Configure = Member<Ip4ChildConfigure>::Call, ...};
+//
+// The method takes the member's parameters after the first. For a status it may return Result<void>, and so use TRY.
+// A null first parameter is refused with EFI_INVALID_PARAMETER. When the object has `Enter()`, what that returns
+// lasts for the whole call: a raised task priority, or a reference that keeps the object alive.
+//
+// A protocol whose members take no pointer to it, as the shell's and the configuration database's, is served by
+// functions of the members' own shape over the one object that the image keeps.
+#pragma once
+
+#include <type_traits>
+
+#include "lib/base/result.h"
+
+template <typename Protocol, typename Owner>
+struct Served : Protocol {
+  Owner* owner;
+
+  Protocol* get() { return this; }
+  static Owner& OwnerOf(const Protocol& protocol) { return *static_cast<const Served&>(protocol).owner; }
+};
+
+namespace served {
+
+template <typename Call>
+EFI_STATUS StatusOf(Call call) {
+  if constexpr (std::is_same_v<decltype(call()), EFI_STATUS>) {
+    return call();
+  } else {
+    return call().Status();
+  }
+}
+
+template <typename Owner, typename Call>
+EFI_STATUS Run(Owner& owner, Call call) {
+  if constexpr (requires { owner.Enter(); }) {
+    const auto entered = owner.Enter();
+    return StatusOf(call);
+  } else {
+    return StatusOf(call);
+  }
+}
+
+}  // namespace served
+
+template <auto Method>
+struct Member;
+
+template <typename Answer, typename Owner, typename... Parameters, Answer (Owner::*Method)(Parameters...)>
+struct Member<Method> {
+  template <typename Protocol>
+  static EFI_STATUS EFIAPI Call(Protocol* self, Parameters... parameters) {
+    if (self == nullptr) return EFI_INVALID_PARAMETER;
+    Owner& owner = Served<Protocol, Owner>::OwnerOf(*self);
+    return served::Run(owner, [&] { return (owner.*Method)(parameters...); });
+  }
+};
+
+template <typename Answer, typename Owner, typename... Parameters, Answer (*Function)(Owner&, Parameters...)>
+struct Member<Function> {
+  template <typename Protocol>
+  static EFI_STATUS EFIAPI Call(Protocol* self, Parameters... parameters) {
+    if (self == nullptr) return EFI_INVALID_PARAMETER;
+    Owner& owner = Served<Protocol, Owner>::OwnerOf(*self);
+    return served::Run(owner, [&] { return Function(owner, parameters...); });
+  }
+};
