@@ -7,12 +7,15 @@
 #include "diskwire/settings/initiator_name.h"
 #include "lib/base/debug.h"
 #include "lib/base/memory.h"
+#include "lib/services/event.h"
 
 namespace diskwire {
 namespace {
 
-// A target that restarts is away for a while: so many logins are tried, DefaultTime2Wait apart (at least a second).
+// A target that restarts is away for a while: so many logins are tried, DefaultTime2Wait apart (at least a second),
+// and none is begun once the patience is spent, since a silent network costs each try its connection's timeout.
 constexpr int kReinstatementTries = 16;
+constexpr UINT64 kReinstatementPatience = Seconds(60);
 
 struct Cause {
   EFI_STATUS status;
@@ -112,10 +115,13 @@ Result<void> IScsiSessionRecord::LogIn(Link& link) {
 Result<void> IScsiSessionRecord::IScsiSessionRelogin() {
   constexpr UINTN kMicrosecondsPerSecond = 1'000'000;
   const UINTN delay = std::max<UINTN>(time_to_wait_, 1) * kMicrosecondsPerSecond;
+  const Event patience = TRY(Event::Create(EVT_TIMER));
+  TRY(patience.SetTimer(TimerRelative, kReinstatementPatience));
   for (int attempt = 1;; ++attempt) {
     const Result<void> login = IScsiSessionStart(child_);
     if (login || attempt == kReinstatementTries || !has_logged_in_) return login;
     gBS->Stall(delay);
+    if (patience.Check()) return login;
   }
 }
 
