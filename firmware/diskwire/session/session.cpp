@@ -28,28 +28,33 @@ constexpr Cause kLoginFailures[] = {
     {EFI_NOT_FOUND, "the target has no such name"},
     {EFI_NOT_READY, "the target can't take a login now"},
     {EFI_PROTOCOL_ERROR, "a protocol error"},
-    {EFI_TIMEOUT, "the target is unreachable"},
-    {EFI_NO_RESPONSE, "the target is unreachable"},
-    {EFI_NO_MAPPING, "the target is unreachable"},
-    {EFI_NETWORK_UNREACHABLE, "the target is unreachable"},
-    {EFI_HOST_UNREACHABLE, "the target is unreachable"},
-    {EFI_PROTOCOL_UNREACHABLE, "the target is unreachable"},
-    {EFI_PORT_UNREACHABLE, "the target is unreachable"},
-    {EFI_CONNECTION_REFUSED, "the target is unreachable"},
-    {EFI_CONNECTION_RESET, "the target is unreachable"},
-    {EFI_CONNECTION_FIN, "the target is unreachable"},
+    {EFI_NO_MEDIA, "the interface has no link"},
 };
+
+// What the connection's own failures come to.
+constexpr EFI_STATUS kUnreachable[] = {
+    EFI_TIMEOUT,          EFI_NO_RESPONSE,          EFI_NO_MAPPING,       EFI_NETWORK_UNREACHABLE,
+    EFI_HOST_UNREACHABLE, EFI_PROTOCOL_UNREACHABLE, EFI_PORT_UNREACHABLE, EFI_CONNECTION_REFUSED,
+    EFI_CONNECTION_RESET, EFI_CONNECTION_FIN,
+};
+
+AsciiView CauseOf(EFI_STATUS status) {
+  if (const Cause* cause = std::ranges::find(kLoginFailures, status, &Cause::status);
+      cause != std::end(kLoginFailures)) {
+    return cause->text;
+  }
+  if (std::ranges::find(kUnreachable, status) != std::end(kUnreachable)) return "the target is unreachable";
+  return "an error of the initiator's";
+}
 
 bool WasAnswered(const Result<void>& command) { return command || command.Status() == EFI_BAD_BUFFER_SIZE; }
 
 // One line on the debug port for each login that fails, and never a secret.
 void IScsiReportLoginFailure(const IScsiSessionSettings& settings, EFI_STATUS status) {
-  const Cause* cause = std::ranges::find(kLoginFailures, status, &Cause::status);
-  const AsciiView text = cause != std::end(kLoginFailures) ? cause->text : "an error of the initiator's";
   const EFI_IPv4_ADDRESS& target = settings.TargetIp;
   DebugMessage(DBGLVL_ERROR, "Diskwire: no login to %a at %d.%d.%d.%d:%d: %a (%r)\n", settings.TargetName.View(),
-               target.Addr[0], target.Addr[1], target.Addr[2], target.Addr[3], UINT16{settings.TargetPort}, text,
-               status);
+               target.Addr[0], target.Addr[1], target.Addr[2], target.Addr[3], UINT16{settings.TargetPort},
+               CauseOf(status), status);
 }
 
 Error RefuseAccount(EFI_STATUS status, AsciiView why) {
@@ -88,15 +93,12 @@ Result<void> IScsiSessionRecord::IScsiLoadSessionSettings(EFI_HANDLE nic) {
 
 Result<void> IScsiSessionRecord::IScsiSessionStart(EFI_HANDLE child) {
   child_ = child;
-  TRY(CheckMedia(nic_));
-  Owned<Link> link = TRY(Make<Link>());
-  link->connection.Cid = CidCounter_++;
-  TRY(link->channel.IScsiTcpOpen(nic_, account_.Settings));
-  const Result<void> login = LogIn(*link);
+  Result<Owned<Link>> login = LogIn();
   if (!login) {
     if (login.Status() != EFI_MEDIA_CHANGED) IScsiReportLoginFailure(account_.Settings, login.Status());
-    return login;
+    return login.Status();
   }
+  Owned<Link> link = std::move(*login);
   link->parenthood = ProtocolUse::Open(link->channel.Child(), EFI_TCP4_PROTOCOL_GUID, gImageHandle, child,
                                        EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER)
                          .ValueOr({});
@@ -107,9 +109,14 @@ Result<void> IScsiSessionRecord::IScsiSessionStart(EFI_HANDLE child) {
   return {};
 }
 
-Result<void> IScsiSessionRecord::LogIn(Link& link) {
-  TRY(link.channel.IScsiTcpConnect());
-  return IScsiConnLoginRun(link.connection, account_, has_logged_in_);
+Result<Owned<IScsiSessionRecord::Link>> IScsiSessionRecord::LogIn() {
+  TRY(CheckMedia(nic_));
+  Owned<Link> link = TRY(Make<Link>());
+  link->connection.Cid = CidCounter_++;
+  TRY(link->channel.IScsiTcpOpen(nic_, account_.Settings));
+  TRY(link->channel.IScsiTcpConnect());
+  TRY(IScsiConnLoginRun(link->connection, account_, has_logged_in_));
+  return link;
 }
 
 Result<void> IScsiSessionRecord::IScsiSessionRelogin() {

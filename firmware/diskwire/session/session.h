@@ -38,7 +38,7 @@ class IScsiSessionRecord {
   };
 
   Result<void> TryCommand(ScsiRequest& request);
-  Result<void> LogIn(Link& link);
+  Result<Owned<Link>> LogIn();
   Result<void> IScsiSessionRelogin();
 
   EFI_HANDLE nic_ = nullptr;
