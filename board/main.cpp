@@ -14,6 +14,7 @@
 #include "board/core/images.h"
 #include "board/core/machine.h"
 #include "board/core/path_protocols.h"
+#include "board/core/random.h"
 #include "board/core/report.h"
 #include "board/core/system_control.h"
 #include "board/core/uart.h"
@@ -25,6 +26,7 @@
 #include "board/devices/pci/pci.h"
 #include "board/devices/smbios/smbios.h"
 #include "board/devices/storage/disk.h"
+#include "board/devices/storage/file_faults.h"
 #include "board/devices/storage/volume.h"
 #include "board/hii/database.h"
 #include "board/hii/routing.h"
@@ -48,6 +50,8 @@ std::FILE* CreateLog(const std::string& path) {
 void ConfigureCore(const Options& options) {
   SetFastClock(options.fast_clock);
   FailAllocation(options.fail_alloc, FailureScope::kImages);
+  if (options.kill_file != 0) FailFileChange(options.kill_file, FileFault::kKills);
+  if (options.fail_file != 0) FailFileChange(options.fail_file, FileFault::kFails);
   TraceLeaks(options.trace_leaks);
   PretendUartIsRam(options.uart_as_ram);
   if (!options.usage.empty()) LogUsageTo(CreateLog(options.usage));
@@ -86,6 +90,7 @@ void AddDevices(const Options& options) {
   AddDevice<Cpu>();
   AddDevice<Acpi>();
   AddNetwork(options);
+  AddDevice<RandomNumbers>();
 }
 
 EFI_GUID AddHostImage(FirmwareVolume& volume, const std::string& path, EFI_FV_FILETYPE type) {

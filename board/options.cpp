@@ -70,6 +70,14 @@ void DeclareTestOptions(CLI::App& app, Options& options) {
   app.add_option("--fail-alloc", options.fail_alloc, "The images' Nth pool or page allocation fails")
       ->type_name("N")
       ->check(CLI::PositiveNumber.description(""));
+  app.add_option("--fail-file", options.fail_file, "The Nth change to a volume's files fails")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber.description(""));
+  app.add_option("--kill-file", options.kill_file,
+                 "The board kills itself at the Nth change to a volume's files, before making it")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber.description(""))
+      ->excludes("--fail-file");
   app.add_option("--run", options.run, "Start this application in place of the shell")->type_name("FILE");
   app.add_option("--driver", options.drivers, "Start this driver after those of the firmware volume; repeatable")
       ->type_name("FILE")

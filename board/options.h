@@ -29,6 +29,8 @@ struct Options {
   std::optional<std::string> shell;
   bool fast_clock = false;
   size_t fail_alloc = 0;
+  size_t fail_file = 0;
+  size_t kill_file = 0;
 
   // For tests.
   std::string images;

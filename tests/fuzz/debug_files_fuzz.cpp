@@ -44,6 +44,8 @@ void TryToCompress(ByteSpan piece) {
   for (size_t i = 0; !piece.empty() && i <= piece[0] % 32U; ++i)
     Require(source.AppendAll(piece.subspan(i % piece.size())).Ok());
   const Bytes compressed = *CompressBuffer(source);
+  // Nothing is no compressed data to take back.
+  if (source.empty()) return Require(!CompressedData::Inspect(compressed));
   Require(BytesEqual(*CompressedData::Inspect(compressed)->Decompress(), source));
 }
 

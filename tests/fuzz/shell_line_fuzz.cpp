@@ -1,5 +1,6 @@
 // Starts the shell with its input as the script that it is told to run, and then types the same input at its prompt.
-// The input is also the help page s.man, for `help s`.
+// The input is also the help page s.man, for `help s`. The machine and the command sets are set up once; each input
+// starts the shell afresh on an empty volume and variable store, and the shell must leave nothing behind.
 
 #include <cstdlib>
 #include <fstream>
@@ -101,37 +102,70 @@ void BuildMachine(const std::filesystem::path& volume) {
   gST->ConOut = gST->StdErr = &screen;
   gBS->Stall = Succeed;
   firmware_check_event = std::exchange(gBS->CheckEvent, CheckEvent);
-  looks_for_break = 0;
+}
+
+void SetUpOnce() {
+  Require(HiiServicesConstructor() && shell::CommandLibConstructor());
+  Require(shell::Level1CommandsConstructor() && shell::Level3CommandsConstructor());
+  for (const Command& command : kOwnCommands) Require(shell::ShellCommandRegister(kOwnSet, command).Ok());
 }
 
 void RunShell(std::u16string load_options) {
   EFI_LOADED_IMAGE_PROTOCOL* image = *HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(gImageHandle);
   image->LoadOptions = load_options.data();
   image->LoadOptionsSize = static_cast<UINT32>(load_options.size() * sizeof(CHAR16));
-
-  Require(HiiServicesConstructor() && shell::CommandLibConstructor());
-  Require(shell::Level1CommandsConstructor() && shell::Level3CommandsConstructor());
-  for (const Command& command : kOwnCommands) Require(shell::ShellCommandRegister(kOwnSet, command).Ok());
   Ignore(shell::ShellMain());
-  shell::Level3CommandsDestructor();
-  shell::Level1CommandsDestructor();
-  shell::CommandLibDestructor();
+}
+
+// What a shell left in the store goes, so that no input depends on the one before.
+void ForgetVariables() {
+  std::u16string name(1, u'\0');
+  EFI_GUID vendor{};
+  while (true) {
+    name.resize(256);
+    UINTN size = name.size() * sizeof(CHAR16);
+    name[0] = u'\0';
+    if (gRT->GetNextVariableName(&size, name.data(), &vendor) != EFI_SUCCESS) return;
+    Require(gRT->SetVariable(name.c_str(), &vendor, 0, 0, nullptr) == EFI_SUCCESS);
+  }
+}
+
+void EmptyFolder(const std::filesystem::path& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove_all(entry.path());
+}
+
+// Keys and files are those of the input, the volume is otherwise empty, and so is the variable store afterwards.
+void RunInput(const std::filesystem::path& volume, std::span<const uint8_t> input) {
+  EmptyFolder(volume);
+  for (const char* name : {"s.nsh", "s.man"}) {
+    std::ofstream(volume / name)
+        .write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
+  }
+  keys = input;
+  looks_for_break = 0;
+  RunShell(u"Shell.efi -noversion -nomap FS0:\\s.nsh one \"t w o\"");
+  ForgetVariables();
+  Require(gST->ConIn == &keyboard && gST->ConOut == &screen && gST->StdErr == &screen);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const TemporaryFolder volume;
-  for (const char* name : {"s.nsh", "s.man"}) {
-    std::ofstream(volume.path() / name).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
-  keys = {data, size};
-  BuildMachine(volume.path());
+  static const TemporaryFolder volume;
+  [[maybe_unused]] static const bool is_set_up = [] {
+    BuildMachine(volume.path());
+    SetUpOnce();
+    return true;
+  }();
 
   const board::Usage before = FirmwareUsage();
-  RunShell(u"Shell.efi -noversion -nomap FS0:\\s.nsh one \"t w o\"");
+  RunInput(volume.path(), {data, size});
   const board::Usage after = FirmwareUsage();
-  Require(after.pool_blocks == before.pool_blocks && after.events == before.events);
-  Require(gST->ConIn == &keyboard && gST->ConOut == &screen && gST->StdErr == &screen);
+  Require(after.events == before.events);
+  // The command library may keep what a command first needed until it is destructed; a second run must keep no more.
+  if (after.pool_blocks != before.pool_blocks) {
+    RunInput(volume.path(), {data, size});
+    Require(FirmwareUsage().pool_blocks == after.pool_blocks);
+  }
   return 0;
 }

@@ -5,6 +5,7 @@ import zlib
 
 from support.boot import order
 from support.machine import ucs2
+from support.sample_bus import sample_bus_handles
 
 PATH = bytes.fromhex("02010c00d041030a05000000" "7fff0400")
 
@@ -34,8 +35,8 @@ def test_add_move_and_remove(board):
 
 def test_options_for_handles(board):
     board.add_image("SampleBus")
-    listing = board.script("load SampleBus.efi\ndh -sfo").lines
-    driver, child = (next(line for line in listing if name in line).split(", ")[3] for name in ("bus driver", "Sample child"))
+    handles = sample_bus_handles(board)
+    driver, child = handles["D"], handles["1"]
     run = board.script(f"""
         load SampleBus.efi > NUL
         bcfg boot addh 0 {driver} x

@@ -8,6 +8,7 @@ import pytest
 from support import Key, failing_allocations
 from support.board import HOLDINGS
 from support.pci_rom import rom_image
+from support.sample_bus import sample_bus_handles
 from support.sweep import allocations_of
 from support.variables import as_before_or_after
 
@@ -90,9 +91,7 @@ def handles(board, script):
     """Puts in the handles of the sample bus: $D the driver, $F its full bus, $1 that bus's first child."""
     if "$" not in script:
         return script
-    listing = board.script("load SampleBus.efi\ndh -sfo").text
-    marks = {"D": "Sample bus driver", "F": "Full bus", "1": r"71\)/Ctrl\(0x0"}
-    numbers = {key: re.search(f"^.*{mark}.*$", listing, re.M)[0].split(", ")[3] for key, mark in marks.items()}
+    numbers = sample_bus_handles(board)
     return re.sub(r"\$(\w)", lambda found: numbers[found[1]], script)
 
 

@@ -143,8 +143,13 @@ def test_compression_agrees_with_another_decoder_and_with_ours(board):
 ])
 def test_compressed_bytes(board, content, compressed):
     board.write("file", content)
-    board.script("eficompress file packed\nefidecompress packed back")
-    assert (board.read("packed"), board.read("back")) == (bytes.fromhex(compressed), content)
+    lines, status = outcome(board, "eficompress file packed\nefidecompress packed back")
+    assert board.read("packed") == bytes.fromhex(compressed)
+    if content:
+        assert (lines, status, board.read("back")) == ([], 0, content)
+    else:  # Nothing has no size to decompress to.
+        assert (lines, status) == (['The file does not appear to be a compressed file.  Cannot continue. "packed"'], 14)
+        assert not board.path("back").exists()
 
 
 def test_damaged_data_leave_the_output_alone(board):
@@ -274,9 +279,12 @@ def test_loadpcirom(board):
     driver = board.read("LifecycleDriver.efi")
     board.write("good.rom", rom_image(b"legacy", code_type=0) + rom_image(driver) + rom_image(b"junk")
                 + rom_image(board.read("packed"), compression=1, last=True) + rom_image(driver))
-    lines, status = outcome(board, "attrib +r good.rom\nloadpcirom good.rom")
+    lines, status = outcome(board, "loadpcirom good.rom")
     assert lines.count("entry") == 2 and "loadpcirom: File 'FS0:\\good.rom' Image 2 unable to load." in lines
     assert (lines[-1], status) == ("Image 'FS0:\\good.rom' load result: Success", 0)
+    # Each file is opened for writing as well.
+    assert outcome(board, "attrib +r good.rom\nloadpcirom good.rom") == (
+        ["loadpcirom: Cannot open file - 'FS0:\\good.rom'"], 2)
 
     for content in (b"\x55\xAA", rom_image(driver, units=0)):
         board.write("bad.rom", content)

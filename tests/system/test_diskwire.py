@@ -97,14 +97,51 @@ def test_a_long_transfer_survives_lost_frames(board, network):
     fill_disk(board, target)
 
 
-@pytest.mark.parametrize("ours", [
-    (), ((OURS[0], WRONG),), (OURS, (THEIRS[0], WRONG)), (OURS, ("another", THEIRS[1])),
-], ids=["no_chap", "our_secret", "their_secret", "their_name"])
-def test_a_wrong_proof_on_either_side_is_refused(board, network, ours):
+REFUSED, WRONG_PROOF = "the target refused our authentication", "the target's proof of its identity is wrong"
+
+
+@pytest.mark.parametrize("ours, cause", [
+    ((), REFUSED), (((OURS[0], WRONG),), REFUSED), (((OURS[0], WRONG), THEIRS), REFUSED),
+    ((OURS, (THEIRS[0], WRONG)), WRONG_PROOF), ((OURS, ("another", THEIRS[1])), WRONG_PROOF),
+    ((OURS, (THEIRS[0], OURS[1])), "mutual CHAP has the same secret in both directions"),
+    (((OURS[0], "ten-chars!"), THEIRS), "the CHAP secret is too short"),
+    ((OURS, (THEIRS[0], "ten-chars!")), "the reverse CHAP secret is too short"),
+], ids=["no_chap", "our_secret", "our_secret_mutual", "their_secret", "their_name", "one_secret", "short", "short_reverse"])
+def test_a_wrong_proof_on_either_side_is_refused_and_told(board, network, ours, cause):
     Target(network, accounts=(OURS, THEIRS))
     configure(board.variables, ours)
     run, table = survey(board, fast_clock=False)
     assert not has_disk(run) and table is None
+    assert re.findall(r"^Diskwire: no login.*", run.uart, re.MULTILINE) == [
+        f"Diskwire: no login: {cause}" if cause not in (REFUSED, WRONG_PROOF) else
+        f"Diskwire: no login to {TARGET} at {HOST}:{PORT}: {cause} ({'Access Denied' if cause == REFUSED else 'Security Violation'})"]
+
+
+def test_a_target_that_is_not_there_is_told_apart(board, network):
+    Target(network)
+    configure(board.variables)
+    stored = bytearray(connection_settings())
+    stored[15:15 + len(TARGET) + 1] = TARGET.encode() + b"x"
+    board.variables[CONNECTION] = Variable(bytes(stored), 3)
+    run = board.script("connect -r", fast_clock=False)
+    board.variables[CONNECTION] = connection_settings(port=PORT + 1)
+    run2 = board.script("connect -r", fast_clock=False)
+    # The debug port names only the statuses of the base standard, and shows the others as numbers.
+    assert re.findall(r"^Diskwire: no login.*", run.uart + run2.uart, re.MULTILINE) == [
+        f"Diskwire: no login to {TARGET}x at {HOST}:{PORT}: the target has no such name (Not Found)",
+        f"Diskwire: no login to {TARGET} at {HOST}:{PORT + 1}: the target is unreachable (0000006A)"]
+
+
+def test_each_power_on_challenges_the_target_anew(board, network):
+    Target(network, accounts=(OURS, THEIRS))
+    configure(board.variables, (OURS, THEIRS))
+    challenges = []
+    with network.frames() as wire:
+        for _ in range(10):
+            assert has_disk(board.script("connect -r\nmap -r", fast_clock=False))
+            sent = b"".join(bytes(frame) for frame in wire.receive(0.5))
+            challenges += re.findall(rb"CHAP_I=\d+\0CHAP_C=(0x[0-9A-F]{32})\0", sent)
+    assert len(challenges) == len(set(challenges)) == 10
 
 
 @pytest.mark.both_boards
@@ -144,11 +181,37 @@ def test_one_redirection_is_followed_but_not_stored(board, network):
     assert not has_disk(survey(board, fast_clock=False)[0])
 
 
-def test_a_target_that_dies_gives_an_error_and_then_a_new_login(board, network):
-    target = Target(network, size=8 * MIB)
+def sent_by_the_target(network):
+    report = network.run("ss", "-Htni", "state", "established", "sport", "=", f":{PORT}")
+    return sum(map(int, re.findall(r"bytes_sent:(\d+)", report)))
+
+
+@pytest.mark.release
+def test_a_target_restarted_during_a_read_lets_the_read_finish(board, network):
+    target = Target(network, size=256 * MIB)
+    target.disk.write_bytes(numbered(256))
     configure(board.variables)
     board.add_image("DiskUser")
     screen = board.terminal(fast_clock=False)
+    screen.command("connect -r")
+    screen.send("FS0:\\DiskUser check 256\r")
+    deadline = time.monotonic() + PATIENCE
+    while sent_by_the_target(network) < 16 * MIB:
+        assert time.monotonic() < deadline
+    target.kill()
+    time.sleep(3)
+    target.start()
+    screen.wait_for_prompt()
+    screen.command("echo %lasterror%")
+    assert screen.lines[screen.cursor[1] - 1] == "0x0"
+    assert "Diskwire: no login to" in (board.folder / "uart").read_text()
+
+
+def test_a_target_that_stays_away_gives_an_error_and_later_a_new_login(board, network):
+    target = Target(network, size=8 * MIB)
+    configure(board.variables)
+    board.add_image("DiskUser")
+    screen = board.terminal()
     screen.command("connect -r")
 
     def status_of(words):
@@ -157,16 +220,9 @@ def test_a_target_that_dies_gives_an_error_and_then_a_new_login(board, network):
         screen.command("echo %lasterror%")
         return screen.lines[screen.cursor[1] - 1]
 
-    screen.send("FS0:\\DiskUser write 8\r")
-    deadline = time.monotonic() + 20
-    while target.disk.read_bytes()[8:16] != struct.pack("<Q", 1):
-        assert time.monotonic() < deadline
-    target.kill()
-    screen.wait_for_prompt()
-    assert status_of("check 1") == "0x7"
-    target.start()
     assert status_of("write 8") == "0x0"
     target.kill()
+    assert status_of("check 1") == "0x7"
     target.start()
     assert status_of("check 8") == "0x0" and target.disk.read_bytes() == numbered(8)
 
@@ -307,9 +363,13 @@ def test_the_setup_page_stores_what_is_typed_and_shows_no_secret(board, network)
         enter(prompt, text)
     choose(screen, "CHAP Type")
     screen.press(Key.DOWN, Key.DOWN, Key.ENTER)
-    for side, (name, secret) in ("  CHAP", OURS), ("Reverse CHAP", THEIRS):
+    for side, (name, secret) in ("  CHAP", OURS), ("Reverse CHAP", (THEIRS[0], OURS[1])):
         enter(f"{side} Name", name)
         enter(f"{side} Secret", secret, secret)
+    choose(screen, "Save Changes")
+    refused("CHAP Secret and Reverse CHAP Secret must differ!")
+    assert CONNECTION not in board.variables
+    enter("Reverse CHAP Secret", THEIRS[1], THEIRS[1])
     choose(screen, "Save Changes")
     assert board.variables[CONNECTION] == connection_settings() and board.variables[CHAP] == chap_settings((OURS, THEIRS))
     assert gone not in board.variables and board.variables[nic_list][:7] == b"\1" + bytes.fromhex(BOARD_MAC.replace(":", ""))

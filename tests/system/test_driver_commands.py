@@ -3,6 +3,7 @@ import re
 import struct
 
 import pytest
+from support.sample_bus import sample_bus_handles
 
 SETTINGS = "SampleBus", "0b5f3c1e-7a44-4d02-9c61-5e8d2f7b90a3"
 NAME = "Sample bus driver with a name that is too long"
@@ -15,10 +16,7 @@ class Bus:
     def __init__(self, board):
         self.board = board
         board.add_image("SampleBus")
-        listing = board.script("load SampleBus.efi\ndrivers\ndevices\ndh\ndh -sfo").text
-        marks = {"D": r" *(\w+) .* Sample bus driver", "E": r" *(\w+) .* Empty bus$", "F": r" *(\w+) .* Full bus$",
-                 "1": r"(\w+): .*71\)/Ctrl\(0x0", "2": r"(\w+): .*71\)/Ctrl\(0x1", "S": r"HandlesInfo, DriverName, ControllerName, (\w+), DevPath, .*EDIDActive"}
-        self.numbers = {key: re.search(f"^{mark}", listing, re.M)[1] for key, mark in marks.items()}
+        self.numbers = sample_bus_handles(board)
 
     def fill(self, text):
         return re.sub(r"\$(\w)", lambda found: self.numbers[found[1]], text)
@@ -66,7 +64,6 @@ def test_wrong_command_lines(bus):
         "reconnect": "disconnect: Too few arguments",
         "reconnect -c": "reconnect: Unknown flag - '-c'",
         "drvdiag -s -e": "drvdiag: Too many arguments",
-        "drvdiag -m zz": "drvdiag: Handle - 'zz' not found",
         "drvcfg -f 0 zz": "drvcfg: Handle - 'zz' not found",
         "drvcfg -f x": "drvcfg: Bad value - 'x' for flag - '-f'",
         "drvcfg -s -v": "drvcfg: Flags conflict with - '-v' and '-s'",
@@ -151,7 +148,10 @@ def test_connecting_and_unloading(bus):
         ("unload -v -n $E", ["Unload - Handle [$E] Result Invalid Parameter.", "0x2"]),
         ("unload $D", ["Unload - Handle [$D].  [y/n]?", "n", "0x0"]),
         ("unload $D", ["Unload - Handle [$D].  [y/n]?", "y", "Unload - Handle [$D] Result Success.", "0x0"]),
-        ("drvdiag $D", ["drvdiag: Handle - '$D' not found", "0x2"]),
+        ("drvdiag $D", ["drvdiag: The protocol 'gEfiDriverDiagnosticsProtocolGuid' is required and not found "
+                        "(0784924F-E296-11D4-9A49-0090273FC14D)",
+                        "drvdiag: The protocol 'gEfiDriverDiagnostics2ProtocolGuid' is required and not found "
+                        "(4D330321-025F-4AAC-90D8-5ED900173B63)", "0xE"]),
     ], keys="ny")
     # The new children lie beyond a gap in the numbers.
     assert sum("Sample child" in line for line in bus.run("reconnect $F", "devtree")[1]) == 2
@@ -172,6 +172,8 @@ def test_drvdiag(bus):
         "drvdiag -c": ["Available Diagnostics.", "Driver [$D]:", "  Drv[$D] Ctrl[$E] Child[00]", "  Drv[$D] Ctrl[$F] Child[$1]",
                        "  Drv[$D] Ctrl[$F] Child[$2]", "0x0"],
         "drvdiag -s": [result("0 en-US", "$E,00"), result("0 en-US", "$F,00"), "0x0"],
+        # A word that names no handle counts as not given.
+        "drvdiag -s zz 0": [result("0 en-US", "$E,00"), result("0 en-US", "$F,00"), "0x0"],
         "drvdiag -m -l fra $D $F $2": [result("2 fra", "$F,$2"), "0x0"],
         "drvdiag -e $D $E": [result("1 en-US", "$E,00", "Device Error"), "0xE"],
         "drvdiag -s -c $D $F $2": ["0x2"],

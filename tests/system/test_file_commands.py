@@ -43,6 +43,14 @@ def test_what_succeeds(board, second, script, files):
     assert contents(board) == files
 
 
+def test_mv_tells_of_a_missing_source_in_its_turn(board):
+    board.write_all(TREE)
+    run = board.script("mv a.txt nosuch b.txt e\necho %lasterror%")
+    assert run.lines == ["Moving FS0:\\a.txt -> FS0:\\e\\a.txt", "- [ok]", "mv: File not found - 'nosuch'",
+                         "Moving FS0:\\b.txt -> FS0:\\e\\b.txt", "- [ok]", "0xE"]
+    assert contents(board) == {**without("a", "b"), "e/a.txt": b"A", "e/b.txt": b"B"}
+
+
 @pytest.mark.parametrize("script, message, status", [
     ("cp a.txt", "cp: The source and destination are the same.", 2),
     ("map x fs0:\ncp A.TXT x:\\", "cp: The source and destination are the same.", 2),

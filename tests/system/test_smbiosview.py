@@ -167,10 +167,12 @@ def test_queries(board):
     twin = structure(2, handle=10)
     plug(board, first, second, twin, END, version=(2, 8), count=3)
     for words, expected in {"": [first, second, twin], "-h 10": [first], "-h 1F": [second], "-t 11": [second],
-                            "-t 254": [first, second, twin], "-t 9": [], "-h 5": []}.items():
+                            "-t 254": [first, second, twin], "-t 9": [], "-h 5": [], "-h zz": []}.items():
         text, status = view(board, words)
         assert (dumps(text), status) == (expected, 0), words
-    assert re.findall("SHOW_.*", board.script("smbiosview -a\nsmbiosview").text) == ["SHOW_ALL", "SHOW_DETAIL"]
+    # The level of "-a" stays for the runs that follow.
+    assert re.findall("SHOW_.*", board.script("smbiosview\nsmbiosview -a\nsmbiosview").text) == [
+        "SHOW_DETAIL", "SHOW_ALL", "SHOW_ALL"]
 
     plug(board, first, second, END, version=(2, 8), count=4)
     assert view(board, "-s")[0].splitlines()[-3:] == [
@@ -181,8 +183,8 @@ def test_queries(board):
 
 @pytest.mark.parametrize("words, message", [
     ("-t 1 -s", "Too many arguments."), ("x", "Too many arguments."), ("-h", "Missing argument for flag - '-h'"),
-    ("-t 300", "Invalid argument - '300'"), ("-h 0x10000", "Invalid argument - '0x10000'"),
-    ("-h zz", "Invalid argument - 'zz'")])
+    ("-t 300", "Invalid argument - '300'"), ("-t zz", "Invalid argument - 'zz'"),
+    ("-h 0x10000", "Invalid argument - '0x10000'")])
 def test_refusals(board, words, message):
     assert view(board, words) == (f"smbiosview: {message}\n", 2)
 

@@ -10,6 +10,7 @@
 
 #include "board/core/collation.h"
 #include "board/core/unicode.h"
+#include "board/devices/storage/file_faults.h"
 
 namespace board {
 namespace {
@@ -123,6 +124,7 @@ Result<NodePtr> FileTree::Create(const NodePtr& start, std::u16string_view path,
   if (place.directory->children.contains(FoldCase(place.name))) return Error(EFI_ACCESS_DENIED);
   const auto directory = TRY(Open(place.directory));
   const std::string host_name = ToUtf8(place.name);
+  TRY(CountFileChange());
   Descriptor file;
   if (is_directory) {
     TRY(CheckHost(mkdirat(directory->get(), host_name.c_str(), kDirectoryMode)));
@@ -153,6 +155,7 @@ Result<void> FileTree::Move(const NodePtr& node, std::u16string_view path) {
   if (struct stat unseen{}; fstatat(to->get(), host_name.c_str(), &unseen, AT_SYMLINK_NOFOLLOW) == 0) {
     return Error(EFI_ACCESS_DENIED);
   }
+  TRY(CountFileChange());
   TRY(CheckHost(renameat(from->get(), ToUtf8(node->name).c_str(), to->get(), host_name.c_str())));
   NoteOwnChange(source, *from);
   NoteOwnChange(place.directory, *to);
@@ -170,6 +173,7 @@ Result<void> FileTree::Remove(const NodePtr& node) {
   TRY(Refresh(parent));
   if (node->is_deleted) return Error(EFI_NOT_FOUND);
   const auto directory = TRY(Open(parent));
+  TRY(CountFileChange());
   TRY(CheckHost(unlinkat(directory->get(), ToUtf8(node->name).c_str(), node->is_directory ? AT_REMOVEDIR : 0)));
   NoteOwnChange(parent, *directory);
   MarkDeleted(*node);

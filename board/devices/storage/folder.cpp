@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "board/core/unicode.h"
+#include "board/devices/storage/file_faults.h"
 
 namespace board {
 namespace {
@@ -33,6 +34,7 @@ UINT8 StorableAttributes(const NodePtr& node) {
 }
 
 Result<void> StoreExtended(const Descriptor& descriptor, const char* key, std::string_view value) {
+  TRY(CountFileChange());
   const int result = value.empty() ? fremovexattr(descriptor.get(), key)
                                    : fsetxattr(descriptor.get(), key, value.data(), value.size(), 0);
   return CheckHost(result != 0 && (errno == ENOTSUP || errno == ENODATA) ? 0 : result);
@@ -115,12 +117,14 @@ Result<void> Folder::SetWritable(const NodePtr& file, bool writable) {
   if (file->is_directory) return {};
   const mode_t mode = TRY(tree_.Status(file)).stx_mode & ALLPERMS;
   if (writable == ((mode & S_IWUSR) != 0)) return {};
+  TRY(CountFileChange());
   return CheckHost(fchmod(TRY(tree_.Open(file))->get(), writable ? mode | S_IWUSR : mode & ~kAnyWrite));
 }
 
 Result<void> Folder::SetTimes(const NodePtr& node, std::optional<Instant> accessed, std::optional<Instant> modified) {
   if (!accessed && !modified) return {};
   const timespec times[] = {ToHostTime(accessed), ToHostTime(modified)};
+  TRY(CountFileChange());
   return CheckHost(futimens(TRY(tree_.Open(node))->get(), times));
 }
 
@@ -136,6 +140,7 @@ Result<void> Folder::Write(const NodePtr& file, UINT64 position, std::span<const
   const auto descriptor = TRY(tree_.Open(file, FileTree::Access::kWrite));
   if (bytes.empty()) return {};
   if (capacity_ && position + bytes.size() > TRY(SizeOf(file))) TRY(Resize(file, position + bytes.size()));
+  TRY(CountFileChange());
   TRY(WriteFully(descriptor->get(), static_cast<off_t>(position), bytes));
   const UINT8 attributes = StoredAttributes(file);
   if ((attributes & EFI_FILE_ARCHIVE) == 0) return StoreAttributes(file, attributes | EFI_FILE_ARCHIVE);
@@ -147,6 +152,7 @@ Result<void> Folder::Resize(const NodePtr& file, UINT64 size) {
   const UINT64 old_space = InClusters(TRY(SizeOf(file)));
   const UINT64 used = used_ - std::min(used_, old_space) + InClusters(size);
   if (capacity_ && InClusters(size) > old_space && used > *capacity_) return Error(EFI_VOLUME_FULL);
+  TRY(CountFileChange());
   TRY(CheckHost(ftruncate(TRY(tree_.Open(file, FileTree::Access::kWrite))->get(), static_cast<off_t>(size))));
   if (capacity_) used_ = used;
   return {};

@@ -233,6 +233,7 @@ Result<void> IScsiSetupFormInfo::CheckSettings() const {
   if (chap.CHAPType == kMutualChap && (chap.ReverseChapName.View().empty() || chap.ReverseChapSecret.View().empty())) {
     return Refuse(kInvalidReverseChap);
   }
+  if (UsesOneSecretBothWays(chap)) return Refuse(u"CHAP Secret and Reverse CHAP Secret must differ!");
   return {};
 }
 

@@ -1,18 +1,22 @@
 #include "diskwire/session/chap.h"
 
+#include <algorithm>
+
+#include "lib/arch/processor.h"
 #include "lib/base/format.h"
-#include "lib/net/seed.h"
+#include "lib/base/tables.h"
+#include "lib/services/protocol.h"
+#include "uefi/rng.h"
 
 namespace diskwire {
 namespace {
 
 constexpr UINT32 kMd5Algorithm = 5;
-constexpr size_t kShortestSecret = 11;
 constexpr size_t kLongestChallenge = 1024;
 constexpr AsciiView kHexPrefix = "0x";
 
 Result<Md5Digest> IScsiChapDigest(UINT8 identifier, AsciiView secret, ByteSpan challenge) {
-  if (secret.size() < kShortestSecret) return Error(EFI_PROTOCOL_ERROR);
+  if (secret.size() < kShortestChapSecret) return Error(EFI_PROTOCOL_ERROR);
   IScsiMd5State state = Md5Start();
   for (const ByteSpan part : {BytesOf(identifier), BytesOf(secret), challenge}) Md5Feed(state, part);
   return Md5Finish(state);
@@ -35,14 +39,30 @@ Result<Bytes> IScsiHexTextToBytes(AsciiView text) {
   return bytes;
 }
 
-// They differ from login to login, but are no secret: the firmware has no better source.
-void IScsiRandomBytes(MutableByteSpan bytes) {
-  constexpr UINT32 kMultiplier = 1'664'525, kIncrement = 1'013'904'223;
-  UINT32 state = 0;
-  for (UINT8& byte : bytes) {
-    state = (state ^ NetSeedFromClock()) * kMultiplier + kIncrement;
-    byte = static_cast<UINT8>(state >> 24);
+// Without the firmware's random numbers, a digest of what changes from call to call and from boot to boot: the last
+// digest, the clock, the processor's counter and the monotonic count, whose high half counts the boots. That makes
+// each challenge new, though not unforeseeable.
+void DigestOfTheMoment(MutableByteSpan bytes) {
+  constinit static Md5Digest pool = {};
+  while (!bytes.empty()) {
+    EFI_TIME time{};
+    if (EFI_ERROR(gRT->GetTime(&time, nullptr))) time = {};
+    UINT64 count = 0;
+    gBS->GetNextMonotonicCount(&count);
+    const UINT64 ticks = TimerReadVirtualCountRegister();
+    IScsiMd5State state = Md5Start();
+    for (const ByteSpan part : {ByteSpan(pool), BytesOf(time), BytesOf(count), BytesOf(ticks)}) Md5Feed(state, part);
+    pool = Md5Finish(state);
+    const size_t length = std::min(bytes.size(), pool.size());
+    std::ranges::copy_n(pool.begin(), static_cast<ptrdiff_t>(length), bytes.begin());
+    bytes = bytes.subspan(length);
   }
+}
+
+void IScsiRandomBytes(MutableByteSpan bytes) {
+  auto* source = FindProtocol<EFI_RNG_PROTOCOL>();
+  if (source != nullptr && !EFI_ERROR(source->GetRNG(source, nullptr, bytes.size(), bytes.data()))) return;
+  DigestOfTheMoment(bytes);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 
 namespace diskwire {
 
+// A secret of fewer characters makes no response: it could be guessed.
+inline constexpr size_t kShortestChapSecret = 11;
+
 class IScsiChapState {
  public:
   explicit IScsiChapState(const ISCSI_NIC_CHAP_SETTINGS& settings) : settings_(settings) {}

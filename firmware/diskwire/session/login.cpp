@@ -20,7 +20,25 @@ constexpr int kCurrentStageShift = 2;
 constexpr UINT8 kTransit = 0x80;
 constexpr UINT8 kContinue = 0x40;
 
-enum StatusClass : UINT8 { kSuccess, kRedirection };
+enum StatusClass : UINT8 { kSuccess, kRedirection, kInitiatorError, kTargetError };
+enum InitiatorErrorDetail : UINT8 {
+  kAuthenticationFailure = 1,
+  kAuthorizationFailure,
+  kTargetNotFound,
+  kTargetRemoved,
+};
+
+// The target's refusal, told apart as far as its status lets us.
+Error IScsiRefusalOf(const ResponseHeader& response) {
+  if (response.status_class == kTargetError) return Error(EFI_NOT_READY);
+  switch (response.status_detail) {
+    case kAuthenticationFailure:
+    case kAuthorizationFailure: return Error(EFI_ACCESS_DENIED);
+    case kTargetNotFound:
+    case kTargetRemoved: return Error(EFI_NOT_FOUND);
+    default: return Error(EFI_PROTOCOL_ERROR);
+  }
+}
 
 constexpr AsciiView YesOrNo(bool value) { return value ? "Yes" : "No"; }
 
@@ -170,8 +188,14 @@ class Login {
 
   Result<void> IScsiHandleLoginResponse(const ResponseHeader& response, ByteSpan text) {
     if (response.status_class == kRedirection && !text.empty()) {
-      TRY(IScsiApplyRedirect(text, account_.Settings));
+      // A redirection that leads nowhere is no answer that we can use.
+      if (const Result<void> redirected = IScsiApplyRedirect(text, account_.Settings); !redirected) {
+        return Error(redirected.Status() == EFI_NOT_FOUND ? EFI_PROTOCOL_ERROR : redirected.Status());
+      }
       return Error(EFI_MEDIA_CHANGED);
+    }
+    if (response.status_class == kInitiatorError || response.status_class == kTargetError) {
+      return IScsiRefusalOf(response);
     }
     if (response.status_class != kSuccess || !FitsRequest(response)) return Error(EFI_PROTOCOL_ERROR);
     TRY(FollowNumbering(response));

@@ -89,7 +89,10 @@ struct ResponseHeader {
   BigEndian<UINT32> MaxCmdSN;
   union {
     BigEndian<UINT32> DataSN;  // or R2TSN, which counts on in the same sequence
-    UINT8 status_class;
+    struct {
+      UINT8 status_class;
+      UINT8 status_detail;
+    };
   };
   union {
     BigEndian<UINT32> offset;

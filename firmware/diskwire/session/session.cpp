@@ -1,13 +1,80 @@
 #include "diskwire/session/session.h"
 
+#include <algorithm>
+
+#include "diskwire/session/chap.h"
 #include "diskwire/settings/dhcp.h"
 #include "diskwire/settings/initiator_name.h"
+#include "lib/base/debug.h"
 #include "lib/base/memory.h"
+#include "lib/services/event.h"
 
 namespace diskwire {
 namespace {
 
+// A target that restarts is away for a while: so many logins are tried, DefaultTime2Wait apart (at least a second),
+// and none is begun once the patience is spent, since a silent network costs each try its connection's timeout.
+constexpr int kReinstatementTries = 16;
+constexpr UINT64 kReinstatementPatience = Seconds(60);
+
+struct Cause {
+  EFI_STATUS status;
+  AsciiView text;
+};
+
+constexpr Cause kLoginFailures[] = {
+    {EFI_ACCESS_DENIED, "the target refused our authentication"},
+    {EFI_SECURITY_VIOLATION, "the target's proof of its identity is wrong"},
+    {EFI_NOT_FOUND, "the target has no such name"},
+    {EFI_NOT_READY, "the target can't take a login now"},
+    {EFI_PROTOCOL_ERROR, "a protocol error"},
+    {EFI_NO_MEDIA, "the interface has no link"},
+};
+
+// What the connection's own failures come to.
+constexpr EFI_STATUS kUnreachable[] = {
+    EFI_TIMEOUT,          EFI_NO_RESPONSE,          EFI_NO_MAPPING,       EFI_NETWORK_UNREACHABLE,
+    EFI_HOST_UNREACHABLE, EFI_PROTOCOL_UNREACHABLE, EFI_PORT_UNREACHABLE, EFI_CONNECTION_REFUSED,
+    EFI_CONNECTION_RESET, EFI_CONNECTION_FIN,
+};
+
+AsciiView CauseOf(EFI_STATUS status) {
+  if (const Cause* cause = std::ranges::find(kLoginFailures, status, &Cause::status);
+      cause != std::end(kLoginFailures)) {
+    return cause->text;
+  }
+  if (std::ranges::find(kUnreachable, status) != std::end(kUnreachable)) return "the target is unreachable";
+  return "an error of the initiator's";
+}
+
 bool WasAnswered(const Result<void>& command) { return command || command.Status() == EFI_BAD_BUFFER_SIZE; }
+
+// One line on the debug port for each login that fails, and never a secret.
+void IScsiReportLoginFailure(const IScsiSessionSettings& settings, EFI_STATUS status) {
+  const EFI_IPv4_ADDRESS& target = settings.TargetIp;
+  DebugMessage(DBGLVL_ERROR, "Diskwire: no login to %a at %d.%d.%d.%d:%d: %a (%r)\n", settings.TargetName.View(),
+               target.Addr[0], target.Addr[1], target.Addr[2], target.Addr[3], UINT16{settings.TargetPort},
+               CauseOf(status), status);
+}
+
+Error RefuseAccount(EFI_STATUS status, AsciiView why) {
+  DebugMessage(DBGLVL_ERROR, "Diskwire: no login: %a\n", why);
+  return Error(status);
+}
+
+// The initiator's own settings that no target should be tried with. A short secret would fail the login later.
+Result<void> IScsiCheckAccount(const ISCSI_NIC_CHAP_SETTINGS& chap) {
+  if (UsesOneSecretBothWays(chap)) {
+    return RefuseAccount(EFI_INVALID_PARAMETER, "mutual CHAP has the same secret in both directions");
+  }
+  if (chap.CHAPType != kNoChap && chap.CHAPSecret.View().size() < kShortestChapSecret) {
+    return RefuseAccount(EFI_PROTOCOL_ERROR, "the CHAP secret is too short");
+  }
+  if (chap.CHAPType == kMutualChap && chap.ReverseChapSecret.View().size() < kShortestChapSecret) {
+    return RefuseAccount(EFI_PROTOCOL_ERROR, "the reverse CHAP secret is too short");
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -20,24 +87,49 @@ Result<void> IScsiSessionRecord::IScsiLoadSessionSettings(EFI_HANDLE nic) {
   account_.Settings = {TRY(ReadConnectionSettings(name)), {}, {}, {}};
   if (account_.Settings.Enabled == 0) return Error(EFI_ABORTED);
   account_.AuthConfig = TRY(ReadChapSettings(name));
+  TRY(IScsiCheckAccount(account_.AuthConfig));
   return account_.Settings.InitiatorFromDhcp != 0 ? IScsiRunDhcp(nic, account_.Settings) : Result<void>();
 }
 
 Result<void> IScsiSessionRecord::IScsiSessionStart(EFI_HANDLE child) {
   child_ = child;
+  Result<Owned<Link>> login = LogIn();
+  if (!login) {
+    if (login.Status() != EFI_MEDIA_CHANGED) IScsiReportLoginFailure(account_.Settings, login.Status());
+    return login.Status();
+  }
+  Owned<Link> link = std::move(*login);
+  link->parenthood = ProtocolUse::Open(link->channel.Child(), EFI_TCP4_PROTOCOL_GUID, gImageHandle, child,
+                                       EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER)
+                         .ValueOr({});
+  has_logged_in_ = true;
+  portal_group_ = link->connection.TargetPortalGroupTag;
+  time_to_wait_ = link->connection.values.DefaultTime2Wait;
+  link_ = std::move(link);
+  return {};
+}
+
+Result<Owned<IScsiSessionRecord::Link>> IScsiSessionRecord::LogIn() {
   TRY(CheckMedia(nic_));
   Owned<Link> link = TRY(Make<Link>());
   link->connection.Cid = CidCounter_++;
   TRY(link->channel.IScsiTcpOpen(nic_, account_.Settings));
   TRY(link->channel.IScsiTcpConnect());
   TRY(IScsiConnLoginRun(link->connection, account_, has_logged_in_));
-  link->parenthood = ProtocolUse::Open(link->channel.Child(), EFI_TCP4_PROTOCOL_GUID, gImageHandle, child,
-                                       EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER)
-                         .ValueOr({});
-  has_logged_in_ = true;
-  portal_group_ = link->connection.TargetPortalGroupTag;
-  link_ = std::move(link);
-  return {};
+  return link;
+}
+
+Result<void> IScsiSessionRecord::IScsiSessionRelogin() {
+  constexpr UINTN kMicrosecondsPerSecond = 1'000'000;
+  const UINTN delay = std::max<UINTN>(time_to_wait_, 1) * kMicrosecondsPerSecond;
+  const Event patience = TRY(Event::Create(EVT_TIMER));
+  TRY(patience.SetTimer(TimerRelative, kReinstatementPatience));
+  for (int attempt = 1;; ++attempt) {
+    const Result<void> login = IScsiSessionStart(child_);
+    if (login || attempt == kReinstatementTries || !has_logged_in_) return login;
+    gBS->Stall(delay);
+    if (patience.Check()) return login;
+  }
 }
 
 void IScsiSessionRecord::IScsiSessionDrop() {
@@ -56,7 +148,7 @@ Result<void> IScsiSessionRecord::TryCommand(ScsiRequest& request) {
 Result<void> IScsiSessionRecord::Execute(ScsiRequest& request) {
   if (!has_logged_in_) return Error(EFI_DEVICE_ERROR);
   if (const Result<void> first = TryCommand(request); WasAnswered(first)) return first;
-  if (!IScsiSessionStart(child_)) return Error(EFI_DEVICE_ERROR);
+  if (!IScsiSessionRelogin()) return Error(EFI_DEVICE_ERROR);
   return TryCommand(request);
 }
 

@@ -18,7 +18,7 @@ class IScsiSessionRecord {
   Result<void> IScsiSessionStart(EFI_HANDLE child);
   void IScsiSessionDrop();
 
-  // When the connection fails, logs in again and repeats the command, once.
+  // When the connection fails, logs in again and repeats the command, once. The new login is tried for a while.
   Result<void> Execute(ScsiRequest& request);
 
   // Resets the connection and frees nothing; the session is of no further use.
@@ -38,6 +38,8 @@ class IScsiSessionRecord {
   };
 
   Result<void> TryCommand(ScsiRequest& request);
+  Result<Owned<Link>> LogIn();
+  Result<void> IScsiSessionRelogin();
 
   EFI_HANDLE nic_ = nullptr;
   EFI_HANDLE child_ = nullptr;
@@ -45,6 +47,7 @@ class IScsiSessionRecord {
   bool has_logged_in_ = false;
   UINT16 CidCounter_ = 1;
   UINT16 portal_group_ = 0;
+  UINT32 time_to_wait_ = 0;  // seconds, as the last login agreed
   Owned<Link> link_;
 };
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
+#include "board/core/calendar.h"
+#include "board/core/machine.h"
 #include "diskwire/session/md5.h"
 #include "tests/support/firmware.h"
 #include "tests/support/iscsi_script.h"
@@ -177,6 +180,36 @@ TEST(Login, AnswersAChallengeOnlyWithASecretLongEnough) {
   }
 }
 
+TEST(Login, TellsTheTargetsRefusalsApart) {
+  const std::tuple<UINT8, UINT8, EFI_STATUS> kCases[] = {
+      {2, 1, EFI_ACCESS_DENIED},  {2, 2, EFI_ACCESS_DENIED}, {2, 3, EFI_NOT_FOUND},     {2, 4, EFI_NOT_FOUND},
+      {2, 7, EFI_PROTOCOL_ERROR}, {3, 1, EFI_NOT_READY},     {4, 0, EFI_PROTOCOL_ERROR}};
+  for (const auto [status_class, detail, status] : kCases) {
+    Exchange exchange;
+    ResponseHeader header = {.opcode = kLoginResponse};
+    header.status_class = status_class;
+    header.status_detail = detail;
+    exchange.Answer(header);
+    EXPECT_EQ(exchange.LogIn(), status) << +status_class << "/" << +detail;
+  }
+}
+
+// Here the firmware has a clock but no random numbers, so the challenges come from the fallback.
+TEST(Login, ChallengesTheTargetAnewEachTime) {
+  board::AddDevice<board::RealTimeClock>();
+  std::set<std::string> challenges;
+  for (int login = 0; login < 4; ++login) {
+    Exchange exchange;
+    exchange.account = AccountWith(kMutualChap);
+    exchange.AnswerLogin(0, "TargetPortalGroupTag=1 AuthMethod=CHAP ");
+    exchange.AnswerLogin(0, "CHAP_A=5 CHAP_I=1 CHAP_C=0x0001 ");
+    EXPECT_EQ(exchange.LogIn(), EFI_TIMEOUT);
+    const std::string proof = exchange.SentText(2);
+    challenges.insert(proof.substr(proof.find("CHAP_C=")));
+  }
+  EXPECT_EQ(challenges.size(), 4U);
+}
+
 TEST(Login, ARedirectionTakesTheFirstUsableAddress) {
   Exchange exchange;
   ResponseHeader header = {.opcode = kLoginResponse};
@@ -187,6 +220,10 @@ TEST(Login, ARedirectionTakesTheFirstUsableAddress) {
   ASSERT_EQ(exchange.LogIn(), EFI_MEDIA_CHANGED);
   EXPECT_EQ(Ip4Address(exchange.account.Settings.TargetIp), Ip4Address(10, 0, 0, 9));
   EXPECT_EQ(+exchange.account.Settings.TargetPort, 3261);
+
+  Exchange nowhere;
+  nowhere.Answer(header, "TargetAddress=host:1 ");
+  EXPECT_EQ(nowhere.LogIn(), EFI_PROTOCOL_ERROR);
 }
 
 TEST(Command, AReadPassesOverNewsAndSendsNoData) {

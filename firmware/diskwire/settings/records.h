@@ -62,6 +62,11 @@ struct ISCSI_NIC_CHAP_SETTINGS {
 };
 static_assert(sizeof(ISCSI_NIC_CHAP_SETTINGS) == 289);
 
+// Mutual CHAP with one secret in both directions lets anyone who replays our own answer pass for the target.
+constexpr bool UsesOneSecretBothWays(const ISCSI_NIC_CHAP_SETTINGS& chap) {
+  return chap.CHAPType == kMutualChap && chap.CHAPSecret.View() == chap.ReverseChapSecret.View();
+}
+
 // The stored settings as DHCP and redirections have changed them, and what only a lease tells.
 struct IScsiSessionSettings : ISCSI_NIC_CONNECTION_SETTINGS {
   EFI_IPv4_ADDRESS PrimaryDns;

@@ -1,5 +1,7 @@
 #include "lib/base/string.h"
 
+#include <algorithm>
+
 template <typename Char>
 Result<BasicString<Char>> BasicString<Char>::Join(std::initializer_list<ViewType> pieces) {
   size_t length = 0;
@@ -68,11 +70,9 @@ Result<void> BasicString<Char>::Resize(size_t length, Char fill) {
     Truncate(length);
     return {};
   }
-  TRY(Reserve(length));
-  while (size() < length) {
-    characters_.back() = fill;
-    TRY(characters_.Append(kNul));
-  }
+  const size_t start = size();
+  TRY(characters_.Resize(length + 1));  // the new characters and the terminator are zero
+  if (fill != kNul) std::fill(characters_.begin() + start, characters_.begin() + length, fill);
   return {};
 }
 

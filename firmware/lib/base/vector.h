@@ -140,7 +140,11 @@ class Vector {
   T TakeLast() { return Take(size_ - 1); }
   // Both keep the memory; assigning {} gives it back.
   void Truncate(size_t count) {
-    while (size_ > count) items_[--size_].~T();
+    if constexpr (std::is_trivially_destructible_v<T>) {
+      if (size_ > count) size_ = count;
+    } else {
+      while (size_ > count) items_[--size_].~T();
+    }
   }
   void Clear() { Truncate(0); }
 

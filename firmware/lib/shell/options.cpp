@@ -9,9 +9,14 @@ namespace {
 constexpr TextView kHelpFlag = u"-?";
 constexpr TextView kPageBreakFlag = u"-b";
 
+// A sign that has no other case, so a name that begins with one matches only words that begin with it.
+bool IsSign(CHAR16 character) { return character == u'-' || character == u'+' || character == u'/'; }
+
 std::optional<SHELL_OPTION_KIND> ShellLibFindOption(TextView word, OptionTable table) {
   if (word == kHelpFlag || word == kPageBreakFlag) return OptionFlag;
   for (const SHELL_OPTION_ROW& row : table) {
+    // Most words are no option, and are told apart by their first character.
+    if (!row.Name.empty() && IsSign(row.Name[0]) && (word.empty() || word[0] != row.Name[0])) continue;
     if (row.Kind == OptionStart ? StartsWithNoCase(word, row.Name) : EqualsNoCase(word, row.Name)) return row.Kind;
   }
   return std::nullopt;

@@ -35,6 +35,7 @@
 #include "uefi/pci_root_bridge_io.h"
 #include "uefi/protocol_guids.h"
 #include "uefi/pxe_base_code.h"
+#include "uefi/rng.h"
 #include "uefi/runtime_services.h"
 #include "uefi/scsi_pass_thru.h"
 #include "uefi/serial_io.h"

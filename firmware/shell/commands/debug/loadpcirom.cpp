@@ -68,10 +68,13 @@ Result<void> LoadPciRomConnectAll() {
   return {};
 }
 
+// Every file is opened for writing too, so a read-only one stops the command before anything is loaded.
 Result<void> LoadFiles(Invocation& call) {
   FileList files;
   for (const TextView word : call.Arguments()) {
-    if (!files.AddOpened(word, EFI_FILE_MODE_READ)) return call.Fail(SHELL_ACCESS_DENIED, msg::kCannotOpenFile, word);
+    if (!files.AddOpened(word, EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE)) {
+      return call.Fail(SHELL_ACCESS_DENIED, msg::kCannotOpenFile, word);
+    }
   }
   FirstFailure outcome;
   for (const EFI_SHELL_FILE_INFO& file : files) {

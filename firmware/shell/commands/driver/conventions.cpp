@@ -18,6 +18,14 @@ Result<DriverTarget> TargetArguments(Invocation& call) {
   return DriverTarget{TRY(HandleArgument(call, 0)), TRY(HandleArgument(call, 1)), TRY(HandleArgument(call, 2))};
 }
 
+DriverTarget TargetArgumentsOrNone(const Invocation& call) {
+  const auto handle = [&call](size_t index) -> EFI_HANDLE {
+    if (index >= call.Arguments().size()) return nullptr;
+    return HandleParsingIndexToHandle(ShellLibTextToUint64(call.Argument(index), true).ValueOr(0));
+  };
+  return {handle(0), handle(1), handle(2)};
+}
+
 Result<AsciiString> LanguageOption(Invocation& call) {
   const TextView language = TRY(call.CheckedValue(u"-l")).value_or(u"");
   if (!FitsInBytes(language)) return call.Fail(SHELL_INVALID_PARAMETER, msg::kBadValue, language, u"-l");

@@ -16,6 +16,8 @@ inline UINTN NumberOf(EFI_HANDLE handle) { return HandleParsingHandleToIndex(han
 Result<EFI_HANDLE> HandleArgument(Invocation& call, size_t index, TextView speaker = {});
 // The first three arguments as a driver, a controller and a child.
 Result<DriverTarget> TargetArguments(Invocation& call);
+// The same, where a word that names no handle counts as not given.
+DriverTarget TargetArgumentsOrNone(const Invocation& call);
 
 // Empty without "-l". A failure has been announced.
 Result<AsciiString> LanguageOption(Invocation& call);

@@ -82,7 +82,7 @@ Result<void> DrvDiagRun(Invocation& call, DriverTarget chosen, Mode mode, AsciiV
 Result<void> DrvDiagCommandMain(Invocation& call) {
   const Mode mode = TRY(ModeOption(call));
   const AsciiString language = TRY(LanguageOption(call));
-  const DriverTarget chosen = TRY(TargetArguments(call));
+  const DriverTarget chosen = TargetArgumentsOrNone(call);
   if (chosen.child != nullptr && call.Has(u"-c")) return Error(EFI_INVALID_PARAMETER);
   return DrvDiagRun(call, chosen, mode, language);
 }

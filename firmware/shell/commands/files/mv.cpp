@@ -56,23 +56,32 @@ Result<void> MoveOne(Invocation& call, const EFI_SHELL_FILE_INFO& match, const L
   return {};
 }
 
-// One source that fails does not keep the others from moving.
+// Each source word in its turn: one that matches nothing is told, and the others still move. Several sources go only
+// into a directory, so that none of them takes another's place.
 Result<void> MvCommandMain(Invocation& call) {
   TRY(RequireDestination(call));
   FirstFailure outcome;
-  FileList sources;
-  for (const TextView word : SourceWords(call)) TRY(outcome.Note(AddSources(call, sources, word)));
-  if (sources.empty()) return outcome.Get();
-  const Location destination = TRY(FindDestination(call, [&call](TextView word) {
-    return call.Fail(SHELL_INVALID_PARAMETER, word.contains(u':') ? msg::kNoSuchPath : msg::kNoCurrentDirectory, word);
-  }));
-  if (!destination.IsDirectory() && (sources.size() > 1 || SourceWords(call).size() > 1)) {
-    return call.Fail(SHELL_INVALID_PARAMETER, destination.Exists() ? msg::kDestinationIsFile : msg::kNotADirectory,
-                     call.Arguments().back());
-  }
+  std::optional<Location> destination;
   OverwriteConsent consent(false);
-  for (const EFI_SHELL_FILE_INFO& match : sources) {
-    if (!IsDotEntry(match)) TRY(outcome.Note(MoveOne(call, match, destination, consent)));
+  for (const TextView word : SourceWords(call)) {
+    FileList sources;
+    if (const Result<void> added = AddSources(call, sources, word); !added) {
+      TRY(outcome.Note(added));
+      continue;
+    }
+    if (!destination) {
+      destination = TRY(FindDestination(call, [&call](TextView unreachable) {
+        return call.Fail(SHELL_INVALID_PARAMETER,
+                         unreachable.contains(u':') ? msg::kNoSuchPath : msg::kNoCurrentDirectory, unreachable);
+      }));
+    }
+    if (!destination->IsDirectory() && (sources.size() > 1 || SourceWords(call).size() > 1)) {
+      return call.Fail(SHELL_INVALID_PARAMETER, destination->Exists() ? msg::kDestinationIsFile : msg::kNotADirectory,
+                       call.Arguments().back());
+    }
+    for (const EFI_SHELL_FILE_INFO& match : sources) {
+      if (!IsDotEntry(match)) TRY(outcome.Note(MoveOne(call, match, *destination, consent)));
+    }
   }
   return outcome.Get();
 }

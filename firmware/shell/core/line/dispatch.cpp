@@ -129,7 +129,14 @@ Result<UINT64> ShellRunWithRedirection(const Operation& operation, TextView line
   if (const Result<void> applied = redirection.ShellRedirectStdHandles(*parsed, pipes); !applied) {
     return RefuseRedirection(msg::kCannotRedirect, applied.Status());
   }
-  return Reported(ShellRunCommandOrFile(operation, command, arguments));
+  Result<UINT64> ran = Reported(ShellRunCommandOrFile(operation, command, arguments));
+  // Output that could not all be written has left its file as it was, and the command has failed as if by itself.
+  if (const Result<void> finished = redirection.Finish(); !finished && ran) {
+    ReportLineFailure(finished.Status());
+    Ignore(ShellSetLastError(static_cast<UINT32>(finished.Status())));
+    return finished.Status();
+  }
+  return ran;
 }
 
 }  // namespace

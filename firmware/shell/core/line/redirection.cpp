@@ -81,67 +81,51 @@ Result<ShellFile> OpenInput(const RedirectionTarget& target) {
   return Encoded(std::move(file), target.encoding);
 }
 
-Result<ShellFile> OpenOutputFile(const RedirectionTarget& target, OldContents& old) {
+// Output replaces a file only once it is whole, keeping the file's attributes, and is appended only all of it, so that
+// a failure or a full volume leaves the file as it was.
+Result<ShellFile> OpenOutputFile(const RedirectionTarget& target, OutputFile& output) {
   if (target.name == kNulFileName) return ShellFile(ShellNulFile());
-  Result<ShellFile> file = ShellLibOpenFileByName(target.name, kFileReadWrite);
-  if (file.Status() == EFI_NOT_FOUND) {
-    file = ShellLibOpenFileByName(target.name, kFileCreate);
-    old.is_new = file.Status() == EFI_SUCCESS;
+  File file;
+  if (!target.appends) {
+    Result<FileReplacement> replacement = FileReplacement::Begin(target.name, FileReplacement::Attributes::kKept);
+    if (replacement.Status() == EFI_NO_MAPPING) return Error(EFI_NOT_FOUND);
+    file = TRY(ShellReplacingFileCreate(TRY(std::move(replacement))));
+  } else {
+    Result<ShellFile> opened = ShellLibOpenFileByName(target.name, kFileReadWrite);
+    if (opened.Status() == EFI_NOT_FOUND) {
+      opened = ShellLibOpenFileByName(target.name, kFileCreate);
+      output.is_new = opened.Ok();
+    }
+    file = TRY(ShellAppendingFileCreate(TRY(std::move(opened))));
   }
-  TRY(file.Status());
-  const bool is_ucs2 = target.encoding == TextEncoding::kUcs2;
-  if (old.is_new) {
-    if (is_ucs2) TRY(file->Write(BytesOf(kByteOrderMark)));
-  } else if (!target.appends) {
-    TRY(old.Prepare(*file, is_ucs2));
-  } else if (const UINT64 size = TRY(ShellLibGetFileSize(*file)); size != 0) {
-    TRY(file->Seek(size));
-  } else if (is_ucs2) {
-    TRY(file->Write(BytesOf(kByteOrderMark)));
-  }
-  return Encoded(*std::move(file), target.encoding);
+  output.file = file.Get();
+  if (target.encoding == TextEncoding::kUcs2 && TRY(file.Tell()) == 0) TRY(file.Write(BytesOf(kByteOrderMark)));
+  return Encoded(ShellFile(file.Release()), target.encoding);
 }
 
-Result<ShellFile> OpenOutput(const RedirectionTarget& target, OldContents& old) {
-  if (target.kind == Kind::kFile) return OpenOutputFile(target, old);
+Result<ShellFile> OpenOutput(const RedirectionTarget& target, OutputFile& output) {
+  if (target.kind == Kind::kFile) return OpenOutputFile(target, output);
   return OpenVariable(target.name);
 }
 
-// Some file systems can't shrink a file. There the old file goes and a new one takes its place, which needs memory
-// once the old contents are gone.
+// The output file is noted only once the stream owns it.
 template <typename Console>
-Result<void> EmptyTarget(RedirectedStream<Console>& stream, OldContents& contents, const RedirectionTarget& target) {
-  if (target.kind == Kind::kVariable) {
-    if (target.appends) return {};
-    const Result<void> emptied = ShellEnvStore(target.name, {}, true);
-    return emptied.Status() == EFI_NOT_FOUND ? Result<void>() : emptied;
-  }
-  const Result<void> emptied = contents.Discard();
-  if (emptied.Status() != EFI_ACCESS_DENIED && emptied.Status() != EFI_UNSUPPORTED) return emptied;
-  stream.Restore();
-  TRY(ShellLibDeleteFileByName(target.name));
-  return stream.Connect(TRY(OpenOutput(target, contents)));
+Result<void> ConnectOutput(RedirectedStream<Console>& stream, const RedirectionTarget& target, OutputFile& output) {
+  OutputFile opened;
+  Result<ShellFile> file = OpenOutput(target, opened);
+  output.is_new = opened.is_new;
+  TRY(stream.Connect(TRY(std::move(file))));
+  output.file = opened.file;
+  return {};
+}
+
+Result<void> EmptyVariable(const RedirectionTarget& target) {
+  if (target.kind != Kind::kVariable || target.appends) return {};
+  const Result<void> emptied = ShellEnvStore(target.name, {}, true);
+  return emptied.Status() == EFI_NOT_FOUND ? Result<void>() : emptied;
 }
 
 }  // namespace
-
-Result<void> OldContents::Prepare(FileRef file, bool starts_with_mark) {
-  FileInfo info = TRY(file.Info());
-  info->FileSize = 0;
-  file_ = file;
-  emptied_info_ = std::move(info);
-  starts_with_mark_ = starts_with_mark;
-  return {};
-}
-
-Result<void> OldContents::Discard() {
-  if (!emptied_info_) return {};
-  const std::optional<FileInfo> emptied = std::exchange(emptied_info_, std::nullopt);
-  TRY(file_.SetInfo(*emptied));
-  TRY(file_.Seek(0));
-  if (starts_with_mark_) TRY(file_.Write(BytesOf(kByteOrderMark)));
-  return {};
-}
 
 template <typename Console>
 Result<void> RedirectedStream<Console>::Connect(ShellFile file) {
@@ -177,12 +161,15 @@ Result<void> ScopedRedirection::ShellRedirectStdHandles(const RedirectedCommand&
   if (command.input || command.output || command.error) {
     if (!TRY(IsAllowed(command, pipes))) return Error(EFI_INVALID_PARAMETER);
     if (const Result<void> opened = OpenTargets(command); !opened) {
-      output_.Restore();
-      error_.Restore();
-      input_.Restore();
-      // Best effort: what the line created is of no use. An old file was not touched.
-      if (error_contents_.is_new) Ignore(ShellLibDeleteFileByName(command.error.name));
-      if (output_contents_.is_new) Ignore(ShellLibDeleteFileByName(command.output.name));
+      // Best effort: nothing of what the line wrote or created is of use. An old file that it was to replace has not
+      // been touched.
+      for (const OutputFile& output : {error_file_, output_file_}) {
+        if (output.file != nullptr) ShellOutputFileDiscard(output.file);
+      }
+      Restore();
+      if (error_file_.is_new) Ignore(ShellLibDeleteFileByName(command.error.name));
+      if (output_file_.is_new) Ignore(ShellLibDeleteFileByName(command.output.name));
+      output_file_ = error_file_ = {};
       return opened;
     }
   }
@@ -193,11 +180,27 @@ Result<void> ScopedRedirection::ShellRedirectStdHandles(const RedirectedCommand&
 
 Result<void> ScopedRedirection::OpenTargets(const RedirectedCommand& command) {
   if (command.input) TRY(input_.Connect(TRY(OpenInput(command.input))));
-  if (command.error) TRY(error_.Connect(TRY(OpenOutput(command.error, error_contents_))));
-  if (command.output) TRY(output_.Connect(TRY(OpenOutput(command.output, output_contents_))));
-  if (command.error) TRY(EmptyTarget(error_, error_contents_, command.error));
-  if (command.output) TRY(EmptyTarget(output_, output_contents_, command.output));
-  return {};
+  if (command.error) TRY(ConnectOutput(error_, command.error, error_file_));
+  if (command.output) TRY(ConnectOutput(output_, command.output, output_file_));
+  TRY(EmptyVariable(command.error));
+  return EmptyVariable(command.output);
+}
+
+Result<void> ScopedRedirection::Finish() {
+  Result<void> finished;
+  for (OutputFile* output : {&error_file_, &output_file_}) {
+    if (output->file == nullptr) continue;
+    const Result<void> one = ShellOutputFileFinish(std::exchange(output->file, nullptr));
+    if (finished) finished = one;
+  }
+  Restore();
+  return finished;
+}
+
+void ScopedRedirection::Restore() {
+  output_.Restore();
+  error_.Restore();
+  input_.Restore();
 }
 
 }  // namespace shell

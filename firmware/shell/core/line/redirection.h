@@ -40,20 +40,10 @@ class RedirectedStream {
   Console* file_console_ = nullptr;
 };
 
-// The contents of a file that a redirection replaces. They go only once every target of the line is open, so that a
-// redirection that fails leaves the file as it was.
-class OldContents {
- public:
-  Result<void> Prepare(FileRef file, bool starts_with_mark);
-  // Empties the file, and starts it afresh with a byte-order mark if it is for UCS-2.
-  Result<void> Discard();
-
-  bool is_new = false;  // the redirection created the file
-
- private:
-  FileRef file_;
-  std::optional<FileInfo> emptied_info_;
-  bool starts_with_mark_ = false;
+// A redirection's output file (shell_files.h), which it finishes after the command.
+struct OutputFile {
+  EFI_FILE_PROTOCOL* file = nullptr;  // owned by the stream
+  bool is_new = false;                // appending created it
 };
 
 // The redirections of one command, in force for a scope.
@@ -65,14 +55,19 @@ class ScopedRedirection {
   // target is emptied before all are checked and open. After a failure nothing is redirected.
   Result<void> ShellRedirectStdHandles(const RedirectedCommand& command, SPLIT_LIST pipes);
 
+  // After the command: puts its output in place, if it was all written, and the standard handles back. The first
+  // failure of an output file, which is then left as it was.
+  Result<void> Finish();
+
  private:
   Result<void> OpenTargets(const RedirectedCommand& command);
+  void Restore();
 
   RedirectedStream<EFI_SIMPLE_TEXT_INPUT_PROTOCOL> input_;
   RedirectedStream<EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL> output_;
   RedirectedStream<EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL> error_;
-  OldContents output_contents_;
-  OldContents error_contents_;
+  OutputFile output_file_;
+  OutputFile error_file_;
 };
 
 }  // namespace shell

@@ -1,5 +1,6 @@
 #include "shell/core/state/script_stack.h"
 
+#include "lib/base/assert.h"
 #include "lib/base/text.h"
 #include "lib/shell/line_reader.h"
 
@@ -61,10 +62,14 @@ size_t ScriptSource::CountLines() const {
 }
 
 Result<TextView> ScriptSource::Text(size_t start, size_t count, String& scratch) const {
+  ASSERT(start <= size() && count <= size() - start);
   TRY(scratch.Resize(count));
-  const size_t width = is_ucs2_ ? sizeof(CHAR16) : 1;
-  ByteReader reader(ByteSpan(bytes_).subspan((is_ucs2_ ? sizeof(CHAR16) : 0) + start * width, count * width));
-  for (CHAR16& character : scratch) character = is_ucs2_ ? TRY(reader.Read<CHAR16>()) : TRY(reader.Read<UINT8>());
+  if (is_ucs2_) {
+    __builtin_memcpy(scratch.data(), bytes_.data() + sizeof(CHAR16) * (start + 1), count * sizeof(CHAR16));
+  } else {
+    const uint8_t* bytes = bytes_.data() + start;
+    for (size_t i = 0; i < count; ++i) scratch.data()[i] = bytes[i];
+  }
   return TextView(scratch);
 }
 

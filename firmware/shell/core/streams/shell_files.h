@@ -4,6 +4,7 @@
 #include "lib/base/string.h"
 #include "lib/services/file.h"
 #include "lib/shell/line_reader.h"
+#include "lib/shell/replace.h"
 
 namespace shell {
 
@@ -20,6 +21,16 @@ Result<File> ShellVariableFileCreate(TextView name);
 
 // The buffer of a pipe. It takes UCS-2 text and holds it in the given encoding, UCS-2 behind a byte-order mark.
 Result<File> ShellMemoryFileCreate(TextEncoding encoding);
+
+// The output of a redirection, which changes its file only by whole output. Replacing, it gathers beside the file and
+// takes its place at the finish (replace.h); appending, what could not all be written is taken off again.
+Result<File> ShellReplacingFileCreate(FileReplacement replacement);
+Result<File> ShellAppendingFileCreate(ShellFile file);
+// Of one of these two files: the first failure of a write, or of putting the output in place. After a failure the
+// file is as it was.
+Result<void> ShellOutputFileFinish(EFI_FILE_PROTOCOL* file);
+// Leaves the file as it was.
+void ShellOutputFileDiscard(EFI_FILE_PROTOCOL* file);
 
 // UCS-2 text over a file of ASCII bytes. The wrapper closes that file, through the shell protocol; so does a failure.
 Result<File> ShellAsciiFileCreate(File wrapped);

@@ -52,9 +52,8 @@ Result<CompressedData> CompressedData::Inspect(ByteSpan source) {
                                         &data.scratch_size_))) {
     return Error(EFI_INVALID_PARAMETER);
   }
-  // Any file that begins with zeros claims to be empty, but nothing has just one compressed form.
-  constexpr UINT8 kNothing[2 * sizeof(Header)] = {sizeof(Header)};
-  if (data.size_ == 0 && !BytesEqual(source, kNothing)) return Error(EFI_INVALID_PARAMETER);
+  // Data that decompress to nothing are not taken for compressed data.
+  if (data.size_ == 0) return Error(EFI_INVALID_PARAMETER);
   return data;
 }
 

@@ -36,6 +36,7 @@ Result<void> EditCommandMain(Invocation& call) {
   if (outcome) outcome = editor.Run();
   editor.Finish();
   if (outcome || outcome.Status() == EFI_OUT_OF_RESOURCES) return outcome;
+  if (editor.LastMessage().empty()) return call.FailPlain(SHELL_UNSUPPORTED, msg::kEditUnknown);
   return call.FailPlain(SHELL_UNSUPPORTED, msg::kEditFailed, editor.LastMessage());
 }
 

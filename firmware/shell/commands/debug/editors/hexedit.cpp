@@ -69,6 +69,7 @@ Result<void> HexEditCommandMain(Invocation& call) {
   editor.Finish();
   if (outcome) return {};
   if (outcome.Status() == EFI_OUT_OF_RESOURCES) return call.Fail(SHELL_UNSUPPORTED, msg::kOutOfMemory);
+  if (editor.LastMessage().empty()) return call.FailPlain(SHELL_UNSUPPORTED, msg::kHexeditUnknown);
   return call.FailPlain(SHELL_UNSUPPORTED, msg::kHexeditFailed, editor.LastMessage());
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lib/services/protocol.h"
+#include "lib/shell/numbers.h"
 #include "shell/commands/debug/messages.h"
 #include "shell/commands/debug/smbios/printers.h"
 #include "shell/core/state/hex_dump.h"
@@ -15,6 +16,10 @@ namespace {
 constexpr SHELL_OPTION_ROW kOptions[] = {{u"-t", OptionValue}, {u"-h", OptionValue}, {u"-s"}, {u"-a"}};
 
 constexpr UINT8 kAnyType = 254;
+constexpr UINT16 kNoStructure = 0xFFFF;
+
+// "-a" lasts for the rest of the shell's life.
+constinit ShowLevel gShowLevel = SHOW_DETAIL;
 constexpr TextView kStatisticsRule = u"============================================================";
 constexpr TextView kViewRule = kStatisticsRule.substr(3);
 
@@ -103,6 +108,7 @@ Result<void> ShowStructure(const Printer& out, const Structure& structure, size_
 // Those that a query looks at. Their index counts from the first of them.
 std::span<const Structure> Candidates(const Table& table, const Query& query) {
   if (!query.handle) return table.structures.Span().first(std::min(table.count, table.structures.size()));
+  if (*query.handle == kNoStructure) return {};
   const Structure* found =
       table.structures.FindIf([&](const Structure& each) { return each.Handle() == *query.handle; });
   return {found, found != nullptr ? 1u : 0u};
@@ -129,6 +135,7 @@ Result<void> ShowTable(const Invocation& call, const EntryPoint* entry, const Qu
   return table.is_cut_short ? EFI_VOLUME_CORRUPTED : EFI_SUCCESS;
 }
 
+// A number too large for its field is refused rather than cut to fit: it would ask for another type or handle.
 template <typename T>
 Result<T> ParseNumber(Invocation& call, TextView word) {
   const UINT64 number = TRY(call.Number(word));
@@ -136,22 +143,30 @@ Result<T> ParseNumber(Invocation& call, TextView word) {
   return static_cast<T>(number);
 }
 
+// A handle that is no number is that of no structure.
+Result<UINT16> ParseHandle(Invocation& call, TextView word) {
+  if (!ShellLibTextToUintn(word)) return kNoStructure;
+  return ParseNumber<UINT16>(call, word);
+}
+
 Result<Query> ParseQuery(Invocation& call) {
   const std::optional<TextView> type = TRY(call.CheckedValue(u"-t"));
   const std::optional<TextView> handle = TRY(call.CheckedValue(u"-h"));
   const auto is_given = [&call](const SHELL_OPTION_ROW& option) { return call.Has(option.Name); };
   if (std::ranges::count_if(kOptions, is_given) > 1) return call.TooManyArguments();
-  Query query = {.wants_statistics = call.Has(u"-s"), .level = call.Has(u"-a") ? SHOW_ALL : SHOW_DETAIL};
+  Query query = {.wants_statistics = call.Has(u"-s")};
   if (type) query.type = TRY(ParseNumber<UINT8>(call, *type));
-  if (handle) query.handle = TRY(ParseNumber<UINT16>(call, *handle));
+  if (handle) query.handle = TRY(ParseHandle(call, *handle));
   return query;
 }
 
 Result<void> SmbiosViewCommandMain(Invocation& call) {
-  const Query query = TRY(ParseQuery(call));
+  Query query = TRY(ParseQuery(call));
   const auto* entry_32 = static_cast<const SMBIOS_TABLE_ENTRY_POINT*>(FindConfigurationTable(SMBIOS_TABLE_GUID));
   const auto* entry_64 = static_cast<const SMBIOS_TABLE_3_0_ENTRY_POINT*>(FindConfigurationTable(SMBIOS3_TABLE_GUID));
   if (entry_32 == nullptr && entry_64 == nullptr) return call.FailPlain(SHELL_NOT_FOUND, msg::kSmbiosNoTable);
+  if (call.Has(u"-a")) gShowLevel = SHOW_ALL;
+  query.level = gShowLevel;
 
   Result<void> shown = ShowTable(call, entry_32, query);
   if (shown) shown = ShowTable(call, entry_64, query);
