@@ -53,7 +53,7 @@ def test_lease_ping_and_download_on_the_user_network(board, served):
     assert [setting(run.text, label) for label in labels] == [
         "eth0", "Media present", "dhcp", BOARD_MAC, "10.0.2.15", MASK, "10.0.2.2"]
     assert "      10.0.2.3" in run.lines
-    assert re.findall(r"4001 bytes from 10.0.2.2 : icmp_seq=(\d) ttl=255 time(?:<1|=\d+)ms", run.text) == ["1", "2"]
+    assert re.findall(r"4001 bytes from 10.0.2.2 : icmp_seq=(\d) ttl=0 time(?:<0|=\d+)ms", run.text) == ["1", "2"]
     assert "2 packets transmitted, 2 received, 0% packet loss" in run
     assert f"[{'=' * 39}>]     500 Kb" in run
     assert board.read("file.dat") == noise(512_000)
