@@ -82,7 +82,6 @@ def test_wrong_command_lines(board, served):
         "ifconfig -c eth0": "The option '-c' is unsupported now.",
         "ifconfig -s": "Lack interface name.",
         "ifconfig -s eth0": "Lack interface config option.",
-        "ifconfig -s eth0 dns": "Lack interface config option.",
         "ifconfig -s eth0 static 10.0.2.5 255.0.0.0": "Lack interface config option.",
         f"ifconfig -s eth0 dns 1.2.3.{'9' * 30}": f"Invalid ipv4 address: '1.2.3.{'9' * 30}'",
         "ifconfig -s eth9 dhcp": "Invalid interface name.",
@@ -99,6 +98,7 @@ def test_failures_and_skipped_words(board, served):
             "Duplicate commands. Bad command dhcp is skipped.\nConflict commands. Bad command static is skipped.\n"
             "Unknown commands. Bad command x is skipped.\nThe option 'PERMANENT' is unsupported now.", SUCCESS),
         "ifconfig -s eth0 dns 10.0.0.8": ("ifconfig: Access denied.", ACCESS_DENIED),
+        "ifconfig -s eth0 dns": ("ifconfig: Access denied.", ACCESS_DENIED),
         "tftp -i eth9 10.0.2.2 f": ("Network Interface Card 'eth9' not found.", NOT_FOUND),
         "tftp 10.0.2.2 missing": ("Unable to get the size of the file 'missing' on 'eth0' - TFTP Error", NOT_FOUND),
         "tftp 10.0.2.77 missing": ("Unable to get the size of the file 'missing' on 'eth0' - Time out", NOT_FOUND),
