@@ -157,6 +157,8 @@ def test_damaged_data_leave_the_output_alone(board):
     board.write("kept", "kept")
     assert outcome(board, "efidecompress packed kept") == (["Unable to decompress: Invalid Parameter."], 7)
     assert board.read("kept") == b"kept"
+    # The output is opened before the data are decompressed.
+    assert outcome(board, r"efidecompress packed FS9:\kept") == (["Unable to open file on 'FS9:\\kept' with: No mapping."], 14)
 
 
 def test_setvar(board):
