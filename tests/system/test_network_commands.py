@@ -53,7 +53,7 @@ def test_lease_ping_and_download_on_the_user_network(board, served):
     assert [setting(run.text, label) for label in labels] == [
         "eth0", "Media present", "dhcp", BOARD_MAC, "10.0.2.15", MASK, "10.0.2.2"]
     assert "      10.0.2.3" in run.lines
-    assert re.findall(r"4001 bytes from 10.0.2.2 : icmp_seq=(\d) ttl=255 time(?:<1|=\d+)ms", run.text) == ["1", "2"]
+    assert re.findall(r"4001 bytes from 10.0.2.2 : icmp_seq=(\d) ttl=0 time(?:<0|=\d+)ms", run.text) == ["1", "2"]
     assert "2 packets transmitted, 2 received, 0% packet loss" in run
     assert f"[{'=' * 39}>]     500 Kb" in run
     assert board.read("file.dat") == noise(512_000)
@@ -82,7 +82,6 @@ def test_wrong_command_lines(board, served):
         "ifconfig -c eth0": "The option '-c' is unsupported now.",
         "ifconfig -s": "Lack interface name.",
         "ifconfig -s eth0": "Lack interface config option.",
-        "ifconfig -s eth0 dns": "Lack interface config option.",
         "ifconfig -s eth0 static 10.0.2.5 255.0.0.0": "Lack interface config option.",
         f"ifconfig -s eth0 dns 1.2.3.{'9' * 30}": f"Invalid ipv4 address: '1.2.3.{'9' * 30}'",
         "ifconfig -s eth9 dhcp": "Invalid interface name.",
@@ -99,6 +98,7 @@ def test_failures_and_skipped_words(board, served):
             "Duplicate commands. Bad command dhcp is skipped.\nConflict commands. Bad command static is skipped.\n"
             "Unknown commands. Bad command x is skipped.\nThe option 'PERMANENT' is unsupported now.", SUCCESS),
         "ifconfig -s eth0 dns 10.0.0.8": ("ifconfig: Access denied.", ACCESS_DENIED),
+        "ifconfig -s eth0 dns": ("ifconfig: Access denied.", ACCESS_DENIED),
         "tftp -i eth9 10.0.2.2 f": ("Network Interface Card 'eth9' not found.", NOT_FOUND),
         "tftp 10.0.2.2 missing": ("Unable to get the size of the file 'missing' on 'eth0' - TFTP Error", NOT_FOUND),
         "tftp 10.0.2.77 missing": ("Unable to get the size of the file 'missing' on 'eth0' - Time out", NOT_FOUND),
@@ -149,13 +149,16 @@ def test_keys_and_a_static_address_work_after_reconnecting(board, network):
 def test_ping_over_ipv6_ends_whatever_becomes_of_its_requests(board):
     board.add_driver("Ip6Double")
     lines = [f"ping -_ip6 -n 2 {rest}" for rest in ("2001:db8::2", "2001:db8::10", "2001:db8::11", "-s fe80::1 fe80::2",
-                                                   "fe80::2", "-s 2001:db8::7 2001:db8::2")]
-    plain, lost, refused, link_local, no_source, wrong_source = (text for text, _ in outcomes(board, lines).values())
+                                                   "fe80::2", "-s 2001:db8::7 2001:db8::2", "2001:db8::12")]
+    plain, lost, refused, link_local, no_source, wrong_source, no_route = (
+        text for text, _ in outcomes(board, lines).values())
     assert "16 bytes from 2001:db8::2 : icmp_seq=2 ttl=61 time" in plain and "2 received" in link_local
     assert "sequence 1 timeout." in lost and "2 packets transmitted, 1 received, 50% packet loss" in lost
     assert "sequence 2 did not complete successfully." in refused and "1 packets transmitted, 1 received" in refused
     assert "Require source interface option" in no_source
     assert wrong_source == "ping: No configured interfaces were found."
+    assert no_route.endswith("There is no route to the destination '2001:db8::12' from the source '2001:DB8:0:0:0:0:0:1' "
+                             "was found.")
 
 
 def test_ping_through_a_gateway(board, network):
