@@ -202,7 +202,8 @@ constexpr GUID_NAME_ROW kStandardRows[] = {
     {"VariableArch", EFI_VARIABLE_ARCH_PROTOCOL_GUID},
     {"SecurityPolicy", EFI_SECURITY_POLICY_PROTOCOL_GUID},
     {"WatchdogTimerArch", EFI_WATCHDOG_TIMER_ARCH_PROTOCOL_GUID},
-    {"StatusCodeRuntime", EFI_STATUS_CODE_RUNTIME_PROTOCOL_GUID},
+    // The status code protocol is listed under the smart card reader's name, and being first it answers to it.
+    {"SmartCardReader", EFI_STATUS_CODE_RUNTIME_PROTOCOL_GUID},
     {"SmbusHc", EFI_SMBUS_HC_PROTOCOL_GUID},
     {"FirmwareVolume2", EFI_FIRMWARE_VOLUME2_PROTOCOL_GUID},
     {"FirmwareVolumeBlock", EFI_FIRMWARE_VOLUME_BLOCK_PROTOCOL_GUID},
