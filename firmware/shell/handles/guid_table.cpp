@@ -233,7 +233,8 @@ constexpr GUID_NAME_ROW kStandardRows[] = {
     {"SmmCommunication", EFI_SMM_COMMUNICATION_PROTOCOL_GUID},
     {"SmmStatusCode", EFI_SMM_STATUS_CODE_PROTOCOL_GUID},
     {"SmmCpu", EFI_SMM_CPU_PROTOCOL_GUID},
-    {"SmmPCIRootBridgeIO", EFI_SMM_PCI_ROOT_BRIDGE_IO_PROTOCOL_GUID},
+    // Listed with the root bridge's own GUID, which its first row names.
+    {"SmmPCIRootBridgeIO", EFI_PCI_ROOT_BRIDGE_IO_PROTOCOL_GUID},
     {"SmmSwDispatch2", EFI_SMM_SW_DISPATCH2_PROTOCOL_GUID},
     {"SmmSxDispatch2", EFI_SMM_SX_DISPATCH2_PROTOCOL_GUID},
     {"SmmPeriodicTimerDispatch2", EFI_SMM_PERIODIC_TIMER_DISPATCH2_PROTOCOL_GUID},
