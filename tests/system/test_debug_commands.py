@@ -298,3 +298,9 @@ def test_loadpcirom_connects_unless_told_not_to(board):
     board.write("bus.rom", rom_image(board.read("SampleBus.efi"), last=True))
     assert "Sample child" in board.script("loadpcirom bus.rom\ndevtree")
     assert "Sample child" not in board.script("loadpcirom -nc bus.rom\ndevtree")
+
+
+def test_sermode_without_serial_ports(qemu):
+    assert qemu.script("sermode\necho %lasterror%\nsermode 1 9600 n 8 1\necho %lasterror%").lines == [
+        "sermode: No serial port or specified serial port found.", "0xE",
+        "sermode: Handle 01 is not a serial device handle.", "0x2"]
