@@ -157,6 +157,8 @@ def test_damaged_data_leave_the_output_alone(board):
     board.write("kept", "kept")
     assert outcome(board, "efidecompress packed kept") == (["Unable to decompress: Invalid Parameter."], 7)
     assert board.read("kept") == b"kept"
+    # The output is opened before the data are decompressed.
+    assert outcome(board, r"efidecompress packed FS9:\kept") == (["Unable to open file on 'FS9:\\kept' with: No mapping."], 14)
 
 
 def test_setvar(board):
@@ -221,6 +223,9 @@ def test_a_variable_that_cannot_be_read(board):
     lines, status = outcome(board, "load -nc WornParts.efi\nsetvar KeyWorn =02\ndmpstore key* -s saved")
     assert f"dmpstore: Unable to get - {GLOBAL} - KeyWorn" in lines and status == 7
     assert board.read("saved") == record("KeyA", b"1") and "KeyWorn" in board.variables
+    lines, status = outcome(board, "load -nc WornParts.efi\ndmpstore key*")
+    assert [line for line in lines if "Key" in line] == [f"Variable NV+RT+BS '{GLOBAL}:KeyA' DataSize = 0x01"]
+    assert status == 7
     assert outcome(board, "load -nc WornParts.efi\ndmpstore -d KeyWorn")[1] == 0 and "KeyWorn" not in board.variables
 
 
