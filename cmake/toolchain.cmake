@@ -45,9 +45,10 @@ endif()
 foreach(processor IN LISTS ORVIX_PROCESSORS)
   add_library(flags.${processor} INTERFACE)
   target_compile_definitions(flags.${processor} INTERFACE ORVIX_UART_BASE=${ORVIX_UART_BASE_${processor}})
+  # Optimised across files at the link, which makes the drivers smaller and the shell faster.
   target_compile_options(flags.${processor} INTERFACE --target=${processor}-linux-gnu
-    -Os -g -ffreestanding -fPIE -fno-stack-protector -fno-asynchronous-unwind-tables -fno-unwind-tables)
-  target_link_options(flags.${processor} INTERFACE --target=${processor}-linux-gnu
+    -Os -flto=thin -g -ffreestanding -fPIE -fno-stack-protector -fno-asynchronous-unwind-tables -fno-unwind-tables)
+  target_link_options(flags.${processor} INTERFACE --target=${processor}-linux-gnu -flto=thin
     -nostdlib -static-pie -Wl,--icf=all,--build-id=none,-z,norelro,-T,${PROJECT_SOURCE_DIR}/cmake/image.ld)
 endforeach()
 

@@ -34,11 +34,72 @@ Fault faults[] = {{SIGSEGV, "bad memory access", {}},
 // An image that overflows its stack leaves no room there for the report.
 alignas(16) char handler_stack[256 << 10];
 
+// The instructions that only the firmware's own privilege level may execute, by their opcode after any prefixes; a
+// second byte of 0 means any.
+struct Privileged {
+  UINT8 opcode;
+  UINT8 second;  // after 0x0F
+  const char* name;
+};
+
+constexpr Privileged kPrivileged[] = {
+    {0xF4, 0, "hlt"},
+    {0xE4, 0, "in"},
+    {0xE5, 0, "in"},
+    {0xEC, 0, "in"},
+    {0xED, 0, "in"},
+    {0xE6, 0, "out"},
+    {0xE7, 0, "out"},
+    {0xEE, 0, "out"},
+    {0xEF, 0, "out"},
+    {0x6C, 0, "ins"},
+    {0x6D, 0, "ins"},
+    {0x6E, 0, "outs"},
+    {0x6F, 0, "outs"},
+    {0xFA, 0, "cli"},
+    {0xFB, 0, "sti"},
+    {0x0F, 0x01, "lgdt, lidt or their kind"},
+    {0x0F, 0x06, "clts"},
+    {0x0F, 0x08, "invd"},
+    {0x0F, 0x09, "wbinvd"},
+    {0x0F, 0x20, "mov from a control register"},
+    {0x0F, 0x22, "mov to a control register"},
+    {0x0F, 0x21, "mov from a debug register"},
+    {0x0F, 0x23, "mov to a debug register"},
+    {0x0F, 0x30, "wrmsr"},
+    {0x0F, 0x32, "rdmsr"},
+};
+
+constexpr bool IsPrefix(UINT8 byte) {
+  return byte == 0x66 || byte == 0x67 || byte == 0xF2 || byte == 0xF3 || byte == 0x2E || byte == 0x36 || byte == 0x3E ||
+         byte == 0x26 || byte == 0x64 || byte == 0x65 || (byte & 0xF0) == 0x40;
+}
+
+// The processor refuses such an instruction with a general protection fault, which the kernel passes on as SIGSEGV
+// from itself, without an address. The instruction lies in an image, so its bytes can be read.
+const char* PrivilegedInstructionAt(const UINT8* instruction) {
+  size_t at = 0;
+  while (at < 4 && IsPrefix(instruction[at])) ++at;
+  for (const Privileged& row : kPrivileged) {
+    if (instruction[at] == row.opcode && (row.opcode != 0x0F || instruction[at + 1] == row.second)) return row.name;
+  }
+  return nullptr;
+}
+
 std::string DescribeFault(const Fault& fault, const siginfo_t& details, const mcontext_t& processor) {
   const auto* instruction = reinterpret_cast<const void*>(processor.gregs[REG_RIP]);
-  std::string report = std::string("fault: ") + fault.name;
-  if (fault.signal == SIGSEGV || fault.signal == SIGBUS) report += " to " + Hex(details.si_addr);
-  if (&AccountAt(instruction) != &BoardAccount()) return report + " at " + DescribeAddress(instruction);
+  const bool is_in_image = &AccountAt(instruction) != &BoardAccount();
+  std::string report = "fault: ";
+  if (fault.signal == SIGSEGV && details.si_code == SI_KERNEL) {
+    const char* privileged = is_in_image ? PrivilegedInstructionAt(static_cast<const UINT8*>(instruction)) : nullptr;
+    report += privileged != nullptr
+                  ? std::string("privileged instruction (") + privileged + ")"
+                  : "general protection: a privileged instruction or an address that is not canonical";
+  } else {
+    report += fault.name;
+    if (fault.signal == SIGSEGV || fault.signal == SIGBUS) report += " to " + Hex(details.si_addr);
+  }
+  if (is_in_image) return report + " at " + DescribeAddress(instruction);
   return report + " at " + Hex(instruction) + ", outside the images, while " + RunningImageName() + " runs";
 }
 

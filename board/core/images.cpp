@@ -192,7 +192,7 @@ EFI_HANDLE BoardImageHandle() { return board_handle; }
 
 Result<EFI_HANDLE> LoadImageFrom(const ImageSource& source, EFI_HANDLE parent) {
   const std::span<const uint8_t> file = source.bytes();
-  auto executable = TRY(kSanitized && IsElf(file) ? LoadElf(file, source.host_path) : LoadPe(file));
+  auto executable = TRY(kSanitized && IsElf(file) ? LoadElf(file, source.host_path) : LoadPe(file, source.name));
 
   Image& image = images.emplace_back();
   image.executable = std::move(executable);

@@ -46,7 +46,8 @@ struct TinyPe {
     section = {.VirtualSize = kAddress,
                .VirtualAddress = kAddress,
                .SizeOfRawData = sizeof(body),
-               .PointerToRawData = offsetof(TinyPe, body)};
+               .PointerToRawData = offsetof(TinyPe, body),
+               .Characteristics = EFI_IMAGE_SCN_CNT_CODE | EFI_IMAGE_SCN_MEM_EXECUTE};
   }
 
   EFI_IMAGE_DATA_DIRECTORY& Relocations() {

@@ -34,8 +34,10 @@ Result<Variable> DecodeRecord(ByteReader& reader) {
   Variable variable{
       {header.vendor, std::u16string(header.name_length, 0)}, header.attributes, {data.begin(), data.end()}};
   std::memcpy(variable.name.text.data(), name.data(), name.size());
-  if (name.empty() || data.empty() || variable.name.text.contains(CHAR16{}) || !variable.IsNonVolatile()) {
-    return Error(EFI_VOLUME_CORRUPTED);
+  if (data.empty() || !variable.IsNonVolatile()) return Error(EFI_VOLUME_CORRUPTED);
+  if (!IsVariableName(variable.name.text) || !CheckVariableAttributes(variable.attributes) ||
+      variable.Footprint() > kLargestVariable) {
+    return Error(EFI_BAD_BUFFER_SIZE);
   }
   return variable;
 }
@@ -49,7 +51,12 @@ Result<VariableStore> Decode(ByteSpan bytes) {
       TRY(ReadAt<UINT32>(bytes, body.size())) != Crc32(body)) {
     return Error(EFI_VOLUME_CORRUPTED);
   }
-  while (!reader.AtEnd()) store.Put(TRY(DecodeRecord(reader)));
+  while (!reader.AtEnd()) {
+    Variable variable = TRY(DecodeRecord(reader));
+    if (store.Find(variable.name) != store.end()) return Error(EFI_BAD_BUFFER_SIZE);
+    store.Put(std::move(variable));
+  }
+  if (store.Footprint(true) > kVariableCapacity) return Error(EFI_BAD_BUFFER_SIZE);
   return store;
 }
 
@@ -68,9 +75,23 @@ std::vector<UINT8> Encode(std::span<const Variable* const> variables) {
   return bytes;
 }
 
+std::string DraftOf(const std::filesystem::path& path) { return path.string() + ".new"; }
+
+// The lock keeps two boards from sharing the draft.
+Result<Descriptor> LockFolderOf(const std::filesystem::path& path) {
+  Descriptor directory(open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  TRY(CheckHost(directory.get()));
+  flock(directory.get(), LOCK_EX);
+  return directory;
+}
+
 }  // namespace
 
 Result<VariableStore> ReadVariableFile(const std::filesystem::path& path) {
+  // The file itself is whole either way, since the draft only ever replaces it by a rename.
+  if (const Result<Descriptor> folder = LockFolderOf(path)) {
+    if (unlink(DraftOf(path).c_str()) != 0 && errno != ENOENT) return Error(EFI_DEVICE_ERROR);
+  }
   const Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!file && errno == ENOENT) return VariableStore();
   struct stat status{};
@@ -79,16 +100,14 @@ Result<VariableStore> ReadVariableFile(const std::filesystem::path& path) {
   std::vector<UINT8> bytes(static_cast<size_t>(status.st_size));
   bytes.resize(TRY(ReadFully(file.get(), 0, bytes)));
   Result<VariableStore> store = Decode(bytes);
-  if (!store) return Error(EFI_VOLUME_CORRUPTED);
+  if (!store && store.Status() != EFI_BAD_BUFFER_SIZE) return Error(EFI_VOLUME_CORRUPTED);
   return store;
 }
 
 Result<void> WriteVariableFile(const std::filesystem::path& path, std::span<const Variable* const> variables) {
-  // The draft has a fixed name, so that killed boards leave no litter; the lock keeps two boards from sharing it.
-  const Descriptor directory(open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  TRY(CheckHost(directory.get()));
-  flock(directory.get(), LOCK_EX);
-  const std::string draft_path = path.string() + ".new";
+  // The draft has a fixed name, so that what a killed board left is found and taken away.
+  const Descriptor folder = TRY(LockFolderOf(path));
+  const std::string draft_path = DraftOf(path);
   const Descriptor draft(open(draft_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kPrivate));
   TRY(CheckHost(draft.get()));
   TRY(WriteFully(draft.get(), 0, Encode(variables)));

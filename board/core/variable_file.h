@@ -14,7 +14,9 @@
 
 namespace board {
 
-// A file that is missing or empty holds no variables. EFI_VOLUME_CORRUPTED for a damaged one.
+// A file that is missing or empty holds no variables. EFI_VOLUME_CORRUPTED for a damaged one, EFI_BAD_BUFFER_SIZE for
+// one that holds what no write could have stored (the limits of variable_store.h). The draft of a write that a killed
+// board left goes.
 Result<VariableStore> ReadVariableFile(const std::filesystem::path& path);
 
 // Whenever the process dies, the file is either as it was or complete.

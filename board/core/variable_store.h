@@ -6,9 +6,22 @@
 #include <unordered_map>
 #include <vector>
 
+#include "lib/base/result.h"
 #include "uefi/runtime_services.h"
 
 namespace board {
+
+// The limits that every write keeps, and so a stored file as well. Each kind of variable, volatile and non-volatile,
+// has the whole capacity.
+inline constexpr size_t kLargestVariable = 1 << 20;
+inline constexpr size_t kVariableCapacity = 16 << 20;
+
+// The board keeps neither hardware error records nor authenticated variables: EFI_UNSUPPORTED for these, and
+// EFI_INVALID_PARAMETER for other attributes that no variable may have.
+Result<void> CheckVariableAttributes(UINT32 attributes);
+
+// A name is UCS-2 text: no NUL and no half of a surrogate pair, which is no character of it.
+bool IsVariableName(std::u16string_view name);
 
 struct VariableKey {
   EFI_GUID vendor;

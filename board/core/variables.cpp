@@ -10,21 +10,7 @@
 namespace board {
 namespace {
 
-constexpr size_t kLargestVariable = 1 << 20;
-constexpr size_t kCapacity = 16 << 20;  // For the volatile and for the non-volatile variables.
-
 constexpr UINT32 kAccess = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
-constexpr UINT32 kSupported = kAccess | EFI_VARIABLE_NON_VOLATILE;
-constexpr UINT32 kAuthenticated =
-    EFI_VARIABLE_AUTHENTICATED_WRITE_ACCESS | EFI_VARIABLE_TIME_BASED_AUTHENTICATED_WRITE_ACCESS;
-
-// The board keeps neither hardware error records nor authenticated variables.
-Result<void> CheckAttributes(UINT32 attributes) {
-  if ((attributes & kAccess) == EFI_VARIABLE_RUNTIME_ACCESS) return Error(EFI_INVALID_PARAMETER);
-  if ((attributes & kAuthenticated) != 0) return Error(EFI_UNSUPPORTED);
-  if ((attributes & ~kSupported) != 0) return Error(EFI_INVALID_PARAMETER);
-  return {};
-}
 
 }  // namespace
 
@@ -36,6 +22,11 @@ Variables::Variables(const std::filesystem::path& file)
   file_ = std::filesystem::weakly_canonical(std::filesystem::absolute(file, error), error);
   Result<VariableStore> stored = ReadVariableFile(file_);
   if (stored.Status() == EFI_VOLUME_CORRUPTED) RefuseInput(file.string() + " is damaged or not a variable store");
+  if (stored.Status() == EFI_BAD_BUFFER_SIZE) {
+    RefuseInput(file.string() + " holds what no write could store: a variable over " +
+                std::to_string(kLargestVariable) + " bytes or over " + std::to_string(kVariableCapacity) +
+                " in all, attributes that are not kept, a name twice, or a name that is not UCS-2");
+  }
   if (error || !stored) RefuseInput("cannot read the variable store " + file.string());
   store_ = std::move(*stored);
   if (!exists(file_, error) && !WriteVariableFile(file_, {})) {
@@ -91,7 +82,7 @@ EFI_STATUS EFIAPI Variables::GetNextVariableName(UINTN* name_size, CHAR16* name,
 
 EFI_STATUS EFIAPI Variables::SetVariable(const CHAR16* name, const EFI_GUID* vendor, UINT32 attributes, UINTN size,
                                          const void* data) {
-  if (name == nullptr || name[0] == 0 || vendor == nullptr) return EFI_INVALID_PARAMETER;
+  if (name == nullptr || !IsVariableName(name) || vendor == nullptr) return EFI_INVALID_PARAMETER;
   if (size > kLargestVariable || (size != 0 && data == nullptr)) return EFI_INVALID_PARAMETER;
   const bool grants_access = (attributes & kAccess) != 0;
   const auto* bytes = static_cast<const UINT8*>(data);
@@ -105,10 +96,10 @@ EFI_STATUS EFIAPI Variables::QueryVariableInfo(UINT32 attributes, UINT64* capaci
   if (capacity == nullptr || remaining == nullptr || largest == nullptr) return EFI_INVALID_PARAMETER;
   if ((attributes & kAccess) == 0) return EFI_INVALID_PARAMETER;
   const size_t used = powered_->store_.Footprint((attributes & EFI_VARIABLE_NON_VOLATILE) != 0);
-  *capacity = kCapacity;
-  *remaining = kCapacity - std::min(used, kCapacity);
+  *capacity = kVariableCapacity;
+  *remaining = kVariableCapacity - std::min(used, kVariableCapacity);
   *largest = kLargestVariable;
-  return CheckAttributes(attributes & ~EFI_VARIABLE_APPEND_WRITE).Status();
+  return CheckVariableAttributes(attributes & ~EFI_VARIABLE_APPEND_WRITE).Status();
 }
 
 void EFIAPI Variables::OnEndOfDxe(EFI_EVENT /*event*/, void* context) {
@@ -123,7 +114,7 @@ EFI_STATUS Variables::RequestToLock(const CHAR16* name, const EFI_GUID* vendor) 
 }
 
 Result<void> Variables::Set(Variable variable, bool append) {
-  TRY(CheckAttributes(variable.attributes));
+  TRY(CheckVariableAttributes(variable.attributes));
   if (dxe_ended_ && locked_.contains(variable.name)) return Error(EFI_WRITE_PROTECTED);
   const auto old = store_.Find(variable.name);
   const bool exists = old != store_.end();
@@ -140,7 +131,7 @@ Result<void> Variables::Set(Variable variable, bool append) {
   }
   if (variable.Footprint() > kLargestVariable) return Error(EFI_INVALID_PARAMETER);
   const size_t others = store_.Footprint(variable.IsNonVolatile()) - (exists ? old->Footprint() : 0);
-  if (others + variable.Footprint() > kCapacity) return Error(EFI_OUT_OF_RESOURCES);
+  if (others + variable.Footprint() > kVariableCapacity) return Error(EFI_OUT_OF_RESOURCES);
   return Commit(std::move(variable));
 }
 

@@ -77,6 +77,8 @@ TEST_F(VariablesTest, WritesFollowTheAttributeRules) {
       {u"Bad", kStored | 0x100, "x", EFI_INVALID_PARAMETER},
       {u"Bad", kStored | EFI_VARIABLE_TIME_BASED_AUTHENTICATED_WRITE_ACCESS, "x", EFI_UNSUPPORTED},
       {u"Bad", kStored, std::string(1 << 20, 'x'), EFI_INVALID_PARAMETER},
+      {u"Half \xD800 a pair", kStored, "x", EFI_INVALID_PARAMETER},
+      {u"\xDC00", kVolatile, "x", EFI_INVALID_PARAMETER},
   };
   for (const auto& step : steps) EXPECT_EQ(Set(step.name, step.attributes, step.data), step.status) << &step - steps;
   EXPECT_THAT(All(), ElementsAre("First=one+", "first=2", "A longer name=3"));

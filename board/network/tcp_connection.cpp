@@ -56,11 +56,84 @@ TcpConnection::TcpConnection(Endpoint local, Endpoint remote, Limits limits, Sen
       segment_size_(kDefaultSegmentSize) {}
 
 EFI_TCP4_CONNECTION_STATE TcpConnection::State() const {
-  if (failure_ != EFI_SUCCESS || (has_finished_ && has_peer_finished_)) return Tcp4StateClosed;
-  if (!is_established_) return Tcp4StateSynSent;
-  if (has_peer_finished_) return is_finishing_ ? Tcp4StateLastAck : Tcp4StateCloseWait;
-  if (has_finished_) return Tcp4StateFinWait2;
-  return is_finishing_ ? Tcp4StateFinWait1 : Tcp4StateEstablished;
+  if (failure_ != EFI_SUCCESS) return Tcp4StateClosed;
+  switch (phase_) {
+    case Phase::kSynSent: return Tcp4StateSynSent;
+    case Phase::kEstablished: return Tcp4StateEstablished;
+    case Phase::kFinWait1: return Tcp4StateFinWait1;
+    case Phase::kFinWait2: return Tcp4StateFinWait2;
+    case Phase::kCloseWait: return Tcp4StateCloseWait;
+    case Phase::kLastAck: return Tcp4StateLastAck;
+    case Phase::kClosed: return Tcp4StateClosed;
+  }
+  return Tcp4StateClosed;
+}
+
+bool TcpConnection::HasPeerFinished() const {
+  switch (phase_) {
+    case Phase::kCloseWait:
+    case Phase::kLastAck:
+    case Phase::kClosed: return true;
+    case Phase::kSynSent:
+    case Phase::kEstablished:
+    case Phase::kFinWait1:
+    case Phase::kFinWait2: return false;
+  }
+  return false;
+}
+
+bool TcpConnection::IsFinishing() const {
+  switch (phase_) {
+    case Phase::kFinWait1:
+    case Phase::kFinWait2:
+    case Phase::kLastAck:
+    case Phase::kClosed: return true;
+    case Phase::kSynSent:
+    case Phase::kEstablished:
+    case Phase::kCloseWait: return false;
+  }
+  return false;
+}
+
+// Only an established connection finishes; one that is still opening is aborted instead.
+TcpConnection::Phase TcpConnection::OnOwnFinish(Phase phase) {
+  switch (phase) {
+    case Phase::kEstablished: return Phase::kFinWait1;
+    case Phase::kCloseWait: return Phase::kLastAck;
+    case Phase::kSynSent:
+    case Phase::kFinWait1:
+    case Phase::kFinWait2:
+    case Phase::kLastAck:
+    case Phase::kClosed: return phase;
+  }
+  return phase;
+}
+
+TcpConnection::Phase TcpConnection::OnOwnFinAcknowledged(Phase phase) {
+  switch (phase) {
+    case Phase::kFinWait1: return Phase::kFinWait2;
+    case Phase::kLastAck: return Phase::kClosed;
+    case Phase::kSynSent:
+    case Phase::kEstablished:
+    case Phase::kFinWait2:
+    case Phase::kCloseWait:
+    case Phase::kClosed: return phase;
+  }
+  return phase;
+}
+
+// Both FINs crossing on the way leave this side waiting for its own acknowledgement, as after a passive close.
+TcpConnection::Phase TcpConnection::OnPeerFin(Phase phase) {
+  switch (phase) {
+    case Phase::kEstablished: return Phase::kCloseWait;
+    case Phase::kFinWait1: return Phase::kLastAck;
+    case Phase::kFinWait2: return Phase::kClosed;
+    case Phase::kSynSent:
+    case Phase::kCloseWait:
+    case Phase::kLastAck:
+    case Phase::kClosed: return phase;
+  }
+  return phase;
 }
 
 void TcpConnection::Send(UINT8 flags, UINT32 sequence, ByteSpan data, ByteSpan options) {
@@ -103,9 +176,9 @@ void TcpConnection::AcknowledgeBurst() {
 
 // After a timeout one byte goes even into a closed window, so that its opening can't be missed.
 void TcpConnection::Flush() {
-  while (is_established_ && failure_ == EFI_SUCCESS && !has_finished_ && sent_ <= unacknowledged_.size()) {
+  while (IsEstablished() && failure_ == EFI_SUCCESS && !HasFinished() && sent_ <= unacknowledged_.size()) {
     const size_t unsent = unacknowledged_.size() - sent_;
-    if (unsent == 0 && !is_finishing_) return;
+    if (unsent == 0 && !IsFinishing()) return;
     Watch();
     const size_t window = std::max<size_t>(send_window_, losses_ != 0 ? 1 : 0);
     const size_t size = std::min({unsent, segment_size_, window - std::min(window, sent_)});
@@ -128,12 +201,12 @@ size_t TcpConnection::Read(MutableByteSpan buffer) {
 }
 
 void TcpConnection::Finish() {
-  is_finishing_ = true;
+  phase_ = OnOwnFinish(phase_);
   Flush();
 }
 
 void TcpConnection::Abort() {
-  const bool is_known_to_peer = is_established_ && State() != Tcp4StateClosed;
+  const bool is_known_to_peer = IsEstablished() && State() != Tcp4StateClosed;
   Fail(EFI_ABORTED);
   if (is_known_to_peer) Send(kReset | kAck, oldest_ + static_cast<UINT32>(farthest_));
 }
@@ -147,7 +220,7 @@ void TcpConnection::OnDeadline() {
   deadline_.reset();
   if (++losses_ > limits_.retries) return Fail(EFI_TIMEOUT);
   sent_ = 0;
-  is_established_ ? Flush() : SendSyn();
+  IsEstablished() ? Flush() : SendSyn();
 }
 
 void TcpConnection::OnSegment(Ip4Address source, Ip4Address destination, ByteSpan segment) {
@@ -156,7 +229,7 @@ void TcpConnection::OnSegment(Ip4Address source, Ip4Address destination, ByteSpa
   if (Endpoint{source, header->from_port} != remote_ || Endpoint{destination, header->to_port} != local_) return;
   if (failure_ != EFI_SUCCESS || TransportSum(kTcp, source, destination, segment) != UINT16_MAX) return;
 
-  if (!is_established_) return OnSynAnswer(*header, segment.first(header->Size()).subspan(sizeof(Header)));
+  if (!IsEstablished()) return OnSynAnswer(*header, segment.first(header->Size()).subspan(sizeof(Header)));
   if (header->Has(kReset)) {
     if (header->sequence - expected_ <= announced_window_) Fail(EFI_CONNECTION_RESET);
     return;
@@ -184,7 +257,7 @@ void TcpConnection::OnSynAnswer(const Header& header, ByteSpan options) {
       receive_scale_ = kOurScale;
     }
   }
-  is_established_ = true;
+  phase_ = Phase::kEstablished;
   ++oldest_;
   expected_ = header.sequence + 1;
   send_window_ = header.window;
@@ -200,7 +273,7 @@ void TcpConnection::OnAcknowledgement(const Header& header) {
   // A peer that answers with a closed window is alive.
   if (count != 0 || send_window_ == 0) losses_ = 0;
   if (count == 0) return;
-  has_finished_ = count > unacknowledged_.size();
+  if (count > unacknowledged_.size()) phase_ = OnOwnFinAcknowledged(phase_);
   unacknowledged_.Drop(std::min(count, unacknowledged_.size()));
   oldest_ += static_cast<UINT32>(count);
   sent_ -= std::min(sent_, count);
@@ -212,12 +285,13 @@ void TcpConnection::OnAcknowledgement(const Header& header) {
 void TcpConnection::OnData(const Header& header, ByteSpan data) {
   const size_t repeated = expected_ - header.sequence;
   if (data.empty() && !header.Has(kFin) && repeated == 0) return;
-  if (repeated <= data.size() && !has_peer_finished_) {
+  if (repeated <= data.size() && !HasPeerFinished()) {
     const size_t fresh = data.size() - repeated;
     const size_t taken = std::min(fresh, ReceiveWindow());
     received_.Add(data.subspan(repeated, taken));
-    has_peer_finished_ = header.Has(kFin) && taken == fresh;
-    expected_ += static_cast<UINT32>(taken) + (has_peer_finished_ ? 1 : 0);
+    const bool is_peer_fin = header.Has(kFin) && taken == fresh;
+    if (is_peer_fin) phase_ = OnPeerFin(phase_);
+    expected_ += static_cast<UINT32>(taken) + (is_peer_fin ? 1 : 0);
     const bool is_plain = taken == data.size() && !header.Has(kFin) && !header.Has(kPush);
     if (is_plain && ++unanswered_ < kLongestBurst) return;
   } else if (data.empty() && !header.Has(kFin) && repeated != 1) {

@@ -55,17 +55,28 @@ class TcpConnection {
   void OnDeadline();
 
   EFI_TCP4_CONNECTION_STATE State() const;
-  bool IsEstablished() const { return is_established_; }
+  // Whether the handshake has been answered, whatever came after.
+  bool IsEstablished() const { return phase_ != Phase::kSynSent; }
   // Why the connection has broken, if it has.
   EFI_STATUS Failure() const { return failure_; }
-  bool HasPeerFinished() const { return has_peer_finished_; }
-  bool IsFinishing() const { return is_finishing_; }
-  bool HasFinished() const { return has_finished_; }
+  bool HasPeerFinished() const;
+  // Whether this side has asked to finish, and whether the peer has acknowledged that.
+  bool IsFinishing() const;
+  bool HasFinished() const { return phase_ == Phase::kFinWait2 || phase_ == Phase::kClosed; }
   size_t Unread() const { return received_.size(); }
   size_t Unacknowledged() const { return unacknowledged_.size(); }
 
  private:
   struct Header;
+
+  // How far the opening and the closing have come, as RFC 9293 names the states. A failure ends the connection
+  // whatever its phase; kClosed is reached only by both sides finishing.
+  enum class Phase { kSynSent, kEstablished, kFinWait1, kFinWait2, kCloseWait, kLastAck, kClosed };
+
+  // The phase that this side's finishing, the acknowledgement of its FIN, and the peer's FIN each lead to.
+  static Phase OnOwnFinish(Phase phase);
+  static Phase OnOwnFinAcknowledged(Phase phase);
+  static Phase OnPeerFin(Phase phase);
 
   void Send(UINT8 flags, UINT32 sequence, ByteSpan data = {}, ByteSpan options = {});
   void SendSyn();
@@ -83,10 +94,7 @@ class TcpConnection {
   Limits limits_;
   Sender sender_;
   EFI_STATUS failure_ = EFI_SUCCESS;
-  bool is_established_ = false;
-  bool is_finishing_ = false;
-  bool has_finished_ = false;
-  bool has_peer_finished_ = false;
+  Phase phase_ = Phase::kSynSent;
 
   // Counted from `oldest_`: the next byte to send, and the farthest that has ever been sent. A FIN counts as a byte.
   UINT32 oldest_;

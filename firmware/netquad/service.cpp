@@ -20,7 +20,7 @@ constexpr EFI_MANAGED_NETWORK_CONFIG_DATA kMnpConfig = {.ProtocolTypeFilter = kE
 
 void Ip4PacketTick(Ip4NicService& service) {
   Ip4ReassemblyTick(service.Reassembly);
-  for (const Ref<Ip4ChildInstance>& child : service.Children) Ip4ChildAgeReceived(*child);
+  for (const Shared<Ip4ChildInstance>& child : service.Children) Ip4ChildAgeReceived(*child);
   Ip4TxTokenAge(service);
 }
 
@@ -102,7 +102,7 @@ Result<Owned<Ip4NicService>> Ip4ServiceCreate(EFI_HANDLE controller, EFI_HANDLE 
 
 void Ip4ServiceUpdateMnp(Ip4NicService& service) {
   EFI_MANAGED_NETWORK_CONFIG_DATA wanted = service.MnpConfig;
-  wanted.EnablePromiscuousReceive = service.Children.FindIf([](const Ref<Ip4ChildInstance>& child) {
+  wanted.EnablePromiscuousReceive = service.Children.FindIf([](const Shared<Ip4ChildInstance>& child) {
     return child->Interface && child->ConfigData.AcceptPromiscuous != 0;
   }) != nullptr;
   if (wanted.EnablePromiscuousReceive == service.MnpConfig.EnablePromiscuousReceive) return;
@@ -110,9 +110,9 @@ void Ip4ServiceUpdateMnp(Ip4NicService& service) {
   service.ReceiveRequest.Resume();
 }
 
-Result<void> Ip4ServiceReplaceDefaults(Ip4NicService& service, Ref<Ip4LinkInterface> interface, Ip4RtTable routes) {
+Result<void> Ip4ServiceReplaceDefaults(Ip4NicService& service, Shared<Ip4LinkInterface> interface, Ip4RtTable routes) {
   // The old interface goes last, since the users of its frames then hear of it.
-  const Ref<Ip4LinkInterface> old = service.DefaultInterface;
+  const Shared<Ip4LinkInterface> old = service.DefaultInterface;
   auto arp_uses = TRY(Vector<ProtocolUse>::WithSize(service.Children.size()));
   for (size_t i = 0; i < arp_uses.size(); ++i) {
     const Ip4ChildInstance& child = *service.Children[i];
@@ -139,7 +139,7 @@ Result<void> Ip4ServiceDropDefaults(Ip4NicService& service) {
 
 void Ip4ServiceForgetNextHops(Ip4NicService& service) {
   Ip4RtCacheClean(service.DefaultRoutes);
-  for (const Ref<Ip4ChildInstance>& child : service.Children) {
+  for (const Shared<Ip4ChildInstance>& child : service.Children) {
     if (UsesDefaultAddress(*child)) Ip4RtCacheClean(child->RouteTable);
   }
 }

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   [[maybe_unused]] static const auto ballast =
       board::TakePagesAt(EfiLoaderData, board::kRamSize - (1 << 20), board::kRamBase);
   const uint8_t* before = HighestFreePage();
-  Ignore(board::LoadPe({data, size}));
+  Ignore(board::LoadPe({data, size}, "the input"));
   if (HighestFreePage() != before) std::abort();
   return 0;
 }

@@ -41,8 +41,9 @@ support/variables.py give the rest that such a test needs. Before a run:
     board.prefix               words before the command, such as ["ip", "netns", "exec", name]
 
 The board is the sanitized one. Mark a test `release` for the real PE32+ images, or `both_boards` for one run on each;
---board=release changes the default. The fixture `qemu` has the file methods, add_image, add_driver, script, app and
-terminal for the aarch64 images on the independent firmware. The fixture `machine` runs a test on all three.
+--board=release changes the default. The fixture `qemu` has the file methods, add_image, add_driver, script, app,
+terminal and boot_plain for the images on the independent firmware, once for each processor; mark a test `aarch64` for
+that one alone. The fixture `machine` runs a test on both boards and both processors' firmware.
 '''
 import pytest
 
@@ -53,6 +54,7 @@ from support import Board, Qemu  # noqa: E402
 from support.network import Network, can_make_networks  # noqa: E402
 
 PRESETS = ("sanitize", "release")
+PROCESSORS = ("aarch64", "x86_64")
 
 
 def pytest_addoption(parser):
@@ -64,11 +66,15 @@ def pytest_configure(config):
     support.sweep.LONG = config.getoption("--long")
     config.addinivalue_line("markers", "release: runs on the release board, with the PE32+ images")
     config.addinivalue_line("markers", "both_boards: runs on the sanitized and on the release board")
+    config.addinivalue_line("markers", "aarch64: runs on the independent firmware for aarch64 alone")
 
 
 def pytest_generate_tests(metafunc):
     if metafunc.definition.get_closest_marker("both_boards"):
         metafunc.parametrize("board", PRESETS, indirect=True)
+    if "qemu" in metafunc.fixturenames:
+        processors = PROCESSORS[:1] if metafunc.definition.get_closest_marker("aarch64") else PROCESSORS
+        metafunc.parametrize("qemu", processors, indirect=True)
 
 
 @pytest.fixture
@@ -90,12 +96,12 @@ def network(board, tmp_path):
 
 
 @pytest.fixture
-def qemu(tmp_path):
-    with Qemu(tmp_path / "qemu") as machine:
+def qemu(request, tmp_path):
+    with Qemu(tmp_path / "qemu", request.param) as machine:
         yield machine
 
 
-@pytest.fixture(params=(*PRESETS, "qemu"))
+@pytest.fixture(params=(*PRESETS, *PROCESSORS))
 def machine(request, tmp_path):
-    with Qemu(tmp_path) if request.param == "qemu" else Board(tmp_path, request.param) as machine:
+    with Qemu(tmp_path, request.param) if request.param in PROCESSORS else Board(tmp_path, request.param) as machine:
         yield machine

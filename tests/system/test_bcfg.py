@@ -39,6 +39,7 @@ def test_options_for_handles(board):
     driver, child = handles["D"], handles["1"]
     run = board.script(f"""
         load SampleBus.efi > NUL
+        bcfg boot addh 0 0 x
         bcfg boot addh 0 {driver} x
         bcfg driver addh 0 {child} x
         bcfg boot addh 0 100{child} x

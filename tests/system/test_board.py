@@ -4,11 +4,13 @@ import signal
 import subprocess
 import termios
 import time
+import uuid
 from pathlib import Path
 
 import pytest
 
 from support import Board, Key, Variable, ctrl
+from support.variables import GLOBAL_VARIABLE, HEADER, SIGNATURE, checksum
 
 CHURN = "Churn", "2b7d1c54-0e8a-4f63-a9d2-71c3e5b8f409"
 
@@ -114,7 +116,50 @@ def test_killing_the_board_leaves_a_store_that_loads(board):
             process.kill()
         assert board.variables["Kept"].attributes == 3
         assert len(board.variables[CHURN]) == 65536 and len(set(board.variables[CHURN])) == 1
+    # A draft that a kill left goes at the next start.
+    draft = board.variables.path.with_name(board.variables.path.name + ".new")
+    draft.write_bytes(b"half a store")
     board.app("Probe", "wait")
+    assert not draft.exists() and board.variables["Kept"] == b"kept"
+
+
+def raw_store(*records):
+    """A store file of (name as UCS-2 bytes, attributes, data) records, whatever they hold."""
+    vendor = uuidlib_bytes(GLOBAL_VARIABLE)
+    content = SIGNATURE + b"".join(HEADER.pack(vendor, attributes, len(name) // 2, len(data)) + name + data
+                                   for name, attributes, data in records)
+    return content + checksum(content)
+
+
+def uuidlib_bytes(text):
+    return uuid.UUID(text).bytes_le
+
+
+MIB = 1 << 20
+
+
+@pytest.mark.both_boards
+@pytest.mark.parametrize("records", [
+    [("Big".encode("utf-16-le"), 7, b"x" * MIB)],
+    [(f"V{number:02}".encode("utf-16-le"), 7, b"x" * (MIB - 100)) for number in range(17)],
+    [(b"A\0", 0xFFFFFFFF, b"x")],
+    [(b"A\0", 7 | 0x20, b"x")],
+    [(b"A\0", 7, b"x"), (b"A\0", 7, b"y")],
+    [(b"A\0\x00\xd8", 7, b"x")],
+], ids=["variable", "store", "attributes", "authenticated", "twice", "surrogate"])
+def test_a_store_beyond_the_limits_of_its_writes_is_refused(board, records):
+    board.variables.path.write_bytes(raw_store(*records))
+    errors = board.app("Probe", "wait", status=64).errors
+    assert re.fullmatch(r"board: .+ holds what no write could store: .+\n", errors)
+    assert board.variables.path.read_bytes() == raw_store(*records)
+
+
+@pytest.mark.both_boards
+def test_a_store_at_the_limits_loads(board):
+    records = [(f"V{number:02}".encode("utf-16-le"), 7, b"x" * (MIB - 100)) for number in range(16)]
+    board.variables.path.write_bytes(raw_store(*records))
+    board.app("Probe", "wait")
+    assert len(board.variables) == 16
 
 
 @pytest.mark.parametrize("damage", [

@@ -67,6 +67,8 @@ def test_wrong_command_lines(bus):
         "drvcfg -f 0 zz": "drvcfg: Handle - 'zz' not found",
         "drvcfg -f x": "drvcfg: Bad value - 'x' for flag - '-f'",
         "drvcfg -s -v": "drvcfg: Flags conflict with - '-v' and '-s'",
+        "drvcfg -s -v -f 0": "drvcfg: Flags conflict with - '-v' and '-f'",
+        "drvcfg -s -f 0 -o f": "drvcfg: Flags conflict with - '-s' and '-f'",
         "drvcfg -o f -s": "drvcfg: Flags conflict with - '-o' and '-s'",
         "drvcfg -i none": "drvcfg: File not found - 'none'",
         "drvcfg -o run.nsh": "drvcfg: File already exists - 'run.nsh'",

@@ -34,6 +34,7 @@ def test_processor_routines_are_legal_in_a_process(board):
     checked_readings(board)
 
 
+@pytest.mark.aarch64
 @pytest.mark.parametrize("virtualization", ["off", "on"], ids=["EL1", "EL2"])
 def test_processor_routines_run_on_aarch64(qemu, virtualization):
     qemu.options += ["-machine", f"virtualization={virtualization}"]

@@ -53,7 +53,7 @@ def test_lease_ping_and_download_on_the_user_network(board, served):
     assert [setting(run.text, label) for label in labels] == [
         "eth0", "Media present", "dhcp", BOARD_MAC, "10.0.2.15", MASK, "10.0.2.2"]
     assert "      10.0.2.3" in run.lines
-    assert re.findall(r"4001 bytes from 10.0.2.2 : icmp_seq=(\d) ttl=255 time(?:<1|=\d+)ms", run.text) == ["1", "2"]
+    assert re.findall(r"4001 bytes from 10.0.2.2 : icmp_seq=(\d) ttl=0 time(?:<0|=\d+)ms", run.text) == ["1", "2"]
     assert "2 packets transmitted, 2 received, 0% packet loss" in run
     assert f"[{'=' * 39}>]     500 Kb" in run
     assert board.read("file.dat") == noise(512_000)
@@ -82,7 +82,6 @@ def test_wrong_command_lines(board, served):
         "ifconfig -c eth0": "The option '-c' is unsupported now.",
         "ifconfig -s": "Lack interface name.",
         "ifconfig -s eth0": "Lack interface config option.",
-        "ifconfig -s eth0 dns": "Lack interface config option.",
         "ifconfig -s eth0 static 10.0.2.5 255.0.0.0": "Lack interface config option.",
         f"ifconfig -s eth0 dns 1.2.3.{'9' * 30}": f"Invalid ipv4 address: '1.2.3.{'9' * 30}'",
         "ifconfig -s eth9 dhcp": "Invalid interface name.",
@@ -99,6 +98,7 @@ def test_failures_and_skipped_words(board, served):
             "Duplicate commands. Bad command dhcp is skipped.\nConflict commands. Bad command static is skipped.\n"
             "Unknown commands. Bad command x is skipped.\nThe option 'PERMANENT' is unsupported now.", SUCCESS),
         "ifconfig -s eth0 dns 10.0.0.8": ("ifconfig: Access denied.", ACCESS_DENIED),
+        "ifconfig -s eth0 dns": ("ifconfig: Access denied.", ACCESS_DENIED),
         "tftp -i eth9 10.0.2.2 f": ("Network Interface Card 'eth9' not found.", NOT_FOUND),
         "tftp 10.0.2.2 missing": ("Unable to get the size of the file 'missing' on 'eth0' - TFTP Error", NOT_FOUND),
         "tftp 10.0.2.77 missing": ("Unable to get the size of the file 'missing' on 'eth0' - Time out", NOT_FOUND),

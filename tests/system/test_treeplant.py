@@ -141,6 +141,8 @@ def test_refusals_leave_the_stored_path_alone(board):
         "FDT device paths :", "'MAC(021a2b3c4d5e,0x1)/IPv4(192.168.1.1)/fdt.dtb'"]
 
 
+# The x86_64 firmware describes the machine through ACPI, and installs no device tree.
+@pytest.mark.aarch64
 def test_the_independent_firmwares_own_tree_is_printed(qemu):
     qemu.add_image("Treeplant")
     run = qemu.script("load Treeplant.efi\ndumpfdt")

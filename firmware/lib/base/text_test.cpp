@@ -32,7 +32,21 @@ TEST(Text, ComparesUnsignedUnitsAndCountsTheEndAsZero) {
   EXPECT_EQ(StrStr(u"ab", u"abc"), std::nullopt);
 }
 
-TEST(Text, MeasuresAnyLength) { EXPECT_EQ(StrLen(std::u16string(1'000'001, u'a').c_str()), 1'000'001); }
+TEST(Text, MeasuresAnyLength) {
+  EXPECT_EQ(StrLen(std::u16string(1'000'001, u'a').c_str()), 1'000'001);
+  EXPECT_EQ(AsciiStrLen(std::string(1'000'001, 'a').c_str()), 1'000'001);
+  EXPECT_EQ(AsciiStrLen(""), 0);
+}
+
+TEST(Text, KnowsTheDigitsOfBothBases) {
+  for (const CHAR8 digit : AsciiView("0123456789")) EXPECT_TRUE(AsciiCharIsDecimalDigit(digit)) << digit;
+  for (const CHAR8 other : AsciiView("/:aA \xB2")) EXPECT_FALSE(AsciiCharIsDecimalDigit(other)) << other;
+  for (const CHAR8 digit : AsciiView("09afAF")) EXPECT_TRUE(AsciiCharIsHexDigit(digit)) << digit;
+  for (const CHAR8 other : AsciiView("gG@`x")) EXPECT_FALSE(AsciiCharIsHexDigit(other)) << other;
+  EXPECT_EQ(AsciiHexCharValue('7'), 7);
+  EXPECT_EQ(AsciiHexCharValue('b'), 11);
+  EXPECT_EQ(AsciiHexCharValue('F'), 15);
+}
 
 TEST(Text, CutsAndSplits) {
   EXPECT_EQ(Trim(" \t a b\t "), "a b");
@@ -77,6 +91,7 @@ TEST(Number, ParsesLenientlyOrStrictly) {
     const std::u16string wide(text.begin(), text.end());
     EXPECT_EQ(ValueIn(AsciiStrParseDecimal(text)), decimal);
     EXPECT_EQ(ValueIn(StrParseHex(wide)), hex);
+    EXPECT_EQ(ValueIn(AsciiStrParseHex(text)), hex);
     EXPECT_EQ(ValueIn(ParseDecimal(wide)), strict_decimal);
     EXPECT_EQ(ValueIn(ParseHex(text)), strict_hex);
   }
@@ -124,6 +139,30 @@ TEST(BoundedText, FillsTheBufferOrLeavesItAlone) {
   CHAR8 narrow[] = "ab";
   EXPECT_EQ(StrCopyToAsciiSafe(u"c\x100", narrow).Status(), EFI_INVALID_PARAMETER);
   EXPECT_STREQ(narrow, "ab");
+}
+
+TEST(BoundedText, TheAsciiTwinsFillTheBufferOrLeaveItAlone) {
+  using Buffer = std::span<CHAR8>;
+  const struct {
+    Result<void> (*call)(Buffer);
+    EFI_STATUS status;
+    AsciiView text;
+  } cases[] = {
+      {[](Buffer to) { return AsciiStrCopySafe(to, "1234"); }, EFI_SUCCESS, "1234"},
+      {[](Buffer to) { return AsciiStrCopySafe(to, "12345"); }, EFI_BUFFER_TOO_SMALL, "ab"},
+      {[](Buffer to) { return AsciiStrCopySafe(to.subspan(1), to.data()); }, EFI_ACCESS_DENIED, "ab"},
+      {[](Buffer to) { return AsciiStrCopyCountSafe(to, "1234567", 3); }, EFI_SUCCESS, "123"},
+      {[](Buffer to) { return AsciiStrCopyCountSafe(to, "1234567", 5); }, EFI_BUFFER_TOO_SMALL, "ab"},
+      {[](Buffer to) { return AsciiStrAppendSafe(to, "cd"); }, EFI_SUCCESS, "abcd"},
+      {[](Buffer to) { return AsciiStrAppendSafe(to, "cde"); }, EFI_BUFFER_TOO_SMALL, "ab"},
+      {[](Buffer to) { return AsciiStrAppendSafe(to.first(2), ""); }, EFI_BAD_BUFFER_SIZE, "ab"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(&row - cases);
+    CHAR8 buffer[] = "ab\0?";
+    EXPECT_EQ(row.call(buffer).Status(), row.status);
+    EXPECT_EQ(TextIn(buffer), row.text);
+  }
 }
 
 TEST(Path, NormalizesByItem) {

@@ -54,6 +54,30 @@ TEST(ProbeAndFetch, GivesUpOnDataThatKeepsGrowing) {
   EXPECT_EQ(ProbeAndFetch(grows).Status(), EFI_BUFFER_TOO_SMALL);
 }
 
+TEST(List, WalksBothWaysAndKnowsItsEnds) {
+  LIST_LINK head;
+  InitEmptyList(&head);
+  LIST_LINK first, second, third;
+  InsertAsLastNode(&head, &second);
+  InsertAsFirstNode(&head, &first);
+  InsertAsLastNode(&head, &third);
+  EXPECT_EQ(GetFirstNode(&head), &first);
+  EXPECT_EQ(GetNodeAfter(&head, &first), &second);
+  EXPECT_EQ(GetNodeAfter(&head, &third), &head);
+  EXPECT_EQ(GetNodeBefore(&head, &first), &head);
+  EXPECT_EQ(GetNodeBefore(&head, &third), &second);
+  EXPECT_TRUE(IsLastNode(&head, &third));
+  EXPECT_FALSE(IsLastNode(&head, &second));
+  EXPECT_FALSE(IsLastNode(&head, &head));
+  EXPECT_TRUE(IsListHead(&head, &head));
+  EXPECT_FALSE(IsListHead(&head, &first));
+  // Without the build's node check it only walks the list, and so finds even an entry of another.
+  EXPECT_TRUE(IsNodeInList(&head, &second, true));
+  UnlinkNode(&second);
+  EXPECT_TRUE(IsNodeInList(&head, &second, true));
+  EXPECT_EQ(GetNodeAfter(&head, &first), &third);
+}
+
 TEST(List, SwapsAnyTwoEntries) {
   struct Item {
     int value;

@@ -59,6 +59,33 @@ TEST(Forms, TheBuildersWriteTheStandardLayouts) {
             "238F" + q + "6401" + option_hex + default_hex + "2902");
 }
 
+TEST(Forms, ABufferGrowsByRawOpcodesAndOtherBuffersAndKeepsTheirFailure) {
+  HII_OPCODE_BUFFER buffer = HiiOpCodeBufferCreate();
+  HiiOpCodeAppend(buffer, EFI_IFR_END_OP, BytesOf(EFI_IFR_OP_HEADER{}));
+  HiiOpCodeAppendRaw(buffer, FromHex("0A82"));
+  MutableByteSpan reserved = *HiiOpCodeBufferReserve(buffer, 2);
+  reserved[0] = 0x29;
+  HII_OPCODE_BUFFER other(FromHex("1702"));
+  HiiOpCodeAppendBuffer(buffer, other);
+  EXPECT_EQ(HiiOpCodeBufferLength(buffer), 8);
+  EXPECT_EQ(ToHex(*HiiOpCodeBufferData(buffer)),
+            "2902"
+            "0A82"
+            "2900"
+            "1702");
+  HiiOpCodeBufferDestroy(buffer);
+  EXPECT_EQ(HiiOpCodeBufferLength(buffer), 0);
+
+  HII_OPCODE_BUFFER failed;
+  {
+    const FailingAllocation failure(1);
+    HiiOpCodeAppendRaw(failed, FromHex("2902"));
+  }
+  HiiOpCodeAppendBuffer(buffer, failed);
+  HiiOpCodeAppendRaw(buffer, FromHex("2902"));
+  EXPECT_EQ(HiiOpCodeBufferData(buffer).Status(), EFI_OUT_OF_RESOURCES);
+}
+
 TEST(Forms, TheWalkerRefusesLengthsThatWouldLoopOrOverrun) {
   for (const std::vector<UINT8>& damaged :
        {std::vector<UINT8>{0x29, 0x80}, {0x29, 0x01}, {0x29, 0x03}, {0x29, 0x02, 0x29}}) {

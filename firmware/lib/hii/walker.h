@@ -68,7 +68,6 @@ class IfrOpcode {
   using Header = EFI_IFR_OP_HEADER;
 
   UINT8 Code() const { return header_->OpCode; }
-  bool OpensScope() const { return header_->Scope != 0; }
   ByteSpan Span() const { return {reinterpret_cast<const UINT8*>(header_), size_t{header_->Length}}; }
 
   // The opcode as a record of fixed size; null if it has another code or is too short.

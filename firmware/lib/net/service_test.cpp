@@ -144,4 +144,12 @@ TEST_F(ServiceTest, DefersAMemberFunction) {
   EXPECT_EQ(counter.calls, 1);
 }
 
+TEST(HandleList, FindsAHandleAmongTheChildrenGiven) {
+  int a = 0, b = 0, c = 0;
+  const EFI_HANDLE children[] = {&a, &b};
+  EXPECT_TRUE(NetHandleInList(&b, children));
+  EXPECT_FALSE(NetHandleInList(&c, children));
+  EXPECT_FALSE(NetHandleInList(&a, {}));
+}
+
 }  // namespace

@@ -96,4 +96,29 @@ TEST_F(FileHandle, TellsItsFailuresApart) {
   EXPECT_EQ(FileHandleTestDirectory(broken).Status(), EFI_INVALID_PARAMETER);
 }
 
+TEST_F(FileHandle, CountsWhatTheFileSystemTookAndRefusesANullFile) {
+  const LeakCheck leak_check;
+  static std::u16string stored_name;
+  const File file = Open(file_);
+  // A file system that takes three bytes at a time, and records what is stored.
+  file.Get()->Write = [](EFI_FILE_PROTOCOL*, UINTN* size, const void*) EFIAPI {
+    *size = std::min<UINTN>(*size, 3);
+    return EFI_SUCCESS;
+  };
+  file.Get()->SetInfo = [](EFI_FILE_PROTOCOL*, const EFI_GUID*, UINTN, const void* info) EFIAPI {
+    stored_name = reinterpret_cast<const CHAR16*>(static_cast<const UINT8*>(info) + SIZE_OF_EFI_FILE_INFO);
+    return EFI_SUCCESS;
+  };
+  EXPECT_EQ(*FileHandleWriteBytes(file, BytesOf(AsciiView("abcde"))), 3);
+  ASSERT_TRUE(FileHandleStoreInfo(file, *FileHandleQueryInfo(file)->WithName(u"y.efi")));
+  EXPECT_EQ(stored_name, u"y.efi");
+  ASSERT_TRUE(FileHandleCloseFile(Open(file_)));
+
+  UINT8 byte = 0;
+  EXPECT_EQ(FileHandleReadBytes(nullptr, std::span(&byte, 1)).Status(), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(FileHandleWriteBytes(nullptr, std::span(&byte, 1)).Status(), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(FileHandleCloseFile({}).Status(), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(FileHandleStoreInfo(nullptr, *FileInfo::Create(u"z")).Status(), EFI_INVALID_PARAMETER);
+}
+
 }  // namespace

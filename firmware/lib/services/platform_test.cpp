@@ -17,6 +17,7 @@
 #include "lib/services/status_code.h"
 #include "tests/support/debug_port.h"
 #include "tests/support/leaks.h"
+#include "tests/support/variables.h"
 #include "uefi/collation.h"
 #include "uefi/loaded_image.h"
 #include "uefi/performance.h"
@@ -197,6 +198,23 @@ TEST(Processor, RefusesTimerRegistersThatAreNotOurs) {
   EXPECT_TRUE(TakeDebugOutput().contains("Hypervisor Mode"));
   EXPECT_FALSE(GenericTimerRegisterRead(TimerRegister{15}));
   EXPECT_EQ(TakeDebugOutput(), "Unknown KESTRA Generic Timer register F. \r\n ");
+}
+
+class Helpers : public TestWithVariables {};
+
+TEST_F(Helpers, ReadVariablesWholeAndGiveRunTimePool) {
+  constexpr EFI_GUID kVendor = "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"_guid;
+  const LeakCheck leak_check;
+  PutVariable(u"Timeout", "0500");
+  PutVariable(u"Timeout", "010203", kVendor);
+  EXPECT_EQ(ToHex(*GetGlobalVariableAllocated(u"Timeout")), "0500");
+  EXPECT_EQ(ToHex(*GetVariableAllocated(u"Timeout", kVendor)), "010203");
+  EXPECT_EQ(GetVariableAllocated(u"Absent", kVendor).Status(), EFI_NOT_FOUND);
+  EXPECT_TRUE(UefiHelperLibConstructor());
+
+  void* block = PoolAllocRuntime(24);
+  ASSERT_NE(block, nullptr);
+  PoolRelease(block);
 }
 
 }  // namespace

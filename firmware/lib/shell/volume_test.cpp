@@ -279,6 +279,35 @@ TEST_F(VolumeTest, FileTestsTellTheKindOfEntry) {
   }
 }
 
+TEST_F(VolumeTest, AFileNamedByItsDevicePathIsReadWrittenCutAndDeleted) {
+  Mount({{"dir/file", "0123"}});
+  shell_->protocol.GetFilePathFromDevicePath = [](const EFI_DEVICE_PATH_PROTOCOL*) EFIAPI {
+    return String::Copy(u"FS0:\\dir\\file")->Release().ValueOr(nullptr);
+  };
+  // The shell above names the file whatever the path.
+  constexpr EFI_DEVICE_PATH_PROTOCOL kAnywhere = {END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, {4, 0}};
+  EXPECT_EQ(ShellLibOpenFileByDevicePath(nullptr).Status(), EFI_INVALID_PARAMETER);
+  {
+    ShellFile file = *ShellLibOpenFileByDevicePath(&kAnywhere, kFileReadWrite);
+    ASSERT_TRUE(ShellLibSetFilePosition(file, 2));
+    ASSERT_TRUE(ShellLibWriteFile(file, BytesOf(AsciiView("abc"))));
+    ASSERT_TRUE(ShellLibSetFilePosition(file, 1));
+    char read[8] = {};
+    EXPECT_EQ(*ShellLibReadFile(file, MutableBytesOf(read)), 4);
+    EXPECT_EQ(AsciiView(read), "1abc");
+
+    FileInfo info = *ShellLibGetFileInfo(file);
+    EXPECT_EQ(info->FileSize, 5);
+    info->FileSize = 3;
+    ASSERT_TRUE(ShellLibSetFileInfo(file, info));
+    ASSERT_TRUE(ShellLibCloseFile(file));
+  }
+  EXPECT_EQ(OnHost(), (Files{{"dir/", ""}, {"dir/file", "01a"}}));
+  ShellFile file = *ShellLibOpenFileByDevicePath(&kAnywhere, kFileReadWrite);
+  ASSERT_TRUE(ShellLibDeleteFile(file));
+  EXPECT_EQ(OnHost(), (Files{{"dir/", ""}}));
+}
+
 TEST_F(VolumeTest, TheSearchTriesEachExtensionAlongTheWholePath) {
   Mount({{"tool/", ""}, {"one/tool.efi", ""}, {"two/tool.nsh", ""}});
   shell_->protocol.GetEnv = [](const CHAR16* name) EFIAPI -> const CHAR16* {

@@ -37,6 +37,9 @@ TEST(Numbers, OnlyTheSignedReaderTakesAMinus) {
   EXPECT_EQ(*ShellLibTextToInt64(u"-0x10"), -16);
   EXPECT_TRUE(ShellLibIsNumber(u"-5"));
   EXPECT_FALSE(ShellLibIsNumber(u"--5"));
+  for (const CHAR16 digit : TextView(u"09")) EXPECT_TRUE(ShellLibIsDecimalDigit(digit) && ShellLibIsHexDigit(digit));
+  for (const CHAR16 digit : TextView(u"afAF")) EXPECT_TRUE(!ShellLibIsDecimalDigit(digit) && ShellLibIsHexDigit(digit));
+  for (const CHAR16 other : TextView(u"gG/:\xFF10")) EXPECT_FALSE(ShellLibIsHexDigit(other));
 }
 
 constexpr SHELL_OPTION_ROW kTable[] = {{u"-sfo"},

@@ -19,7 +19,7 @@ Ip4CastType LocalCastOf(const Ip4NicService& service, NET_BUFFER& datagram, cons
   if (interface.Address.IsZero()) return Ip4CastType::kLocalHost;
   const Ip4CastType cast = Ip4CastOf(HeaderOf(datagram).DestinationAddress, interface);
   if (cast != Ip4CastType::kNone) return cast;
-  const bool is_promiscuous = service.Children.FindIf([&interface](const Ref<Child>& child) {
+  const bool is_promiscuous = service.Children.FindIf([&interface](const Shared<Child>& child) {
     return child->Interface.Get() == &interface && child->ConfigData.AcceptPromiscuous != 0;
   }) != nullptr;
   return is_promiscuous ? Ip4CastType::kPromiscuous : Ip4CastType::kNone;
@@ -113,11 +113,11 @@ Ip4ReceiveWrap& ListAsDelivered(Ip4NicService& service, Owned<Ip4ReceiveWrap> wr
 }  // namespace
 
 void Ip4Demux(Ip4NicService& service, Packet datagram) {
-  for (const Ref<Child>& child : service.Children) {
+  for (const Shared<Child>& child : service.Children) {
     if (Ip4ChildAccepts(*child, datagram)) Ignore(Ip4ChildEnqueue(*child, datagram));
   }
   datagram.Reset();
-  for (const Ref<Child>& child : service.Children) Ignore(Ip4ChildDeliver(*child));
+  for (const Shared<Child>& child : service.Children) Ignore(Ip4ChildDeliver(*child));
 }
 
 Result<void> Ip4ChildDeliver(Child& child) {

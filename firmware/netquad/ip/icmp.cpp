@@ -88,7 +88,7 @@ void Ip4IcmpRedirect(Ip4NicService& service, Ip4Address sender, const IcmpErrorH
   const Ip4Address gateway = error.head.redirect_gateway;
   const Ip4LinkInterface* interface = Ip4InterfaceByAddress(service.Nic, source);
   if (interface == nullptr || !IsGatewayOn(service, *interface, gateway)) return;
-  for (const Ref<Ip4ChildInstance>& child : service.Children) {
+  for (const Shared<Ip4ChildInstance>& child : service.Children) {
     if (child->Interface.Get() != interface) continue;
     Ip4RtCacheEntry* cached = Ip4RtCacheFind(child->RouteTable, error.quoted.DestinationAddress, source);
     if (cached != nullptr && cached->NextHop == sender) cached->NextHop = gateway;

@@ -1,38 +1,10 @@
-// Shared ownership and embedded lists, for records that others point to.
+// Embedded lists, for records that others point to.
 #pragma once
 
 #include "lib/base/list.h"
 #include "lib/base/pool.h"
 
 namespace netquad {
-
-// One counted reference to a pool object with a field RefCnt, or to none. The last one destroys it.
-template <typename T>
-class Ref {
- public:
-  constexpr Ref() = default;
-  explicit Ref(T* object) : object_(object) {
-    if (object_ != nullptr) ++object_->RefCnt;
-  }
-  explicit Ref(Owned<T> object) : Ref(object.Release()) {}
-  Ref(const Ref& other) : Ref(other.object_) {}
-  Ref(Ref&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
-  Ref& operator=(Ref other) noexcept {
-    std::swap(object_, other.object_);
-    return *this;
-  }
-  ~Ref() {
-    if (object_ != nullptr && --object_->RefCnt == 0) Owned<T>(object_).Reset();
-  }
-
-  T* Get() const { return object_; }
-  T* operator->() const { return object_; }
-  T& operator*() const { return *object_; }
-  explicit operator bool() const { return object_ != nullptr; }
-
- private:
-  T* object_ = nullptr;
-};
 
 struct ListHead {
   LIST_LINK head = {&head, &head};

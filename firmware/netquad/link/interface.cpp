@@ -38,7 +38,7 @@ Ip4LinkInterface::~Ip4LinkInterface() {
   Ip4InterfaceCancelFrames(Nic, EFI_ABORTED, [this](const auto& frame) { return frame.Interface == this; });
 }
 
-Result<Ref<Ip4LinkInterface>> Ip4InterfaceCreate(Ip4Link& link) { return Ref(TRY(Make<Ip4LinkInterface>(link))); }
+Result<Shared<Ip4LinkInterface>> Ip4InterfaceCreate(Ip4Link& link) { return Shared<Ip4LinkInterface>::Make(link); }
 
 Result<void> Ip4InterfaceSetAddress(Ip4LinkInterface& interface, Ip4Address address, Ip4Address mask) {
   ASSERT(!interface.Configured);

@@ -106,12 +106,42 @@ Result<void> UseAfterFree() {
 
 Result<void> FreeStatic() { return gBS->FreePool(&runs); }
 
+// Instructions that a loader or a memory tester runs on bare metal and that only firmware may run, as x86-64 bytes in
+// the code, so that the image builds for any processor: halt, and read port 0x80.
+asm(R"(
+  .pushsection .text
+  .balign 16
+  .globl RogueHalt
+  .hidden RogueHalt
+RogueHalt:
+  .byte 0xF4, 0xC3
+  .balign 16
+  .globl RoguePortRead
+  .hidden RoguePortRead
+RoguePortRead:
+  .byte 0xE4, 0x80, 0xC3
+  .balign 16
+  .popsection
+)");
+extern "C" void RogueHalt();
+extern "C" void RoguePortRead();
+
+Result<void> Halt() {
+  RogueHalt();
+  return {};
+}
+
+Result<void> ReadPort() {
+  RoguePortRead();
+  return {};
+}
+
 constexpr struct {
   TextView name;
   Result<void> (*run)();
-} kActions[] = {{u"", CountRun},       {u"itself", StartItself}, {u"file", StartFile},
-                {u"hoard", Hoard},     {u"orphan", Orphan},      {u"store", StoreWildly},
-                {u"recurse", Recurse}, {u"stale", UseAfterFree}, {u"free", FreeStatic}};
+} kActions[] = {{u"", CountRun},       {u"itself", StartItself}, {u"file", StartFile},  {u"hoard", Hoard},
+                {u"orphan", Orphan},   {u"store", StoreWildly},  {u"recurse", Recurse}, {u"stale", UseAfterFree},
+                {u"free", FreeStatic}, {u"halt", Halt},          {u"port", ReadPort}};
 
 Result<void> Main() {
   const auto* loaded = TRY(HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(gImageHandle));

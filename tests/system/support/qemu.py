@@ -1,7 +1,9 @@
-r"""The independent firmware under QEMU, running the aarch64 images from a FAT disk.
+r"""The independent firmware under QEMU, for aarch64 or x86_64, running the images from a FAT disk.
 
-Before a run the test's files are copied to the disk, with tests/images/launcher as its boot file, and after it they are
-copied back. The debug UART is the console there, so its messages are part of the text.
+Before a run the test's files are copied to the disk and after it they are copied back. Most runs boot
+tests/images/launcher, which installs what the images need and that firmware lacks; boot_plain() starts one image with
+the firmware's own bootefi, as a user would. On aarch64 the debug UART is the console, so its messages are part of the
+text; a PC has no such UART.
 """
 import re
 import shutil
@@ -11,18 +13,37 @@ import subprocess
 from .machine import SHELL, Machine, Run
 from .terminal import Terminal
 
-FIRMWARE = "/usr/lib/u-boot/qemu_arm64/u-boot.bin"
 SECTOR, FIRST_SECTOR, SECTORS = 512, 2048, 128 * 1024
-BOOT_FILE, LAUNCH_LIST = "EFI/BOOT/BOOTAA64.EFI", "EFI/BOOT/launch.txt"
+LAUNCH_LIST = "EFI/BOOT/launch.txt"
 ESCAPE = re.compile(r"\x1b(\[[0-9;?]*[@-~]|[78])")
 LAUNCH = re.compile(r"launcher: start\n(.*?)(?:launcher: status ([0-9A-F]+)\n|\Z)", re.DOTALL)
+LAUNCHED = re.compile(rb"launcher: status [0-9A-F]+\r*\n")
+PROMPT = b"\n=> "
+# The standard has the firmware switch SSE on, and this one leaves it off: mov %cr4,%rax; or $0x600,%rax;
+# mov %rax,%cr4; xor %eax,%eax; ret, written into free memory and run.
+SSE_ON = ("mw.l 0x7000000 0x48e0200f; mw.l 0x7000004 0x0006000d; mw.l 0x7000008 0xe0220f00; "
+          "mw.l 0x700000c 0x00c3c031; go 0x7000000")
+
+
+class Processor:
+    def __init__(self, firmware, boot_file, command, preparation=(), shuts_down=True):
+        self.firmware, self.boot_file, self.command, self.preparation = firmware, boot_file, command, preparation
+        self.shuts_down = shuts_down  # Whether ResetSystem can switch the machine off.
+
+
+PROCESSORS = {
+    "aarch64": Processor("/usr/lib/u-boot/qemu_arm64/u-boot.bin", "EFI/BOOT/BOOTAA64.EFI",
+                         ["qemu-system-aarch64", "-M", "virt", "-cpu", "max,pauth-impdef=on"]),
+    # Its load options are the variable bootargs, which holds a kernel's command line.
+    "x86_64": Processor("/usr/lib/u-boot/qemu-x86_64/u-boot.rom", "EFI/BOOT/BOOTX64.EFI",
+                        ["qemu-system-x86_64", "-M", "pc"], (SSE_ON, "setenv bootargs"), shuts_down=False),
+}
 
 
 class Qemu(Machine):
-    processor = "aarch64"
-
-    def __init__(self, folder):
+    def __init__(self, folder, processor="aarch64"):
         super().__init__(folder)
+        self.processor = processor
         self.options = []  # For QEMU.
         self._disk = folder / "disk.img"
         self._drivers = []
@@ -48,24 +69,54 @@ class Qemu(Machine):
             terminal.wait_for_prompt()
         return terminal
 
-    def _start(self, shell, app="Shell"):
+    def boot_plain(self, name, words=""):
+        r"""Starts FS0:\<name>.efi with the firmware's bootefi and its load options `words`, without the launcher. The
+        terminal is at the firmware's prompt again once a driver has returned."""
         __tracebackhide__ = True
-        self.add_image("Launcher", BOOT_FILE)
-        self.add_image(app)
-        launches = [*((name, "") for name in self._drivers), (app, shell)]
-        self.write(LAUNCH_LIST, "".join(f"\\{name}.efi\t{words}\n" for name, words in launches).encode("utf-16-le"))
+        self.add_image(name)
+        terminal = self._power_on()
+        load = f"virtio scan; load virtio 0:1 $kernel_addr_r {name}.efi"
+        self.at_prompt(terminal, load, f"setenv bootargs {words}".rstrip())
+        terminal.send("bootefi $kernel_addr_r\r")
+        return terminal
+
+    def at_prompt(self, terminal, *commands):
+        """Runs each of the firmware's commands and waits for its prompt after it."""
+        __tracebackhide__ = True
+        for command in commands:
+            prompts = terminal.output.count(PROMPT)
+            terminal.send(command, "\r")
+            terminal.wait_for(lambda screen, before=prompts: screen.output.count(PROMPT) > before, busy=True)
+
+    def _power_on(self):
+        __tracebackhide__ = True
         self._make_disk()
-        command = ["qemu-system-aarch64", "-M", "virt", "-cpu", "max,pauth-impdef=on", "-m", "512", "-nic", "none",
-                   "-display", "none", "-monitor", "none", "-chardev", "stdio,id=console,signal=off",
-                   "-serial", "chardev:console", "-no-reboot", "-bios", FIRMWARE,
-                   "-drive", f"file={self._disk},format=raw,if=virtio,cache=unsafe", *self.options]
+        processor = PROCESSORS[self.processor]
+        command = [*processor.command, "-m", "512", "-nic", "none", "-display", "none", "-monitor", "none",
+                   "-chardev", "stdio,id=console,signal=off", "-serial", "chardev:console", "-no-reboot",
+                   "-bios", processor.firmware, "-drive", f"file={self._disk},format=raw,if=virtio,cache=unsafe",
+                   *self.options]
         terminal = Terminal(command, (80, 25), self.folder / "errors", self._conclude)
         self.callback(terminal.close)
         # An assertion or an exception stops the machine without ending it.
         terminal.fatal = re.compile(rb'ASSERT \[.*\n|" handler, esr.*\n')
-        for awaited, answer in ((b"stop autoboot", "\r"), (b"=> ", "boot\r"), (b"launcher: start", "")):
-            terminal.wait_for(lambda screen: awaited in screen.output, busy=True)
-            terminal.send(answer)
+        terminal.wait_for(lambda screen: b"stop autoboot" in screen.output, busy=True)
+        terminal.send("\r")
+        terminal.wait_for(lambda screen: PROMPT in screen.output, busy=True)
+        self.at_prompt(terminal, *processor.preparation)
+        return terminal
+
+    def _start(self, shell, app="Shell"):
+        __tracebackhide__ = True
+        self.add_image("Launcher", PROCESSORS[self.processor].boot_file)
+        self.add_image(app)
+        launches = [*((name, "") for name in self._drivers), (app, shell)]
+        self.write(LAUNCH_LIST, "".join(f"\\{name}.efi\t{words}\n" for name, words in launches).encode("utf-16-le"))
+        terminal = self._power_on()
+        terminal.send("boot\r")
+        terminal.wait_for(lambda screen: b"launcher: start" in screen.output, busy=True)
+        if not PROCESSORS[self.processor].shuts_down:
+            terminal.done = LAUNCHED
         return terminal
 
     def _mtools(self, tool, *arguments):
@@ -78,7 +129,8 @@ class Qemu(Machine):
             disk.write((bytes(446) + entry).ljust(SECTOR - 2, b"\0") + b"\x55\xaa")
             disk.truncate((FIRST_SECTOR + SECTORS) * SECTOR)
         self._mtools("mformat", "-T", str(SECTORS), "::")
-        self._mtools("mcopy", "-s", *self.root.iterdir(), "::")
+        if any(self.root.iterdir()):
+            self._mtools("mcopy", "-s", *self.root.iterdir(), "::")
 
     def _conclude(self, terminal, status):
         shutil.rmtree(self.root)

@@ -57,6 +57,8 @@ class Terminal:
         self.screen = Screen(*size)
         self.output = bytearray()  # All that the machine has sent, escapes included.
         self.fatal = None  # A pattern in the output that ends every wait.
+        self.done = None  # A pattern in the output after which a machine that can't switch itself off is ended.
+        self._switched_off = False  # By `done`: the machine has no status of its own then.
         self._stream = pyte.ByteStream(self.screen)
         self._conclude = conclude
         self._run = None
@@ -172,6 +174,10 @@ class Terminal:
         __tracebackhide__ = True
         deadline = time.monotonic() + timeout
         while True:
+            if self.done and self.process.isalive() and self.done.search(self.output):
+                self.process.kill(signal.SIGKILL)
+                self.process.wait()
+                self._switched_off = True
             ended = not self.process.isalive()
             while ended and self._receive(0):
                 pass
@@ -197,5 +203,5 @@ class Terminal:
         while self._receive(0):
             pass
         status = -self.process.signalstatus if self.process.signalstatus else self.process.exitstatus
-        self._run = self._conclude(self, None if stopped else status)
+        self._run = self._conclude(self, None if stopped or self._switched_off else status)
         return self._run

@@ -29,6 +29,7 @@ Result<DevicePath> PathFromPartition(Invocation& call, TextView name) {
 
 Result<DevicePath> PathOfHandle(Invocation& call, OptionKind kind, UINT64 handle_number) {
   constexpr TextView kWhat = u"Handle Number";
+  if (handle_number == 0) return Error(EFI_INVALID_PARAMETER);
   EFI_HANDLE handle = HandleParsingIndexToHandle(handle_number);
   if (handle == nullptr) return call.InvalidArgument(kWhat);
   const bool is_controller = TRY(HandleRelations::Take()).IsController(handle);

@@ -1,5 +1,7 @@
 // drvcfg: configures drivers, through their configuration protocols or through files of their HII packages.
 
+#include <utility>
+
 #include "lib/services/protocol.h"
 #include "lib/shell/files.h"
 #include "lib/shell/numbers.h"
@@ -43,13 +45,13 @@ Result<UINT32> DefaultTypeOption(Invocation& call) {
 }
 
 Result<Operation> OperationOption(Invocation& call) {
-  // Each of these is a job of its own.
-  static constexpr TextView kExclusive[] = {u"-v", u"-i", u"-o", u"-s", u"-f"};
-  TextView first;
-  for (const TextView flag : kExclusive) {
-    if (!call.Has(flag)) continue;
-    if (!first.empty()) return call.Fail(SHELL_INVALID_PARAMETER, msg::kFlagsConflict, first, flag);
-    first = flag;
+  // Each of these is a job of its own; a file is read or written in a run of its own.
+  static constexpr std::pair<TextView, TextView> kConflicts[] = {
+      {u"-v", u"-f"}, {u"-v", u"-s"}, {u"-s", u"-f"}, {u"-i", u"-s"}, {u"-i", u"-f"}, {u"-o", u"-s"}, {u"-o", u"-f"}};
+  for (const auto& [first, second] : kConflicts) {
+    if (call.Has(first) && call.Has(second)) {
+      return call.Fail(SHELL_INVALID_PARAMETER, msg::kFlagsConflict, first, second);
+    }
   }
   if (call.Has(u"-f")) return Operation::kForceDefaults;
   if (call.Has(u"-v")) return Operation::kValidate;

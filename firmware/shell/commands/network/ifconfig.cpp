@@ -68,14 +68,6 @@ Result<Interfaces> Collect(std::optional<TextView> name) {
   return Error(EFI_NOT_FOUND);
 }
 
-// Takes the card's word: a closer look would restart it.
-bool HasMedia(EFI_HANDLE nic) {
-  const Result<NetworkCard> card = NetSnpHandleOf(nic);
-  if (!card || !card->snp->Mode->MediaPresentSupported) return true;
-  UINT32 interrupts = 0;
-  return EFI_ERROR(card->snp->GetStatus(card->snp, &interrupts, nullptr)) || card->snp->Mode->MediaPresent;
-}
-
 void PrintAddress(Invocation& call, EFI_STRING_ID id, const EFI_IPv4_ADDRESS& address, const auto&... label) {
   call.Print(id, label..., address.Addr[0], address.Addr[1], address.Addr[2], address.Addr[3]);
 }
@@ -118,7 +110,8 @@ Result<void> IfconfigShow(Invocation& call, std::optional<TextView> name) {
   for (const IfconfigInterface& interface : interfaces) {
     call.Print(msg::kRule);
     call.Print(msg::kName, interface.Name());
-    call.Print(msg::kMedia, HasMedia(interface.nic) ? u"Media present" : u"Media disconnected");
+    call.Print(msg::kMedia,
+               NetDetectMediaPresent(interface.nic).ValueOr(true) ? u"Media present" : u"Media disconnected");
     call.Print(interface.policy == Ip4Config2PolicyDhcp ? msg::kPolicyDhcp : msg::kPolicyStatic);
     IfconfigPrintMac(call, interface.Info());
     PrintAddressesAndRoutes(call, interface.Info());
@@ -206,12 +199,14 @@ Result<void> ApplyDhcp(Invocation& call, const IfconfigInterface& interface, Wor
   return DeniedUnless(call, interface.SetPolicy(Ip4Config2PolicyDhcp));
 }
 
+// Every word that is left names a server; without one the list is set empty.
 Result<void> ApplyDns(Invocation& call, const IfconfigInterface& interface, Words& words) {
   Vector<EFI_IPv4_ADDRESS> servers;
-  do {
-    TRY(servers.Append(TRY(TakeAddress(call, words))));
-  } while (!words.AtEnd());
-  return DeniedUnless(call, interface.Set(Ip4Config2DataTypeDnsServer, servers));
+  while (!words.AtEnd()) TRY(servers.Append(TRY(TakeAddress(call, words))));
+  EFI_IPv4_ADDRESS none{};
+  EFI_IP4_CONFIG2_PROTOCOL* config = interface.config;
+  return DeniedUnless(call, config->SetData(config, Ip4Config2DataTypeDnsServer, servers.size() * sizeof(none),
+                                            servers.empty() ? &none : servers.data()));
 }
 
 struct Keyword {

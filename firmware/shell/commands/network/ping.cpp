@@ -243,8 +243,7 @@ class PingContext {
     rtt_total_ += ms;
     rtt_low_ = std::min(rtt_low_, ms);
     rtt_high_ = std::max(rtt_high_, ms);
-    call_.Print(msg::kReply, plan_.echo_size, plan_.target, echo.sequence, hops_left, ms == 0 ? u'<' : u'=',
-                std::max<UINT64>(ms, 1));
+    call_.Print(msg::kReply, plan_.echo_size, plan_.target, echo.sequence, hops_left, ms == 0 ? u'<' : u'=', ms);
   }
 
   void PrintTotals() const {

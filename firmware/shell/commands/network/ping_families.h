@@ -59,7 +59,8 @@ struct Ip4Family {
   static bool IsIcmpFrom(const EFI_IP4_HEADER& header, Address target) {
     return target.IsMulticast() || target == header.SourceAddress;
   }
-  static UINT8 HopsLeft(const EFI_IP4_HEADER& header) { return header.TimeToLive; }
+  // Only a reply over IPv6 tells its hop limit.
+  static UINT8 HopsLeft(const EFI_IP4_HEADER& /*header*/) { return 0; }
 };
 
 struct Ip6Family {

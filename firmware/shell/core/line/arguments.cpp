@@ -14,7 +14,19 @@ Result<ArgumentVector> ShellParamsSplitCommandLine(TextView line) {
   if (!arguments.block_) return Error(EFI_OUT_OF_RESOURCES);
 
   std::span room(reinterpret_cast<CHAR16*>(arguments.block_.Get() + most_words), line.size() + 1);
-  for (WordScanner words(Trim(line)); !words.AtEnd();) {
+  const TextView trimmed = Trim(line);
+  // Most lines have neither quotes nor carets, and their words are only cut apart at the blanks.
+  if (trimmed.find_first_of(u"\"^") == TextView::npos) {
+    for (const TextView word : Split(trimmed, u' ')) {
+      if (word.empty()) continue;
+      __builtin_memcpy(room.data(), word.data(), word.size() * sizeof(CHAR16));
+      room[word.size()] = 0;
+      arguments.block_.Get()[arguments.count_++] = room.data();
+      room = room.subspan(word.size() + 1);
+    }
+    return arguments;
+  }
+  for (WordScanner words(trimmed); !words.AtEnd();) {
     const size_t length = CopyWordText(room, TRY(words.Next()), Quotes::kStrip);
     room[length] = 0;
     arguments.block_.Get()[arguments.count_++] = room.data();

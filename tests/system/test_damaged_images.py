@@ -1,0 +1,144 @@
+"""A damaged PE file is refused with a reason and never started, from `load` and as a boot option, on both boards."""
+import re
+import struct
+
+import pytest
+from support import ROOT
+from support.boot import file, option, order, partition
+
+GOOD = ROOT / "build/release/test-images/x86_64/Probe.efi"
+EXECUTE, CODE = 0x20000000, 0x20
+RELOCATIONS = 5
+
+
+class Pe:
+    """The fields of a PE32+ file that the damages change."""
+
+    def __init__(self, content):
+        self.content = bytearray(content)
+        (header,) = struct.unpack_from("<I", content, 0x3C)
+        self.file_header = header + 4
+        (self.section_count,) = struct.unpack_from("<H", content, self.file_header + 2)
+        (optional_size,) = struct.unpack_from("<H", content, self.file_header + 16)
+        self.optional = self.file_header + 20
+        self.table = self.optional + optional_size
+
+    def field(self, offset, layout, value=None):
+        if value is not None:
+            struct.pack_into(layout, self.content, offset, value)
+        return struct.unpack_from(layout, self.content, offset)[0]
+
+    def entry(self, value=None):
+        return self.field(self.optional + 16, "<I", value)
+
+    def image_base(self, value=None):
+        return self.field(self.optional + 24, "<Q", value)
+
+    def relocations(self):
+        """The offset of the directory's address and size."""
+        return self.optional + 112 + 8 * RELOCATIONS
+
+    def section(self, index):
+        """Name, virtual size, virtual address, raw size, raw pointer, flags; and the offset of the header."""
+        offset = self.table + 40 * index
+        name, size, address, raw_size, raw = struct.unpack_from("<8sIIII", self.content, offset)
+        (flags,) = struct.unpack_from("<I", self.content, offset + 36)
+        return (name, size, address, raw_size, raw, flags), offset
+
+    def sections(self):
+        return [self.section(index) for index in range(self.section_count)]
+
+    def code(self):
+        return next((fields, offset) for fields, offset in self.sections() if fields[5] & EXECUTE)
+
+    def data(self):
+        return next((fields, offset) for fields, offset in self.sections() if not fields[5] & (EXECUTE | CODE))
+
+
+def entry_in_headers(pe):
+    pe.entry(0x40)
+
+
+def entry_in_zero_filled_code(pe):
+    _, offset = pe.code()
+    pe.field(offset + 16, "<I", 0)  # the code section's stored size
+
+
+def entry_in_data(pe):
+    (_, _, address, *_), _ = pe.data()
+    pe.entry(address)
+
+
+def overlapping_sections(pe):
+    (_, _, address, *_), _ = pe.code()
+    _, offset = pe.data()
+    pe.field(offset + 12, "<I", address)
+
+
+def section_outside_the_image(pe):
+    _, offset = pe.data()
+    pe.field(offset + 8, "<I", 0x7FFFFFF0)
+
+
+def relocation_outside_the_image(pe):
+    (address,) = struct.unpack_from("<I", pe.content, pe.relocations())
+    for (_, _, start, raw_size, raw, _), _ in pe.sections():
+        if start <= address < start + raw_size:
+            pe.field(raw + address - start, "<I", 0x7FFF0000)  # the page of the first block
+            return
+    pytest.fail("the relocation table is not in the file")
+
+
+def no_relocations(pe):
+    pe.field(pe.relocations() + 4, "<I", 0)
+
+
+def stripped_relocations(pe):
+    pe.field(pe.file_header + 18, "<H", pe.field(pe.file_header + 18, "<H") | 1)
+
+
+DAMAGES = {
+    entry_in_headers: "its entry point lies outside the code",
+    entry_in_zero_filled_code: "its entry point lies outside the code",
+    entry_in_data: "its entry point lies outside the code",
+    overlapping_sections: "its sections overlap",
+    section_outside_the_image: "a section lies outside the image",
+    relocation_outside_the_image: "a relocation lies or leads outside the image",
+    no_relocations: "it has no relocations, and its ImageBase is not free",
+    stripped_relocations: "it has no relocations, and its ImageBase is not free",
+}
+
+
+@pytest.mark.both_boards
+@pytest.mark.parametrize("damage", DAMAGES, ids=lambda damage: damage.__name__)
+def test_a_damaged_file_is_refused_from_load_and_as_a_boot_option(board, damage):
+    pe = Pe(GOOD.read_bytes())
+    damage(pe)
+    board.write("bad.efi", bytes(pe.content))
+    reason = f"board: bad is refused: {DAMAGES[damage]}"
+
+    run = board.script(r"""
+        load FS0:\bad.efi
+        echo %lasterror%
+    """)
+    assert reason in run.uart and "fault" not in run.uart + run.errors
+    assert run.lines[-1] != "0x0"
+
+    board.add_image("BootWitness")
+    board.variables["Boot0001"] = option(partition() + file(r"\bad.efi"), "damaged")
+    board.variables["Boot0002"] = option(partition() + file(r"\BootWitness.efi"), "witness", "off")
+    board.variables["BootOrder"] = order(1, 2)
+    run = board.boot()
+    assert re.findall(r"^booted (\w+):", run.text, re.MULTILINE) == ["0002"]
+    assert reason in run.uart and "fault" not in run.uart + run.errors
+
+
+@pytest.mark.both_boards
+@pytest.mark.parametrize("bit", [4, 21, 40, 62])
+def test_a_flipped_image_base_bit_is_refused(board, bit):
+    pe = Pe(GOOD.read_bytes())
+    pe.image_base(pe.image_base() ^ (1 << bit))
+    board.write("bad.efi", bytes(pe.content))
+    run = board.script(r"load FS0:\bad.efi")
+    assert re.search(r"board: bad is refused: (its ImageBase|a relocation)", run.uart), run.uart
+    assert "fault" not in run.uart + run.errors
