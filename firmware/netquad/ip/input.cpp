@@ -13,10 +13,14 @@ namespace {
 constexpr Error kDropped(EFI_INVALID_PARAMETER);
 
 // No host has a broadcast address, a group's, 0.0.0.0 or one of the loopback network: a datagram from one is forged.
-bool IsPossibleSource(const Ip4NicService& service, Ip4Address source) {
+// Only a membership query may come from 0.0.0.0, as a switch that watches the groups sends it; it is never answered to
+// its source.
+bool IsPossibleSource(const Ip4NicService& service, const EFI_IP4_HEADER& head) {
   constexpr Ip4Address kLoopbackNet(127, 0, 0, 0);
   constexpr size_t kLoopbackPrefixLength = 8;
-  if (source.IsZero() || source == kIp4Broadcast || source.IsMulticast() ||
+  const Ip4Address source = head.SourceAddress;
+  if (source.IsZero()) return head.Protocol == kProtocolIgmp;
+  if (source == kIp4Broadcast || source.IsMulticast() ||
       source.InSubnet(kLoopbackNet, Ip4Address::Mask(kLoopbackPrefixLength))) {
     return false;
   }
@@ -61,7 +65,7 @@ Result<void> StripHeader(NET_BUFFER& packet) {
 Result<Packet> Ip4InputCheck(Ip4NicService& service, Packet packet) {
   TRY(StripHeader(packet));
   const EFI_IP4_HEADER& head = HeaderOf(packet);
-  if (!IsPossibleSource(service, head.SourceAddress)) return kDropped;
+  if (!IsPossibleSource(service, head)) return kDropped;
   const Ip4CastType cast = Ip4HostCastOf(service, head.DestinationAddress, head.SourceAddress);
   const size_t start = FragmentOffsetOf(head);
   const size_t length = packet->TotalSize;

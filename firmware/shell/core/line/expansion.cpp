@@ -32,20 +32,21 @@ struct Reference {
   bool is_closed;
 };
 
+// In place, so that a line rarely needs a new block. The search goes on behind each value, whose last character is
+// not taken for a caret in front of what follows: in the line as it was, the reference stood there.
 Result<void> Substitute(String& line, Reference reference, TextView value) {
-  String result;
-  size_t copied = 0;
-  for (size_t at = FindPercent(line, 0); at != kNone; at = FindPercent(line, at + 1)) {
-    if (at < copied || !reference.StandsAt(line, at)) continue;
-    TRY(result.Reserve(line.size() + value.size()));
-    TRY(result.Append(Mid(line, copied, at - copied)));
-    TRY(result.Append(value));
-    if (result.size() > kMaxLineLength) return Error(EFI_BAD_BUFFER_SIZE);
-    copied = at + reference.size();
+  size_t at = FindPercent(line, 0);
+  while (at != kNone) {
+    if (!reference.StandsAt(line, at)) {
+      at = FindPercent(line, at + 1);
+      continue;
+    }
+    TRY(line.Replace(at, reference.size(), value));
+    at += value.size();
+    if (at > kMaxLineLength) return Error(EFI_BAD_BUFFER_SIZE);
+    if (at >= line.size()) break;
+    if (line[at] != u'%') at = FindPercent(line, at + 1);
   }
-  if (copied == 0) return {};
-  TRY(result.Append(Mid(line, copied)));
-  line = std::move(result);
   return {};
 }
 

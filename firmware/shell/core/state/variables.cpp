@@ -93,6 +93,7 @@ struct IndexedList {
 
 // In the order of definition, which decides how lines expand.
 constinit IndexedList gShellEnvCache;
+constinit String gSpareValue;
 
 Result<Variable> MakeVariable(TextView name, TextView value, UINT32 attributes) {
   return Variable{TRY(String::Copy(name)), TRY(String::Copy(value)), attributes};
@@ -125,13 +126,14 @@ Result<void> ShellEnvCachePut(TextView name, TextView value, UINT32 attributes) 
     TRY(Write(added));
     return gShellEnvCache.Append(std::move(added));
   }
-  String text = TRY(String::Copy(value));
+  // The new value is built in the block that an earlier one left, and the old one's block is kept for the next.
+  TRY(gSpareValue.Assign(value));
   if (!cached->is_overlay || attributes != cached->Attributes) {
-    TRY(WriteTextVariable(cached->Key.CStr(), SHELL_VARIABLE_VENDOR_GUID, text, attributes));
+    TRY(WriteTextVariable(cached->Key.CStr(), SHELL_VARIABLE_VENDOR_GUID, gSpareValue, attributes));
     cached->Attributes = attributes;
     cached->is_overlay = false;
   }
-  cached->Val = std::move(text);
+  std::swap(cached->Val, gSpareValue);
   return {};
 }
 
@@ -238,7 +240,10 @@ Result<void> ShellEnvCacheBuild() {
   return {};
 }
 
-void ShellEnvCacheFree() { gShellEnvCache = {}; }
+void ShellEnvCacheFree() {
+  gShellEnvCache = {};
+  gSpareValue = {};
+}
 
 Result<void> ShellEnvInheritOverlays(const EFI_SHELL_PROTOCOL& parent) {
   const bool has_attributes = parent.MajorVersion > 2 || (parent.MajorVersion == 2 && parent.MinorVersion >= 1);
