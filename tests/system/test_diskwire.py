@@ -220,9 +220,14 @@ def test_a_target_that_stays_away_gives_an_error_and_later_a_new_login(board, ne
         screen.command("echo %lasterror%")
         return screen.lines[screen.cursor[1] - 1]
 
+    def failed_logins():
+        return (board.folder / "uart").read_text().count("Diskwire: no login to")
+
     assert status_of("write 8") == "0x0"
     target.kill()
-    assert status_of("check 1") == "0x7"
+    # The first command waits for the target through all the tries; once it has outlasted them, a command tries once.
+    for logins in 16, 17:
+        assert status_of("check 1") == "0x7" and failed_logins() == logins
     target.start()
     assert status_of("check 8") == "0x0" and target.disk.read_bytes() == numbered(8)
 

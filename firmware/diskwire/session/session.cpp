@@ -13,7 +13,8 @@ namespace diskwire {
 namespace {
 
 // A target that restarts is away for a while: so many logins are tried, DefaultTime2Wait apart (at least a second),
-// and none is begun once the patience is spent, since a silent network costs each try its connection's timeout.
+// and none is begun once the patience is spent, since a silent network costs each try its connection's timeout. Once
+// a target has outlasted that, each later command tries one login, so that a dead target fails a read without delay.
 constexpr int kReinstatementTries = 16;
 constexpr UINT64 kReinstatementPatience = Seconds(60);
 
@@ -103,6 +104,7 @@ Result<void> IScsiSessionRecord::IScsiSessionStart(EFI_HANDLE child) {
                                        EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER)
                          .ValueOr({});
   has_logged_in_ = true;
+  is_given_up_ = false;
   portal_group_ = link->connection.TargetPortalGroupTag;
   time_to_wait_ = link->connection.values.DefaultTime2Wait;
   link_ = std::move(link);
@@ -124,9 +126,11 @@ Result<void> IScsiSessionRecord::IScsiSessionRelogin() {
   const UINTN delay = std::max<UINTN>(time_to_wait_, 1) * kMicrosecondsPerSecond;
   const Event patience = TRY(Event::Create(EVT_TIMER));
   TRY(patience.SetTimer(TimerRelative, kReinstatementPatience));
+  const int tries = is_given_up_ ? 1 : kReinstatementTries;
+  is_given_up_ = true;  // until a login succeeds
   for (int attempt = 1;; ++attempt) {
     const Result<void> login = IScsiSessionStart(child_);
-    if (login || attempt == kReinstatementTries || !has_logged_in_) return login;
+    if (login || attempt == tries || !has_logged_in_) return login;
     gBS->Stall(delay);
     if (patience.Check()) return login;
   }
