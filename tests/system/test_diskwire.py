@@ -132,15 +132,18 @@ def test_a_target_that_is_not_there_is_told_apart(board, network):
         f"Diskwire: no login to {TARGET} at {HOST}:{PORT + 1}: the target is unreachable (0000006A)"]
 
 
-def test_each_power_on_challenges_the_target_anew(board, network):
+@pytest.mark.parametrize("lines", [[], ["DiskUser norandom", "reconnect -r"]], ids=["random", "without_random"])
+def test_each_power_on_challenges_the_target_anew(board, network, lines):
+    """Without the firmware's random numbers the second login of each power-on draws its challenge otherwise."""
     Target(network, accounts=(OURS, THEIRS))
     configure(board.variables, (OURS, THEIRS))
+    board.add_image("DiskUser")
     challenges = []
     with network.frames() as wire:
         for _ in range(10):
-            assert has_disk(board.script("connect -r\nmap -r", fast_clock=False))
+            assert has_disk(board.script("\n".join([*lines, "connect -r", "map -r"]), fast_clock=False))
             sent = b"".join(bytes(frame) for frame in wire.receive(0.5))
-            challenges += re.findall(rb"CHAP_I=\d+\0CHAP_C=(0x[0-9A-F]{32})\0", sent)
+            challenges += re.findall(rb"CHAP_I=\d+\0CHAP_C=(0x[0-9A-F]{32})\0", sent)[-1:]
     assert len(challenges) == len(set(challenges)) == 10
 
 
