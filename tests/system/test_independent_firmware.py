@@ -112,3 +112,13 @@ def test_beside_the_launchers_pieces_a_driver_refuses_or_starts_and_unloads(qemu
     for refusal in ("Knobstore not started: the firmware already has a configuration database",
                     "Netquad not started: the firmware has no DPC protocol"):
         assert run.lines.count(refusal) == 1
+
+
+@pytest.mark.both_boards
+def test_the_network_drivers_do_without_their_pages_where_the_database_takes_no_forms(board):
+    # The board's database refuses forms as the independent firmware's does; there the drivers find no network.
+    board.options += ["--net", "user", "--hii-without-forms"]
+    run = board.script("ifconfig -s eth0 dhcp\nping -n 1 10.0.2.2")
+    assert "1 packets transmitted, 1 received, 0% packet loss" in run
+    assert "Diskwire started without its setup page: the firmware took no forms (Invalid Parameter)\n" in run.uart
+    assert "Netquad started an interface without its setup page: the firmware took no forms (Invalid Parameter)\n" in run.uart

@@ -8,11 +8,11 @@ namespace {
 size_t StartOf(NET_BUFFER& fragment) { return InfoOf(fragment).Start; }
 size_t EndOf(NET_BUFFER& fragment) { return StartOf(fragment) + fragment.TotalSize; }
 
-Result<Ip4ReassemblyEntry*> EntryFor(Ip4ReassemblyTable& table, const EFI_IP4_HEADER& head) {
-  const Ip4DatagramKey key{.Dst = head.DestinationAddress,
-                           .Src = head.SourceAddress,
-                           .Id = std::byteswap(head.Identification),
-                           .Protocol = head.Protocol};
+Result<Ip4ReassemblyEntry*> EntryFor(Ip4ReassemblyTable& table, const Ip4HeaderView& head) {
+  const Ip4DatagramKey key{.Dst = head.Destination(),
+                           .Src = head.Source(),
+                           .Id = std::byteswap(head.Record().Identification),
+                           .Protocol = head.Protocol()};
   const UINT32 hash = key.Dst.Value() + key.Src.Value() + (UINT32{key.Id} << 16) + key.Protocol;
   auto& bucket = table.Buckets[hash % Ip4ReassemblyTable::kBuckets];
   if (auto* known = bucket.FindIf([&key](const Ip4ReassemblyEntry& entry) { return entry.Key == key; })) return known;
@@ -54,7 +54,7 @@ void Insert(Ip4ReassemblyEntry& entry, Packet fragment) {
 
   entry.CurLen += fragment->TotalSize;
   entry.Weight += WeightOf(fragment);
-  if (!HasFlag(HeaderOf(fragment), kMoreFragments) && entry.TotalLen == 0) entry.TotalLen = EndOf(fragment);
+  if (!Ip4HeaderView::Of(fragment).Has(kMoreFragments) && entry.TotalLen == 0) entry.TotalLen = EndOf(fragment);
   entry.Fragments.InsertBefore(next, std::move(fragment));
 }
 
@@ -70,7 +70,7 @@ Result<Packet> Join(Owned<Ip4ReassemblyEntry> entry) {
 }  // namespace
 
 Packet Ip4FragmentAdd(Ip4ReassemblyTable& table, Packet fragment) {
-  Ip4ReassemblyEntry* entry = EntryFor(table, HeaderOf(fragment)).ValueOr(nullptr);
+  Ip4ReassemblyEntry* entry = EntryFor(table, Ip4HeaderView::Of(fragment)).ValueOr(nullptr);
   if (entry == nullptr) return {};
   table.Weight -= entry->Weight;
   Insert(*entry, std::move(fragment));
