@@ -1,6 +1,7 @@
 #include "diskwire/session/session.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "diskwire/session/chap.h"
 #include "diskwire/settings/dhcp.h"
@@ -58,9 +59,19 @@ void IScsiReportLoginFailure(const IScsiSessionSettings& settings, EFI_STATUS st
                CauseOf(status), status);
 }
 
+// One line for each setting that keeps an interface that is to log in from trying, which names no secret.
 Error RefuseAccount(EFI_STATUS status, AsciiView why) {
-  DebugMessage(DBGLVL_ERROR, "Diskwire: no login: %a\n", why);
+  DebugMessage(DBGLVL_ERROR, "Diskwire: no login: %a (%r)\n", why, status);
   return Error(status);
+}
+
+// The interface's stored settings, where they ask for a login.
+std::optional<ISCSI_NIC_CONNECTION_SETTINGS> EnabledSettingsOf(EFI_HANDLE nic) {
+  const Result<String> name = MacStringOf(nic);
+  if (!name) return std::nullopt;
+  const Result<ISCSI_NIC_CONNECTION_SETTINGS> settings = ReadConnectionSettings(*name);
+  if (!settings || settings->Enabled == 0) return std::nullopt;
+  return *settings;
 }
 
 // The initiator's own settings that no target should be tried with. A short secret would fail the login later.
@@ -81,15 +92,25 @@ Result<void> IScsiCheckAccount(const ISCSI_NIC_CHAP_SETTINGS& chap) {
 
 IScsiSessionRecord::~IScsiSessionRecord() { MemZero(&account_.AuthConfig, sizeof(account_.AuthConfig)); }
 
+// An interface without settings, or not to log in, says nothing: most never do.
 Result<void> IScsiSessionRecord::IScsiLoadSessionSettings(EFI_HANDLE nic) {
   nic_ = nic;
-  account_.InitiatorName = TRY(ReadInitiatorName());
+  const Result<TextField<kNameSize>> initiator = ReadInitiatorName();
+  if (!initiator) {
+    return EnabledSettingsOf(nic) ? RefuseAccount(initiator.Status(), "the initiator has no name")
+                                  : Error(initiator.Status());
+  }
+  account_.InitiatorName = *initiator;
   const String name = TRY(MacStringOf(nic));
   account_.Settings = {TRY(ReadConnectionSettings(name)), {}, {}, {}};
   if (account_.Settings.Enabled == 0) return Error(EFI_ABORTED);
-  account_.AuthConfig = TRY(ReadChapSettings(name));
+  const Result<ISCSI_NIC_CHAP_SETTINGS> chap = ReadChapSettings(name);
+  if (!chap) return RefuseAccount(chap.Status(), "the CHAP settings can't be read");
+  account_.AuthConfig = *chap;
   TRY(IScsiCheckAccount(account_.AuthConfig));
-  return account_.Settings.InitiatorFromDhcp != 0 ? IScsiRunDhcp(nic, account_.Settings) : Result<void>();
+  if (account_.Settings.InitiatorFromDhcp == 0) return {};
+  const Result<void> lease = IScsiRunDhcp(nic, account_.Settings);
+  return lease ? lease : RefuseAccount(lease.Status(), "DHCP gave no lease that fits");
 }
 
 Result<void> IScsiSessionRecord::IScsiSessionStart(EFI_HANDLE child) {
@@ -166,10 +187,8 @@ void IScsiSessionRecord::ReleaseChild() {
 }
 
 bool IScsiNicUsesDhcp(EFI_HANDLE nic) {
-  const Result<String> name = MacStringOf(nic);
-  if (!name) return false;
-  const Result<ISCSI_NIC_CONNECTION_SETTINGS> settings = ReadConnectionSettings(*name);
-  return settings && settings->Enabled != 0 && settings->InitiatorFromDhcp != 0;
+  const std::optional<ISCSI_NIC_CONNECTION_SETTINGS> settings = EnabledSettingsOf(nic);
+  return settings && settings->InitiatorFromDhcp != 0;
 }
 
 }  // namespace diskwire
