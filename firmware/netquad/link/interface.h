@@ -4,7 +4,6 @@
 #include "lib/base/shared.h"
 #include "lib/net/address.h"
 #include "lib/net/service.h"
-#include "netquad/link/holders.h"
 #include "uefi/arp.h"
 
 namespace netquad {
