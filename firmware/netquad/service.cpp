@@ -1,5 +1,7 @@
 #include "netquad/service.h"
 
+#include <algorithm>
+
 #include "lib/net/interface.h"
 #include "netquad/child/tokens.h"
 #include "netquad/config/dhcp.h"
@@ -124,8 +126,10 @@ Result<void> Ip4ServiceReplaceDefaults(Ip4NicService& service, Shared<Ip4LinkInt
     child.ArpUse = std::move(arp_uses[i]);
     child.Interface = interface;
   }
-  service.Nic.Interfaces.Remove(*interface);
-  service.Nic.Interfaces.Prepend(*interface);
+  // Moving it to the front can't fail: it is on the list already.
+  Ip4LinkInterface** listed = service.Nic.Interfaces.FindIf([&](const auto* one) { return one == interface.Get(); });
+  ASSERT(listed != nullptr);
+  std::rotate(service.Nic.Interfaces.begin(), listed, listed + 1);
   service.State = interface->Configured ? Ip4ServiceState::kConfigured : Ip4ServiceState::kUnstarted;
   service.DefaultInterface = std::move(interface);
   service.DefaultRoutes = std::move(routes);

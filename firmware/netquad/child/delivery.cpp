@@ -73,8 +73,9 @@ Result<Packet> PrivateViewOf(NET_BUFFER& datagram) {
   return copy;
 }
 
-void EFIAPI Ip4RxRecycle(EFI_EVENT /*event*/, void* wrap) {
-  Ip4DeliveredList::Take(*static_cast<Ip4ReceiveWrap*>(wrap));
+void EFIAPI Ip4RxRecycle(EFI_EVENT /*event*/, void* context) {
+  const auto* wrap = static_cast<const Ip4ReceiveWrap*>(context);
+  wrap->Holder->EraseIf([wrap](const Owned<Ip4ReceiveWrap>& listed) { return listed.Get() == wrap; });
 }
 
 // Puts a header that describes the whole datagram in front of the payload.
@@ -108,9 +109,19 @@ Result<Owned<Ip4ReceiveWrap>> Ip4ReceiveWrapNew(NET_BUFFER& datagram, bool is_ra
   return wrap;
 }
 
-Ip4ReceiveWrap& ListAsDelivered(Ip4NicService& service, Owned<Ip4ReceiveWrap> wrap) {
+// The list has room already: a raw datagram has been changed for the user by now, and must not stay queued.
+const Ip4ReceiveWrap& ListAsDelivered(Ip4NicService& service, Owned<Ip4ReceiveWrap> wrap) {
   const RaisedTpl raised(TPL_NOTIFY);
-  return service.Delivered.Append(std::move(wrap));
+  ASSERT(service.Delivered.size() < service.Delivered.capacity());
+  wrap->Holder = &service.Delivered;
+  const Ip4ReceiveWrap& listed = *wrap;
+  Ignore(service.Delivered.Append(std::move(wrap)));
+  return listed;
+}
+
+Result<void> MakeRoomForOneMore(Ip4DeliveredList& delivered) {
+  const RaisedTpl raised(TPL_NOTIFY);
+  return delivered.Reserve(delivered.size() + 1);
 }
 
 }  // namespace
@@ -126,6 +137,7 @@ void Ip4Demux(Ip4NicService& service, Packet datagram) {
 Result<void> Ip4ChildDeliver(Child& child) {
   while (!child.Received.empty() && !NetMapHasNoItems(child.RxTokens)) {
     NET_BUFFER& datagram = *child.Received.First();
+    TRY(MakeRoomForOneMore(child.Service.Delivered));
     const Ip4ReceiveWrap& wrap =
         ListAsDelivered(child.Service, TRY(Ip4ReceiveWrapNew(datagram, child.ConfigData.RawData != 0)));
     Dequeue(child, datagram);

@@ -24,16 +24,16 @@ bool IsPossibleSource(const Ip4NicService& service, const Ip4HeaderView& head) {
       source.InSubnet(kLoopbackNet, Ip4Address::Mask(kLoopbackPrefixLength))) {
     return false;
   }
-  const auto is_broadcast_on = [source](const auto& interface) {
-    return interface.Configured && IsBroadcast(Ip4CastOf(source, interface));
+  const auto is_broadcast_on = [source](const Ip4LinkInterface* interface) {
+    return interface->Configured && IsBroadcast(Ip4CastOf(source, *interface));
   };
   return service.Nic.Interfaces.FindIf(is_broadcast_on) == nullptr;
 }
 
 Ip4CastType Ip4HostCastOf(const Ip4NicService& service, Ip4Address destination, Ip4Address source) {
-  for (const Ip4LinkInterface& interface : service.Nic.Interfaces) {
-    if (!interface.Configured) continue;
-    if (const Ip4CastType type = Ip4CastOf(destination, interface); type != Ip4CastType::kNone) return type;
+  for (const Ip4LinkInterface* interface : service.Nic.Interfaces) {
+    if (!interface->Configured) continue;
+    if (const Ip4CastType type = Ip4CastOf(destination, *interface); type != Ip4CastType::kNone) return type;
   }
   if (destination == kIp4Broadcast) {
     const Ip4LinkInterface* interface = Ip4InterfaceByNet(service.Nic, source);

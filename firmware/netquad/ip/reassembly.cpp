@@ -8,25 +8,38 @@ namespace {
 size_t StartOf(NET_BUFFER& fragment) { return InfoOf(fragment).Start; }
 size_t EndOf(NET_BUFFER& fragment) { return StartOf(fragment) + fragment.TotalSize; }
 
+Vector<Ip4ReassemblyEntry*>& BucketOf(Ip4ReassemblyTable& table, const Ip4DatagramKey& key) {
+  const UINT32 hash = key.Dst.Value() + key.Src.Value() + (UINT32{key.Id} << 16) + key.Protocol;
+  return table.Buckets[hash % Ip4ReassemblyTable::kBuckets];
+}
+
 Result<Ip4ReassemblyEntry*> EntryFor(Ip4ReassemblyTable& table, const Ip4HeaderView& head) {
   const Ip4DatagramKey key{.Dst = head.Destination(),
                            .Src = head.Source(),
                            .Id = std::byteswap(head.Record().Identification),
                            .Protocol = head.Protocol()};
-  const UINT32 hash = key.Dst.Value() + key.Src.Value() + (UINT32{key.Id} << 16) + key.Protocol;
-  auto& bucket = table.Buckets[hash % Ip4ReassemblyTable::kBuckets];
-  if (auto* known = bucket.FindIf([&key](const Ip4ReassemblyEntry& entry) { return entry.Key == key; })) return known;
+  auto& bucket = BucketOf(table, key);
+  if (auto* known = bucket.FindIf([&key](const Ip4ReassemblyEntry* entry) { return entry->Key == key; })) return *known;
 
-  Ip4ReassemblyEntry& entry = table.Entries.Append(TRY(Make<Ip4ReassemblyEntry>()));
-  entry.Key = key;
-  bucket.Prepend(entry);
-  return &entry;
+  Owned<Ip4ReassemblyEntry> entry = TRY(Make<Ip4ReassemblyEntry>());
+  entry->Key = key;
+  TRY(table.Entries.Reserve(table.Entries.size() + 1));
+  TRY(bucket.Insert(0, entry.Get()));
+  Ip4ReassemblyEntry* made = entry.Get();
+  Ignore(table.Entries.Append(std::move(entry)));
+  return made;
 }
 
 Owned<Ip4ReassemblyEntry> TakeEntry(Ip4ReassemblyTable& table, Ip4ReassemblyEntry& entry) {
   table.Weight -= entry.Weight;
-  Unlink(entry.Link);
-  return table.Entries.Take(entry);
+  Vector<Ip4ReassemblyEntry*>& bucket = BucketOf(table, entry.Key);
+  bucket.EraseAll(&entry);
+  const Owned<Ip4ReassemblyEntry>* listed = table.Entries.FindIf([&](const auto& one) { return one.Get() == &entry; });
+  Owned<Ip4ReassemblyEntry> taken = table.Entries.Take(table.Entries.IndexOf(listed));
+  // Nothing stays held while no datagram is being put together.
+  if (bucket.empty()) bucket = {};
+  if (table.Entries.empty()) table.Entries = {};
+  return taken;
 }
 
 // Where it overlaps those that are there, the new fragment gives way, except to those that it covers whole.
@@ -77,18 +90,23 @@ Packet Ip4FragmentAdd(Ip4ReassemblyTable& table, Packet fragment) {
   table.Weight += entry->Weight;
   if (entry->TotalLen != 0 && entry->CurLen >= entry->TotalLen) return Join(TakeEntry(table, *entry)).ValueOr({});
 
-  while (table.Weight > kMaxReassemblyWeight) TakeEntry(table, *table.Entries.First());
+  while (table.Weight > kMaxReassemblyWeight) TakeEntry(table, *table.Entries.front());
   return {};
 }
 
 void Ip4ReassemblyTick(Ip4ReassemblyTable& table) {
-  for (Ip4ReassemblyEntry& entry : table.Entries) {
-    if (--entry.Life == 0) TakeEntry(table, entry);
+  for (size_t i = 0; i < table.Entries.size();) {
+    Ip4ReassemblyEntry& entry = *table.Entries[i];
+    if (--entry.Life == 0) {
+      TakeEntry(table, entry);
+    } else {
+      ++i;
+    }
   }
 }
 
 void Ip4ReassemblyTableClean(Ip4ReassemblyTable& table) {
-  for (Ip4ReassemblyEntry& entry : table.Entries) TakeEntry(table, entry);
+  while (!table.Entries.empty()) TakeEntry(table, *table.Entries.back());
 }
 
 }  // namespace netquad

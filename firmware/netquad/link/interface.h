@@ -33,7 +33,6 @@ struct Ip4LinkInterface {
 
   bool IsOnSubnet(Ip4Address address) const { return address.InSubnet(Address, SubnetMask); }
 
-  LIST_LINK Link{};
   Ip4Link& Nic;
   Ip4Address Address;
   Ip4Address SubnetMask;

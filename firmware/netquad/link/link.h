@@ -78,7 +78,8 @@ struct Ip4Link {
   Service<EFI_MANAGED_NETWORK_PROTOCOL> Mnp;
   // As it was at the start.
   EFI_SIMPLE_NETWORK_MODE SnpMode;
-  List<&Ip4LinkInterface::Link> Interfaces;
+  // Each interface is on it for as long as it lives, the default one first.
+  Vector<Ip4LinkInterface*> Interfaces;
 
   // A frame passes through these three, or starts at the last.
   OwningList<&Ip4ArpWaitQueue::Link> ArpQues;

@@ -50,24 +50,33 @@ Result<void> Substitute(String& line, Reference reference, TextView value) {
   return {};
 }
 
-// The index of the earliest variable that the line names, or their number.
-size_t FirstNamedVariable(TextView line, std::span<const SHELL_ENV_CACHE_NODE> variables) {
+// The place of the earliest variable from `from` on that the line names, or the number of variables. A name without a
+// percent sign can end only at the next one, so each percent sign asks the index once.
+size_t FirstNamedVariable(TextView line, size_t from) {
+  const std::span<const SHELL_ENV_CACHE_NODE> variables = ShellEnvList();
   size_t first = variables.size();
   const size_t last_percent = line.rfind(u'%');
   for (size_t at = FindPercent(line, 0); at < last_percent; at = FindPercent(line, at + 1)) {
-    for (size_t i = 0; i < first; ++i) {
-      if (Reference{variables[i].Key, true}.StandsAt(line, at)) first = i;
+    if (ShellEnvAnyNameHasPercent()) {
+      for (size_t i = from; i < first; ++i) {
+        if (Reference{variables[i].Key, true}.StandsAt(line, at)) first = i;
+      }
+      continue;
     }
+    const size_t close = line.find(u'%', at + 1);
+    const size_t place = ShellEnvPlaceOf(Mid(line, at + 1, close - at - 1));
+    if (place >= from && place < first) first = place;
   }
   return first;
 }
 
 Result<void> SubstituteShellVariables(String& line) {
-  for (auto variables = ShellEnvList();;) {
-    const size_t named = FirstNamedVariable(line, variables);
+  const std::span<const SHELL_ENV_CACHE_NODE> variables = ShellEnvList();
+  for (size_t from = 0;;) {
+    const size_t named = FirstNamedVariable(line, from);
     if (named == variables.size()) return {};
     TRY(Substitute(line, {variables[named].Key, true}, variables[named].Val));
-    variables = variables.subspan(named + 1);
+    from = named + 1;
   }
 }
 

@@ -21,6 +21,8 @@ class NameIndex {
  public:
   void Build(std::span<const Variable> list) {
     slots_ = {};
+    names_with_percent_ = 0;
+    for (const Variable& variable : list) names_with_percent_ += variable.Key.View().contains(u'%') ? 1 : 0;
     if (list.empty()) return;
     size_t count = 16;
     while (count < 2 * list.size()) count *= 2;
@@ -32,8 +34,10 @@ class NameIndex {
   // After list.back() was appended.
   void Added(std::span<const Variable> list) {
     if (2 * list.size() > slots_.size()) return Build(list);
+    names_with_percent_ += list.back().Key.View().contains(u'%') ? 1 : 0;
     Insert(list, list.size() - 1);
   }
+  bool HasNameWithPercent() const { return names_with_percent_ != 0; }
   // The variable's place, or list.size().
   size_t Find(std::span<const Variable> list, TextView name) const {
     if (slots_.empty()) {
@@ -61,6 +65,7 @@ class NameIndex {
   }
 
   Vector<UINT32> slots_;  // a place plus one, or 0 for none
+  size_t names_with_percent_ = 0;
 };
 
 // A list of variables with its index.
@@ -191,6 +196,10 @@ void ShellEnvReplaceAll(VariableList wanted_list) {
 bool SHELL_ENV_CACHE_NODE::is_volatile() const { return (Attributes & EFI_VARIABLE_NON_VOLATILE) == 0; }
 
 std::span<const SHELL_ENV_CACHE_NODE> ShellEnvList() { return gShellEnvCache.list; }
+
+size_t ShellEnvPlaceOf(TextView name) { return gShellEnvCache.index.Find(gShellEnvCache.list, name); }
+
+bool ShellEnvAnyNameHasPercent() { return gShellEnvCache.index.HasNameWithPercent(); }
 
 const SHELL_ENV_CACHE_NODE* ShellEnvCacheGet(TextView name) {
   if (const Variable* cached = gShellEnvCache.Find(name)) return cached;
