@@ -72,7 +72,7 @@ Result<void> ReplaceGateways(Ip4Config2Data& config, ByteSpan addresses) {
   TRY(routes.RouteArea.Reserve(routes.RouteArea.size() + AddressesIn(copy).size()));
   for (const EFI_IPv4_ADDRESS old : config.Gateways()) Ignore(Ip4RouteDelete(routes, {}, {}, old));
   config.DataItem[Ip4Config2DataTypeGateway].Data = std::move(copy);
-  Ip4ServiceForgetNextHops(config.Owner);
+  config.Owner.ForgetNextHops();
   return AddGatewayRoutes(routes, config.Gateways());
 }
 
@@ -84,7 +84,7 @@ Result<void> Ip4Cfg2SetPolicy(Ip4Config2Data& config, ByteSpan value) {
   if (!is_new && (policy == Ip4Config2PolicyStatic || config.DhcpSuccess)) return kUnchanged;
 
   Ip4NicService& service = config.Owner;
-  TRY(Ip4ServiceDropDefaults(service));
+  TRY(service.DropDefaults());
   Ip4ReassemblyTableClean(service.Reassembly);
   config.Policy = policy;
   if (policy == Ip4Config2PolicyStatic) {
@@ -250,7 +250,7 @@ Result<void> Ip4Cfg2SetDefaultAddress(Ip4NicService& service, Ip4Address address
   Ip4RtTable routes;
   TRY(Ip4RouteAdd(routes, address, mask, {}));
   TRY(AddGatewayRoutes(routes, service.Config2.Gateways()));
-  return Ip4ServiceReplaceDefaults(service, std::move(interface), std::move(routes));
+  return service.ReplaceDefaults(std::move(interface), std::move(routes));
 }
 
 Result<void> Ip4Cfg2SetDnsWorker(Ip4Config2Data& config, ByteSpan addresses) {
