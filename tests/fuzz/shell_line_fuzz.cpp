@@ -32,7 +32,7 @@ constexpr UINT64 kVolumeSize = 1 << 20;
 // Scripts may loop for ever, so after this many looks for a break there always is one. A script that starts itself
 // more than once a line would still take exponential time before any of them looks, so then the volume is emptied
 // and no script starts any more.
-constexpr size_t kPatience = 200;
+constexpr size_t kPatience = 50;
 
 std::span<const uint8_t> keys;
 size_t looks_for_break;
