@@ -78,7 +78,7 @@ void AddDevices(const Options& options) {
   AddDevice<Collation>();
   AddDevice<Decompression>();
   AddDevice<PathProtocols>();
-  AddDevice<HiiDatabase>();
+  AddDevice<HiiDatabase>(!options.hii_without_forms);
   AddDevice<HiiConfigRouting>();
   AddDevice<FormBrowser>();
   AddDevice<Console>();

@@ -85,6 +85,8 @@ void DeclareTestOptions(CLI::App& app, Options& options) {
   app.add_option("--images", options.images, "The folder of the firmware volume's manifest")->type_name("DIR");
   app.add_option("--usage", options.usage, "Write what each image used and left behind, as lines of JSON")
       ->type_name("FILE");
+  app.add_flag("--hii-without-forms", options.hii_without_forms,
+               "The HII database refuses a package list with forms, as some firmware's does");
   app.add_flag("--uart-as-ram", options.uart_as_ram,
                "The memory map calls the UART's page RAM, which answers as the UART would; a store into it is misuse");
   app.add_flag(

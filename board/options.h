@@ -39,6 +39,7 @@ struct Options {
   std::string usage;
   bool trace_leaks = false;
   bool uart_as_ram = false;
+  bool hii_without_forms = false;
 };
 
 // Ends the process after --help, or for a bad option.

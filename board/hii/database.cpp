@@ -24,6 +24,7 @@ struct Registration {
 // Handles are serial numbers: the map holds them in the order of registration, and a stale one is never valid again.
 std::map<EFI_HII_HANDLE, Registration> registrations;
 UINTN last_handle = 0;
+bool takes_forms = true;
 
 PackageList* FindList(EFI_HII_HANDLE handle) {
   const auto found = registrations.find(handle);
@@ -50,7 +51,7 @@ EFI_STATUS EFIAPI NewPackageList(const EFI_HII_DATABASE_PROTOCOL*, const EFI_HII
                                  EFI_HANDLE driver, EFI_HII_HANDLE* handle) {
   if (packages == nullptr || handle == nullptr) return EFI_INVALID_PARAMETER;
   std::optional<PackageList> list = DecodeOrReport(*packages);
-  if (!list) return EFI_INVALID_PARAMETER;
+  if (!list || (!takes_forms && list->Has(EFI_HII_PACKAGE_FORMS))) return EFI_INVALID_PARAMETER;
   if (const auto path = DevicePathBytesOf(driver); !path.empty()) list->AddDevicePath(path);
   *handle = reinterpret_cast<EFI_HII_HANDLE>(++last_handle);
   registrations.emplace(*handle, Registration{std::move(*list), driver});
@@ -183,6 +184,8 @@ constinit EFI_HII_STRING_PROTOCOL string_protocol = {NewString, GetString, SetSt
                                                      GetSecondaryLanguages};
 
 }  // namespace
+
+HiiDatabase::HiiDatabase(bool forms) { takes_forms = forms; }
 
 void HiiDatabase::PowerOn() {
   EFI_HANDLE handle = nullptr;

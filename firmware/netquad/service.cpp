@@ -1,5 +1,7 @@
 #include "netquad/service.h"
 
+#include <algorithm>
+
 #include "lib/net/interface.h"
 #include "netquad/child/tokens.h"
 #include "netquad/config/dhcp.h"
@@ -20,7 +22,7 @@ constexpr EFI_MANAGED_NETWORK_CONFIG_DATA kMnpConfig = {.ProtocolTypeFilter = kE
 
 void Ip4PacketTick(Ip4NicService& service) {
   Ip4ReassemblyTick(service.Reassembly);
-  for (const Ref<Ip4ChildInstance>& child : service.Children) Ip4ChildAgeReceived(*child);
+  for (const Shared<Ip4ChildInstance>& child : service.Children) Ip4ChildAgeReceived(*child);
   Ip4TxTokenAge(service);
 }
 
@@ -102,7 +104,7 @@ Result<Owned<Ip4NicService>> Ip4ServiceCreate(EFI_HANDLE controller, EFI_HANDLE 
 
 void Ip4ServiceUpdateMnp(Ip4NicService& service) {
   EFI_MANAGED_NETWORK_CONFIG_DATA wanted = service.MnpConfig;
-  wanted.EnablePromiscuousReceive = service.Children.FindIf([](const Ref<Ip4ChildInstance>& child) {
+  wanted.EnablePromiscuousReceive = service.Children.FindIf([](const Shared<Ip4ChildInstance>& child) {
     return child->Interface && child->ConfigData.AcceptPromiscuous != 0;
   }) != nullptr;
   if (wanted.EnablePromiscuousReceive == service.MnpConfig.EnablePromiscuousReceive) return;
@@ -110,9 +112,9 @@ void Ip4ServiceUpdateMnp(Ip4NicService& service) {
   service.ReceiveRequest.Resume();
 }
 
-Result<void> Ip4ServiceReplaceDefaults(Ip4NicService& service, Ref<Ip4LinkInterface> interface, Ip4RtTable routes) {
+Result<void> Ip4ServiceReplaceDefaults(Ip4NicService& service, Shared<Ip4LinkInterface> interface, Ip4RtTable routes) {
   // The old interface goes last, since the users of its frames then hear of it.
-  const Ref<Ip4LinkInterface> old = service.DefaultInterface;
+  const Shared<Ip4LinkInterface> old = service.DefaultInterface;
   auto arp_uses = TRY(Vector<ProtocolUse>::WithSize(service.Children.size()));
   for (size_t i = 0; i < arp_uses.size(); ++i) {
     const Ip4ChildInstance& child = *service.Children[i];
@@ -124,8 +126,10 @@ Result<void> Ip4ServiceReplaceDefaults(Ip4NicService& service, Ref<Ip4LinkInterf
     child.ArpUse = std::move(arp_uses[i]);
     child.Interface = interface;
   }
-  service.Nic.Interfaces.Remove(*interface);
-  service.Nic.Interfaces.Prepend(*interface);
+  // Moving it to the front can't fail: it is on the list already.
+  Ip4LinkInterface** listed = service.Nic.Interfaces.FindIf([&](const auto* one) { return one == interface.Get(); });
+  ASSERT(listed != nullptr);
+  std::rotate(service.Nic.Interfaces.begin(), listed, listed + 1);
   service.State = interface->Configured ? Ip4ServiceState::kConfigured : Ip4ServiceState::kUnstarted;
   service.DefaultInterface = std::move(interface);
   service.DefaultRoutes = std::move(routes);
@@ -139,7 +143,7 @@ Result<void> Ip4ServiceDropDefaults(Ip4NicService& service) {
 
 void Ip4ServiceForgetNextHops(Ip4NicService& service) {
   Ip4RtCacheClean(service.DefaultRoutes);
-  for (const Ref<Ip4ChildInstance>& child : service.Children) {
+  for (const Shared<Ip4ChildInstance>& child : service.Children) {
     if (UsesDefaultAddress(*child)) Ip4RtCacheClean(child->RouteTable);
   }
 }

@@ -39,12 +39,12 @@ struct Ip4NicService {
   UINT32 PlainMaxPacketSize = 0;
 
   // It carries the address that the configuration protocol sets.
-  Ref<Ip4LinkInterface> DefaultInterface;
+  Shared<Ip4LinkInterface> DefaultInterface;
   Ip4RtTable DefaultRoutes;
   Ip4ReassemblyTable Reassembly;
   Ip4IgmpState Igmp;
 
-  Vector<Ref<Ip4ChildInstance>> Children;
+  Vector<Shared<Ip4ChildInstance>> Children;
   Ip4DeliveredList Delivered;
 
   // It names the variable of the stored settings.
@@ -60,7 +60,7 @@ Result<Owned<Ip4NicService>> Ip4ServiceCreate(EFI_HANDLE controller, EFI_HANDLE 
 void Ip4ServiceUpdateMnp(Ip4NicService& service);
 
 // Replaces the default interface and routes, and takes along the children that use them. A failure changes nothing.
-Result<void> Ip4ServiceReplaceDefaults(Ip4NicService& service, Ref<Ip4LinkInterface> interface, Ip4RtTable routes);
+Result<void> Ip4ServiceReplaceDefaults(Ip4NicService& service, Shared<Ip4LinkInterface> interface, Ip4RtTable routes);
 // Leaves the service without a default address.
 Result<void> Ip4ServiceDropDefaults(Ip4NicService& service);
 // To be called when the default routes have changed.

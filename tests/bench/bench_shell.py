@@ -21,14 +21,14 @@ def measure(folder):
         return script_time("set -v b 1\n" + "set -v a %b%\n" * count)
 
     def set_time(count):
-        return script_time("".join(f"set -v v{number} {number}\n" for number in range(count)))
+        return script_time("set -v v0 0\n" + "".join(f"set -v v{number} %v{number - 1}%\n" for number in range(1, count)))
 
     def pipe_time(count):
         (folder / "source.nsh").write_text(f"echo {'x' * 100}\n" * count)
         return script_time("source | echo")
 
     yield growth("script lines", lines_time, 20_000)
-    yield growth("set lines, each a new variable", set_time, 1_000)
+    yield growth("set lines, each naming the variable before", set_time, 1_000)
     yield growth("pipe bytes", pipe_time, 10_000)
 
     (folder / "long.nsh").write_text("@echo -off\n" + ECHO_LINE * (10_000_000 // len(ECHO_LINE)))

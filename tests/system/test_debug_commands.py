@@ -157,6 +157,8 @@ def test_damaged_data_leave_the_output_alone(board):
     board.write("kept", "kept")
     assert outcome(board, "efidecompress packed kept") == (["Unable to decompress: Invalid Parameter."], 7)
     assert board.read("kept") == b"kept"
+    # The output is opened before the data are decompressed.
+    assert outcome(board, r"efidecompress packed FS9:\kept") == (["Unable to open file on 'FS9:\\kept' with: No mapping."], 14)
 
 
 def test_setvar(board):
@@ -221,6 +223,9 @@ def test_a_variable_that_cannot_be_read(board):
     lines, status = outcome(board, "load -nc WornParts.efi\nsetvar KeyWorn =02\ndmpstore key* -s saved")
     assert f"dmpstore: Unable to get - {GLOBAL} - KeyWorn" in lines and status == 7
     assert board.read("saved") == record("KeyA", b"1") and "KeyWorn" in board.variables
+    lines, status = outcome(board, "load -nc WornParts.efi\ndmpstore key*")
+    assert [line for line in lines if "Key" in line] == [f"Variable NV+RT+BS '{GLOBAL}:KeyA' DataSize = 0x01"]
+    assert status == 7
     assert outcome(board, "load -nc WornParts.efi\ndmpstore -d KeyWorn")[1] == 0 and "KeyWorn" not in board.variables
 
 
@@ -298,3 +303,9 @@ def test_loadpcirom_connects_unless_told_not_to(board):
     board.write("bus.rom", rom_image(board.read("SampleBus.efi"), last=True))
     assert "Sample child" in board.script("loadpcirom bus.rom\ndevtree")
     assert "Sample child" not in board.script("loadpcirom -nc bus.rom\ndevtree")
+
+
+def test_sermode_without_serial_ports(qemu):
+    assert qemu.script("sermode\necho %lasterror%\nsermode 1 9600 n 8 1\necho %lasterror%").lines == [
+        "sermode: No serial port or specified serial port found.", "0xE",
+        "sermode: Handle 01 is not a serial device handle.", "0x2"]

@@ -7,8 +7,8 @@ import time
 
 import pytest
 from support import Key, failing_allocations
-from support.iscsi import (CHAP, CONNECTION, INITIATOR, OURS, PORT, PORT_NAME, TARGET, THEIRS, Target, chap_settings,
-                           configure, connection_settings, decode_boot_table)
+from support.iscsi import (CHAP, CONNECTION, INITIATOR, NAME_VENDOR, OURS, PORT, PORT_NAME, TARGET, THEIRS, Target,
+                           chap_settings, configure, connection_settings, decode_boot_table)
 from support.network import BOARD, BOARD_MAC, HOST, LEASE, MASK, PATIENCE, TAP
 from support.pages import beside, choose, go_to, open_front_page, pop_up_box
 from support.sweep import DRIVERS, allocations_of
@@ -103,9 +103,9 @@ REFUSED, WRONG_PROOF = "the target refused our authentication", "the target's pr
 @pytest.mark.parametrize("ours, cause", [
     ((), REFUSED), (((OURS[0], WRONG),), REFUSED), (((OURS[0], WRONG), THEIRS), REFUSED),
     ((OURS, (THEIRS[0], WRONG)), WRONG_PROOF), ((OURS, ("another", THEIRS[1])), WRONG_PROOF),
-    ((OURS, (THEIRS[0], OURS[1])), "mutual CHAP has the same secret in both directions"),
-    (((OURS[0], "ten-chars!"), THEIRS), "the CHAP secret is too short"),
-    ((OURS, (THEIRS[0], "ten-chars!")), "the reverse CHAP secret is too short"),
+    ((OURS, (THEIRS[0], OURS[1])), "mutual CHAP has the same secret in both directions (Invalid Parameter)"),
+    (((OURS[0], "ten-chars!"), THEIRS), "the CHAP secret is too short (Protocol Error)"),
+    ((OURS, (THEIRS[0], "ten-chars!")), "the reverse CHAP secret is too short (Protocol Error)"),
 ], ids=["no_chap", "our_secret", "our_secret_mutual", "their_secret", "their_name", "one_secret", "short", "short_reverse"])
 def test_a_wrong_proof_on_either_side_is_refused_and_told(board, network, ours, cause):
     Target(network, accounts=(OURS, THEIRS))
@@ -115,6 +115,19 @@ def test_a_wrong_proof_on_either_side_is_refused_and_told(board, network, ours, 
     assert re.findall(r"^Diskwire: no login.*", run.uart, re.MULTILINE) == [
         f"Diskwire: no login: {cause}" if cause not in (REFUSED, WRONG_PROOF) else
         f"Diskwire: no login to {TARGET} at {HOST}:{PORT}: {cause} ({'Access Denied' if cause == REFUSED else 'Security Violation'})"]
+
+
+def test_what_keeps_an_interface_from_logging_in_is_told_only_when_it_is_to(board, network):
+    configure(board.variables, dhcp=True)
+    del board.variables["I_NAME", NAME_VENDOR]
+    lines = []
+    for enabled in False, True:
+        board.variables[CONNECTION] = connection_settings(dhcp=True, enabled=enabled)
+        lines += re.findall(r"^Diskwire: no login.*", board.script("").uart, re.MULTILINE)
+    configure(board.variables, dhcp=True)
+    lines += re.findall(r"^Diskwire: no login.*", board.script("").uart, re.MULTILINE)
+    assert lines == ["Diskwire: no login: the initiator has no name (Not Found)",
+                     "Diskwire: no login: DHCP gave no lease that fits (Time out)"]
 
 
 def test_a_target_that_is_not_there_is_told_apart(board, network):
@@ -132,15 +145,18 @@ def test_a_target_that_is_not_there_is_told_apart(board, network):
         f"Diskwire: no login to {TARGET} at {HOST}:{PORT + 1}: the target is unreachable (0000006A)"]
 
 
-def test_each_power_on_challenges_the_target_anew(board, network):
+@pytest.mark.parametrize("lines", [[], ["DiskUser norandom", "reconnect -r"]], ids=["random", "without_random"])
+def test_each_power_on_challenges_the_target_anew(board, network, lines):
+    """Without the firmware's random numbers the second login of each power-on draws its challenge otherwise."""
     Target(network, accounts=(OURS, THEIRS))
     configure(board.variables, (OURS, THEIRS))
+    board.add_image("DiskUser")
     challenges = []
     with network.frames() as wire:
         for _ in range(10):
-            assert has_disk(board.script("connect -r\nmap -r", fast_clock=False))
+            assert has_disk(board.script("\n".join([*lines, "connect -r", "map -r"]), fast_clock=False))
             sent = b"".join(bytes(frame) for frame in wire.receive(0.5))
-            challenges += re.findall(rb"CHAP_I=\d+\0CHAP_C=(0x[0-9A-F]{32})\0", sent)
+            challenges += re.findall(rb"CHAP_I=\d+\0CHAP_C=(0x[0-9A-F]{32})\0", sent)[-1:]
     assert len(challenges) == len(set(challenges)) == 10
 
 
@@ -220,9 +236,14 @@ def test_a_target_that_stays_away_gives_an_error_and_later_a_new_login(board, ne
         screen.command("echo %lasterror%")
         return screen.lines[screen.cursor[1] - 1]
 
+    def failed_logins():
+        return (board.folder / "uart").read_text().count("Diskwire: no login to")
+
     assert status_of("write 8") == "0x0"
     target.kill()
-    assert status_of("check 1") == "0x7"
+    # The first command waits for the target through all the tries; once it has outlasted them, a command tries once.
+    for logins in 16, 17:
+        assert status_of("check 1") == "0x7" and failed_logins() == logins
     target.start()
     assert status_of("check 8") == "0x0" and target.disk.read_bytes() == numbered(8)
 

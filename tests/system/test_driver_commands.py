@@ -72,7 +72,7 @@ def test_wrong_command_lines(bus):
         "drvcfg -o f -s": "drvcfg: Flags conflict with - '-o' and '-s'",
         "drvcfg -i none": "drvcfg: File not found - 'none'",
         "drvcfg -o run.nsh": "drvcfg: File already exists - 'run.nsh'",
-    }.items()})
+    }.items()} | {"drvdiag -s -e -l": ["drvdiag: Too many arguments", "drvdiag: Missing argument for flag - '-l'", "0x2"]})
 
 
 @pytest.mark.parametrize("versions", [1, 2])

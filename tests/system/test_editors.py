@@ -180,11 +180,16 @@ def test_edit_refusals_keep_the_text(board):
         *((key, "2,1 Unknown Command") for key in (Key.F11, Key.ESC, ctrl("a"), "é")),
         *((f"{Key.F1}{line}\r", "2,1 No Such Line") for line in ("0", "3", "x")),
         (Key.F8, "File modified. Save (Yes/No/Cancel) ?"), ("n\r" + Key.ESC, "2,1"),
-        (Key.F8 + "na*b\r", "2,1 Invalid File Name"), (Key.F8 + "nodd\r", "2,1 File Format Wrong"),
-        (Key.F8 + "ndir\r", "2,1 Directory Can Not Be Edited"), (Key.F2 + "dir\ry", "2,1 Directory Can Not Be Saved"),
-        (Key.F2 + "locked\r", "2,1 Access Denied - Read Only"), (Key.F2 + "other\rn", "2,1"), (QUIT + "c", "2,1"),
+        (Key.F2 + "dir\ry", "2,1 Directory Can Not Be Saved"), (Key.F2 + "locked\r", "2,1 Access Denied - Read Only"),
+        (Key.F2 + "other\rn", "2,1"), (QUIT + "c", "2,1"),
     ])
     assert screen.lines[1:3] == ["text", "new"] and "Modified" in screen and board.read("other") == b"old"
+    # An open that fails goes back to the file as it is stored: the changes were given up for it.
+    check_status(screen, [
+        (Key.F8 + "na*b\r", "1,1 Invalid File Name"), (Key.F8 + "odd\r", "1,1 File Format Wrong"),
+        (Key.F8 + "dir\r", "1,1 Directory Can Not Be Edited"),
+    ])
+    assert screen.lines[1:3] == ["text", ""] and "Modified" not in screen
     screen.press(Key.F6, Key.F8, "nlocked\r")
     assert screen.lines[0].split()[2:] == ["locked", "ASCII", "ReadOnly"]
     refusal = "1,1 Read Only File Can Not Be Modified"
@@ -192,7 +197,7 @@ def test_edit_refusals_keep_the_text(board):
         *((keys, refusal) for keys in ("x", Key.DELETE, Key.F6, Key.F7, Key.F9, Key.F5 + "f\rg\ra")),
         (SAVE, "1,1 Access Denied"), (Key.F2 + "other\ry" + Key.F7 + SAVE, "1,1 2 Lines Wrote"),
     ])
-    assert [board.read(name) for name in ("a", "locked", "other")] == [b"text\n", b"fixed", b"new\r\nfixed"]
+    assert [board.read(name) for name in ("a", "locked", "other")] == [b"text\n", b"fixed", b"text\nfixed"]
 
 
 @pytest.mark.parametrize("editor, changed", [("edit", b"41"), ("hexedit", b"A")])
@@ -227,27 +232,31 @@ def test_help_covers_the_document_until_ctrl_w(board, editor, last_row):
 def test_command_lines_that_start_no_editor(board):
     board.write_all({"dir/": "", "odd": b"\xff\xfex"})
     board.add_disk(100 * 512)
+    # A flag whose words name no source is followed by the words taken alone, which say what is wrong with them too.
+    too_many = "hexedit: Too many arguments."
     cases = [
-        ("hexedit", "hexedit: Current directory not specified.", 0xE),
-        (r"hexedit FS0:\a", "hexedit: Current directory not specified.", 2),
-        ("edit a b", "edit: Too many arguments.", 2),
-        ("edit bad*name", "edit: Invalid argument - 'bad*name'", 2),
-        ("edit odd", "edit: File Format Wrong", 3),
-        (r"edit FS7:\a", "edit: Invalid File Name or Current-working-directory", 3),
-        ("hexedit dir", "Read error on file dir: Invalid Parameter", 3),
-        ("hexedit -f a b", "hexedit: Too many arguments.", 2),
-        ("hexedit -f dir\\", "hexedit: Invalid argument - 'dir\\'", 2),
-        ("hexedit -d blk2 0", "hexedit: Too few arguments.", 2),
-        ("hexedit -d blk2 x 2", "hexedit: Missing argument for flag - '-d'", 2),
-        ("hexedit -d none 0 1", "Cannot Find Device", 3),
-        *((f"hexedit -d blk2 {blocks}", "Invalid Offset + Size", 3) for blocks in ("99 2", "1 0", "9 0xFFFFFFFFFFFFFFFE")),
-        ("hexedit -m here 16", "hexedit: Invalid argument - 'here'", 2),
-        ("hexedit -m 0x50000000 0", "hexedit: Invalid argument - '0'", 2),
-        ("hexedit -m 0x150000000 16", "Memory Specified Not Accessible", 3),
-        ("hexedit -m 0 0x7000000000", "hexedit: Memory allocation was not successful.", 3),
+        ("hexedit", ["hexedit: Current directory not specified."], 0xE),
+        (r"hexedit FS0:\a", ["hexedit: Current directory not specified."], 2),
+        ("edit a b", ["edit: Too many arguments."], 2),
+        ("edit bad*name", ["edit: Invalid argument - 'bad*name'"], 2),
+        ("edit odd", ["edit: File Format Wrong"], 3),
+        (r"edit FS7:\a", ["edit: Invalid File Name or Current-working-directory"], 3),
+        ("hexedit dir", ["Read error on file dir: Invalid Parameter"], 3),
+        ("hexedit -f a b", [too_many] * 2, 2),
+        ("hexedit -f dir\\", ["hexedit: Invalid argument - 'dir\\'"] * 2, 2),
+        ("hexedit -d blk2 0", ["hexedit: Too few arguments.", too_many], 2),
+        ("hexedit -d blk2 x 2", ["hexedit: Missing argument for flag - '-d'", too_many], 2),
+        ("hexedit -d -m blk2", ["hexedit: Too few arguments."] * 2, 2),
+        ("hexedit -m 1", ["hexedit: Too few arguments."], 2),
+        ("hexedit -d none 0 1", ["Cannot Find Device"], 3),
+        *((f"hexedit -d blk2 {blocks}", ["Invalid Offset + Size"], 3) for blocks in ("99 2", "1 0", "9 0xFFFFFFFFFFFFFFFE")),
+        ("hexedit -m here 16", ["hexedit: Invalid argument - 'here'", too_many], 2),
+        ("hexedit -m 0x50000000 0", ["hexedit: Invalid argument - '0'", too_many], 2),
+        ("hexedit -m 0x150000000 16", ["Memory Specified Not Accessible"], 3),
+        ("hexedit -m 0 0x7000000000", ["hexedit: Memory allocation was not successful."], 3),
     ]
     run = board.script("@echo -off\n" + "".join(f"{line}\necho %lasterror%\n" for line, _, _ in cases), verbatim=True)
-    assert [line for line in run.lines if line] == [text for _, message, code in cases for text in (message, f"0x{code:X}")]
+    assert [line for line in run.lines if line] == [text for _, lines, code in cases for text in (*lines, f"0x{code:X}")]
 
 
 @pytest.mark.both_boards
@@ -286,11 +295,16 @@ def test_hexedit_refusals_keep_the_bytes(board):
         (Key.LEFT + Key.F5, "Invalid Block End"),
         (Key.END + Key.LEFT + Key.F5 + Key.HOME + Key.DELETE * 2 + Key.F6 + Key.F7, ""),
         (SAVE, "Access Denied"), (QUIT + "xy", "Read Only File Can Not Be Saved"),
-        (Key.F8 + "n" + Key.ESC, ""), (Key.F8 + "na?\r", "Invalid File Name"),
-        (Key.F8 + "ndir\r", "Read error on file dir: Invalid Parameter"),
-        ("\tnnone\rx\r0\r0\r1\r", "Cannot Find Device"), ("\rnFFFFFFFF\r2\r", "Invalid parameter"),
-        (Key.F10 + "n10\r10\r", "Read Device Error!"), (Key.F2 + "b\r", "1 Lines Wrote"),
+        (Key.F8 + "n" + Key.ESC, ""), (Key.F2 + "b\r", "1 Lines Wrote"), ("1", ""),
     ])
+    assert "Modified" in screen
+    # An open that fails goes back to the bytes as their source holds them: the changes were given up for it.
+    check_status(screen, [
+        (Key.F8 + "na?\r", "Invalid File Name"), (Key.F8 + "dir\r", "Read error on file dir: Invalid Parameter"),
+        ("\tnone\rx\r0\r0\r1\r", "Cannot Find Device"), ("\rFFFFFFFF\r2\r", "Invalid parameter"),
+        (Key.F10 + "10\r10\r", "Read Device Error!"),
+    ])
+    assert screen.lines[:2] == ["UEFI HEXEDIT b", "00000000 66 63 64 65" + " " * 39 + "fcde"]
     assert (board.read("a"), board.read("b")) == (b"abcdef", b"fcde")
 
 

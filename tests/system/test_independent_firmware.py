@@ -71,8 +71,9 @@ def test_the_shell_runs_its_startup_script(qemu):
     for name in "Tagwright", "Formview", "Diskwire", "Treeplant", "Netquad":
         qemu.add_image(name)
     qemu.write("startup.nsh", STARTUP.lstrip().replace("\n", "\r\n"))
-    screen = qemu.boot_plain("Shell", "Shell.efi -delay 0")
-    for keys, awaited in [("", "6 Lines Read"), ("new\r", "2,1"), (ctrl("q"), "File modified"), ("y", "script 0x0")]:
+    screen = qemu.boot_plain("Shell")
+    for keys, awaited in [("", "to skip startup.nsh"), (" ", "6 Lines Read"), ("new\r", "2,1"), (ctrl("q"), "File modified"),
+                          ("y", "script 0x0")]:
         screen.send(keys)
         screen.wait_for(awaited, busy=True)
     screen.done = re.compile(rb"script 0x0")
@@ -89,3 +90,38 @@ def test_the_shell_runs_its_startup_script(qemu):
         expectations.append(("tree.txt", 'compatible = "linux,dummy-virt";'))
     for name, expected in expectations:
         assert expected in qemu.read_text(name), name
+
+
+def test_beside_the_launchers_pieces_a_driver_refuses_or_starts_and_unloads(qemu):
+    drivers = ("Knobstore", "Netquad", "Tagwright", "Diskwire")
+    for name in drivers:
+        qemu.add_image(name)
+    screen = qemu.terminal()
+    screen.command("fs0:")
+    # On aarch64 the refusals come through the UART, behind the console's back: the screen is whole again after cls.
+    screen.send(f"load {' '.join(f'{name}.efi' for name in drivers)}\r")
+    screen.wait_for("Diskwire.efi' loaded", busy=True)
+    for line in "cls", "dh -p LoadedImage":
+        screen.command(line)
+    handles = [re.search(rf"^(\w+): .*\\{name}\.efi\)$", screen.text, re.MULTILINE)[1] for name in drivers[2:]]
+    for line in *(f"unload -n {handle}" for handle in handles), "cls", "dh -p LoadedImage":
+        screen.command(line)
+    assert "Tagwright" not in screen and "Diskwire" not in screen
+    screen.press("exit\r")
+    run = screen.wait_for_exit()
+    for handle in handles:
+        assert f"Unload - Handle [{handle}] Result Success." in run.lines
+    # The launcher has installed a configuration database of its own, but no DPC protocol.
+    for refusal in ("Knobstore not started: the firmware already has a configuration database",
+                    "Netquad not started: the firmware has no DPC protocol"):
+        assert run.lines.count(refusal) == 1
+
+
+@pytest.mark.both_boards
+def test_the_network_drivers_do_without_their_pages_where_the_database_takes_no_forms(board):
+    # The board's database refuses forms as the independent firmware's does; there the drivers find no network.
+    board.options += ["--net", "user", "--hii-without-forms"]
+    run = board.script("ifconfig -s eth0 dhcp\nping -n 1 10.0.2.2")
+    assert "1 packets transmitted, 1 received, 0% packet loss" in run
+    assert "Diskwire started without its setup page: the firmware took no forms (Invalid Parameter)\n" in run.uart
+    assert "Netquad started an interface without its setup page: the firmware took no forms (Invalid Parameter)\n" in run.uart

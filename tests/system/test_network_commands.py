@@ -149,8 +149,8 @@ def test_keys_and_a_static_address_work_after_reconnecting(board, network):
 def test_ping_over_ipv6_ends_whatever_becomes_of_its_requests(board):
     board.add_driver("Ip6Double")
     lines = [f"ping -_ip6 -n 2 {rest}" for rest in ("2001:db8::2", "2001:db8::10", "2001:db8::11", "-s fe80::1 fe80::2",
-                                                   "fe80::2", "-s 2001:db8::7 2001:db8::2", "2001:db8::12")]
-    plain, lost, refused, link_local, no_source, wrong_source, no_route = (
+                                                   "fe80::2", "-s 2001:db8::7 2001:db8::2", "2001:db8::12", "2001:db8::13")]
+    plain, lost, refused, link_local, no_source, wrong_source, no_route, early = (
         text for text, _ in outcomes(board, lines).values())
     assert "16 bytes from 2001:db8::2 : icmp_seq=2 ttl=61 time" in plain and "2 received" in link_local
     assert "sequence 1 timeout." in lost and "2 packets transmitted, 1 received, 50% packet loss" in lost
@@ -159,6 +159,7 @@ def test_ping_over_ipv6_ends_whatever_becomes_of_its_requests(board):
     assert wrong_source == "ping: No configured interfaces were found."
     assert no_route.endswith("There is no route to the destination '2001:db8::12' from the source '2001:DB8:0:0:0:0:0:1' "
                              "was found.")
+    assert "2 packets transmitted, 2 received" in early and "did not complete" not in early
 
 
 def test_ping_through_a_gateway(board, network):

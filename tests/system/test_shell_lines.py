@@ -33,6 +33,15 @@ def test_variables(board):
     }, before)
 
 
+def test_thousands_of_variables_are_found_and_keep_their_order(board):
+    sets = "".join(f"set -v v{n} {n}\n" for n in range(3000))
+    run = board.script(f"{sets}set -d v1500\nset -v v0 again\necho %v0% %v1499% %v1500% %v1501% %v2999%\nset")
+    assert run.lines[0] == "again 1499 1501 2999"
+    names = [line.split()[0] for line in run.lines[1:] if line.strip()]
+    listed = [name for name in names if name.startswith("v") and name[1:].isdigit()]
+    assert listed == [f"v{n}" for n in range(3000) if n != 1500]
+
+
 def test_a_value_that_names_a_longer_one_is_not_cut(board):
     board.add_image("Witness", "w.efi")
     run = board.script(f"set -v a ^%b^%\nset -v b {'b' * 3000}\nw words d\\%a%%a%%a% end")

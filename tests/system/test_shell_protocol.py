@@ -43,17 +43,20 @@ def test_members(board):
 
 def test_names_of_guids_and_devices(board):
     board.add_image("ShellClient")
-    calls = ["guid Mine", "guid MINE", "guid shellenvironment", "guid Pcd", "guid UnknownDevice", "device 0", "device 2"]
+    calls = ["guid Mine", "guid MINE", "guid shellenvironment", "guid Pcd", "guid SmartCardReader", "guid SmmPCIRootBridgeIO",
+             "guid UnknownDevice", "device 0", "device 2"]
     lines = board.script("".join(f"ShellClient {call}\n" for call in calls) + "dh -p mine\nmap fs0:").lines
-    assert lines[:6] == [
+    assert lines[:8] == [
         "Success, 11111111-2222-3333-4444-555555555555 Mine [Success]",
         "Access Denied, 11111111-2222-3333-4444-555555555555 Mine [Success]",
         "Access Denied, 47C7B221-C42A-11D2-8E57-00A0C969723B ShellEnvironment2 [Success]",
         "Access Denied, 11B34006-D85B-4D0A-A290-D5A571310EF7 Pcd [Success]",
+        "Access Denied, D2B2B828-0826-48A7-B3DF-983C006024F0 SmartCardReader [Success]",
+        "Access Denied, 2F707EBB-4A1A-11D4-9A38-0090273FC14D PCIRootBridgeIO [Success]",
         "Access Denied, [Not Found]",
         "[Invalid Parameter]",
     ]
-    assert lines[6] == f"{lines[-1].strip()} [Success]"
+    assert lines[8] == f"{lines[-1].strip()} [Success]"
 
 
 def test_help_from_the_strings_of_an_image(board):

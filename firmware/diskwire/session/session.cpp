@@ -1,6 +1,7 @@
 #include "diskwire/session/session.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "diskwire/session/chap.h"
 #include "diskwire/settings/dhcp.h"
@@ -13,7 +14,8 @@ namespace diskwire {
 namespace {
 
 // A target that restarts is away for a while: so many logins are tried, DefaultTime2Wait apart (at least a second),
-// and none is begun once the patience is spent, since a silent network costs each try its connection's timeout.
+// and none is begun once the patience is spent, since a silent network costs each try its connection's timeout. Once
+// a target has outlasted that, each later command tries one login, so that a dead target fails a read without delay.
 constexpr int kReinstatementTries = 16;
 constexpr UINT64 kReinstatementPatience = Seconds(60);
 
@@ -57,9 +59,19 @@ void IScsiReportLoginFailure(const IScsiSessionSettings& settings, EFI_STATUS st
                CauseOf(status), status);
 }
 
+// One line for each setting that keeps an interface that is to log in from trying, which names no secret.
 Error RefuseAccount(EFI_STATUS status, AsciiView why) {
-  DebugMessage(DBGLVL_ERROR, "Diskwire: no login: %a\n", why);
+  DebugMessage(DBGLVL_ERROR, "Diskwire: no login: %a (%r)\n", why, status);
   return Error(status);
+}
+
+// The interface's stored settings, where they ask for a login.
+std::optional<ISCSI_NIC_CONNECTION_SETTINGS> EnabledSettingsOf(EFI_HANDLE nic) {
+  const Result<String> name = MacStringOf(nic);
+  if (!name) return std::nullopt;
+  const Result<ISCSI_NIC_CONNECTION_SETTINGS> settings = ReadConnectionSettings(*name);
+  if (!settings || settings->Enabled == 0) return std::nullopt;
+  return *settings;
 }
 
 // The initiator's own settings that no target should be tried with. A short secret would fail the login later.
@@ -80,15 +92,25 @@ Result<void> IScsiCheckAccount(const ISCSI_NIC_CHAP_SETTINGS& chap) {
 
 IScsiSessionRecord::~IScsiSessionRecord() { MemZero(&account_.AuthConfig, sizeof(account_.AuthConfig)); }
 
+// An interface without settings, or not to log in, says nothing: most never do.
 Result<void> IScsiSessionRecord::IScsiLoadSessionSettings(EFI_HANDLE nic) {
   nic_ = nic;
-  account_.InitiatorName = TRY(ReadInitiatorName());
+  const Result<TextField<kNameSize>> initiator = ReadInitiatorName();
+  if (!initiator) {
+    return EnabledSettingsOf(nic) ? RefuseAccount(initiator.Status(), "the initiator has no name")
+                                  : Error(initiator.Status());
+  }
+  account_.InitiatorName = *initiator;
   const String name = TRY(MacStringOf(nic));
   account_.Settings = {TRY(ReadConnectionSettings(name)), {}, {}, {}};
   if (account_.Settings.Enabled == 0) return Error(EFI_ABORTED);
-  account_.AuthConfig = TRY(ReadChapSettings(name));
+  const Result<ISCSI_NIC_CHAP_SETTINGS> chap = ReadChapSettings(name);
+  if (!chap) return RefuseAccount(chap.Status(), "the CHAP settings can't be read");
+  account_.AuthConfig = *chap;
   TRY(IScsiCheckAccount(account_.AuthConfig));
-  return account_.Settings.InitiatorFromDhcp != 0 ? IScsiRunDhcp(nic, account_.Settings) : Result<void>();
+  if (account_.Settings.InitiatorFromDhcp == 0) return {};
+  const Result<void> lease = IScsiRunDhcp(nic, account_.Settings);
+  return lease ? lease : RefuseAccount(lease.Status(), "DHCP gave no lease that fits");
 }
 
 Result<void> IScsiSessionRecord::IScsiSessionStart(EFI_HANDLE child) {
@@ -103,6 +125,7 @@ Result<void> IScsiSessionRecord::IScsiSessionStart(EFI_HANDLE child) {
                                        EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER)
                          .ValueOr({});
   has_logged_in_ = true;
+  is_given_up_ = false;
   portal_group_ = link->connection.TargetPortalGroupTag;
   time_to_wait_ = link->connection.values.DefaultTime2Wait;
   link_ = std::move(link);
@@ -124,9 +147,11 @@ Result<void> IScsiSessionRecord::IScsiSessionRelogin() {
   const UINTN delay = std::max<UINTN>(time_to_wait_, 1) * kMicrosecondsPerSecond;
   const Event patience = TRY(Event::Create(EVT_TIMER));
   TRY(patience.SetTimer(TimerRelative, kReinstatementPatience));
+  const int tries = is_given_up_ ? 1 : kReinstatementTries;
+  is_given_up_ = true;  // until a login succeeds
   for (int attempt = 1;; ++attempt) {
     const Result<void> login = IScsiSessionStart(child_);
-    if (login || attempt == kReinstatementTries || !has_logged_in_) return login;
+    if (login || attempt == tries || !has_logged_in_) return login;
     gBS->Stall(delay);
     if (patience.Check()) return login;
   }
@@ -162,10 +187,8 @@ void IScsiSessionRecord::ReleaseChild() {
 }
 
 bool IScsiNicUsesDhcp(EFI_HANDLE nic) {
-  const Result<String> name = MacStringOf(nic);
-  if (!name) return false;
-  const Result<ISCSI_NIC_CONNECTION_SETTINGS> settings = ReadConnectionSettings(*name);
-  return settings && settings->Enabled != 0 && settings->InitiatorFromDhcp != 0;
+  const std::optional<ISCSI_NIC_CONNECTION_SETTINGS> settings = EnabledSettingsOf(nic);
+  return settings && settings->InitiatorFromDhcp != 0;
 }
 
 }  // namespace diskwire

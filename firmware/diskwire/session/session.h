@@ -45,6 +45,7 @@ class IScsiSessionRecord {
   EFI_HANDLE child_ = nullptr;
   Account account_ = {};
   bool has_logged_in_ = false;
+  bool is_given_up_ = false;  // the last reinstatement spent all its tries
   UINT16 CidCounter_ = 1;
   UINT16 portal_group_ = 0;
   UINT32 time_to_wait_ = 0;  // seconds, as the last login agreed

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/base/format.h"
+#include "lib/base/shared.h"
 #include "tests/support/leaks.h"
 
 namespace {
@@ -31,6 +32,31 @@ TEST(Pool, FreesADerivedObjectThroughAnyOfItsBases) {
   };
   const LeakCheck leak_check;
   const Owned<Second> owner = *Make<Both>();
+}
+
+TEST(Shared, TheLastReferenceDestroysTheObjectWhereverItWasFound) {
+  const LeakCheck leak_check;
+  static int destroyed = 0;
+  struct Counted {
+    ~Counted() { ++destroyed; }
+    UINT64 wide = 0;
+  };
+  destroyed = 0;
+  {
+    Shared<Counted> first = *Shared<Counted>::Make();
+    EXPECT_EQ(first.Count(), 1);
+    Shared<Counted> found = Shared<Counted>::Of(*first);
+    const Shared<Counted> copy = found;
+    EXPECT_EQ(first.Count(), 3);
+    EXPECT_TRUE(copy == first);
+    first.Reset();
+    found = {};
+    EXPECT_EQ(destroyed, 0);
+    EXPECT_EQ(copy.Count(), 1);
+    EXPECT_EQ(reinterpret_cast<UINTN>(copy.Get()) % alignof(Counted), 0);
+  }
+  EXPECT_EQ(destroyed, 1);
+  ExpectCleanFailureOfEachAllocation([] { return Shared<Counted>::Make(); });
 }
 
 TEST(Pool, GivesBackPagesInPart) {

@@ -78,9 +78,9 @@ std::optional<TextView> ShellLibGetCurDir(TextView mapping) {
 
 Result<void> ShellLibSetEnv(TextView name, TextView value, bool is_volatile) {
   if (gShellLibProtocol == nullptr) return Error(EFI_UNSUPPORTED);
-  const String terminated_name = TRY(String::Copy(name));
-  const String terminated_value = TRY(String::Copy(value));
-  return gShellLibProtocol->SetEnv(terminated_name.CStr(), terminated_value.CStr(), is_volatile);
+  // Both in one block, each with its terminator.
+  const String both = TRY(String::Join({name, TextView(u"", 1), value}));
+  return gShellLibProtocol->SetEnv(both.CStr(), both.CStr() + name.size() + 1, is_volatile);
 }
 
 void ShellLibSetPageBreak(bool is_on) {

@@ -38,21 +38,22 @@ Result<void> Ip4ChildGetModeData(Child& child, EFI_IP4_MODE_DATA* mode, EFI_MANA
   return mnp->GetModeData(mnp.Get(), mnp_config, snp_mode);
 }
 
-Result<Ref<Ip4LinkInterface>> InterfaceFor(Ip4NicService& service, const EFI_IP4_CONFIG_DATA& config) {
+Result<Shared<Ip4LinkInterface>> InterfaceFor(Ip4NicService& service, const EFI_IP4_CONFIG_DATA& config) {
   if (config.UseDefaultAddress != 0) {
     // Whatever the policy: a child that asks for an address where there is none sets off DHCP.
     TRY(Ip4Cfg2StartAutoConfig(service));
     return service.DefaultInterface;
   }
-  if (auto* shared = Ip4InterfaceByStation(service.Nic, config.StationAddress, config.SubnetMask)) return Ref(shared);
-  Ref<Ip4LinkInterface> interface = TRY(Ip4InterfaceCreate(service.Nic));
+  if (auto* shared = Ip4InterfaceByStation(service.Nic, config.StationAddress, config.SubnetMask))
+    return Shared<Ip4LinkInterface>::Of(*shared);
+  Shared<Ip4LinkInterface> interface = TRY(Ip4InterfaceCreate(service.Nic));
   if (!Ip4InterfaceSetAddress(*interface, config.StationAddress, config.SubnetMask)) return Error(EFI_DEVICE_ERROR);
   return interface;
 }
 
 // With EFI_NO_MAPPING the child is configured all the same, and works once the default address is there.
 Result<void> Ip4ChildBind(Child& child, const EFI_IP4_CONFIG_DATA& config) {
-  Ref<Ip4LinkInterface> interface = TRY(InterfaceFor(child.Service, config));
+  Shared<Ip4LinkInterface> interface = TRY(InterfaceFor(child.Service, config));
   if (child.State != Ip4ChildState::kUnconfigured) return Error(EFI_ACCESS_DENIED);
   ProtocolUse arp_use = TRY(Ip4InterfaceOpenArp(*interface, child.Handle));
   if (config.UseDefaultAddress != 0) {
@@ -160,7 +161,7 @@ Ip4ChildInstance::Ip4ChildInstance(Ip4NicService& service) : Ip4Proto{kProtocol,
 
 Ip4ChildInstance::Entered Ip4ChildInstance::Enter() {
   ASSERT(Signature == kSignature);
-  return {{}, Ref(this)};
+  return {{}, Shared<Ip4ChildInstance>::Of(*this)};
 }
 
 Result<void> Ip4ChildCheckUsable(const Child& child) {
@@ -173,7 +174,7 @@ Result<void> Ip4ChildReset(Child& child) {
   // First, so that a user who hears of a cancelled token can't hand in the next.
   if (child.State == Ip4ChildState::kConfigured) child.State = Ip4ChildState::kUnconfigured;
   // The groups are still left through it.
-  const Ref<Ip4LinkInterface> interface = std::move(child.Interface);
+  const Shared<Ip4LinkInterface> interface = std::move(child.Interface);
   child.ArpUse.Close();
   child.RouteTable = {};
   child.RouteExport = {};

@@ -28,20 +28,19 @@ struct Ip4ChildInstance {
   // destroys it meanwhile.
   struct Entered {
     DriverCall call;
-    Ref<Ip4ChildInstance> child;
+    Shared<Ip4ChildInstance> child;
   };
   Entered Enter();
 
   UINT32 Signature = kSignature;
   Served<EFI_IP4_PROTOCOL, Ip4ChildInstance> Ip4Proto;
-  size_t RefCnt = 0;
   Ip4NicService& Service;
   EFI_HANDLE Handle = nullptr;
   Ip4ChildState State = Ip4ChildState::kUnconfigured;
   EFI_IP4_CONFIG_DATA ConfigData{};
 
   // A configured child always has one. That of the default address is replaced when the address changes.
-  Ref<Ip4LinkInterface> Interface;
+  Shared<Ip4LinkInterface> Interface;
   // They tell the firmware that the child goes when the MNP child or its interface's ARP child does.
   ProtocolUse MnpUse;
   ProtocolUse ArpUse;

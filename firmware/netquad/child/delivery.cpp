@@ -17,9 +17,9 @@ Ip4CastType LocalCastOf(const Ip4NicService& service, NET_BUFFER& datagram, cons
   const Ip4CastType for_host = InfoOf(datagram).CastType;
   if (for_host == Ip4CastType::kMulticast || for_host == Ip4CastType::kLimitedBroadcast) return for_host;
   if (interface.Address.IsZero()) return Ip4CastType::kLocalHost;
-  const Ip4CastType cast = Ip4CastOf(HeaderOf(datagram).DestinationAddress, interface);
+  const Ip4CastType cast = Ip4CastOf(Ip4HeaderView::Of(datagram).Destination(), interface);
   if (cast != Ip4CastType::kNone) return cast;
-  const bool is_promiscuous = service.Children.FindIf([&interface](const Ref<Child>& child) {
+  const bool is_promiscuous = service.Children.FindIf([&interface](const Shared<Child>& child) {
     return child->Interface.Get() == &interface && child->ConfigData.AcceptPromiscuous != 0;
   }) != nullptr;
   return is_promiscuous ? Ip4CastType::kPromiscuous : Ip4CastType::kNone;
@@ -27,7 +27,7 @@ Ip4CastType LocalCastOf(const Ip4NicService& service, NET_BUFFER& datagram, cons
 
 // An ICMP error counts as one of the protocol that it is about.
 bool AcceptsProtocol(const EFI_IP4_CONFIG_DATA& config, const NET_BUFFER& datagram) {
-  const UINT8 protocol = HeaderOf(datagram).Protocol;
+  const UINT8 protocol = Ip4HeaderView::Of(datagram).Protocol();
   if (config.AcceptAnyProtocol != 0 || protocol == config.DefaultProtocol) return true;
   return protocol == kProtocolIcmp && config.AcceptIcmpErrors != 0 &&
          Ip4IcmpQuotedProtocol(datagram) == config.DefaultProtocol;
@@ -43,7 +43,7 @@ bool Ip4ChildAccepts(const Child& child, NET_BUFFER& datagram) {
   if (IsBroadcast(cast)) return config.AcceptBroadcast != 0;
   const bool has_address = config.UseDefaultAddress != 0 || !child.Interface->Address.IsZero();
   return cast != Ip4CastType::kMulticast || !has_address ||
-         child.Groups.Contains(HeaderOf(datagram).DestinationAddress);
+         child.Groups.Contains(Ip4HeaderView::Of(datagram).Destination());
 }
 
 Result<void> Ip4ChildEnqueue(Child& child, const NET_BUFFER& datagram) {
@@ -66,21 +66,24 @@ void Dequeue(Child& child, NET_BUFFER& datagram) {
 Result<Packet> PrivateViewOf(NET_BUFFER& datagram) {
   if (!datagram.IsShared()) return Packet::Share(datagram);
   Packet copy = TRY(NetBufferDuplicate(datagram, kMaxHeaderSize));
-  const size_t header_size = SizeOf(HeaderOf(datagram));
-  copy->Ip = MemCopy(TRY(NetBufferAllocSpace(copy, header_size, PacketEnd::kHead)).data(), datagram.Ip, header_size);
-  NetBufferTrim(copy, header_size, PacketEnd::kHead);
+  const ByteSpan header = Ip4HeaderView::Of(datagram).Bytes();
+  copy->Ip =
+      MemCopy(TRY(NetBufferAllocSpace(copy, header.size(), PacketEnd::kHead)).data(), header.data(), header.size());
+  NetBufferTrim(copy, header.size(), PacketEnd::kHead);
   return copy;
 }
 
-void EFIAPI Ip4RxRecycle(EFI_EVENT /*event*/, void* wrap) {
-  Ip4DeliveredList::Take(*static_cast<Ip4ReceiveWrap*>(wrap));
+void EFIAPI Ip4RxRecycle(EFI_EVENT /*event*/, void* context) {
+  const auto* wrap = static_cast<const Ip4ReceiveWrap*>(context);
+  wrap->Holder->EraseIf([wrap](const Owned<Ip4ReceiveWrap>& listed) { return listed.Get() == wrap; });
 }
 
 // Puts a header that describes the whole datagram in front of the payload.
 Result<void> RestoreHeader(NET_BUFFER& datagram) {
-  EFI_IP4_HEADER head = HeaderOf(datagram);
+  const Ip4HeaderView view = Ip4HeaderView::Of(datagram);
+  EFI_IP4_HEADER head = view.Record();
   head.Fragmentation &= static_cast<UINT16>(~ToWire16(kMoreFragments));
-  return Ip4HeaderPrepend(datagram, head, OptionsOf(HeaderOf(datagram)));
+  return Ip4HeaderPrepend(datagram, head, view.Options());
 }
 
 Result<Owned<Ip4ReceiveWrap>> Ip4ReceiveWrapNew(NET_BUFFER& datagram, bool is_raw) {
@@ -95,34 +98,46 @@ Result<Owned<Ip4ReceiveWrap>> Ip4ReceiveWrapNew(NET_BUFFER& datagram, bool is_ra
     const size_t count = TRY(NetBufferToFragments(wrap->Data, {data.FragmentTable, wrap->Data->BlockOpNum}));
     data.FragmentCount = static_cast<UINT32>(count);
   } else {
-    data.Header = &HeaderOf(wrap->Data);
-    data.HeaderLength = static_cast<UINT32>(SizeOf(*data.Header));
-    data.OptionsLength = static_cast<UINT32>(OptionsOf(*data.Header).size());
-    data.Options = data.OptionsLength != 0 ? data.Header + 1 : nullptr;
+    const Ip4HeaderView header = Ip4HeaderView::Of(wrap->Data);
+    data.Header = &header.Record();
+    data.HeaderLength = static_cast<UINT32>(header.Size());
+    data.OptionsLength = static_cast<UINT32>(header.Options().size());
+    data.Options = data.OptionsLength != 0 ? const_cast<UINT8*>(header.Options().data()) : nullptr;
   }
   data.RecycleSignal = wrap->RecycleSignal.Get();
   data.DataLength = wrap->Data->TotalSize;
   return wrap;
 }
 
-Ip4ReceiveWrap& ListAsDelivered(Ip4NicService& service, Owned<Ip4ReceiveWrap> wrap) {
+// The list has room already: a raw datagram has been changed for the user by now, and must not stay queued.
+const Ip4ReceiveWrap& ListAsDelivered(Ip4NicService& service, Owned<Ip4ReceiveWrap> wrap) {
   const RaisedTpl raised(TPL_NOTIFY);
-  return service.Delivered.Append(std::move(wrap));
+  ASSERT(service.Delivered.size() < service.Delivered.capacity());
+  wrap->Holder = &service.Delivered;
+  const Ip4ReceiveWrap& listed = *wrap;
+  Ignore(service.Delivered.Append(std::move(wrap)));
+  return listed;
+}
+
+Result<void> MakeRoomForOneMore(Ip4DeliveredList& delivered) {
+  const RaisedTpl raised(TPL_NOTIFY);
+  return delivered.Reserve(delivered.size() + 1);
 }
 
 }  // namespace
 
 void Ip4Demux(Ip4NicService& service, Packet datagram) {
-  for (const Ref<Child>& child : service.Children) {
+  for (const Shared<Child>& child : service.Children) {
     if (Ip4ChildAccepts(*child, datagram)) Ignore(Ip4ChildEnqueue(*child, datagram));
   }
   datagram.Reset();
-  for (const Ref<Child>& child : service.Children) Ignore(Ip4ChildDeliver(*child));
+  for (const Shared<Child>& child : service.Children) Ignore(Ip4ChildDeliver(*child));
 }
 
 Result<void> Ip4ChildDeliver(Child& child) {
   while (!child.Received.empty() && !NetMapHasNoItems(child.RxTokens)) {
     NET_BUFFER& datagram = *child.Received.First();
+    TRY(MakeRoomForOneMore(child.Service.Delivered));
     const Ip4ReceiveWrap& wrap =
         ListAsDelivered(child.Service, TRY(Ip4ReceiveWrapNew(datagram, child.ConfigData.RawData != 0)));
     Dequeue(child, datagram);

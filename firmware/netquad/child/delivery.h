@@ -10,15 +10,18 @@ namespace netquad {
 inline constexpr size_t kMaxReceivedWeight = size_t{1} << 20;
 
 // A datagram in a user's hands, until the user signals that it is done. It may outlive the child.
+struct Ip4ReceiveWrap;
+
+// The datagrams in users' hands. It changes only at TPL_NOTIFY, at which users recycle.
+using Ip4DeliveredList = Vector<Owned<Ip4ReceiveWrap>>;
+
 struct Ip4ReceiveWrap {
-  LIST_LINK Link;
   Packet Data;
   Owned<EFI_IP4_RECEIVE_DATA> RxData;
   Event RecycleSignal;
+  // The list that holds it, once it is handed over: the service's, which outlives it.
+  Ip4DeliveredList* Holder = nullptr;
 };
-
-// It changes only at TPL_NOTIFY, at which users recycle.
-using Ip4DeliveredList = OwningList<&Ip4ReceiveWrap::Link>;
 
 void Ip4Demux(Ip4NicService& service, Packet datagram);
 

@@ -48,7 +48,7 @@ Result<void> Destroy(Child& child) {
   Ip4ServiceUpdateMnp(child.Service);
   TRY(reset.Status());
   TRY(Withdraw(child));
-  child.Service.Children.EraseIf([&child](const Ref<Child>& listed) { return listed.Get() == &child; });
+  child.Service.Children.EraseIf([&child](const Shared<Child>& listed) { return listed.Get() == &child; });
   return {};
 }
 
@@ -58,7 +58,7 @@ EFI_STATUS EFIAPI Ip4SbCreateChild(EFI_SERVICE_BINDING_PROTOCOL* self, EFI_HANDL
   if (self == nullptr || handle == nullptr) return EFI_INVALID_PARAMETER;
   const DriverCall call;
   Ip4NicService& service = Ip4NicService::From(*self);
-  Ref child(TRY(Make<Child>(service)));
+  Shared<Child> child = TRY(Shared<Child>::Make(service));
   TRY(service.Children.Reserve(service.Children.size() + 1));
   TRY(Publish(*child, *handle));
   *handle = child->Handle;
@@ -70,7 +70,7 @@ EFI_STATUS EFIAPI Ip4SbDestroyChild(EFI_SERVICE_BINDING_PROTOCOL* self, EFI_HAND
   const DriverCall call;
   const auto* protocol = FindProtocol<EFI_IP4_PROTOCOL>(handle);
   if (protocol == nullptr) return EFI_UNSUPPORTED;
-  const Ref child(&Child::From(*protocol));
+  const Shared<Child> child = Shared<Child>::Of(Child::From(*protocol));
   if (&child->Service != &Ip4NicService::From(*self)) return EFI_INVALID_PARAMETER;
   // A driver that is stopped on the way destroys its children too.
   if (std::exchange(child->State, Ip4ChildState::kDestroying) == Ip4ChildState::kDestroying) return EFI_SUCCESS;

@@ -10,7 +10,9 @@ namespace netquad {
 // Lends the user's buffers to a packet, and so ends when the last of its frames does.
 struct Ip4TransmitWrap {
   Ip4TransmitWrap(Ip4ChildInstance& child, EFI_IP4_COMPLETION_TOKEN& token)
-      : IpInstance(&child), Token(token), Life(WholeSeconds(child.ConfigData.TransmitTimeout)) {}
+      : IpInstance(Shared<Ip4ChildInstance>::Of(child)),
+        Token(token),
+        Life(WholeSeconds(child.ConfigData.TransmitTimeout)) {}
   Ip4TransmitWrap(const Ip4TransmitWrap&) = delete;
   Ip4TransmitWrap& operator=(const Ip4TransmitWrap&) = delete;
 
@@ -22,7 +24,7 @@ struct Ip4TransmitWrap {
     Ignore(DpcLibDispatch());
   }
 
-  Ref<Ip4ChildInstance> IpInstance;
+  Shared<Ip4ChildInstance> IpInstance;
   EFI_IP4_COMPLETION_TOKEN& Token;
   // In seconds; 0 for no limit.
   UINT32 Life;
@@ -187,7 +189,7 @@ Result<void> Ip4ChildCancelTokens(Child& child) {
 }
 
 void Ip4TxTokenAge(Ip4NicService& service) {
-  for (const Ref<Child>& child : service.Children) {
+  for (const Shared<Child>& child : service.Children) {
     for (auto& transmit : child->TxTokens) transmit.ItemValue->Report.IsGivenUp |= CountDown(transmit.ItemValue->Life);
   }
   CancelGivenUpFrames(service);

@@ -245,7 +245,7 @@ Result<void> Ip4Cfg2SetDefaultAddress(Ip4NicService& service, Ip4Address address
     service.State = Ip4ServiceState::kConfigured;
     return {};
   }
-  Ref<Ip4LinkInterface> interface = TRY(Ip4InterfaceCreate(service.Nic));
+  Shared<Ip4LinkInterface> interface = TRY(Ip4InterfaceCreate(service.Nic));
   TRY(Ip4InterfaceSetAddress(*interface, address, mask));
   Ip4RtTable routes;
   TRY(Ip4RouteAdd(routes, address, mask, {}));

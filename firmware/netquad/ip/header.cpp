@@ -64,6 +64,26 @@ Ip4Options Ip4OptionsCopy(ByteSpan options, bool is_first_fragment) {
   return kept;
 }
 
+Result<Ip4HeaderView> Ip4HeaderView::Parse(MutableByteSpan bytes, size_t size) {
+  constexpr Error kDropped(EFI_INVALID_PARAMETER);
+  const auto head = TRY(ReadAt<EFI_IP4_HEADER>(bytes));
+  const size_t header_size = SizeOf(head);
+  if (head.Version != kIp4Version || header_size < kMinHeaderSize || header_size > bytes.size()) return kDropped;
+  const MutableByteSpan whole_header = bytes.first(header_size);
+  const size_t total = std::byteswap(head.TotalLength);
+  if (total < header_size || total > size) return kDropped;
+  // A checksum of zero is taken on trust.
+  if (head.Checksum != 0 && NetChecksumBlock(whole_header) != kSoundSum) return kDropped;
+  if (!Ip4OptionsValid(whole_header.subspan(kMinHeaderSize), Ip4Direction::kReceived)) return kDropped;
+  return Ip4HeaderView(whole_header);
+}
+
+Ip4HeaderView Ip4HeaderView::Of(const NET_BUFFER& packet) {
+  ASSERT(packet.Ip != nullptr);
+  const auto& head = *static_cast<const EFI_IP4_HEADER*>(packet.Ip);
+  return Ip4HeaderView(MutableBytesAt(packet.Ip, SizeOf(head)));
+}
+
 Result<void> Ip4HeaderPrepend(NET_BUFFER& packet, EFI_IP4_HEADER head, ByteSpan options) {
   const Ip4Options kept = Ip4OptionsCopy(options, FragmentOffsetOf(head) == 0);
   const MutableByteSpan bytes = TRY(NetBufferAllocSpace(packet, kMinHeaderSize + kept.size, PacketEnd::kHead));
@@ -74,7 +94,7 @@ Result<void> Ip4HeaderPrepend(NET_BUFFER& packet, EFI_IP4_HEADER head, ByteSpan 
   WriteAt(bytes, 0, head);
   std::ranges::copy(kept.Span(), bytes.begin() + kMinHeaderSize);
   packet.Ip = bytes.data();
-  HeaderOf(packet).Checksum = static_cast<UINT16>(~NetChecksumBlock(bytes));
+  Ip4HeaderView::Of(packet).Record().Checksum = static_cast<UINT16>(~NetChecksumBlock(bytes));
   return {};
 }
 

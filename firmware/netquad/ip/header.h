@@ -34,11 +34,35 @@ constexpr bool HasFlag(const EFI_IP4_HEADER& head, UINT16 flag) { return (head.F
 constexpr size_t FragmentOffsetOf(const EFI_IP4_HEADER& head) {
   return (std::byteswap(head.Fragmentation) & kOffsetMask) * kFragmentUnit;
 }
-// Of a header that lies in its datagram, and is known to be whole.
-inline ByteSpan OptionsOf(const EFI_IP4_HEADER& head) { return BytesAt(&head + 1, SizeOf(head) - kMinHeaderSize); }
+enum class Ip4Direction { kSending, kReceived };
 
-// A received packet holds the payload alone. Its header lies in bytes that it keeps alive.
-inline EFI_IP4_HEADER& HeaderOf(const NET_BUFFER& packet) { return *static_cast<EFI_IP4_HEADER*>(packet.Ip); }
+// A header that has been checked: whole, of this version, with its lengths and options sound. Its accessors read
+// nothing beyond it. A packet that holds the payload alone keeps its header in bytes that it keeps alive, and points
+// to it with its `Ip` field; only Parse and Ip4HeaderPrepend set that field, so Of can trust it.
+class Ip4HeaderView {
+ public:
+  // The header at the start of a datagram of `size` bytes, as it came from the wire.
+  static Result<Ip4HeaderView> Parse(MutableByteSpan bytes, size_t size);
+  static Ip4HeaderView Of(const NET_BUFFER& packet);
+
+  // The fixed part. IPsec may change it where it lies; users get it as the standard record.
+  EFI_IP4_HEADER& Record() const { return *reinterpret_cast<EFI_IP4_HEADER*>(bytes_.data()); }
+  ByteSpan Bytes() const { return bytes_; }
+  ByteSpan Options() const { return bytes_.subspan(kMinHeaderSize); }
+  size_t Size() const { return bytes_.size(); }
+
+  Ip4Address Source() const { return Record().SourceAddress; }
+  Ip4Address Destination() const { return Record().DestinationAddress; }
+  UINT8 Protocol() const { return Record().Protocol; }
+  size_t TotalLength() const { return std::byteswap(Record().TotalLength); }
+  size_t FragmentOffset() const { return FragmentOffsetOf(Record()); }
+  bool Has(UINT16 flag) const { return HasFlag(Record(), flag); }
+
+ private:
+  explicit Ip4HeaderView(MutableByteSpan bytes) : bytes_(bytes) {}
+
+  MutableByteSpan bytes_;
+};
 
 struct Ip4PacketInfo {
   Ip4CastType CastType;
@@ -53,8 +77,6 @@ struct Ip4PacketInfo {
 };
 
 inline Ip4PacketInfo& InfoOf(NET_BUFFER& packet) { return packet.ProtocolDataAs<Ip4PacketInfo>(); }
-
-enum class Ip4Direction { kSending, kReceived };
 
 // Whether the options fit a header and are well formed, with a source route at its start or, if received, at its end.
 bool Ip4OptionsValid(ByteSpan options, Ip4Direction direction);

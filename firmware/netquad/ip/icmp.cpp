@@ -62,10 +62,10 @@ void Overwrite(NET_BUFFER& message, const IcmpHead& head) {
 void Ip4IcmpEchoReply(Ip4NicService& service, Packet message, IcmpHead head) {
   const Ip4CastType cast = InfoOf(message).CastType;
   if (cast == Ip4CastType::kPromiscuous) return;
-  const EFI_IP4_HEADER& request = HeaderOf(message);
+  const Ip4HeaderView request = Ip4HeaderView::Of(message);
   Ip4Envelope reply{
-      .head = {.TimeToLive = kEchoTimeToLive, .Protocol = kProtocolIcmp, .DestinationAddress = request.SourceAddress}};
-  if (cast == Ip4CastType::kLocalHost) reply.head.SourceAddress = request.DestinationAddress;
+      .head = {.TimeToLive = kEchoTimeToLive, .Protocol = kProtocolIcmp, .DestinationAddress = request.Source()}};
+  if (cast == Ip4CastType::kLocalHost) reply.head.SourceAddress = request.Destination();
 
   head.type = kEchoReply;
   head.checksum = 0;
@@ -88,7 +88,7 @@ void Ip4IcmpRedirect(Ip4NicService& service, Ip4Address sender, const IcmpErrorH
   const Ip4Address gateway = error.head.redirect_gateway;
   const Ip4LinkInterface* interface = Ip4InterfaceByAddress(service.Nic, source);
   if (interface == nullptr || !IsGatewayOn(service, *interface, gateway)) return;
-  for (const Ref<Ip4ChildInstance>& child : service.Children) {
+  for (const Shared<Ip4ChildInstance>& child : service.Children) {
     if (child->Interface.Get() != interface) continue;
     Ip4RtCacheEntry* cached = Ip4RtCacheFind(child->RouteTable, error.quoted.DestinationAddress, source);
     if (cached != nullptr && cached->NextHop == sender) cached->NextHop = gateway;
@@ -99,7 +99,7 @@ void Ip4IcmpError(Ip4NicService& service, Packet message) {
   const Result<IcmpErrorHead> error = NetBufferRead<IcmpErrorHead>(message);
   if (!error) return;
   if (error->head.type == kRedirect) {
-    Ip4IcmpRedirect(service, HeaderOf(message).SourceAddress, *error);
+    Ip4IcmpRedirect(service, Ip4HeaderView::Of(message).Source(), *error);
   } else {
     InfoOf(message).Status = EFI_ICMP_ERROR;
     Ip4Demux(service, std::move(message));

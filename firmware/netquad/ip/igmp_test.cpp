@@ -23,8 +23,9 @@ class Igmp : public AddressedIp4Test {
     PassSeconds(1);
     return Sent();
   }
-  void Hear(const char* hex) {
-    mnp_.Deliver(Datagram{.to = {224, 0, 0, 1}, .protocol = kIgmp, .payload = WithChecksum(FromHex(hex))});
+  void Hear(const char* hex, Ip4Address from = kPeer) {
+    mnp_.Deliver(
+        Datagram{.from = from, .to = {224, 0, 0, 1}, .protocol = kIgmp, .payload = WithChecksum(FromHex(hex))});
   }
 
   Ip4User user_{link_, kUdpUser};
@@ -67,6 +68,9 @@ TEST_F(Igmp, QueriesHastenReportsAndOtherMembersSuppressThem) {
   user_.Groups(true, kGroup);
   Sent();
   Hear("11 05 0000 EF010101");
+  EXPECT_EQ(SentAtSecond(1), "16 EF010101>EF010101;");
+  // A switch that watches the groups has no address of its own.
+  Hear("11 05 0000 EF010101", {});
   EXPECT_EQ(SentAtSecond(1), "16 EF010101>EF010101;");
   Hear("11 1E 0000 00000000");
   Hear("11 64 0000 00000000");

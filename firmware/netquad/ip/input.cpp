@@ -13,23 +13,27 @@ namespace {
 constexpr Error kDropped(EFI_INVALID_PARAMETER);
 
 // No host has a broadcast address, a group's, 0.0.0.0 or one of the loopback network: a datagram from one is forged.
-bool IsPossibleSource(const Ip4NicService& service, Ip4Address source) {
+// Only a membership query may come from 0.0.0.0, as a switch that watches the groups sends it; it is never answered to
+// its source.
+bool IsPossibleSource(const Ip4NicService& service, const Ip4HeaderView& head) {
   constexpr Ip4Address kLoopbackNet(127, 0, 0, 0);
   constexpr size_t kLoopbackPrefixLength = 8;
-  if (source.IsZero() || source == kIp4Broadcast || source.IsMulticast() ||
+  const Ip4Address source = head.Source();
+  if (source.IsZero()) return head.Protocol() == kProtocolIgmp;
+  if (source == kIp4Broadcast || source.IsMulticast() ||
       source.InSubnet(kLoopbackNet, Ip4Address::Mask(kLoopbackPrefixLength))) {
     return false;
   }
-  const auto is_broadcast_on = [source](const auto& interface) {
-    return interface.Configured && IsBroadcast(Ip4CastOf(source, interface));
+  const auto is_broadcast_on = [source](const Ip4LinkInterface* interface) {
+    return interface->Configured && IsBroadcast(Ip4CastOf(source, *interface));
   };
   return service.Nic.Interfaces.FindIf(is_broadcast_on) == nullptr;
 }
 
 Ip4CastType Ip4HostCastOf(const Ip4NicService& service, Ip4Address destination, Ip4Address source) {
-  for (const Ip4LinkInterface& interface : service.Nic.Interfaces) {
-    if (!interface.Configured) continue;
-    if (const Ip4CastType type = Ip4CastOf(destination, interface); type != Ip4CastType::kNone) return type;
+  for (const Ip4LinkInterface* interface : service.Nic.Interfaces) {
+    if (!interface->Configured) continue;
+    if (const Ip4CastType type = Ip4CastOf(destination, *interface); type != Ip4CastType::kNone) return type;
   }
   if (destination == kIp4Broadcast) {
     const Ip4LinkInterface* interface = Ip4InterfaceByNet(service.Nic, source);
@@ -40,51 +44,43 @@ Ip4CastType Ip4HostCastOf(const Ip4NicService& service, Ip4Address destination, 
   return service.MnpConfig.EnablePromiscuousReceive != 0 ? Ip4CastType::kPromiscuous : Ip4CastType::kNone;
 }
 
-// Leaves the payload, without the link's padding. A checksum of zero is taken on trust.
+// Leaves the payload, without the link's padding.
 Result<void> StripHeader(NET_BUFFER& packet) {
-  const MutableByteSpan bytes = NetBufferBytePointer(packet);
-  const auto head = TRY(ReadAt<EFI_IP4_HEADER>(bytes));
-  const ByteSpan whole_header = TRY(Slice(bytes, 0, SizeOf(head)));
-  const size_t total = std::byteswap(head.TotalLength);
-  if (head.Version != kIp4Version || SizeOf(head) < kMinHeaderSize) return kDropped;
-  if (total < SizeOf(head) || total > packet.TotalSize) return kDropped;
-  if (head.Checksum != 0 && NetChecksumBlock(whole_header) != kSoundSum) return kDropped;
-  if (!Ip4OptionsValid(whole_header.subspan(kMinHeaderSize), Ip4Direction::kReceived)) return kDropped;
-
-  packet.Ip = bytes.data();
-  NetBufferTrim(packet, packet.TotalSize - total, PacketEnd::kTail);
-  NetBufferTrim(packet, SizeOf(head), PacketEnd::kHead);
+  const Ip4HeaderView head = TRY(Ip4HeaderView::Parse(NetBufferBytePointer(packet), packet.TotalSize));
+  packet.Ip = &head.Record();
+  NetBufferTrim(packet, packet.TotalSize - head.TotalLength(), PacketEnd::kTail);
+  NetBufferTrim(packet, head.Size(), PacketEnd::kHead);
   return {};
 }
 
 // Gives the payload of a whole datagram for this host. It also fails for a fragment that is kept for later.
 Result<Packet> Ip4InputCheck(Ip4NicService& service, Packet packet) {
   TRY(StripHeader(packet));
-  const EFI_IP4_HEADER& head = HeaderOf(packet);
-  if (!IsPossibleSource(service, head.SourceAddress)) return kDropped;
-  const Ip4CastType cast = Ip4HostCastOf(service, head.DestinationAddress, head.SourceAddress);
-  const size_t start = FragmentOffsetOf(head);
+  const Ip4HeaderView head = Ip4HeaderView::Of(packet);
+  if (!IsPossibleSource(service, head)) return kDropped;
+  const Ip4CastType cast = Ip4HostCastOf(service, head.Destination(), head.Source());
+  const size_t start = head.FragmentOffset();
   const size_t length = packet->TotalSize;
   if (cast == Ip4CastType::kNone || start + length > kMaxDatagramSize) return kDropped;
   InfoOf(packet) = {.CastType = cast, .Start = start, .Status = EFI_SUCCESS};
 
-  const bool has_more = HasFlag(head, kMoreFragments);
+  const bool has_more = head.Has(kMoreFragments);
   if (!has_more && start == 0) return packet;
-  if (HasFlag(head, kDontFragment) || (has_more && (length == 0 || length % kFragmentUnit != 0))) return kDropped;
+  if (head.Has(kDontFragment) || (has_more && (length == 0 || length % kFragmentUnit != 0))) return kDropped;
   Packet whole = Ip4FragmentAdd(service.Reassembly, std::move(packet));
   if (!whole) return Error(EFI_NOT_READY);
   return whole;
 }
 
 Result<Packet> Unprotect(Ip4NicService& service, Packet packet) {
-  EFI_IP4_HEADER& head = HeaderOf(packet);
+  EFI_IP4_HEADER& head = Ip4HeaderView::Of(packet).Record();
   const Ip4PacketInfo info = InfoOf(packet);
-  ByteSpan options = OptionsOf(head);
+  ByteSpan options = Ip4HeaderView::Of(packet).Options();
   TRY(Ip4IpSecHook(service, head, options, packet, EfiIPsecInBound));
   if (IsTunnelled(head)) return Ip4InputCheck(service, std::move(packet));
   if (packet->Ip != &head) {
     TRY(Ip4HeaderPrepend(packet, head, options));
-    NetBufferTrim(packet, SizeOf(HeaderOf(packet)), PacketEnd::kHead);
+    NetBufferTrim(packet, Ip4HeaderView::Of(packet).Size(), PacketEnd::kHead);
     InfoOf(packet) = info;
   }
   return packet;
@@ -92,7 +88,7 @@ Result<Packet> Unprotect(Ip4NicService& service, Packet packet) {
 
 Result<void> Accept(Ip4NicService& service, Packet frame) {
   Packet packet = TRY(Unprotect(service, TRY(Ip4InputCheck(service, std::move(frame)))));
-  switch (HeaderOf(packet).Protocol) {
+  switch (Ip4HeaderView::Of(packet).Protocol()) {
     case kProtocolIcmp: Ip4IcmpInput(service, std::move(packet)); break;
     case kProtocolIgmp: Ip4IgmpInput(service.Igmp, packet); break;
     default: Ip4Demux(service, std::move(packet));

@@ -13,7 +13,7 @@ class Departure {
  public:
   Departure(Ip4NicService& service, Ip4LinkInterface& interface, const Ip4Envelope& envelope)
       : service_(service),
-        interface_(&interface),
+        interface_(Shared<Ip4LinkInterface>::Of(interface)),
         head_(envelope.head),
         options_(envelope.options),
         gateway_(envelope.gateway),
@@ -84,7 +84,7 @@ class Departure {
   }
 
   Ip4NicService& service_;
-  Ref<Ip4LinkInterface> interface_;
+  Shared<Ip4LinkInterface> interface_;
   EFI_IP4_HEADER head_;
   ByteSpan options_;
   Ip4Address gateway_;

@@ -8,25 +8,38 @@ namespace {
 size_t StartOf(NET_BUFFER& fragment) { return InfoOf(fragment).Start; }
 size_t EndOf(NET_BUFFER& fragment) { return StartOf(fragment) + fragment.TotalSize; }
 
-Result<Ip4ReassemblyEntry*> EntryFor(Ip4ReassemblyTable& table, const EFI_IP4_HEADER& head) {
-  const Ip4DatagramKey key{.Dst = head.DestinationAddress,
-                           .Src = head.SourceAddress,
-                           .Id = std::byteswap(head.Identification),
-                           .Protocol = head.Protocol};
+Vector<Ip4ReassemblyEntry*>& BucketOf(Ip4ReassemblyTable& table, const Ip4DatagramKey& key) {
   const UINT32 hash = key.Dst.Value() + key.Src.Value() + (UINT32{key.Id} << 16) + key.Protocol;
-  auto& bucket = table.Buckets[hash % Ip4ReassemblyTable::kBuckets];
-  if (auto* known = bucket.FindIf([&key](const Ip4ReassemblyEntry& entry) { return entry.Key == key; })) return known;
+  return table.Buckets[hash % Ip4ReassemblyTable::kBuckets];
+}
 
-  Ip4ReassemblyEntry& entry = table.Entries.Append(TRY(Make<Ip4ReassemblyEntry>()));
-  entry.Key = key;
-  bucket.Prepend(entry);
-  return &entry;
+Result<Ip4ReassemblyEntry*> EntryFor(Ip4ReassemblyTable& table, const Ip4HeaderView& head) {
+  const Ip4DatagramKey key{.Dst = head.Destination(),
+                           .Src = head.Source(),
+                           .Id = std::byteswap(head.Record().Identification),
+                           .Protocol = head.Protocol()};
+  auto& bucket = BucketOf(table, key);
+  if (auto* known = bucket.FindIf([&key](const Ip4ReassemblyEntry* entry) { return entry->Key == key; })) return *known;
+
+  Owned<Ip4ReassemblyEntry> entry = TRY(Make<Ip4ReassemblyEntry>());
+  entry->Key = key;
+  TRY(table.Entries.Reserve(table.Entries.size() + 1));
+  TRY(bucket.Insert(0, entry.Get()));
+  Ip4ReassemblyEntry* made = entry.Get();
+  Ignore(table.Entries.Append(std::move(entry)));
+  return made;
 }
 
 Owned<Ip4ReassemblyEntry> TakeEntry(Ip4ReassemblyTable& table, Ip4ReassemblyEntry& entry) {
   table.Weight -= entry.Weight;
-  Unlink(entry.Link);
-  return table.Entries.Take(entry);
+  Vector<Ip4ReassemblyEntry*>& bucket = BucketOf(table, entry.Key);
+  bucket.EraseAll(&entry);
+  const Owned<Ip4ReassemblyEntry>* listed = table.Entries.FindIf([&](const auto& one) { return one.Get() == &entry; });
+  Owned<Ip4ReassemblyEntry> taken = table.Entries.Take(table.Entries.IndexOf(listed));
+  // Nothing stays held while no datagram is being put together.
+  if (bucket.empty()) bucket = {};
+  if (table.Entries.empty()) table.Entries = {};
+  return taken;
 }
 
 // Where it overlaps those that are there, the new fragment gives way, except to those that it covers whole.
@@ -54,7 +67,7 @@ void Insert(Ip4ReassemblyEntry& entry, Packet fragment) {
 
   entry.CurLen += fragment->TotalSize;
   entry.Weight += WeightOf(fragment);
-  if (!HasFlag(HeaderOf(fragment), kMoreFragments) && entry.TotalLen == 0) entry.TotalLen = EndOf(fragment);
+  if (!Ip4HeaderView::Of(fragment).Has(kMoreFragments) && entry.TotalLen == 0) entry.TotalLen = EndOf(fragment);
   entry.Fragments.InsertBefore(next, std::move(fragment));
 }
 
@@ -70,25 +83,30 @@ Result<Packet> Join(Owned<Ip4ReassemblyEntry> entry) {
 }  // namespace
 
 Packet Ip4FragmentAdd(Ip4ReassemblyTable& table, Packet fragment) {
-  Ip4ReassemblyEntry* entry = EntryFor(table, HeaderOf(fragment)).ValueOr(nullptr);
+  Ip4ReassemblyEntry* entry = EntryFor(table, Ip4HeaderView::Of(fragment)).ValueOr(nullptr);
   if (entry == nullptr) return {};
   table.Weight -= entry->Weight;
   Insert(*entry, std::move(fragment));
   table.Weight += entry->Weight;
   if (entry->TotalLen != 0 && entry->CurLen >= entry->TotalLen) return Join(TakeEntry(table, *entry)).ValueOr({});
 
-  while (table.Weight > kMaxReassemblyWeight) TakeEntry(table, *table.Entries.First());
+  while (table.Weight > kMaxReassemblyWeight) TakeEntry(table, *table.Entries.front());
   return {};
 }
 
 void Ip4ReassemblyTick(Ip4ReassemblyTable& table) {
-  for (Ip4ReassemblyEntry& entry : table.Entries) {
-    if (--entry.Life == 0) TakeEntry(table, entry);
+  for (size_t i = 0; i < table.Entries.size();) {
+    Ip4ReassemblyEntry& entry = *table.Entries[i];
+    if (--entry.Life == 0) {
+      TakeEntry(table, entry);
+    } else {
+      ++i;
+    }
   }
 }
 
 void Ip4ReassemblyTableClean(Ip4ReassemblyTable& table) {
-  for (Ip4ReassemblyEntry& entry : table.Entries) TakeEntry(table, entry);
+  while (!table.Entries.empty()) TakeEntry(table, *table.Entries.back());
 }
 
 }  // namespace netquad

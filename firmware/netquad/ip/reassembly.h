@@ -3,7 +3,6 @@
 
 #include "lib/net/packet_list.h"
 #include "netquad/ip/header.h"
-#include "netquad/link/holders.h"
 
 namespace netquad {
 
@@ -21,8 +20,6 @@ struct Ip4DatagramKey {
 };
 
 struct Ip4ReassemblyEntry {
-  LIST_LINK Link;
-  LIST_LINK AgeLink;
   Ip4DatagramKey Key;
   // Of the payload; 0 until the last fragment has been seen.
   size_t TotalLen;
@@ -36,9 +33,10 @@ struct Ip4ReassemblyEntry {
 struct Ip4ReassemblyTable {
   static constexpr size_t kBuckets = 31;
 
-  List<&Ip4ReassemblyEntry::Link> Buckets[kBuckets];
+  // The entries by their key's hash, the latest first.
+  Vector<Ip4ReassemblyEntry*> Buckets[kBuckets];
   // The oldest first.
-  OwningList<&Ip4ReassemblyEntry::AgeLink> Entries;
+  Vector<Owned<Ip4ReassemblyEntry>> Entries;
   size_t Weight = 0;
 };
 

@@ -1,6 +1,6 @@
 // How the driver gets to run. All of it runs at TPL_CALLBACK, so nothing interrupts it. But whatever dispatches the
 // deferred calls may enter it anew, and sending, cancelling and completing a frame all do: across these, code holds a
-// Ref to what it still needs, and no place in a list.
+// Shared reference to what it still needs, and no place in a list.
 #pragma once
 
 #include "lib/base/list.h"

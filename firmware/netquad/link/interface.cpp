@@ -26,19 +26,25 @@ Result<Service<EFI_ARP_PROTOCOL>> StartArp(const Ip4Link& link, EFI_IPv4_ADDRESS
 }
 
 Ip4LinkInterface* FindConfigured(const Ip4Link& link, FunctionRef<bool(const Ip4LinkInterface&)> fits) {
-  return link.Interfaces.FindIf([&](const auto& interface) { return interface.Configured && fits(interface); });
+  Ip4LinkInterface* const* found = link.Interfaces.FindIf(
+      [&](const Ip4LinkInterface* interface) { return interface->Configured && fits(*interface); });
+  return found != nullptr ? *found : nullptr;
 }
 
 }  // namespace
 
-Ip4LinkInterface::Ip4LinkInterface(Ip4Link& link) : Nic(link) { link.Interfaces.Append(*this); }
+Ip4LinkInterface::Ip4LinkInterface(Ip4Link& link) : Nic(link) {}
 
 Ip4LinkInterface::~Ip4LinkInterface() {
-  Unlink(Link);
+  Nic.Interfaces.EraseAll(this);
   Ip4InterfaceCancelFrames(Nic, EFI_ABORTED, [this](const auto& frame) { return frame.Interface == this; });
 }
 
-Result<Ref<Ip4LinkInterface>> Ip4InterfaceCreate(Ip4Link& link) { return Ref(TRY(Make<Ip4LinkInterface>(link))); }
+Result<Shared<Ip4LinkInterface>> Ip4InterfaceCreate(Ip4Link& link) {
+  Shared<Ip4LinkInterface> interface = TRY(Shared<Ip4LinkInterface>::Make(link));
+  TRY(link.Interfaces.Append(interface.Get()));
+  return interface;
+}
 
 Result<void> Ip4InterfaceSetAddress(Ip4LinkInterface& interface, Ip4Address address, Ip4Address mask) {
   ASSERT(!interface.Configured);
@@ -92,8 +98,8 @@ Ip4LinkInterface* Ip4InterfaceSelect(const Ip4Link& link, Ip4Address destination
     if (fitting != nullptr && !fitting->Address.IsZero()) return fitting;
   }
   Ip4LinkInterface* chosen = nullptr;
-  for (Ip4LinkInterface& interface : link.Interfaces) {
-    if (interface.Configured && (chosen == nullptr || chosen->Address.IsZero())) chosen = &interface;
+  for (Ip4LinkInterface* interface : link.Interfaces) {
+    if (interface->Configured && (chosen == nullptr || chosen->Address.IsZero())) chosen = interface;
   }
   return chosen;
 }

@@ -1,9 +1,9 @@
 // One address of the driver on a link, with the ARP child that answers for it.
 #pragma once
 
+#include "lib/base/shared.h"
 #include "lib/net/address.h"
 #include "lib/net/service.h"
-#include "netquad/link/holders.h"
 #include "uefi/arp.h"
 
 namespace netquad {
@@ -32,8 +32,6 @@ struct Ip4LinkInterface {
 
   bool IsOnSubnet(Ip4Address address) const { return address.InSubnet(Address, SubnetMask); }
 
-  LIST_LINK Link{};
-  size_t RefCnt = 0;
   Ip4Link& Nic;
   Ip4Address Address;
   Ip4Address SubnetMask;
@@ -45,7 +43,7 @@ struct Ip4LinkInterface {
 };
 
 // An interface without an address, as the last of the link's.
-Result<Ref<Ip4LinkInterface>> Ip4InterfaceCreate(Ip4Link& link);
+Result<Shared<Ip4LinkInterface>> Ip4InterfaceCreate(Ip4Link& link);
 
 // EFI_INVALID_PARAMETER for an address of class D or E, or a mask that is not contiguous.
 Result<void> Ip4InterfaceSetAddress(Ip4LinkInterface& interface, Ip4Address address, Ip4Address mask);

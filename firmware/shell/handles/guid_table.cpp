@@ -202,7 +202,8 @@ constexpr GUID_NAME_ROW kStandardRows[] = {
     {"VariableArch", EFI_VARIABLE_ARCH_PROTOCOL_GUID},
     {"SecurityPolicy", EFI_SECURITY_POLICY_PROTOCOL_GUID},
     {"WatchdogTimerArch", EFI_WATCHDOG_TIMER_ARCH_PROTOCOL_GUID},
-    {"StatusCodeRuntime", EFI_STATUS_CODE_RUNTIME_PROTOCOL_GUID},
+    // The status code protocol is listed under the smart card reader's name, and being first it answers to it.
+    {"SmartCardReader", EFI_STATUS_CODE_RUNTIME_PROTOCOL_GUID},
     {"SmbusHc", EFI_SMBUS_HC_PROTOCOL_GUID},
     {"FirmwareVolume2", EFI_FIRMWARE_VOLUME2_PROTOCOL_GUID},
     {"FirmwareVolumeBlock", EFI_FIRMWARE_VOLUME_BLOCK_PROTOCOL_GUID},
@@ -232,7 +233,8 @@ constexpr GUID_NAME_ROW kStandardRows[] = {
     {"SmmCommunication", EFI_SMM_COMMUNICATION_PROTOCOL_GUID},
     {"SmmStatusCode", EFI_SMM_STATUS_CODE_PROTOCOL_GUID},
     {"SmmCpu", EFI_SMM_CPU_PROTOCOL_GUID},
-    {"SmmPCIRootBridgeIO", EFI_SMM_PCI_ROOT_BRIDGE_IO_PROTOCOL_GUID},
+    // Listed with the root bridge's own GUID, which its first row names.
+    {"SmmPCIRootBridgeIO", EFI_PCI_ROOT_BRIDGE_IO_PROTOCOL_GUID},
     {"SmmSwDispatch2", EFI_SMM_SW_DISPATCH2_PROTOCOL_GUID},
     {"SmmSxDispatch2", EFI_SMM_SX_DISPATCH2_PROTOCOL_GUID},
     {"SmmPeriodicTimerDispatch2", EFI_SMM_PERIODIC_TIMER_DISPATCH2_PROTOCOL_GUID},

@@ -6,6 +6,7 @@
 //   DiskUser table      prints the boot firmware table in hexadecimal
 //   DiskUser channel    prints the iSCSI channel's path and what it answers about its target and LUN
 //   DiskUser leave      ends the boot services, as a loader does before it starts a system, and switches off
+//   DiskUser norandom   takes the firmware's random numbers away, as from a machine that has none
 
 #include <algorithm>
 
@@ -19,6 +20,7 @@
 #include "uefi/block_io.h"
 #include "uefi/configuration_tables.h"
 #include "uefi/loaded_image.h"
+#include "uefi/rng.h"
 #include "uefi/scsi_pass_thru.h"
 
 namespace {
@@ -133,12 +135,21 @@ Result<void> Leave() {
   return {};
 }
 
+Result<void> ForgetRandomNumbers() {
+  for (EFI_HANDLE handle : TRY(HandlesWith(EFI_RNG_PROTOCOL_GUID))) {
+    auto* source = TRY(HandleProtocol<EFI_RNG_PROTOCOL>(handle));
+    TRY(gBS->UninstallProtocolInterface(handle, &EFI_RNG_PROTOCOL_GUID, source));
+  }
+  return {};
+}
+
 Result<void> Main() {
   const auto* image = TRY(HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(gImageHandle));
   const String line = TRY(StringFromBytes(BytesAt(image->LoadOptions, image->LoadOptionsSize)));
   const auto [mode, mebibytes, has_size] = SplitOnce(SplitOnce(line, u' ').after, u' ');
   if (mode == u"channel") return PrintChannel();
   if (mode == u"leave") return Leave();
+  if (mode == u"norandom") return ForgetRandomNumbers();
   return has_size ? Transfer(mode, TRY(StrParseDecimal(mebibytes)) << 20) : PrintTables();
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-enum Mishap : UINT8 { kFirstIsLost = 0x10, kLaterOnesAreRefused = 0x11, kHasNoRoute = 0x12 };
+enum Mishap : UINT8 { kFirstIsLost = 0x10, kLaterOnesAreRefused = 0x11, kHasNoRoute = 0x12, kFirstIsEarly = 0x13 };
 
 constexpr UINT8 kEchoReply = 129;
 constexpr UINT8 kReplyHops = 61;
@@ -54,6 +54,7 @@ EFI_STATUS EFIAPI Transmit(EFI_IP6_PROTOCOL* /*self*/, EFI_IP6_COMPLETION_TOKEN*
   const UINT8 mishap = settings.DestinationAddress.Addr[15];
   if (mishap == kHasNoRoute) return EFI_NOT_FOUND;
   const bool is_first = transmissions++ == 0;
+  if (mishap == kFirstIsEarly && is_first) return EFI_NOT_READY;
   if (mishap == kLaterOnesAreRefused && !is_first) return EFI_DEVICE_ERROR;
   if (mishap != kFirstIsLost || !is_first) Answer(token->Packet.TxData->FragmentTable[0]);
   token->Status = EFI_SUCCESS;

@@ -34,9 +34,8 @@ class Processor:
 PROCESSORS = {
     "aarch64": Processor("/usr/lib/u-boot/qemu_arm64/u-boot.bin", "EFI/BOOT/BOOTAA64.EFI",
                          ["qemu-system-aarch64", "-M", "virt", "-cpu", "max,pauth-impdef=on"]),
-    # Its load options are the variable bootargs, which holds a kernel's command line.
     "x86_64": Processor("/usr/lib/u-boot/qemu-x86_64/u-boot.rom", "EFI/BOOT/BOOTX64.EFI",
-                        ["qemu-system-x86_64", "-M", "pc"], (SSE_ON, "setenv bootargs"), shuts_down=False),
+                        ["qemu-system-x86_64", "-M", "pc"], (SSE_ON,), shuts_down=False),
 }
 
 
@@ -71,7 +70,8 @@ class Qemu(Machine):
 
     def boot_plain(self, name, words=""):
         r"""Starts FS0:\<name>.efi with the firmware's bootefi and its load options `words`, without the launcher. The
-        terminal is at the firmware's prompt again once a driver has returned."""
+        terminal is at the firmware's prompt again once a driver has returned. The load options are the variable
+        bootargs, which on x86_64 holds a kernel's command line unless it is set."""
         __tracebackhide__ = True
         self.add_image(name)
         terminal = self._power_on()

@@ -80,10 +80,11 @@ Result<void> DmpStoreWalkVariables(Invocation& call, const Selection& selection,
   return outcome.Get();
 }
 
-// Prints its heading, or else that it cannot be read.
-Result<VariableRecord> Introduce(Invocation& call, VariableName name) {
+// Prints its heading. One that cannot be read is named only when it is to be saved, since the file will lack it.
+Result<VariableRecord> Introduce(Invocation& call, VariableName name, bool is_saving) {
   Result<VariableContents> contents = ReadVariableWithAttributes(name.name.CStr(), name.vendor);
   if (contents.Status() == EFI_OUT_OF_RESOURCES) return call.Fail(SHELL_OUT_OF_RESOURCES, msg::kOutOfMemory);
+  if (!contents && !is_saving) return Error(AsCommandStatus(contents.Status()).Status());
   if (!contents)
     return call.Fail(AsCommandStatus(contents.Status()).Status(), msg::kUnableToGet, name.vendor, name.name);
   VariableRecord variable = {std::move(name.name), name.vendor, contents->attributes, std::move(contents->data)};
@@ -93,7 +94,7 @@ Result<VariableRecord> Introduce(Invocation& call, VariableName name) {
 
 Result<void> Show(Invocation& call, const Selection& selection) {
   return DmpStoreWalkVariables(call, selection, [&call](VariableName name) -> Result<void> {
-    const VariableRecord variable = TRY(Introduce(call, std::move(name)));
+    const VariableRecord variable = TRY(Introduce(call, std::move(name), false));
     return ShellCommandHexDump(2, 0, variable.data);
   });
 }
@@ -117,7 +118,7 @@ Result<void> Save(Invocation& call, const Selection& selection, TextView name) {
   call.Print(msg::kSavingVariables, name);
   Bytes dump;
   const Result<void> walked = DmpStoreWalkVariables(call, selection, [&](VariableName chosen) -> Result<void> {
-    const VariableRecord variable = TRY(Introduce(call, std::move(chosen)));
+    const VariableRecord variable = TRY(Introduce(call, std::move(chosen), true));
     return dump.AppendAll(TRY(EncodeVariableRecord(variable)));
   });
   if (dump.empty() || walked.Status() == EFI_ABORTED || walked.Status() == EFI_OUT_OF_RESOURCES) return walked;

@@ -13,12 +13,14 @@ struct Input {
   Bytes contents;
 };
 
-// The file is closed again, since the output may replace it.
+// The file is closed again, since the output may replace it. An output that is a directory is refused before the input
+// is opened.
 Result<Input> ReadInput(Invocation& call) {
-  InputFile input = TRY(OpenInput(call, call.Argument(0)));
+  String found = TRY(FindInput(call, call.Argument(0)));
   if (ShellLibIsDirectory(call.Argument(1))) {
     return call.Fail(SHELL_INVALID_PARAMETER, msg::kDirectoryNotPermitted, call.Argument(1));
   }
+  InputFile input = TRY(OpenFoundInput(call, std::move(found), call.Argument(0)));
   Result<Bytes> contents = input.file.ReadAll();
   if (contents.Status() == EFI_OUT_OF_RESOURCES) return Error(EFI_OUT_OF_RESOURCES);
   if (!contents) return call.Fail(SHELL_DEVICE_ERROR, msg::kReadFileError, call.Argument(0));
@@ -42,10 +44,10 @@ Result<void> EfiDecompressCommandMain(Invocation& call) {
   const Input input = TRY(ReadInput(call));
   const Result<CompressedData> data = CompressedData::Inspect(input.contents);
   if (data.Status() == EFI_INVALID_PARAMETER) return call.FailPlain(SHELL_NOT_FOUND, msg::kNotCompressed, input.name);
-  const Result<Bytes> plain = data ? data->Decompress() : Error(data.Status());
-  if (!plain) return call.FailPlain(SHELL_DEVICE_ERROR, msg::kCannotDecompress, plain.Status());
   Result<FileReplacement> output = FileReplacement::Begin(call.Argument(1));
   if (!output) return call.FailPlain(SHELL_NOT_FOUND, msg::kCannotCreateFile, call.Argument(1), output.Status());
+  const Result<Bytes> plain = data ? data->Decompress() : Error(data.Status());
+  if (!plain) return call.FailPlain(SHELL_DEVICE_ERROR, msg::kCannotDecompress, plain.Status());
   return WriteOutput(call, *output, *plain);
 }
 

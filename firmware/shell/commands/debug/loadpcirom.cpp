@@ -68,7 +68,7 @@ Result<void> LoadPciRomConnectAll() {
   return {};
 }
 
-// Every file is opened for writing too, so a read-only one stops the command before anything is loaded.
+// Every file is opened for writing too, so a read-only one is refused as one that cannot be opened.
 Result<void> LoadFiles(Invocation& call) {
   FileList files;
   for (const TextView word : call.Arguments()) {

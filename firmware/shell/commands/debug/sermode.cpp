@@ -40,9 +40,10 @@ Result<EFI_STOP_BITS_TYPE> ParseStopBits(Invocation& call, TextView word) {
   return call.InvalidArgument(word);
 }
 
+// None is no failure: the caller tells what it then lacks.
 Result<Vector<EFI_HANDLE>> SerialPorts(Invocation& call) {
-  Vector<EFI_HANDLE> ports = TRY(HandlesWith(EFI_SERIAL_IO_PROTOCOL_GUID));
-  if (ports.empty()) return call.Fail(SHELL_INVALID_PARAMETER, msg::kNoSerialPorts);
+  Result<Vector<EFI_HANDLE>> ports = HandlesWith(EFI_SERIAL_IO_PROTOCOL_GUID);
+  if (!ports) return call.Fail(SHELL_INVALID_PARAMETER, msg::kNoSerialPorts);
   return ports;
 }
 

@@ -80,11 +80,13 @@ Result<void> DrvDiagRun(Invocation& call, DriverTarget chosen, Mode mode, AsciiV
 }
 
 Result<void> DrvDiagCommandMain(Invocation& call) {
-  const Mode mode = TRY(ModeOption(call));
+  // A conflict of modes is told before a "-l" that lacks its language, and both are.
+  const Result<Mode> mode = ModeOption(call);
   const AsciiString language = TRY(LanguageOption(call));
+  if (!mode) return mode.Status();
   const DriverTarget chosen = TargetArgumentsOrNone(call);
   if (chosen.child != nullptr && call.Has(u"-c")) return Error(EFI_INVALID_PARAMETER);
-  return DrvDiagRun(call, chosen, mode, language);
+  return DrvDiagRun(call, chosen, *mode, language);
 }
 
 }  // namespace

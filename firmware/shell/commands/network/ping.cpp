@@ -191,8 +191,11 @@ class PingContext {
 
   Result<void> SendFirst() {
     switch (const EFI_STATUS status = PingRequestSend().Status()) {
-      case EFI_SUCCESS:
-      case EFI_NOT_READY: return {};
+      case EFI_SUCCESS: return {};
+      case EFI_NOT_READY:
+        // The first request is tried again at the next tick, and counts only then.
+        --attempts_;
+        return {};
       case EFI_NOT_FOUND:
         if (Family::IsMulticast(target_)) return call_.FailPlain(status, msg::kNoSources, plan_.target);
         [[fallthrough]];

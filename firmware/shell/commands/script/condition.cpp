@@ -128,16 +128,18 @@ Result<bool> Test(Invocation& call, Words words, Switches switches) {
 
 // `end` is the word behind the statement.
 Result<bool> IfEvaluateStatement(Invocation& call, Words words, TextView end, Switches switches) {
-  const bool is_negated = !words.empty() && EqualsNoCase(words[0], u"not");
+  const bool is_negated = !words.empty() && EqualsNoCase(words[0], TextView(u"not"));
   if (is_negated) words = words.subspan(1);
   if (words.empty()) return SyntaxError(call, end);
   return TRY(Test(call, words, switches)) != is_negated;
 }
 
 END_TAG_TYPE TagOf(TextView word) {
-  if (EqualsNoCase(word, u"or")) return EndTagOr;
-  if (EqualsNoCase(word, u"and")) return EndTagAnd;
-  return EqualsNoCase(word, u"then") ? EndTagThen : EndTagNone;
+  // Views, whose lengths are known, since every word of the line is compared.
+  static constexpr TextView kOr = u"or", kAnd = u"and", kThen = u"then";
+  if (EqualsNoCase(word, kOr)) return EndTagOr;
+  if (EqualsNoCase(word, kAnd)) return EndTagAnd;
+  return EqualsNoCase(word, kThen) ? EndTagThen : EndTagNone;
 }
 
 size_t IfFindStatementEnd(Words words) {

@@ -29,17 +29,21 @@ enum SHELL_OPERATION_TYPE {
 struct Operation {
   SHELL_OPERATION_TYPE type;
   String name;  // the command's first word, or the file that it names; empty for an internal command
+  const SHELL_COMMAND_RECORD* command = nullptr;  // a registered one, found already
 };
 
 // Commands come before files, and a bare name before that with an extension.
 Result<Operation> ShellGetOperationType(TextView command) {
   const TextView written = WordScanner(command).Next().ValueOr({});
-  if (ShellCommandIsRegistered(written)) return Operation{OperationInternal, {}};
+  if (const SHELL_COMMAND_RECORD* registered = ShellCommandFindRegistered(written)) {
+    return Operation{OperationInternal, {}, registered};
+  }
   String word = TRY(WordText(written));
   if (word.empty()) return Operation{OperationNotFound, {}};
-  if (ShellCommandIsRegistered(word) || TRY(ShellCommandLookUpDynamic(word)) != nullptr) {
-    return Operation{OperationInternal, {}};
+  if (const SHELL_COMMAND_RECORD* registered = ShellCommandFindRegistered(word)) {
+    return Operation{OperationInternal, {}, registered};
   }
+  if (TRY(ShellCommandLookUpDynamic(word)) != nullptr) return Operation{OperationInternal, {}};
   if (word.back() == u':') {
     const bool is_mapping = word.View().find_first_of(u": ") == word.size() - 1;
     return Operation{is_mapping ? OperationMappingChange : OperationNotFound, std::move(word)};
@@ -72,10 +76,10 @@ bool ShellIsScriptOnlyCommand(TextView name) {
 // Without them a script would go on with the wrong arguments, or past its end.
 bool StepsScript(TextView name) { return EqualsNoCase(name, u"shift") || EqualsNoCase(name, u"exit"); }
 
-Result<UINT64> ShellRunInternalCommand(ArgumentVector& arguments) {
+Result<UINT64> ShellRunInternalCommand(const Operation& operation, ArgumentVector& arguments) {
   const TextView name = arguments.Argc() > 0 ? arguments.Argv()[0] : u"";
   const ScopedArguments lent(*ShellInfoObject.NewShellParametersProtocol, arguments);
-  const CommandOutcome outcome = TRY(ShellCommandDispatch(name));
+  const CommandOutcome outcome = TRY(ShellCommandDispatch(name, operation.command));
   if (outcome.affects_last_error) Ignore(ShellSetLastError(outcome.status));
   if (outcome.status == SHELL_SUCCESS) return 0;
 
@@ -96,7 +100,7 @@ Result<UINT64> RunApplication(TextView file, TextView command) {
 }
 
 Result<UINT64> ShellRunCommandOrFile(const Operation& operation, TextView command, ArgumentVector& arguments) {
-  if (operation.type == OperationInternal) return ShellRunInternalCommand(arguments);
+  if (operation.type == OperationInternal) return ShellRunInternalCommand(operation, arguments);
   if (operation.type == OperationApplication) return RunApplication(operation.name, command);
   return ShellRunScriptFile(operation.name, command);
 }

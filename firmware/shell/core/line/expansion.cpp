@@ -32,41 +32,51 @@ struct Reference {
   bool is_closed;
 };
 
+// In place, so that a line rarely needs a new block. The search goes on behind each value, whose last character is
+// not taken for a caret in front of what follows: in the line as it was, the reference stood there.
 Result<void> Substitute(String& line, Reference reference, TextView value) {
-  String result;
-  size_t copied = 0;
-  for (size_t at = FindPercent(line, 0); at != kNone; at = FindPercent(line, at + 1)) {
-    if (at < copied || !reference.StandsAt(line, at)) continue;
-    TRY(result.Reserve(line.size() + value.size()));
-    TRY(result.Append(Mid(line, copied, at - copied)));
-    TRY(result.Append(value));
-    if (result.size() > kMaxLineLength) return Error(EFI_BAD_BUFFER_SIZE);
-    copied = at + reference.size();
+  size_t at = FindPercent(line, 0);
+  while (at != kNone) {
+    if (!reference.StandsAt(line, at)) {
+      at = FindPercent(line, at + 1);
+      continue;
+    }
+    TRY(line.Replace(at, reference.size(), value));
+    at += value.size();
+    if (at > kMaxLineLength) return Error(EFI_BAD_BUFFER_SIZE);
+    if (at >= line.size()) break;
+    if (line[at] != u'%') at = FindPercent(line, at + 1);
   }
-  if (copied == 0) return {};
-  TRY(result.Append(Mid(line, copied)));
-  line = std::move(result);
   return {};
 }
 
-// The index of the earliest variable that the line names, or their number.
-size_t FirstNamedVariable(TextView line, std::span<const SHELL_ENV_CACHE_NODE> variables) {
+// The place of the earliest variable from `from` on that the line names, or the number of variables. A name without a
+// percent sign can end only at the next one, so each percent sign asks the index once.
+size_t FirstNamedVariable(TextView line, size_t from) {
+  const std::span<const SHELL_ENV_CACHE_NODE> variables = ShellEnvList();
   size_t first = variables.size();
   const size_t last_percent = line.rfind(u'%');
   for (size_t at = FindPercent(line, 0); at < last_percent; at = FindPercent(line, at + 1)) {
-    for (size_t i = 0; i < first; ++i) {
-      if (Reference{variables[i].Key, true}.StandsAt(line, at)) first = i;
+    if (ShellEnvAnyNameHasPercent()) {
+      for (size_t i = from; i < first; ++i) {
+        if (Reference{variables[i].Key, true}.StandsAt(line, at)) first = i;
+      }
+      continue;
     }
+    const size_t close = line.find(u'%', at + 1);
+    const size_t place = ShellEnvPlaceOf(Mid(line, at + 1, close - at - 1));
+    if (place >= from && place < first) first = place;
   }
   return first;
 }
 
 Result<void> SubstituteShellVariables(String& line) {
-  for (auto variables = ShellEnvList();;) {
-    const size_t named = FirstNamedVariable(line, variables);
+  const std::span<const SHELL_ENV_CACHE_NODE> variables = ShellEnvList();
+  for (size_t from = 0;;) {
+    const size_t named = FirstNamedVariable(line, from);
     if (named == variables.size()) return {};
     TRY(Substitute(line, {variables[named].Key, true}, variables[named].Val));
-    variables = variables.subspan(named + 1);
+    from = named + 1;
   }
 }
 

@@ -103,8 +103,8 @@ EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL* ShellCommandFindDynamic(TextView name) {
   return ShellCommandLookUpDynamic(name).ValueOr(nullptr);
 }
 
-Result<CommandOutcome> ShellCommandDispatch(TextView name) {
-  if (const SHELL_COMMAND_RECORD* record = ShellCommandFindRegistered(name)) {
+Result<CommandOutcome> ShellCommandDispatch(TextView name, const SHELL_COMMAND_RECORD* known) {
+  if (const SHELL_COMMAND_RECORD* record = known != nullptr ? known : ShellCommandFindRegistered(name)) {
     return CommandOutcome{RunCommand(*record->set, *record->command), record->command->affects_last_error};
   }
   EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL* dynamic = TRY(ShellCommandLookUpDynamic(name));

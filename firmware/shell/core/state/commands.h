@@ -47,8 +47,9 @@ struct CommandOutcome {
   bool affects_last_error;
 };
 
-// Runs a command on the words of the shell's parameters. EFI_NOT_FOUND when it is not known.
-Result<CommandOutcome> ShellCommandDispatch(TextView name);
+// Runs a command on the words of the shell's parameters. EFI_NOT_FOUND when it is not known. A caller that has found
+// the registered command of that name already may hand it over.
+Result<CommandOutcome> ShellCommandDispatch(TextView name, const SHELL_COMMAND_RECORD* known = nullptr);
 
 // A command's help page; a dynamic command's in English. EFI_NOT_FOUND when there is none.
 Result<String> ShellCommandHelpText(TextView name);

@@ -21,6 +21,8 @@ class NameIndex {
  public:
   void Build(std::span<const Variable> list) {
     slots_ = {};
+    names_with_percent_ = 0;
+    for (const Variable& variable : list) names_with_percent_ += variable.Key.View().contains(u'%') ? 1 : 0;
     if (list.empty()) return;
     size_t count = 16;
     while (count < 2 * list.size()) count *= 2;
@@ -32,8 +34,10 @@ class NameIndex {
   // After list.back() was appended.
   void Added(std::span<const Variable> list) {
     if (2 * list.size() > slots_.size()) return Build(list);
+    names_with_percent_ += list.back().Key.View().contains(u'%') ? 1 : 0;
     Insert(list, list.size() - 1);
   }
+  bool HasNameWithPercent() const { return names_with_percent_ != 0; }
   // The variable's place, or list.size().
   size_t Find(std::span<const Variable> list, TextView name) const {
     if (slots_.empty()) {
@@ -61,6 +65,7 @@ class NameIndex {
   }
 
   Vector<UINT32> slots_;  // a place plus one, or 0 for none
+  size_t names_with_percent_ = 0;
 };
 
 // A list of variables with its index.
@@ -93,6 +98,7 @@ struct IndexedList {
 
 // In the order of definition, which decides how lines expand.
 constinit IndexedList gShellEnvCache;
+constinit String gSpareValue;
 
 Result<Variable> MakeVariable(TextView name, TextView value, UINT32 attributes) {
   return Variable{TRY(String::Copy(name)), TRY(String::Copy(value)), attributes};
@@ -125,13 +131,14 @@ Result<void> ShellEnvCachePut(TextView name, TextView value, UINT32 attributes) 
     TRY(Write(added));
     return gShellEnvCache.Append(std::move(added));
   }
-  String text = TRY(String::Copy(value));
+  // The new value is built in the block that an earlier one left, and the old one's block is kept for the next.
+  TRY(gSpareValue.Assign(value));
   if (!cached->is_overlay || attributes != cached->Attributes) {
-    TRY(WriteTextVariable(cached->Key.CStr(), SHELL_VARIABLE_VENDOR_GUID, text, attributes));
+    TRY(WriteTextVariable(cached->Key.CStr(), SHELL_VARIABLE_VENDOR_GUID, gSpareValue, attributes));
     cached->Attributes = attributes;
     cached->is_overlay = false;
   }
-  cached->Val = std::move(text);
+  std::swap(cached->Val, gSpareValue);
   return {};
 }
 
@@ -190,6 +197,10 @@ bool SHELL_ENV_CACHE_NODE::is_volatile() const { return (Attributes & EFI_VARIAB
 
 std::span<const SHELL_ENV_CACHE_NODE> ShellEnvList() { return gShellEnvCache.list; }
 
+size_t ShellEnvPlaceOf(TextView name) { return gShellEnvCache.index.Find(gShellEnvCache.list, name); }
+
+bool ShellEnvAnyNameHasPercent() { return gShellEnvCache.index.HasNameWithPercent(); }
+
 const SHELL_ENV_CACHE_NODE* ShellEnvCacheGet(TextView name) {
   if (const Variable* cached = gShellEnvCache.Find(name)) return cached;
   if (name.empty() || !ReadStored(name) || !ShellEnvCacheBuild()) return nullptr;
@@ -238,7 +249,10 @@ Result<void> ShellEnvCacheBuild() {
   return {};
 }
 
-void ShellEnvCacheFree() { gShellEnvCache = {}; }
+void ShellEnvCacheFree() {
+  gShellEnvCache = {};
+  gSpareValue = {};
+}
 
 Result<void> ShellEnvInheritOverlays(const EFI_SHELL_PROTOCOL& parent) {
   const bool has_attributes = parent.MajorVersion > 2 || (parent.MajorVersion == 2 && parent.MinorVersion >= 1);

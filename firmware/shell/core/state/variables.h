@@ -26,6 +26,10 @@ struct SHELL_ENV_CACHE_NODE {
 
 // In the order of definition.
 std::span<const SHELL_ENV_CACHE_NODE> ShellEnvList();
+// The place of a variable in that list, or the list's size; the store is not asked. It takes no walk.
+size_t ShellEnvPlaceOf(TextView name);
+// Whether any name holds a percent sign, which a line can name only by a walk over the list.
+bool ShellEnvAnyNameHasPercent();
 // Null when not set. A name that the cache lacks is looked for in the store.
 const SHELL_ENV_CACHE_NODE* ShellEnvCacheGet(TextView name);
 

@@ -182,12 +182,6 @@ Result<CHAR16> Editor::AskForChoice(TextView question, TextView choices) {
   }
 }
 
-Result<String> Editor::AskForFileToOpen() {
-  String name = TRY(AskForText(u"File Name to Open: ", kLongestName));
-  if (!EditFileNameAllowed(name)) return status_.Fail(kCalledOff, u"Invalid File Name");
-  return name;
-}
-
 Result<String> Editor::AskForFileToSave(const String& current, bool is_read_only, TextView other_is_read_only) {
   String name = TRY(PromptBarRun(SavePrompt(current), kLongestName));
   if (name.empty()) TRY(name.Assign(current));

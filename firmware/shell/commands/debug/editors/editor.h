@@ -77,7 +77,6 @@ class Editor {
   Result<CHAR16> AskForChoice(TextView question, TextView choices);
   // Whether the answer to a question that offers Yes, No and Cancel is Yes.
   Result<bool> Confirm(TextView question) { return TRY(AskForChoice(question, u"YNC")) == u'Y'; }
-  Result<String> AskForFileToOpen();
   // A name that may be written: the current one, a free one, or one that the user has agreed to overwrite.
   Result<String> AskForFileToSave(const String& current, bool is_read_only, TextView other_is_read_only);
   // Succeeds once the document may be dropped.

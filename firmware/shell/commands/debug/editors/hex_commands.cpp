@@ -12,7 +12,7 @@ constexpr size_t kDigitsOf32Bits = 8;
 constexpr size_t kDigitsOf64Bits = 16;
 constexpr TextView kSaveQuestion = u"Buffer modified. Save (Yes/No/Cancel) ? ";
 
-// What could not be opened or saved, even for lack of memory, is no reason to end the editor.
+// What could not be saved, even for lack of memory, is no reason to end the editor.
 Result<void> Survive(Result<void> outcome) { return outcome ? EFI_SUCCESS : EFI_LOAD_ERROR; }
 
 }  // namespace
@@ -33,14 +33,27 @@ constexpr EDITOR_MENU_ITEM HexEditor::kMenu[] = {
 HexEditor::HexEditor(const Invocation& call)
     : Editor(call, kMenu, {.first = kFirstDigitColumn, .last = ScreenColumnOf(kBytesPerRow - 1, Digit::kLow)}) {}
 
-Result<void> HexEditor::Load(HexSource source) {
+Result<void> HexEditor::Load(HexSource source, bool is_reread) {
   bytes_ = GapBuffer(TRY(BufferImageRead(source, status_)));
   source_ = std::move(source);
+  const Selection selection = selection_;
   ResetView(kBytesPerRow);
   digit_ = Digit::kHigh;
   has_warned_of_length_ = false;
-  status_.SetMessage(u"%d Lines Read", RowCount());
+  if (is_reread) {
+    selection_ = selection;
+  } else {
+    status_.SetMessage(u"%d Lines Read", RowCount());
+  }
   return {};
+}
+
+// After an open that failed, the user is back at the bytes before it as their source holds them, with the message of
+// the failure.
+void HexEditor::ReadOldBuffer() {
+  Result<String> name = String::Copy(source_.name);
+  if (!name) return;
+  Ignore(Load({.kind = source_.kind, .name = *std::move(name), .start = source_.start, .count = source_.count}, true));
 }
 
 Result<void> HexEditor::Store() {
@@ -126,9 +139,17 @@ Result<UINT64> HexEditor::AskForNumber(TextView prompt, size_t longest, UINT64 l
   }
 }
 
+// Escape leaves the bytes as they are, since it calls off what the user asked for.
 Result<void> HexEditor::HexEditorOpenFile() {
   TRY(OfferToSave(kSaveQuestion));
-  return Survive(Load({.kind = HexFileBuffer, .name = TRY(AskForFileToOpen())}));
+  String name = TRY(AskForText(u"File Name to Open: ", kLongestName));
+  if (!EditFileNameAllowed(name)) {
+    ReadOldBuffer();
+    return status_.Fail(kCalledOff, u"Invalid File Name");
+  }
+  if (Load({.kind = HexFileBuffer, .name = std::move(name)})) return {};
+  ReadOldBuffer();
+  return Error(EFI_LOAD_ERROR);
 }
 
 Result<void> HexEditor::HexEditorOpenDisk() {
@@ -136,7 +157,9 @@ Result<void> HexEditor::HexEditorOpenDisk() {
   String name = TRY(AskForText(u"Block Device to Open: ", kLongestName));
   const UINT64 first = TRY(AskForNumber(u"First Block No.: ", kDigitsOf64Bits, 0));
   const UINT64 count = TRY(AskForNumber(u"Number of Blocks: ", kDigitsOf32Bits, 1));
-  return Survive(Load({.kind = HexDiskBuffer, .name = std::move(name), .start = first, .count = count}));
+  if (Load({.kind = HexDiskBuffer, .name = std::move(name), .start = first, .count = count})) return {};
+  ReadOldBuffer();
+  return Error(EFI_NOT_FOUND);
 }
 
 Result<void> HexEditor::HexEditorOpenMemory() {
@@ -145,7 +168,9 @@ Result<void> HexEditor::HexEditorOpenMemory() {
   const UINT64 size = TRY(AskForNumber(u"Buffer Size: ", kDigitsOf32Bits, 1));
   if (address + size - 1 > UINT32_MAX) return status_.Fail(kCalledOff, u"Invalid parameter");
   if (Load({.kind = HexMemoryBuffer, .start = address, .count = size})) return {};
-  return status_.Fail(EFI_NOT_FOUND, u"Read Device Error!");
+  status_.SetMessage(u"Read Device Error!");
+  ReadOldBuffer();
+  return Error(EFI_NOT_FOUND);
 }
 
 }  // namespace shell::debug1::editors

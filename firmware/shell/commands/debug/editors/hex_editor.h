@@ -12,8 +12,9 @@ class HexEditor final : public Editor {
  public:
   explicit HexEditor(const Invocation& call);
 
-  // A failure keeps the bytes that were being edited, and has been reported.
-  Result<void> Load(HexSource source);
+  // A failure keeps the bytes that were being edited, and has been reported. Reading the same source again keeps the
+  // selection and the message.
+  Result<void> Load(HexSource source, bool is_reread = false);
 
  private:
   enum class Digit { kHigh, kLow };
@@ -67,6 +68,7 @@ class HexEditor final : public Editor {
   Result<void> Store() override;
   Result<void> FileImageSave(TextView name);
   Result<void> SaveToChosenFile();
+  void ReadOldBuffer();
   // Asks until the answer is a hexadecimal number of at least `least`.
   Result<UINT64> AskForNumber(TextView prompt, size_t longest, UINT64 least);
 

@@ -38,7 +38,6 @@ Result<HexSource> ChooseMemory(Invocation& call) {
 Result<HexSource> ChooseNamedFile(Invocation& call) {
   TRY(ExpectArguments(call, 1));
   if (!editors::EditFileNameAllowed(call.Argument(0))) return call.InvalidArgument(call.Argument(0));
-  if (!ShellLibGetCurDir()) return call.Fail(SHELL_INVALID_PARAMETER, msg::kHexeditNoDirectory);
   String name = TRY(String::Copy(call.Argument(0)));
   return HexSource{.name = std::move(name)};
 }
@@ -50,11 +49,34 @@ Result<HexSource> ChooseNewFile(Invocation& call) {
   return HexSource{.name = *std::move(name)};
 }
 
+// The flags are tried in turn, and then the words alone, until one of them names a source. Each that fails says why,
+// and the command then fails with the last of them, even when a later one names a source.
 Result<HexSource> ChooseSource(Invocation& call) {
-  if (call.Has(u"-d")) return ChooseDisk(call);
-  if (call.Has(u"-f")) return ChooseNamedFile(call);
-  if (call.Has(u"-m")) return ChooseMemory(call);
-  return call.Arguments().empty() ? ChooseNewFile(call) : ChooseNamedFile(call);
+  constexpr struct {
+    TextView flag;
+    Result<HexSource> (*choose)(Invocation&);
+  } kWays[] = {{u"-d", ChooseDisk}, {u"-f", ChooseNamedFile}, {u"-m", ChooseMemory}};
+  std::optional<HexSource> source;
+  std::optional<Error> failure;
+  const auto attempt = [&](Result<HexSource> chosen) -> Result<void> {
+    if (chosen) {
+      source = *std::move(chosen);
+    } else if (chosen.Status() == EFI_OUT_OF_RESOURCES) {
+      return Error(EFI_OUT_OF_RESOURCES);
+    } else {
+      failure = Error(chosen.Status());
+    }
+    return {};
+  };
+  for (const auto& [flag, choose] : kWays) {
+    if (!source && call.Has(flag)) TRY(attempt(choose(call)));
+  }
+  if (!source) TRY(attempt(call.Arguments().empty() ? ChooseNewFile(call) : ChooseNamedFile(call)));
+  if (failure || !source) return failure.value_or(Error(EFI_NOT_FOUND));
+  if (source->kind == editors::HexFileBuffer && !ShellLibGetCurDir()) {
+    return call.Fail(SHELL_INVALID_PARAMETER, msg::kHexeditNoDirectory);
+  }
+  return *std::move(source);
 }
 
 Result<void> HexEditCommandMain(Invocation& call) {
@@ -62,7 +84,8 @@ Result<void> HexEditCommandMain(Invocation& call) {
   editors::HexEditor editor(call);
   if (!editor.Start()) {
     call.Print(msg::kEditorNoScreen);
-    return call.FailPlain(SHELL_UNSUPPORTED, msg::kHexeditInitFailed);
+    call.Print(msg::kHexeditInitFailed);
+    return call.FailPlain(SHELL_UNSUPPORTED, msg::kHexeditUnknown);
   }
   Result<void> outcome = editor.Load(std::move(source));
   if (outcome) outcome = editor.Run();

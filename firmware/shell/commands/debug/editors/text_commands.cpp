@@ -47,7 +47,7 @@ constexpr EDITOR_MENU_ITEM TextEditor::kMenu[] = {
 
 TextEditor::TextEditor(const Invocation& call) : Editor(call, kMenu, {}) {}
 
-Result<void> TextEditor::FileBufferLoad(String name) {
+Result<void> TextEditor::FileBufferLoad(String name, bool is_quiet) {
   const Result<WholeFile> file = LoadWholeFile(name);
   if (!file) return status_.Fail(file.Status(), WhyNotLoaded(name, file.Status()));
   Result<TextLines> lines = TextLines::Parse(file->contents);
@@ -59,8 +59,13 @@ Result<void> TextEditor::FileBufferLoad(String name) {
   if (file->exists) type_ = TypeOfText(file->contents);
   ResetView(screen_.Columns());
   const bool is_empty = lines_.size() == 1 && lines_[0].empty();
-  status_.SetMessage(u"%d Lines Read", is_empty ? 0 : lines_.size());
+  if (!is_quiet) status_.SetMessage(u"%d Lines Read", is_empty ? 0 : lines_.size());
   return {};
+}
+
+// After an open that failed, the user is back at the file before it as it is stored, with the message of the failure.
+void TextEditor::FileBufferReload() {
+  if (Result<String> name = String::Copy(name_)) Ignore(FileBufferLoad(*std::move(name), true));
 }
 
 Result<void> TextEditor::FileBufferStore(TextView name) {
@@ -86,9 +91,14 @@ Result<void> TextEditor::TextCmdExit() {
 // A file too large for memory is no reason to end the editor.
 Result<void> TextEditor::TextCmdOpenFile() {
   TRY(OfferToSave(kSaveQuestion));
-  const Result<void> loaded = FileBufferLoad(TRY(AskForFileToOpen()));
-  if (loaded.Status() == EFI_OUT_OF_RESOURCES) return status_.Fail(EFI_LOAD_ERROR, u"Read File Failed");
-  return loaded;
+  String name = TRY(AskForText(u"File Name to Open: ", kLongestName));
+  if (!EditFileNameAllowed(name)) {
+    FileBufferReload();
+    return status_.Fail(kCalledOff, u"Invalid File Name");
+  }
+  if (FileBufferLoad(std::move(name))) return {};
+  FileBufferReload();
+  return Error(EFI_LOAD_ERROR);
 }
 
 Result<void> TextEditor::TextCmdFileType() {

@@ -10,8 +10,9 @@ class TextEditor final : public Editor {
  public:
   explicit TextEditor(const Invocation& call);
 
-  // A failure keeps the text that was being edited, and has been reported unless memory ran out.
-  Result<void> FileBufferLoad(String name);
+  // A failure keeps the text that was being edited, and has been reported unless memory ran out. A quiet load does
+  // not tell how many lines it read.
+  Result<void> FileBufferLoad(String name, bool is_quiet = false);
 
  private:
   struct CutLine {
@@ -51,6 +52,7 @@ class TextEditor final : public Editor {
 
   Result<void> Store() override { return FileBufferStore(name_); }
   Result<void> FileBufferStore(TextView name);
+  void FileBufferReload();
   Result<String> AskForSearchText();
   // Goes to the first match that is at least `skip` characters behind the cursor, or else calls the command off.
   Result<void> FileBufferFind(TextView text, size_t skip);
