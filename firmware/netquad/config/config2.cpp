@@ -16,7 +16,8 @@ constexpr Error kUnchanged(EFI_ABORTED);
 constexpr DataType kListItems[] = {Ip4Config2DataTypeManualAddress, Ip4Config2DataTypeGateway,
                                    Ip4Config2DataTypeDnsServer};
 
-constinit LIST_LINK Ip4Config2Instances = {&Ip4Config2Instances, &Ip4Config2Instances};
+// Every instance of the image that has its number, by that number.
+constinit Vector<const Ip4Config2Data*> Ip4Config2Instances;
 
 AddressList AddressesIn(ByteSpan bytes) {
   return {reinterpret_cast<const EFI_IPv4_ADDRESS*>(bytes.data()), bytes.size() / sizeof(EFI_IPv4_ADDRESS)};
@@ -210,15 +211,21 @@ EFI_STATUS EFIAPI Ip4Cfg2UnregisterDataNotify(EFI_IP4_CONFIG2_PROTOCOL* self, Da
 Ip4Config2Data::Ip4Config2Data(Ip4NicService& service)
     : Protocol{Ip4Cfg2SetData, Ip4Cfg2GetData, Ip4Cfg2RegisterDataNotify, Ip4Cfg2UnregisterDataNotify},
       Owner(service),
-      FormInfo(service) {
-  LIST_LINK* next = Ip4Config2Instances.ForwardLink;
-  for (; next != &Ip4Config2Instances && ContainerOf<&Ip4Config2Data::Link>(*next).IfIndex == IfIndex; ++IfIndex) {
-    next = next->ForwardLink;
-  }
-  LinkBefore(*next, Link);
+      FormInfo(service) {}
+
+Ip4Config2Data::~Ip4Config2Data() {
+  Ip4Config2Instances.EraseAll(this);
+  // An image that has no interface holds nothing.
+  if (Ip4Config2Instances.empty()) Ip4Config2Instances = {};
 }
 
-Ip4Config2Data::~Ip4Config2Data() { Unlink(Link); }
+Result<void> Ip4Config2Data::TakeIfIndex() {
+  size_t position = 0;
+  for (; position < Ip4Config2Instances.size() && Ip4Config2Instances[position]->IfIndex == IfIndex; ++position) {
+    ++IfIndex;
+  }
+  return Ip4Config2Instances.Insert(position, this);
+}
 
 AddressList Ip4Config2Data::Gateways() const { return AddressesIn(DataItem[Ip4Config2DataTypeGateway].Data); }
 AddressList Ip4Config2Data::DnsServers() const { return AddressesIn(DataItem[Ip4Config2DataTypeDnsServer].Data); }

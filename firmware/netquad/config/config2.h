@@ -31,14 +31,15 @@ struct Ip4Config2Data {
   Ip4Config2Data& operator=(const Ip4Config2Data&) = delete;
   ~Ip4Config2Data();
 
+  // Takes the lowest number that no other interface of the image has. Until then the number is 0.
+  Result<void> TakeIfIndex();
+
   AddressList Gateways() const;
   AddressList DnsServers() const;
 
   UINT32 Signature = kSignature;
   EFI_IP4_CONFIG2_PROTOCOL Protocol;
   Ip4NicService& Owner;
-  // Among all of the image, by IfIndex.
-  LIST_LINK Link{};
   // The number in the interface's name: the lowest that was free.
   UINT16 IfIndex = 0;
 
