@@ -87,6 +87,7 @@ Ip4NicService::~Ip4NicService() {
 
 Result<Owned<Ip4NicService>> Ip4ServiceCreate(EFI_HANDLE controller, EFI_HANDLE image) {
   Owned<Ip4NicService> service = TRY(Make<Ip4NicService>());
+  TRY(service->Config2.TakeIfIndex());
   service->Nic.Controller = controller;
   service->Nic.Image = image;
   TRY(OpenLink(*service));
