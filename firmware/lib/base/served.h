@@ -28,12 +28,14 @@ struct Served : Protocol {
 namespace served {
 
 // The object behind a protocol: one that is the protocol itself, or the owner of a Served one.
+// Members that take a const pointer to their protocol reach the same object.
 template <typename Owner, typename Protocol>
 Owner& OwnerOf(Protocol& protocol) {
-  if constexpr (std::is_base_of_v<Protocol, Owner>) {
-    return static_cast<Owner&>(protocol);
+  using Plain = std::remove_const_t<Protocol>;
+  if constexpr (std::is_base_of_v<Plain, Owner>) {
+    return static_cast<Owner&>(const_cast<Plain&>(protocol));
   } else {
-    return Served<Protocol, Owner>::OwnerOf(protocol);
+    return Served<Plain, Owner>::OwnerOf(protocol);
   }
 }
 

@@ -8,7 +8,10 @@
 #include "lib/services/console.h"
 
 SetupPage::SetupPage(const Definition& definition)
-    : definition_(definition), access_{{AccessExtractConfig, AccessRouteConfig, AccessCallback}, this} {}
+    : definition_(definition),
+      access_{{Member<&SetupPage::AccessExtractConfig>::Call, Member<&SetupPage::AccessRouteConfig>::Call,
+               Member<&SetupPage::AccessCallback>::Call},
+              this} {}
 
 Result<void> SetupPage::Install(const Parent& parent) {
   ASSERT(handle_ == nullptr);
@@ -98,49 +101,43 @@ Result<String> SetupPage::WholeStorageRequest() const {
   return request;
 }
 
-EFI_STATUS EFIAPI SetupPage::AccessExtractConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL* access, const CHAR16* request,
-                                                 const CHAR16** progress, EFI_STRING* results) {
+EFI_STATUS SetupPage::AccessExtractConfig(const CHAR16* request, const CHAR16** progress, EFI_STRING* results) {
   if (progress == nullptr || results == nullptr) return EFI_INVALID_PARAMETER;
   *progress = request;
-  SetupPage& page = From(access);
   const TextView text = ViewOf(request);
-  if (page.definition_.storage == nullptr || (request != nullptr && !page.IsAddressedBy(text))) return EFI_NOT_FOUND;
+  if (definition_.storage == nullptr || (request != nullptr && !IsAddressedBy(text))) return EFI_NOT_FOUND;
 
-  Bytes storage = TRY(Bytes::WithSize(page.definition_.storage->size));
+  Bytes storage = TRY(Bytes::WithSize(definition_.storage->size));
   // A storage may hold secrets.
   const ScopeGuard wipe([&storage] { MemZero(storage.data(), storage.size()); });
-  TRY(page.Load(storage));
+  TRY(Load(storage));
   if (text.contains(u"OFFSET")) {
     if (gHiiConfigRoutingProtocol == nullptr) return EFI_UNSUPPORTED;
     return gHiiConfigRoutingProtocol->BlockToConfig(gHiiConfigRoutingProtocol, request, storage.data(), storage.size(),
                                                     results, progress);
   }
-  const String whole = TRY(page.WholeStorageRequest());
+  const String whole = TRY(WholeStorageRequest());
   *results = TRY(TRY(HiiConfigBlockToResponse(whole.CStr(), storage)).Release());
   *progress = request + text.size();
   return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI SetupPage::AccessRouteConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL* access,
-                                               const CHAR16* configuration, const CHAR16** progress) {
+EFI_STATUS SetupPage::AccessRouteConfig(const CHAR16* configuration, const CHAR16** progress) {
   if (progress != nullptr) *progress = configuration;
   if (configuration == nullptr || progress == nullptr) return EFI_INVALID_PARAMETER;
-  SetupPage& page = From(access);
   const TextView text = configuration;
-  if (!page.IsAddressedBy(text)) return EFI_NOT_FOUND;
-  TRY(page.Commit(Changes(configuration)));
+  if (!IsAddressedBy(text)) return EFI_NOT_FOUND;
+  TRY(Commit(Changes(configuration)));
   *progress += text.size();
   return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI SetupPage::AccessCallback(const EFI_HII_CONFIG_ACCESS_PROTOCOL* access, EFI_BROWSER_ACTION action,
-                                            EFI_QUESTION_ID question, UINT8 type, EFI_IFR_TYPE_VALUE* value,
-                                            EFI_BROWSER_ACTION_REQUEST* request) {
+EFI_STATUS SetupPage::AccessCallback(EFI_BROWSER_ACTION action, EFI_QUESTION_ID question, UINT8 type,
+                                     EFI_IFR_TYPE_VALUE* value, EFI_BROWSER_ACTION_REQUEST* request) {
   const bool is_change = action == EFI_BROWSER_ACTION_CHANGING || action == EFI_BROWSER_ACTION_CHANGED;
   if (is_change && (value == nullptr || request == nullptr)) return EFI_INVALID_PARAMETER;
   EFI_IFR_TYPE_VALUE no_value{};
-  const EFI_BROWSER_ACTION_REQUEST next =
-      TRY(From(access).Callback({action, question, type, value != nullptr ? *value : no_value}));
+  const EFI_BROWSER_ACTION_REQUEST next = TRY(Callback({action, question, type, value != nullptr ? *value : no_value}));
   if (request != nullptr) *request = next;
   return EFI_SUCCESS;
 }

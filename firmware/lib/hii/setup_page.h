@@ -2,6 +2,8 @@
 // form browser. A page declares its forms (lib/hii/forms.h) and overrides what it needs of Load, Commit and Callback.
 #pragma once
 
+#include "lib/base/served.h"
+
 #include "lib/device_path/device_path.h"
 #include "lib/hii/opcodes.h"
 #include "lib/hii/packages.h"
@@ -93,20 +95,13 @@ class SetupPage {
   static Error Refuse(TextView line, EFI_STATUS status = EFI_INVALID_PARAMETER);
 
  private:
-  struct Access : EFI_HII_CONFIG_ACCESS_PROTOCOL {
-    SetupPage* page;
-  };
+  using Access = Served<EFI_HII_CONFIG_ACCESS_PROTOCOL, SetupPage>;
 
-  static SetupPage& From(const EFI_HII_CONFIG_ACCESS_PROTOCOL* access) {
-    return *static_cast<const Access*>(access)->page;
-  }
-  static EFI_STATUS EFIAPI AccessExtractConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL* access, const CHAR16* request,
-                                               const CHAR16** progress, EFI_STRING* results);
-  static EFI_STATUS EFIAPI AccessRouteConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL* access, const CHAR16* configuration,
-                                             const CHAR16** progress);
-  static EFI_STATUS EFIAPI AccessCallback(const EFI_HII_CONFIG_ACCESS_PROTOCOL* access, EFI_BROWSER_ACTION action,
-                                          EFI_QUESTION_ID question, UINT8 type, EFI_IFR_TYPE_VALUE* value,
-                                          EFI_BROWSER_ACTION_REQUEST* request);
+  // The members of the configuration access protocol.
+  EFI_STATUS AccessExtractConfig(const CHAR16* request, const CHAR16** progress, EFI_STRING* results);
+  EFI_STATUS AccessRouteConfig(const CHAR16* configuration, const CHAR16** progress);
+  EFI_STATUS AccessCallback(EFI_BROWSER_ACTION action, EFI_QUESTION_ID question, UINT8 type, EFI_IFR_TYPE_VALUE* value,
+                            EFI_BROWSER_ACTION_REQUEST* request);
 
   Result<void> OpenParent();
   bool IsAddressedBy(TextView configuration) const;
