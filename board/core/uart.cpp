@@ -19,8 +19,6 @@ constexpr size_t kDataRegister = 0x000;
 constexpr size_t kFlagsRegister = 0x018;
 constexpr size_t kFirstSettingRegister = 0x024;  // The baud-rate divisors, line control and control.
 constexpr size_t kSettingRegistersEnd = 0x034;
-constexpr size_t kIdentification2Register = 0xFE8;
-
 constexpr size_t kIdentificationRegisters = 0xFE0;
 
 constexpr uint32_t kBothFifosEmpty = 0x90;
@@ -61,11 +59,9 @@ EFI_MEMORY_TYPE UartPageType() { return pretend_ram ? EfiBootServicesCode : EfiM
 void StartUart() {
   MapFixed(kUartBase, EFI_PAGE_SIZE, PROT_READ);
   SetRegister(kFlagsRegister, kBothFifosEmpty);
-  SetRegister(kIdentification2Register, kRevision3);
-  if (pretend_ram) {
-    for (size_t i = 0; i < std::size(kIdentification); ++i) {
-      SetRegister(kIdentificationRegisters + i * sizeof(uint32_t), kIdentification[i]);
-    }
+  // An image uses the UART only once these answer as its own.
+  for (size_t i = 0; i < std::size(kIdentification); ++i) {
+    SetRegister(kIdentificationRegisters + i * sizeof(uint32_t), kIdentification[i]);
   }
 }
 

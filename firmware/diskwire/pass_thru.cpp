@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lib/base/served.h"
 #include "lib/device_path/node.h"
 
 namespace diskwire {
@@ -13,61 +14,60 @@ constexpr UINT8 kOnlyTarget = 0;
 // An id of these bytes begins an enumeration.
 constexpr UINT8 kNoTarget = 0xFF;
 
-IScsiSessionRecord& SessionOf(Protocol* self) { return static_cast<ScsiChannel*>(self)->session; }
-const IScsiSessionSettings& SettingsOf(Protocol* self) { return SessionOf(self).GetAccount().Settings; }
-UINT64 LunOf(Protocol* self) { return std::bit_cast<UINT64>(SettingsOf(self).BootLun); }
+const IScsiSessionSettings& SettingsOf(const ScsiChannel& channel) { return channel.session.GetAccount().Settings; }
+UINT64 LunOf(const ScsiChannel& channel) { return std::bit_cast<UINT64>(SettingsOf(channel).BootLun); }
 
-bool IsOurs(Protocol* self, const UINT8* target, UINT64 lun) {
-  return target != nullptr && *target == kOnlyTarget && lun == LunOf(self);
+bool IsOurs(const ScsiChannel& channel, const UINT8* target, UINT64 lun) {
+  return target != nullptr && *target == kOnlyTarget && lun == LunOf(channel);
 }
 
 bool BeginsEnumeration(const UINT8* target) {
   return std::ranges::count(std::span(target, TARGET_MAX_BYTES), kNoTarget) == TARGET_MAX_BYTES;
 }
 
-EFI_STATUS EFIAPI IScsiPtPassThru(Protocol* self, const UINT8* target, UINT64 lun, ScsiRequest* request,
-                                  EFI_EVENT /*event*/) {
-  if (!IsOurs(self, target, lun) || request == nullptr || request->Cdb == nullptr) return EFI_INVALID_PARAMETER;
-  return SessionOf(self).Execute(*request).Status();
+EFI_STATUS IScsiPtPassThru(ScsiChannel& channel, const UINT8* target, UINT64 lun, ScsiRequest* request,
+                           EFI_EVENT /*event*/) {
+  if (!IsOurs(channel, target, lun) || request == nullptr || request->Cdb == nullptr) return EFI_INVALID_PARAMETER;
+  return channel.session.Execute(*request).Status();
 }
 
-EFI_STATUS EFIAPI IScsiPtGetNextTargetLun(Protocol* self, UINT8** target, UINT64* lun) {
+EFI_STATUS IScsiPtGetNextTargetLun(ScsiChannel& channel, UINT8** target, UINT64* lun) {
   if (target == nullptr || *target == nullptr || lun == nullptr) return EFI_INVALID_PARAMETER;
-  if (IsOurs(self, *target, *lun)) return EFI_NOT_FOUND;
+  if (IsOurs(channel, *target, *lun)) return EFI_NOT_FOUND;
   if (!BeginsEnumeration(*target)) return EFI_INVALID_PARAMETER;
   **target = kOnlyTarget;
-  *lun = LunOf(self);
+  *lun = LunOf(channel);
   return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI IScsiPtGetNextTarget(Protocol* /*self*/, UINT8** target) {
+EFI_STATUS IScsiPtGetNextTarget(ScsiChannel& /*channel*/, UINT8** target) {
   if (target == nullptr || *target == nullptr) return EFI_INVALID_PARAMETER;
   if (!BeginsEnumeration(*target)) return **target == kOnlyTarget ? EFI_NOT_FOUND : EFI_INVALID_PARAMETER;
   **target = kOnlyTarget;
   return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI IScsiPtBuildDevicePath(Protocol* self, const UINT8* target, UINT64 lun,
-                                         EFI_DEVICE_PATH_PROTOCOL** path) {
+EFI_STATUS IScsiPtBuildDevicePath(ScsiChannel& channel, const UINT8* target, UINT64 lun,
+                                  EFI_DEVICE_PATH_PROTOCOL** path) {
   // By the type of CHAP.
   constexpr UINT16 kLoginOptions[] = {ISCSI_LOGIN_OPTION_AUTHMETHOD_NON, ISCSI_LOGIN_OPTION_CHAP_UNI, 0};
   if (path == nullptr) return EFI_INVALID_PARAMETER;
-  if (!IsOurs(self, target, lun)) return EFI_NOT_FOUND;
+  if (!IsOurs(channel, target, lun)) return EFI_NOT_FOUND;
 
   auto node = MakeNode<ISCSI_DEVICE_PATH>();
-  node.LoginOption = kLoginOptions[SessionOf(self).GetAccount().AuthConfig.CHAPType];
+  node.LoginOption = kLoginOptions[channel.session.GetAccount().AuthConfig.CHAPType];
   node.Lun = lun;
-  node.TargetPortalGroupTag = SessionOf(self).TargetPortalGroupTag();
+  node.TargetPortalGroupTag = channel.session.TargetPortalGroupTag();
   Bytes bytes;
-  TRY(AppendBytes(bytes, node, SettingsOf(self).TargetName.View(), '\0'));
+  TRY(AppendBytes(bytes, node, SettingsOf(channel).TargetName.View(), '\0'));
   WriteAt(bytes, offsetof(EFI_DEVICE_PATH_PROTOCOL, Length), static_cast<UINT16>(bytes.size()));
   *path = reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL*>(bytes.Release());
   return EFI_SUCCESS;
 }
 
 // Only the target's name is compared.
-EFI_STATUS EFIAPI IScsiPtGetTargetLun(Protocol* self, const EFI_DEVICE_PATH_PROTOCOL* path, UINT8** target,
-                                      UINT64* lun) {
+EFI_STATUS IScsiPtGetTargetLun(ScsiChannel& channel, const EFI_DEVICE_PATH_PROTOCOL* path, UINT8** target,
+                               UINT64* lun) {
   if (path == nullptr || target == nullptr || *target == nullptr || lun == nullptr) return EFI_INVALID_PARAMETER;
   const Result<DeviceNodeView> node = DeviceNodeView::Of(path);
   if (!node || node->As<ISCSI_DEVICE_PATH>() == nullptr) return EFI_UNSUPPORTED;
@@ -76,14 +76,14 @@ EFI_STATUS EFIAPI IScsiPtGetTargetLun(Protocol* self, const EFI_DEVICE_PATH_PROT
 
   std::fill_n(*target, TARGET_MAX_BYTES, kNoTarget);
   **target = kOnlyTarget;
-  if (*name != SettingsOf(self).TargetName.View()) return EFI_UNSUPPORTED;
-  *lun = LunOf(self);
+  if (*name != SettingsOf(channel).TargetName.View()) return EFI_UNSUPPORTED;
+  *lun = LunOf(channel);
   return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI IScsiPtResetChannel(Protocol* /*self*/) { return EFI_UNSUPPORTED; }
+EFI_STATUS IScsiPtResetChannel(ScsiChannel& /*channel*/) { return EFI_UNSUPPORTED; }
 
-EFI_STATUS EFIAPI IScsiPtResetTargetLun(Protocol* /*self*/, const UINT8* /*target*/, UINT64 /*lun*/) {
+EFI_STATUS IScsiPtResetTargetLun(ScsiChannel& /*channel*/, const UINT8* /*target*/, UINT64 /*lun*/) {
   return EFI_UNSUPPORTED;
 }
 
@@ -91,13 +91,13 @@ EFI_STATUS EFIAPI IScsiPtResetTargetLun(Protocol* /*self*/, const UINT8* /*targe
 
 ScsiChannel::ScsiChannel(IScsiSessionRecord& served)
     : Protocol{.Mode = &mode,
-               .PassThru = IScsiPtPassThru,
-               .GetNextTargetLun = IScsiPtGetNextTargetLun,
-               .BuildDevicePath = IScsiPtBuildDevicePath,
-               .GetTargetLun = IScsiPtGetTargetLun,
-               .ResetChannel = IScsiPtResetChannel,
-               .ResetTargetLun = IScsiPtResetTargetLun,
-               .GetNextTarget = IScsiPtGetNextTarget},
+               .PassThru = Member<IScsiPtPassThru>::Call,
+               .GetNextTargetLun = Member<IScsiPtGetNextTargetLun>::Call,
+               .BuildDevicePath = Member<IScsiPtBuildDevicePath>::Call,
+               .GetTargetLun = Member<IScsiPtGetTargetLun>::Call,
+               .ResetChannel = Member<IScsiPtResetChannel>::Call,
+               .ResetTargetLun = Member<IScsiPtResetTargetLun>::Call,
+               .GetNextTarget = Member<IScsiPtGetNextTarget>::Call},
       session(served),
       mode{.AdapterId = 2,
            .Attributes = EFI_EXT_SCSI_PASS_THRU_ATTRIBUTES_PHYSICAL | EFI_EXT_SCSI_PASS_THRU_ATTRIBUTES_LOGICAL,

@@ -21,7 +21,7 @@ EFI_STATUS EFIAPI GetControllerName(Protocol* self, EFI_HANDLE controller, EFI_H
   if (handle == nullptr) return EFI_UNSUPPORTED;
   TRY(ChildHandleTest(controller, handle, EFI_MANAGED_NETWORK_PROTOCOL_GUID));
   const Ip4ChildInstance& child = Ip4ChildInstance::From(*TRY(HandleProtocol<EFI_IP4_PROTOCOL>(handle)));
-  if (!Ip4ChildCheckUsable(child)) return GiveEnglishName(*self, language, u"IPv4 (Not started)", name);
+  if (!child.CheckUsable()) return GiveEnglishName(*self, language, u"IPv4 (Not started)", name);
   const auto [a, b, c, d] = child.Interface->Address.Wire().Addr;
   StrFormat(child_name, u"IPv4 (SrcIP=%d.%d.%d.%d)", a, b, c, d);
   return GiveEnglishName(*self, language, child_name, name);

@@ -104,7 +104,7 @@ EFI_STATUS EFIAPI Ip4BindingStop(Binding* /*self*/, EFI_HANDLE handle, UINTN chi
 
   if (handle == service.Config2.Dhcp4.Handle()) return Ip4Cfg2DhcpDestroy(service).Status();
   if (child_count != 0) return DestroyChildren(service, {children, child_count}).Status();
-  if (handle == service.DefaultInterface->Arp.Handle()) return Ip4ServiceDropDefaults(service).Status();
+  if (handle == service.DefaultInterface->Arp.Handle()) return service.DropDefaults().Status();
   return service.Children.empty() ? RemoveService(service).Status() : EFI_SUCCESS;
 }
 

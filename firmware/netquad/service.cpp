@@ -22,7 +22,7 @@ constexpr EFI_MANAGED_NETWORK_CONFIG_DATA kMnpConfig = {.ProtocolTypeFilter = kE
 
 void Ip4PacketTick(Ip4NicService& service) {
   Ip4ReassemblyTick(service.Reassembly);
-  for (const Shared<Ip4ChildInstance>& child : service.Children) Ip4ChildAgeReceived(*child);
+  for (const Shared<Ip4ChildInstance>& child : service.Children) child->AgeReceived();
   Ip4TxTokenAge(service);
 }
 
@@ -87,6 +87,7 @@ Ip4NicService::~Ip4NicService() {
 
 Result<Owned<Ip4NicService>> Ip4ServiceCreate(EFI_HANDLE controller, EFI_HANDLE image) {
   Owned<Ip4NicService> service = TRY(Make<Ip4NicService>());
+  TRY(service->Config2.TakeIfIndex());
   service->Nic.Controller = controller;
   service->Nic.Image = image;
   TRY(OpenLink(*service));
@@ -112,38 +113,36 @@ void Ip4ServiceUpdateMnp(Ip4NicService& service) {
   service.ReceiveRequest.Resume();
 }
 
-Result<void> Ip4ServiceReplaceDefaults(Ip4NicService& service, Shared<Ip4LinkInterface> interface, Ip4RtTable routes) {
+Result<void> Ip4NicService::ReplaceDefaults(Shared<Ip4LinkInterface> interface, Ip4RtTable routes) {
   // The old interface goes last, since the users of its frames then hear of it.
-  const Shared<Ip4LinkInterface> old = service.DefaultInterface;
-  auto arp_uses = TRY(Vector<ProtocolUse>::WithSize(service.Children.size()));
+  const Shared<Ip4LinkInterface> old = DefaultInterface;
+  auto arp_uses = TRY(Vector<ProtocolUse>::WithSize(Children.size()));
   for (size_t i = 0; i < arp_uses.size(); ++i) {
-    const Ip4ChildInstance& child = *service.Children[i];
-    if (UsesDefaultAddress(child)) arp_uses[i] = TRY(Ip4InterfaceOpenArp(*interface, child.Handle));
+    const Ip4ChildInstance& child = *Children[i];
+    if (UsesDefaultAddress(child)) arp_uses[i] = TRY(interface->OpenArp(child.Handle));
   }
   for (size_t i = 0; i < arp_uses.size(); ++i) {
-    Ip4ChildInstance& child = *service.Children[i];
+    Ip4ChildInstance& child = *Children[i];
     if (!UsesDefaultAddress(child)) continue;
     child.ArpUse = std::move(arp_uses[i]);
     child.Interface = interface;
   }
   // Moving it to the front can't fail: it is on the list already.
-  Ip4LinkInterface** listed = service.Nic.Interfaces.FindIf([&](const auto* one) { return one == interface.Get(); });
+  Ip4LinkInterface** listed = Nic.Interfaces.FindIf([&](const auto* one) { return one == interface.Get(); });
   ASSERT(listed != nullptr);
-  std::rotate(service.Nic.Interfaces.begin(), listed, listed + 1);
-  service.State = interface->Configured ? Ip4ServiceState::kConfigured : Ip4ServiceState::kUnstarted;
-  service.DefaultInterface = std::move(interface);
-  service.DefaultRoutes = std::move(routes);
-  Ip4ServiceForgetNextHops(service);
+  std::rotate(Nic.Interfaces.begin(), listed, listed + 1);
+  State = interface->Configured ? Ip4ServiceState::kConfigured : Ip4ServiceState::kUnstarted;
+  DefaultInterface = std::move(interface);
+  DefaultRoutes = std::move(routes);
+  ForgetNextHops();
   return {};
 }
 
-Result<void> Ip4ServiceDropDefaults(Ip4NicService& service) {
-  return Ip4ServiceReplaceDefaults(service, TRY(Ip4InterfaceCreate(service.Nic)), {});
-}
+Result<void> Ip4NicService::DropDefaults() { return ReplaceDefaults(TRY(Ip4InterfaceCreate(Nic)), {}); }
 
-void Ip4ServiceForgetNextHops(Ip4NicService& service) {
-  Ip4RtCacheClean(service.DefaultRoutes);
-  for (const Shared<Ip4ChildInstance>& child : service.Children) {
+void Ip4NicService::ForgetNextHops() {
+  Ip4RtCacheClean(DefaultRoutes);
+  for (const Shared<Ip4ChildInstance>& child : Children) {
     if (UsesDefaultAddress(*child)) Ip4RtCacheClean(child->RouteTable);
   }
 }

@@ -26,6 +26,13 @@ struct Ip4NicService {
   // It must have no children left, and no datagram in a user's hands.
   ~Ip4NicService();
 
+  // Replaces the default interface and routes, and takes along the children that use them. A failure changes nothing.
+  Result<void> ReplaceDefaults(Shared<Ip4LinkInterface> interface, Ip4RtTable routes);
+  // Leaves the service without a default address.
+  Result<void> DropDefaults();
+  // To be called when the default routes have changed.
+  void ForgetNextHops();
+
   UINT32 Signature = kSignature;
   EFI_SERVICE_BINDING_PROTOCOL ServiceBinding{};
   Ip4ServiceState State = Ip4ServiceState::kUnstarted;
@@ -58,13 +65,6 @@ Result<Owned<Ip4NicService>> Ip4ServiceCreate(EFI_HANDLE controller, EFI_HANDLE 
 
 // Has MNP pass on the frames for other hosts exactly while a child wants them.
 void Ip4ServiceUpdateMnp(Ip4NicService& service);
-
-// Replaces the default interface and routes, and takes along the children that use them. A failure changes nothing.
-Result<void> Ip4ServiceReplaceDefaults(Ip4NicService& service, Shared<Ip4LinkInterface> interface, Ip4RtTable routes);
-// Leaves the service without a default address.
-Result<void> Ip4ServiceDropDefaults(Ip4NicService& service);
-// To be called when the default routes have changed.
-void Ip4ServiceForgetNextHops(Ip4NicService& service);
 
 // Time is kept in the ticks of the service's timer, one a second.
 

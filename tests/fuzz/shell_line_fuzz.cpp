@@ -29,12 +29,19 @@
 namespace {
 
 constexpr UINT64 kVolumeSize = 1 << 20;
-// Scripts may loop for ever, so after this many looks for a break there always is one.
-constexpr size_t kPatience = 200;
+// Scripts may loop for ever, so after this many looks for a break there always is one. A script that starts itself
+// more than once a line would still take exponential time before any of them looks, so then the volume is emptied
+// and no script starts any more.
+constexpr size_t kPatience = 50;
 
 std::span<const uint8_t> keys;
 size_t looks_for_break;
 decltype(EFI_BOOT_SERVICES::CheckEvent) firmware_check_event;
+const std::filesystem::path* volume_folder = nullptr;
+
+void EmptyFolder(const std::filesystem::path& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove_all(entry.path());
+}
 
 void Require(bool condition) {
   if (!condition) std::abort();
@@ -42,7 +49,10 @@ void Require(bool condition) {
 
 EFI_STATUS EFIAPI CheckEvent(EFI_EVENT event) {
   const EFI_SHELL_PROTOCOL* shell = shell::ShellInfoObject.NewEfiShellProtocol;
-  if (shell != nullptr && event == shell->ExecutionBreak && ++looks_for_break > kPatience) return EFI_SUCCESS;
+  if (shell != nullptr && event == shell->ExecutionBreak && ++looks_for_break > kPatience) {
+    if (looks_for_break == kPatience + 1) EmptyFolder(*volume_folder);
+    return EFI_SUCCESS;
+  }
   return firmware_check_event(event);
 }
 
@@ -130,10 +140,6 @@ void ForgetVariables() {
   }
 }
 
-void EmptyFolder(const std::filesystem::path& folder) {
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove_all(entry.path());
-}
-
 // Keys and files are those of the input, the volume is otherwise empty, and so is the variable store afterwards.
 void RunInput(const std::filesystem::path& volume, std::span<const uint8_t> input) {
   EmptyFolder(volume);
@@ -153,6 +159,7 @@ void RunInput(const std::filesystem::path& volume, std::span<const uint8_t> inpu
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const TemporaryFolder volume;
   [[maybe_unused]] static const bool is_set_up = [] {
+    volume_folder = &volume.path();
     BuildMachine(volume.path());
     SetUpOnce();
     return true;

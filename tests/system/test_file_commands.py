@@ -230,3 +230,5 @@ def test_on_the_independent_firmware(qemu):
     assert (qemu.read("b.txt"), qemu.read("e/c.txt"), qemu.read("e/d/sub/deep")) == (b"A", b"A", b"deep")
     assert qemu.read("log") == b"new\r\n"
     assert not qemu.path("a.txt").exists() and not qemu.path("d").exists()
+    # Its FAT renames nothing, so each replacement copied over the old file: and left nothing beside it.
+    assert not [name for name in qemu.listing() if "~" in name]

@@ -36,9 +36,10 @@ def test_a_driver_starts_or_says_why_not(qemu, name):
     said = screen.output.decode(errors="replace").replace("\r", "").splitlines()
     failed = [found for line in said if (found := FAILED.fullmatch(line))]
     if name in REFUSALS:
-        assert REFUSALS[name] in said and [found[1] for found in failed] == ["14"]
+        assert [line for line in said if "not started" in line] == [REFUSALS[name]]
+        assert [found[1] for found in failed] == ["14"]
     else:
-        assert not failed
+        assert not failed and not [line for line in said if "not started" in line]
         assert name not in NOTES or (NOTES[name] in said) == (qemu.processor == "aarch64")
     assert not [line for line in said if "ASSERT" in line]
 

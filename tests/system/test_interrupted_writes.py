@@ -62,6 +62,9 @@ def test_a_full_volume_keeps_the_old_file(board):
         assert run.lines[-1] == "0xB", line
         assert files_of(volume) == {name: contents.encode() for name, contents in files.items()}
     assert "Command Error Status: Volume Full" in board.type("FS1:\ntype big.txt > out.txt\n").lines
+    for line in ("type big.txt > new.txt", "type big.txt >>a new.txt"):
+        assert board.script(f"FS1:\n{line}\necho %lasterror%").lines[-1] == "0xB"
+        assert files_of(volume).keys() == files.keys()
 
 
 def test_output_replaces_a_file_with_its_attributes(board):

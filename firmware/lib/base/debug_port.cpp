@@ -35,19 +35,12 @@ UartPlace PlaceInMemoryMap(UINTN base) {
 
 }  // namespace
 
-// The UART is used only where the memory map calls its page a device, or says nothing of it and the registers answer
-// as the UART's. An address of 0 leaves it out of the build.
+// The UART is used only where the memory map lets a device be at its address and the registers answer as the UART's.
+// An address of 0 leaves it out of the build.
 [[gnu::weak]] Result<void> DebugSerialInit() {
   constexpr UINTN kBase = ORVIX_UART_BASE;
   if constexpr (kBase == 0) return Error(EFI_UNSUPPORTED);
-  switch (PlaceInMemoryMap(kBase)) {
-    case UartPlace::kNoDevice: return Error(EFI_ACCESS_DENIED);
-    case UartPlace::kUndescribed:
-      if (!UartIdentifies(kBase)) return Error(EFI_NOT_FOUND);
-      break;
-    case UartPlace::kDevice: break;
-  }
-  TRY(UartPortSetUp(kBase, {}));
+  TRY(UartPortClaim(kBase, PlaceInMemoryMap(kBase)));
   uart_base = kBase;
   return {};
 }

@@ -5,7 +5,8 @@
 //   constexpr EFI_IP4_PROTOCOL kMembers = {.Configure = Member<Ip4ChildConfigure>::Call, ...};
 //
 // The method takes the member's parameters after the first. For a status it may return Result<void>, and so use TRY.
-// A null first parameter is refused with EFI_INVALID_PARAMETER. When the object has `Enter()`, what that returns
+// The object may also be the protocol itself, as a record that derives from it. A null first parameter is refused
+// with EFI_INVALID_PARAMETER. When the object has `Enter()`, what that returns
 // lasts for the whole call: a raised task priority, or a reference that keeps the object alive.
 //
 // A protocol whose members take no pointer to it, as the shell's and the configuration database's, is served by
@@ -25,6 +26,16 @@ struct Served : Protocol {
 };
 
 namespace served {
+
+// The object behind a protocol: one that is the protocol itself, or the owner of a Served one.
+template <typename Owner, typename Protocol>
+Owner& OwnerOf(Protocol& protocol) {
+  if constexpr (std::is_base_of_v<Protocol, Owner>) {
+    return static_cast<Owner&>(protocol);
+  } else {
+    return Served<Protocol, Owner>::OwnerOf(protocol);
+  }
+}
 
 template <typename Call>
 EFI_STATUS StatusOf(Call call) {
@@ -55,7 +66,7 @@ struct Member<Method> {
   template <typename Protocol>
   static EFI_STATUS EFIAPI Call(Protocol* self, Parameters... parameters) {
     if (self == nullptr) return EFI_INVALID_PARAMETER;
-    Owner& owner = Served<Protocol, Owner>::OwnerOf(*self);
+    Owner& owner = served::OwnerOf<Owner>(*self);
     return served::Run(owner, [&] { return (owner.*Method)(parameters...); });
   }
 };
@@ -65,7 +76,7 @@ struct Member<Function> {
   template <typename Protocol>
   static EFI_STATUS EFIAPI Call(Protocol* self, Parameters... parameters) {
     if (self == nullptr) return EFI_INVALID_PARAMETER;
-    Owner& owner = Served<Protocol, Owner>::OwnerOf(*self);
+    Owner& owner = served::OwnerOf<Owner>(*self);
     return served::Run(owner, [&] { return Function(owner, parameters...); });
   }
 };

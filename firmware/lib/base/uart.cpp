@@ -153,6 +153,12 @@ Result<UartSettings> UartPortSetUp(UINTN base, UartSettings wanted) {
   return settings;
 }
 
+Result<UartSettings> UartPortClaim(UINTN base, UartPlace place) {
+  if (place == UartPlace::kNoDevice) return Error(EFI_ACCESS_DENIED);
+  if (!UartIdentifies(base)) return Error(EFI_NOT_FOUND);
+  return UartPortSetUp(base, {});
+}
+
 size_t UartPortWrite(UINTN base, AsciiView bytes) {
   size_t count = 0;
   while (count < bytes.size() && Transmit(base, bytes[count])) ++count;

@@ -33,6 +33,11 @@ bool UartIdentifies(UINTN base);
 // transmitter that never drains gives EFI_TIMEOUT, and no register is written either.
 Result<UartSettings> UartPortSetUp(UINTN base, UartSettings wanted);
 
+// Sets the UART up with the default settings where the memory map lets a device be at `base` and the registers there
+// answer as this UART's: whatever else the map calls a device may sit where the build expects the UART. Otherwise
+// EFI_ACCESS_DENIED or EFI_NOT_FOUND, and no register is written.
+Result<UartSettings> UartPortClaim(UINTN base, UartPlace place);
+
 // Returns the number of bytes sent: fewer than given once the transmitter has stayed full for as long as a working
 // one never does.
 size_t UartPortWrite(UINTN base, AsciiView bytes);

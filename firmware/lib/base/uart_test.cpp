@@ -80,6 +80,27 @@ TEST_F(Uart, KnowsItsIdentification) {
   EXPECT_FALSE(UartIdentifies(base));
 }
 
+TEST_F(Uart, ClaimsOnlyWhatTheMapAllowsAndThatIdentifies) {
+  const UINTN base = reinterpret_cast<UINTN>(&Register(0));
+  const UINT32 ours[] = {0x11, 0x10, 0x34, 0x00, 0x0D, 0xF0, 0x05, 0xB1};
+  const struct {
+    UartPlace place;
+    bool identifies;
+    EFI_STATUS status;
+  } cases[] = {
+      {UartPlace::kDevice, false, EFI_NOT_FOUND},      {UartPlace::kUndescribed, false, EFI_NOT_FOUND},
+      {UartPlace::kNoDevice, true, EFI_ACCESS_DENIED}, {UartPlace::kUndescribed, true, EFI_SUCCESS},
+      {UartPlace::kDevice, true, EFI_SUCCESS},
+  };
+  for (const auto& [place, identifies, status] : cases) {
+    for (size_t i = 0; i < std::size(ours); ++i) Register(0xFE0 + 4 * i) = identifies ? ours[i] : 0;
+    Register(0x030) = 0;
+    EXPECT_EQ(UartPortClaim(base, place).Status(), status);
+    // Something else at the address keeps every register as it was.
+    EXPECT_EQ(Register(0x030), status == EFI_SUCCESS ? 0x301 : 0);
+  }
+}
+
 TEST(UartPlace, TakesTheTypeOfEveryRangeThatTouchesTheWindow) {
   constexpr UINTN kBase = 0x9000000;
   const struct {

@@ -79,7 +79,7 @@ std::optional<TextView> ShellLibGetCurDir(TextView mapping) {
 Result<void> ShellLibSetEnv(TextView name, TextView value, bool is_volatile) {
   if (gShellLibProtocol == nullptr) return Error(EFI_UNSUPPORTED);
   // Both in one block, each with its terminator.
-  const String both = TRY(String::Join({name, TextView(u"", 1), value}));
+  const String both = TRY(String::Join({name, TextView(u"\0", 1), value}));
   return gShellLibProtocol->SetEnv(both.CStr(), both.CStr() + name.size() + 1, is_volatile);
 }
 

@@ -55,7 +55,7 @@ Result<Shared<Ip4LinkInterface>> InterfaceFor(Ip4NicService& service, const EFI_
 Result<void> Ip4ChildBind(Child& child, const EFI_IP4_CONFIG_DATA& config) {
   Shared<Ip4LinkInterface> interface = TRY(InterfaceFor(child.Service, config));
   if (child.State != Ip4ChildState::kUnconfigured) return Error(EFI_ACCESS_DENIED);
-  ProtocolUse arp_use = TRY(Ip4InterfaceOpenArp(*interface, child.Handle));
+  ProtocolUse arp_use = TRY(interface->OpenArp(child.Handle));
   if (config.UseDefaultAddress != 0) {
     child.RouteTable.Next = &child.Service.DefaultRoutes;
   } else {
@@ -65,7 +65,7 @@ Result<void> Ip4ChildBind(Child& child, const EFI_IP4_CONFIG_DATA& config) {
   child.ArpUse = std::move(arp_use);
   child.ConfigData = config;
   child.State = Ip4ChildState::kConfigured;
-  return Ip4ChildCheckUsable(child);
+  return child.CheckUsable();
 }
 
 bool HaveSameAddress(const EFI_IP4_CONFIG_DATA& first, const EFI_IP4_CONFIG_DATA& second) {
@@ -82,7 +82,7 @@ Result<void> ApplyConfiguration(Child& child, const EFI_IP4_CONFIG_DATA& config)
   if (child.State != Ip4ChildState::kConfigured) return Ip4ChildBind(child, config);
 
   if (!HaveSameAddress(child.ConfigData, config)) return Error(EFI_ALREADY_STARTED);
-  TRY(Ip4ChildCheckUsable(child));
+  TRY(child.CheckUsable());
   TRY(Ip4ChildCancelTokens(child));
   child.ConfigData = config;
   return {};
@@ -117,7 +117,7 @@ Result<void> LeaveAllGroups(Child& child) {
 
 Result<void> Ip4ChildGroups(Child& child, BOOLEAN join, const EFI_IPv4_ADDRESS* group) {
   if (group != nullptr ? !Ip4Address(*group).IsMulticast() : join != 0) return Error(EFI_INVALID_PARAMETER);
-  TRY(Ip4ChildCheckUsable(child));
+  TRY(child.CheckUsable());
   if (group == nullptr) return LeaveAllGroups(child);
   return join != 0 ? JoinGroup(child, *group) : LeaveGroup(child, *group);
 }
@@ -125,8 +125,8 @@ Result<void> Ip4ChildGroups(Child& child, BOOLEAN join, const EFI_IPv4_ADDRESS* 
 Result<void> Ip4ChildRoutes(Child& child, BOOLEAN remove, const EFI_IPv4_ADDRESS* subnet, const EFI_IPv4_ADDRESS* mask,
                             const EFI_IPv4_ADDRESS* gateway) {
   if (subnet == nullptr || mask == nullptr || gateway == nullptr) return Error(EFI_INVALID_PARAMETER);
-  TRY(Ip4ChildCheckUsable(child));
-  const bool is_reachable = Ip4Address(*gateway).IsZero() || Ip4IsNeighbour(*gateway, *child.Interface);
+  TRY(child.CheckUsable());
+  const bool is_reachable = Ip4Address(*gateway).IsZero() || child.Interface->IsNeighbour(*gateway);
   if (!is_reachable || NetMaskPrefixLength(*mask) == kInvalidPrefixLength) return Error(EFI_INVALID_PARAMETER);
   return (remove != 0 ? Ip4RouteDelete : Ip4RouteAdd)(child.RouteTable, *subnet, *mask, *gateway);
 }
@@ -164,9 +164,9 @@ Ip4ChildInstance::Entered Ip4ChildInstance::Enter() {
   return {{}, Shared<Ip4ChildInstance>::Of(*this)};
 }
 
-Result<void> Ip4ChildCheckUsable(const Child& child) {
-  if (child.State != Ip4ChildState::kConfigured) return Error(EFI_NOT_STARTED);
-  if (!child.Interface->Configured) return Error(EFI_NO_MAPPING);
+Result<void> Ip4ChildInstance::CheckUsable() const {
+  if (State != Ip4ChildState::kConfigured) return Error(EFI_NOT_STARTED);
+  if (!Interface->Configured) return Error(EFI_NO_MAPPING);
   return {};
 }
 
@@ -178,7 +178,7 @@ Result<void> Ip4ChildReset(Child& child) {
   child.ArpUse.Close();
   child.RouteTable = {};
   child.RouteExport = {};
-  Ip4ChildDropReceived(child);
+  child.DropReceived();
 
   const Result<void> cancelled = Ip4ChildCancelTokens(child);
   if (cancelled) {

@@ -32,6 +32,12 @@ struct Ip4ChildInstance {
   };
   Entered Enter();
 
+  // EFI_NOT_STARTED unless the child is configured, and EFI_NO_MAPPING while it waits for the default address.
+  Result<void> CheckUsable() const;
+  // Once a second: drops the datagrams that have waited too long.
+  void AgeReceived();
+  void DropReceived();
+
   UINT32 Signature = kSignature;
   Served<EFI_IP4_PROTOCOL, Ip4ChildInstance> Ip4Proto;
   Ip4NicService& Service;
@@ -56,9 +62,6 @@ struct Ip4ChildInstance {
   Vector<EFI_IP4_ROUTE_TABLE> RouteExport;
   Vector<EFI_IPv4_ADDRESS> Groups;
 };
-
-// EFI_NOT_STARTED unless the child is configured, and EFI_NO_MAPPING while it waits for the default address.
-Result<void> Ip4ChildCheckUsable(const Ip4ChildInstance& child);
 
 // Unbinds the child, cancels its tokens and leaves its groups. EFI_DEVICE_ERROR if a token or a group remains.
 Result<void> Ip4ChildReset(Ip4ChildInstance& child);

@@ -35,7 +35,7 @@ bool AcceptsProtocol(const EFI_IP4_CONFIG_DATA& config, const NET_BUFFER& datagr
 
 bool Ip4ChildAccepts(const Child& child, NET_BUFFER& datagram) {
   const EFI_IP4_CONFIG_DATA& config = child.ConfigData;
-  if (!Ip4ChildCheckUsable(child) || config.ReceiveTimeout == kReceiveNothing) return false;
+  if (!child.CheckUsable() || config.ReceiveTimeout == kReceiveNothing) return false;
   const Ip4CastType cast = LocalCastOf(child.Service, datagram, *child.Interface);
   if (cast == Ip4CastType::kNone) return false;
   if (config.AcceptPromiscuous != 0) return true;
@@ -149,14 +149,14 @@ Result<void> Ip4ChildDeliver(Child& child) {
   return {};
 }
 
-void Ip4ChildAgeReceived(Child& child) {
-  for (NET_BUFFER& datagram : child.Received) {
-    if (CountDown(InfoOf(datagram).Life)) Dequeue(child, datagram);
+void Ip4ChildInstance::AgeReceived() {
+  for (NET_BUFFER& datagram : Received) {
+    if (CountDown(InfoOf(datagram).Life)) Dequeue(*this, datagram);
   }
 }
 
-void Ip4ChildDropReceived(Child& child) {
-  for (NET_BUFFER& datagram : child.Received) Dequeue(child, datagram);
+void Ip4ChildInstance::DropReceived() {
+  for (NET_BUFFER& datagram : Received) Dequeue(*this, datagram);
 }
 
 }  // namespace netquad

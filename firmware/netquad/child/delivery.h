@@ -28,8 +28,4 @@ void Ip4Demux(Ip4NicService& service, Packet datagram);
 // Matches the child's waiting datagrams with its tokens. Without memory the datagram stays where it is.
 Result<void> Ip4ChildDeliver(Ip4ChildInstance& child);
 
-// Once a second: drops the datagrams that have waited too long.
-void Ip4ChildAgeReceived(Ip4ChildInstance& child);
-void Ip4ChildDropReceived(Ip4ChildInstance& child);
-
 }  // namespace netquad

@@ -63,7 +63,7 @@ bool IsSoundOverride(const EFI_IP4_OVERRIDE_DATA& choices, const Ip4LinkInterfac
   const Ip4Address source = choices.SourceAddress;
   const Ip4Address gateway = choices.GatewayAddress;
   if (NetIp4AddressClass(source) > Ip4Class::kC || IsBroadcast(Ip4CastOf(source, interface))) return false;
-  return gateway.IsZero() || (NetIp4AddressClass(gateway) <= Ip4Class::kC && Ip4IsNeighbour(gateway, interface));
+  return gateway.IsZero() || (NetIp4AddressClass(gateway) <= Ip4Class::kC && interface.IsNeighbour(gateway));
 }
 
 Result<void> Ip4TxTokenCheck(const Token* token, const Ip4LinkInterface& interface, bool is_raw) {
@@ -143,7 +143,7 @@ void AbortReceive(Token& token) {
 }  // namespace
 
 Result<void> Ip4ChildTransmit(Child& child, Token* token) {
-  TRY(Ip4ChildCheckUsable(child));
+  TRY(child.CheckUsable());
   const bool is_raw = child.ConfigData.RawData != 0;
   TRY(Ip4TxTokenCheck(token, *child.Interface, is_raw));
   TRY(Ip4TokenDuplicate(child.TxTokens, *token));
@@ -165,7 +165,7 @@ Result<void> Ip4ChildReceive(Child& child, Token* token) {
 }
 
 Result<void> Ip4ChildCancel(Child& child, Token* token) {
-  TRY(Ip4ChildCheckUsable(child));
+  TRY(child.CheckUsable());
   if (token == nullptr) return Ip4ChildCancelTokens(child);
   if (auto* transmit = NetMapLookupKey(child.TxTokens, token)) {
     transmit->ItemValue->Report.IsGivenUp = true;

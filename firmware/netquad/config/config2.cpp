@@ -16,7 +16,8 @@ constexpr Error kUnchanged(EFI_ABORTED);
 constexpr DataType kListItems[] = {Ip4Config2DataTypeManualAddress, Ip4Config2DataTypeGateway,
                                    Ip4Config2DataTypeDnsServer};
 
-constinit LIST_LINK Ip4Config2Instances = {&Ip4Config2Instances, &Ip4Config2Instances};
+// Every instance of the image that has its number, by that number.
+constinit Vector<const Ip4Config2Data*> Ip4Config2Instances;
 
 AddressList AddressesIn(ByteSpan bytes) {
   return {reinterpret_cast<const EFI_IPv4_ADDRESS*>(bytes.data()), bytes.size() / sizeof(EFI_IPv4_ADDRESS)};
@@ -72,7 +73,7 @@ Result<void> ReplaceGateways(Ip4Config2Data& config, ByteSpan addresses) {
   TRY(routes.RouteArea.Reserve(routes.RouteArea.size() + AddressesIn(copy).size()));
   for (const EFI_IPv4_ADDRESS old : config.Gateways()) Ignore(Ip4RouteDelete(routes, {}, {}, old));
   config.DataItem[Ip4Config2DataTypeGateway].Data = std::move(copy);
-  Ip4ServiceForgetNextHops(config.Owner);
+  config.Owner.ForgetNextHops();
   return AddGatewayRoutes(routes, config.Gateways());
 }
 
@@ -84,7 +85,7 @@ Result<void> Ip4Cfg2SetPolicy(Ip4Config2Data& config, ByteSpan value) {
   if (!is_new && (policy == Ip4Config2PolicyStatic || config.DhcpSuccess)) return kUnchanged;
 
   Ip4NicService& service = config.Owner;
-  TRY(Ip4ServiceDropDefaults(service));
+  TRY(service.DropDefaults());
   Ip4ReassemblyTableClean(service.Reassembly);
   config.Policy = policy;
   if (policy == Ip4Config2PolicyStatic) {
@@ -159,29 +160,19 @@ Result<void> Ip4Cfg2GetInterfaceInfo(const Ip4Config2Data& config, UINTN& size, 
   return {};
 }
 
-Ip4Config2Data& From(const EFI_IP4_CONFIG2_PROTOCOL& protocol) {
-  Ip4Config2Data& config = ContainerOf<&Ip4Config2Data::Protocol>(protocol);
-  ASSERT(config.Signature == Ip4Config2Data::kSignature);
-  return config;
-}
-
 // A value that can't be stored is in force all the same, until the next reset.
-EFI_STATUS EFIAPI Ip4Cfg2SetData(EFI_IP4_CONFIG2_PROTOCOL* self, DataType type, UINTN size, const void* data) {
-  if (self == nullptr || data == nullptr) return EFI_INVALID_PARAMETER;
+EFI_STATUS Ip4Cfg2SetData(Ip4Config2Data& config, DataType type, UINTN size, const void* data) {
+  if (data == nullptr) return EFI_INVALID_PARAMETER;
   if (type >= Ip4Config2DataTypeMaximum) return EFI_UNSUPPORTED;
-  const DriverCall call;
-  Ip4Config2Data& config = From(*self);
   const Result<void> changed = kSetters[type](config, BytesAt(data, size));
   if (!changed && changed.Status() != kUnchanged.status) return changed.Status();
   Announce(config.DataItem[type]);
   return changed || config.IsUnsaved ? Store(config).Status() : EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI Ip4Cfg2GetData(EFI_IP4_CONFIG2_PROTOCOL* self, DataType type, UINTN* size, void* data) {
-  if (self == nullptr || size == nullptr || (*size != 0 && data == nullptr)) return EFI_INVALID_PARAMETER;
+EFI_STATUS Ip4Cfg2GetData(Ip4Config2Data& config, DataType type, UINTN* size, void* data) {
+  if (size == nullptr || (*size != 0 && data == nullptr)) return EFI_INVALID_PARAMETER;
   if (type >= Ip4Config2DataTypeMaximum) return EFI_NOT_FOUND;
-  const DriverCall call;
-  const Ip4Config2Data& config = From(*self);
   if (type == Ip4Config2DataTypeInterfaceInfo) return Ip4Cfg2GetInterfaceInfo(config, *size, data).Status();
   const ByteSpan value = ValueOf(config, type);
   if (value.empty()) return EFI_NOT_FOUND;
@@ -190,35 +181,46 @@ EFI_STATUS EFIAPI Ip4Cfg2GetData(EFI_IP4_CONFIG2_PROTOCOL* self, DataType type, 
   return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI Ip4Cfg2RegisterDataNotify(EFI_IP4_CONFIG2_PROTOCOL* self, DataType type, EFI_EVENT event) {
-  if (self == nullptr || event == nullptr) return EFI_INVALID_PARAMETER;
+EFI_STATUS Ip4Cfg2RegisterDataNotify(Ip4Config2Data& config, DataType type, EFI_EVENT event) {
+  if (event == nullptr) return EFI_INVALID_PARAMETER;
   if (type >= Ip4Config2DataTypeMaximum) return EFI_UNSUPPORTED;
-  const DriverCall call;
-  Vector<EFI_EVENT>& events = From(*self).DataItem[type].EventMap;
+  Vector<EFI_EVENT>& events = config.DataItem[type].EventMap;
   return events.Contains(event) ? EFI_ACCESS_DENIED : events.Append(event).Status();
 }
 
-EFI_STATUS EFIAPI Ip4Cfg2UnregisterDataNotify(EFI_IP4_CONFIG2_PROTOCOL* self, DataType type, EFI_EVENT event) {
-  if (self == nullptr || event == nullptr) return EFI_INVALID_PARAMETER;
+EFI_STATUS Ip4Cfg2UnregisterDataNotify(Ip4Config2Data& config, DataType type, EFI_EVENT event) {
+  if (event == nullptr) return EFI_INVALID_PARAMETER;
   if (type >= Ip4Config2DataTypeMaximum) return EFI_NOT_FOUND;
-  const DriverCall call;
-  return From(*self).DataItem[type].EventMap.EraseAll(event) != 0 ? EFI_SUCCESS : EFI_NOT_FOUND;
+  return config.DataItem[type].EventMap.EraseAll(event) != 0 ? EFI_SUCCESS : EFI_NOT_FOUND;
 }
 
 }  // namespace
 
 Ip4Config2Data::Ip4Config2Data(Ip4NicService& service)
-    : Protocol{Ip4Cfg2SetData, Ip4Cfg2GetData, Ip4Cfg2RegisterDataNotify, Ip4Cfg2UnregisterDataNotify},
+    : Protocol{{Member<Ip4Cfg2SetData>::Call, Member<Ip4Cfg2GetData>::Call, Member<Ip4Cfg2RegisterDataNotify>::Call,
+                Member<Ip4Cfg2UnregisterDataNotify>::Call},
+               this},
       Owner(service),
-      FormInfo(service) {
-  LIST_LINK* next = Ip4Config2Instances.ForwardLink;
-  for (; next != &Ip4Config2Instances && ContainerOf<&Ip4Config2Data::Link>(*next).IfIndex == IfIndex; ++IfIndex) {
-    next = next->ForwardLink;
-  }
-  LinkBefore(*next, Link);
+      FormInfo(service) {}
+
+DriverCall Ip4Config2Data::Enter() const {
+  ASSERT(Signature == kSignature);
+  return {};
 }
 
-Ip4Config2Data::~Ip4Config2Data() { Unlink(Link); }
+Ip4Config2Data::~Ip4Config2Data() {
+  Ip4Config2Instances.EraseAll(this);
+  // An image that has no interface holds nothing.
+  if (Ip4Config2Instances.empty()) Ip4Config2Instances = {};
+}
+
+Result<void> Ip4Config2Data::TakeIfIndex() {
+  size_t position = 0;
+  for (; position < Ip4Config2Instances.size() && Ip4Config2Instances[position]->IfIndex == IfIndex; ++position) {
+    ++IfIndex;
+  }
+  return Ip4Config2Instances.Insert(position, this);
+}
 
 AddressList Ip4Config2Data::Gateways() const { return AddressesIn(DataItem[Ip4Config2DataTypeGateway].Data); }
 AddressList Ip4Config2Data::DnsServers() const { return AddressesIn(DataItem[Ip4Config2DataTypeDnsServer].Data); }
@@ -250,7 +252,7 @@ Result<void> Ip4Cfg2SetDefaultAddress(Ip4NicService& service, Ip4Address address
   Ip4RtTable routes;
   TRY(Ip4RouteAdd(routes, address, mask, {}));
   TRY(AddGatewayRoutes(routes, service.Config2.Gateways()));
-  return Ip4ServiceReplaceDefaults(service, std::move(interface), std::move(routes));
+  return service.ReplaceDefaults(std::move(interface), std::move(routes));
 }
 
 Result<void> Ip4Cfg2SetDnsWorker(Ip4Config2Data& config, ByteSpan addresses) {

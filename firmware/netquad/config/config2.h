@@ -2,12 +2,13 @@
 // interface. Each accepted change is applied, announced and stored.
 #pragma once
 
-#include "lib/base/list.h"
+#include "lib/base/served.h"
 #include "lib/net/address.h"
 #include "lib/net/service.h"
 #include "lib/services/event.h"
 #include "netquad/config/setup_page.h"
 #include "netquad/config/stored_settings.h"
+#include "netquad/link/deferred.h"
 #include "uefi/dhcp4.h"
 
 namespace netquad {
@@ -31,14 +32,18 @@ struct Ip4Config2Data {
   Ip4Config2Data& operator=(const Ip4Config2Data&) = delete;
   ~Ip4Config2Data();
 
+  // For each call of a member.
+  DriverCall Enter() const;
+
+  // Takes the lowest number that no other interface of the image has. Until then the number is 0.
+  Result<void> TakeIfIndex();
+
   AddressList Gateways() const;
   AddressList DnsServers() const;
 
   UINT32 Signature = kSignature;
-  EFI_IP4_CONFIG2_PROTOCOL Protocol;
+  Served<EFI_IP4_CONFIG2_PROTOCOL, Ip4Config2Data> Protocol;
   Ip4NicService& Owner;
-  // Among all of the image, by IfIndex.
-  LIST_LINK Link{};
   // The number in the interface's name: the lowest that was free.
   UINT16 IfIndex = 0;
 

@@ -30,7 +30,7 @@ Result<void> Ip4Cfg2SetDefaultInterface(Ip4NicService& service, const EFI_DHCP4_
   TRY(Ip4Cfg2SetDefaultAddress(service, lease.ClientAddress, lease.SubnetMask));
   // A lease for the address that the interface has already may name the same router, too.
   if (!Ip4Address(lease.RouterAddress).IsZero() && Ip4RouteAdd(service.DefaultRoutes, {}, {}, lease.RouterAddress)) {
-    Ip4ServiceForgetNextHops(service);
+    service.ForgetNextHops();
   }
   return {};
 }

@@ -116,9 +116,7 @@ Result<void> Ip4IgmpLeave(Ip4NicService& service, Ip4Address address) {
   return {};
 }
 
-bool Ip4IgmpHasGroup(const Ip4IgmpState& igmp, Ip4Address address) {
-  return Ip4IgmpGroupFind(igmp, address) != nullptr;
-}
+bool Ip4IgmpState::HasGroup(Ip4Address address) const { return Ip4IgmpGroupFind(*this, address) != nullptr; }
 
 void Ip4IgmpInput(Ip4IgmpState& igmp, const NET_BUFFER& packet) {
   const Result<IgmpMessage> message = NetBufferRead<IgmpMessage>(packet);

@@ -21,6 +21,8 @@ struct Ip4IgmpGroup {
 };
 
 struct Ip4IgmpState {
+  bool HasGroup(Ip4Address address) const;
+
   // The seconds for which a querier that knows only version 1 is taken to be there.
   UINT32 V1QuerierTimer = 0;
   // The newest first.
@@ -33,8 +35,6 @@ Result<void> Ip4IgmpInit(Ip4NicService& service);
 // Joins are counted. A failure of either changes nothing.
 Result<void> Ip4IgmpJoin(Ip4NicService& service, Ip4Address address);
 Result<void> Ip4IgmpLeave(Ip4NicService& service, Ip4Address address);
-
-bool Ip4IgmpHasGroup(const Ip4IgmpState& igmp, Ip4Address address);
 
 void Ip4IgmpInput(Ip4IgmpState& igmp, const NET_BUFFER& packet);
 // Once a second.

@@ -37,8 +37,8 @@ Ip4CastType Ip4HostCastOf(const Ip4NicService& service, Ip4Address destination, 
   }
   if (destination == kIp4Broadcast) {
     const Ip4LinkInterface* interface = Ip4InterfaceByNet(service.Nic, source);
-    if (interface != nullptr && Ip4IsNeighbour(source, *interface)) return Ip4CastType::kLimitedBroadcast;
-  } else if (Ip4IgmpHasGroup(service.Igmp, destination)) {
+    if (interface != nullptr && interface->IsNeighbour(source)) return Ip4CastType::kLimitedBroadcast;
+  } else if (service.Igmp.HasGroup(destination)) {
     return Ip4CastType::kMulticast;
   }
   return service.MnpConfig.EnablePromiscuousReceive != 0 ? Ip4CastType::kPromiscuous : Ip4CastType::kNone;

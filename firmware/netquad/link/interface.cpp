@@ -64,9 +64,9 @@ bool Ip4StationAddressOk(Ip4Address address, Ip4Address mask) {
          address != NetBroadcastOf(address, mask);
 }
 
-Result<ProtocolUse> Ip4InterfaceOpenArp(const Ip4LinkInterface& interface, EFI_HANDLE child) {
-  if (!interface.Arp) return ProtocolUse();
-  return ProtocolUse::Open(interface.Arp.Handle(), EFI_ARP_PROTOCOL_GUID, interface.Nic.Image, child,
+Result<ProtocolUse> Ip4LinkInterface::OpenArp(EFI_HANDLE child) const {
+  if (!Arp) return ProtocolUse();
+  return ProtocolUse::Open(Arp.Handle(), EFI_ARP_PROTOCOL_GUID, Nic.Image, child,
                            EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER);
 }
 
@@ -77,8 +77,8 @@ Ip4CastType Ip4CastOf(Ip4Address address, const Ip4LinkInterface& interface) {
   return Ip4CastType::kNone;
 }
 
-bool Ip4IsNeighbour(Ip4Address address, const Ip4LinkInterface& interface) {
-  return interface.IsOnSubnet(address) && !IsBroadcast(Ip4CastOf(address, interface));
+bool Ip4LinkInterface::IsNeighbour(Ip4Address address) const {
+  return IsOnSubnet(address) && !IsBroadcast(Ip4CastOf(address, *this));
 }
 
 Ip4LinkInterface* Ip4InterfaceByAddress(const Ip4Link& link, Ip4Address address) {

@@ -4,7 +4,6 @@
 #include "lib/base/shared.h"
 #include "lib/net/address.h"
 #include "lib/net/service.h"
-#include "netquad/link/holders.h"
 #include "uefi/arp.h"
 
 namespace netquad {
@@ -32,6 +31,10 @@ struct Ip4LinkInterface {
   ~Ip4LinkInterface();
 
   bool IsOnSubnet(Ip4Address address) const { return address.InSubnet(Address, SubnetMask); }
+  // Whether the address lies on the subnet and is none of its broadcast addresses.
+  bool IsNeighbour(Ip4Address address) const;
+  // Records a child as a user of the ARP child, if there is one.
+  Result<ProtocolUse> OpenArp(EFI_HANDLE child) const;
 
   Ip4Link& Nic;
   Ip4Address Address;
@@ -52,13 +55,7 @@ Result<void> Ip4InterfaceSetAddress(Ip4LinkInterface& interface, Ip4Address addr
 // Whether a child may ask for this address of its own.
 bool Ip4StationAddressOk(Ip4Address address, Ip4Address mask);
 
-// Records a child as a user of the interface's ARP child, if it has one.
-Result<ProtocolUse> Ip4InterfaceOpenArp(const Ip4LinkInterface& interface, EFI_HANDLE child);
-
 Ip4CastType Ip4CastOf(Ip4Address address, const Ip4LinkInterface& interface);
-
-// Whether the address lies on the interface's subnet and is none of its broadcast addresses.
-bool Ip4IsNeighbour(Ip4Address address, const Ip4LinkInterface& interface);
 
 // Each gives the first configured interface that fits, or null.
 Ip4LinkInterface* Ip4InterfaceByAddress(const Ip4Link& link, Ip4Address address);

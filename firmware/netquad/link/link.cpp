@@ -4,6 +4,7 @@ namespace netquad {
 namespace {
 
 using Frame = Ip4FrameSendRequest;
+using State = Ip4FrameState;
 
 void Finish(Owned<Frame> frame, EFI_STATUS status) {
   Ip4SendReport* report = frame->Origin.Report;
@@ -12,18 +13,48 @@ void Finish(Owned<Frame> frame, EFI_STATUS status) {
   report->Sent |= frame->Origin.IsFinal;
 }
 
-void Ip4FrameSentWork(Frame& frame) { Finish(Ip4FrameList::Take(frame), frame.MnpToken.Status); }
+// Taking it off the list ends the frame, once its owner goes.
+Owned<Frame> Take(Ip4Link& link, Frame& frame) {
+  const Owned<Frame>* listed = link.Frames.FindIf([&frame](const Owned<Frame>& one) { return one.Get() == &frame; });
+  return link.Frames.Take(link.Frames.IndexOf(listed));
+}
 
-void GiveUp(Ip4Link& link, Owned<Frame> frame, EFI_STATUS status) {
-  link.FailedFrames.Append(std::move(frame)).MnpToken.Status = status;
+// A frame is listed before MNP or ARP may hear of it, so that their answer can find it.
+Result<Frame*> ListFrame(Ip4Link& link, Owned<Frame> frame, State state) {
+  Frame* listed = frame.Get();
+  listed->State = state;
+  TRY(link.Frames.Append(std::move(frame)));
+  return listed;
+}
+
+Frame* FirstIn(const Ip4Link& link, auto&& matches) {
+  const Owned<Frame>* found = link.Frames.FindIf([&](const Owned<Frame>& frame) { return matches(*frame); });
+  return found != nullptr ? found->Get() : nullptr;
+}
+
+void Ip4FrameSentWork(Frame& frame) { Finish(Take(*frame.Nic, frame), frame.MnpToken.Status); }
+
+void GiveUp(Ip4Link& link, Frame& frame, EFI_STATUS status) {
+  frame.State = State::kFailed;
+  frame.FailedAt = link.FailureCount++;
+  frame.MnpToken.Status = status;
 }
 
 void FinishFailed(Ip4Link& link) {
-  while (Frame* frame = link.FailedFrames.First()) Ip4FrameSentWork(*frame);
+  for (;;) {
+    Frame* first = nullptr;
+    for (const Owned<Frame>& frame : link.Frames) {
+      if (frame->State == State::kFailed && (first == nullptr || frame->FailedAt < first->FailedAt))
+        first = frame.Get();
+    }
+    if (first == nullptr) return;
+    Ip4FrameSentWork(*first);
+  }
 }
 
-Result<Owned<Frame>> MakeFrame(const Ip4LinkInterface& interface, Packet packet, const Ip4FrameOrigin& origin) {
+Result<Owned<Frame>> MakeFrame(Ip4LinkInterface& interface, Packet packet, const Ip4FrameOrigin& origin) {
   Owned<Frame> frame = TRY(Make<Frame>());
+  frame->Nic = &interface.Nic;
   frame->Interface = &interface;
   frame->Origin = origin;
   frame->SrcMac = interface.Nic.SnpMode.CurrentAddress;
@@ -39,52 +70,64 @@ Result<Owned<Frame>> MakeFrame(const Ip4LinkInterface& interface, Packet packet,
   return frame;
 }
 
-// An accepted frame is taken out of `frame`, and may be gone by the return.
-Result<void> Transmit(Ip4Link& link, Owned<Frame>& frame) {
-  Frame& listed = link.SentFrames.Append(std::move(frame));
-  const Result<void> accepted = link.Mnp->Transmit(link.Mnp.Get(), &listed.MnpToken);
-  if (!accepted) frame = Ip4FrameList::Take(listed);
+// A frame that MNP refuses is taken off the list and given back; an accepted one may be gone by the return.
+Result<void> Transmit(Ip4Link& link, Frame& frame, Owned<Frame>& refused) {
+  frame.State = State::kSent;
+  const Result<void> accepted = link.Mnp->Transmit(link.Mnp.Get(), &frame.MnpToken);
+  if (!accepted) refused = Take(link, frame);
   return accepted;
 }
 
 size_t UnresolvedWeightOf(const Frame& frame) { return frame.Origin.Report == nullptr ? WeightOf(frame.Data) : 0; }
 
-void StartWaiting(Ip4Link& link, Ip4ArpWaitQueue& queue, Owned<Frame> frame) {
-  link.UnresolvedWeight += UnresolvedWeightOf(*frame);
-  queue.Frames.Append(std::move(frame));
+void StartWaiting(Ip4Link& link, Ip4ArpWaitQueue& queue, Frame& frame) {
+  link.UnresolvedWeight += UnresolvedWeightOf(frame);
+  frame.Queue = &queue;
 }
 
-Owned<Frame> StopWaiting(Ip4Link& link, Frame& frame) {
+void StopWaiting(Ip4Link& link, Frame& frame) {
   link.UnresolvedWeight -= UnresolvedWeightOf(frame);
-  return Ip4FrameList::Take(frame);
+  frame.Queue = nullptr;
+}
+
+Owned<Ip4ArpWaitQueue> TakeQueue(Ip4Link& link, const Ip4ArpWaitQueue& queue) {
+  const auto* listed = link.ArpQues.FindIf([&queue](const auto& one) { return one.Get() == &queue; });
+  return link.ArpQues.Take(link.ArpQues.IndexOf(listed));
 }
 
 void Ip4ArpResolvedWork(Ip4ArpWaitQueue& queue) {
   if (queue.Interface == nullptr) return;
   Ip4Link& link = queue.Interface->Nic;
   const bool is_resolved = queue.Mac != EFI_MAC_ADDRESS{};
-  for (Frame& frame : queue.Frames) {
-    frame.DstMac = queue.Mac;
+  for (const Owned<Frame>& frame : link.Frames) {
+    if (frame->State != State::kWaiting || frame->Queue != &queue) continue;
+    frame->DstMac = queue.Mac;
+    StopWaiting(link, *frame);
     if (is_resolved) {
-      link.ResolvedFrames.Append(StopWaiting(link, frame));
+      frame->State = State::kResolved;
     } else {
-      GiveUp(link, StopWaiting(link, frame), EFI_NO_MAPPING);
+      GiveUp(link, *frame, EFI_NO_MAPPING);
     }
   }
-  link.ArpQues.Take(queue);
+  TakeQueue(link, queue);
 
   FinishFailed(link);
-  while (Owned<Frame> frame = link.ResolvedFrames.TakeFirst()) {
-    if (const Result<void> accepted = Transmit(link, frame); !accepted) Finish(std::move(frame), accepted.Status());
+  while (Frame* frame = FirstIn(link, [](const Frame& one) { return one.State == State::kResolved; })) {
+    Owned<Frame> refused;
+    if (const Result<void> accepted = Transmit(link, *frame, refused); !accepted) {
+      Finish(std::move(refused), accepted.Status());
+    }
   }
 }
 
 Result<void> WaitForArp(Ip4LinkInterface& interface, EFI_IPv4_ADDRESS next_hop, Owned<Frame> frame) {
   Ip4Link& link = interface.Nic;
   if (link.UnresolvedWeight + UnresolvedWeightOf(*frame) > kMaxUnresolvedWeight) return Error(EFI_OUT_OF_RESOURCES);
-  const auto is_for_next_hop = [&](const auto& queue) { return queue.Interface == &interface && queue.Ip == next_hop; };
-  if (Ip4ArpWaitQueue* queue = link.ArpQues.FindIf(is_for_next_hop)) {
-    StartWaiting(link, *queue, std::move(frame));
+  const auto is_for_next_hop = [&](const auto& queue) {
+    return queue->Interface == &interface && queue->Ip == next_hop;
+  };
+  if (Owned<Ip4ArpWaitQueue>* queue = link.ArpQues.FindIf(is_for_next_hop)) {
+    StartWaiting(link, **queue, *TRY(ListFrame(link, std::move(frame), State::kWaiting)));
     return {};
   }
 
@@ -92,26 +135,33 @@ Result<void> WaitForArp(Ip4LinkInterface& interface, EFI_IPv4_ADDRESS next_hop, 
   TRY(made->OnResolved.Create<Ip4ArpResolvedWork>(*made));
   made->Interface = &interface;
   made->Ip = next_hop;
+  TRY(link.Frames.Reserve(link.Frames.size() + 1));
   // The answer may come before the request returns.
-  Ip4ArpWaitQueue& queue = link.ArpQues.Append(std::move(made));
-  StartWaiting(link, queue, std::move(frame));
+  Ip4ArpWaitQueue& queue = *made;
+  TRY(link.ArpQues.Append(std::move(made)));
+  Frame& waiting = *ListFrame(link, std::move(frame), State::kWaiting).ValueOr(nullptr);
+  StartWaiting(link, queue, waiting);
   const EFI_STATUS status = interface.Arp->Request(interface.Arp.Get(), &queue.Ip, queue.OnResolved.Get(), &queue.Mac);
   if (!EFI_ERROR(status) || status == EFI_NOT_READY) return {};
-  StopWaiting(link, *queue.Frames.First());
-  link.ArpQues.Take(queue);
+  StopWaiting(link, waiting);
+  Take(link, waiting);
+  TakeQueue(link, queue);
   return status;
 }
 
 void CancelIdleArpRequests(Ip4Link& link) {
-  while (Ip4ArpWaitQueue* idle = link.ArpQues.FindIf([](const auto& queue) { return queue.Frames.empty(); })) {
-    const Owned<Ip4ArpWaitQueue> queue = link.ArpQues.Take(*idle);
+  const auto is_idle = [&link](const Owned<Ip4ArpWaitQueue>& queue) {
+    return FirstIn(link, [&queue](const Frame& frame) { return frame.Queue == queue.Get(); }) == nullptr;
+  };
+  while (Owned<Ip4ArpWaitQueue>* idle = link.ArpQues.FindIf(is_idle)) {
+    const Owned<Ip4ArpWaitQueue> queue = link.ArpQues.Take(link.ArpQues.IndexOf(idle));
     EFI_ARP_PROTOCOL* arp = std::exchange(queue->Interface, nullptr)->Arp.Get();
     arp->Cancel(arp, &queue->Ip, queue->OnResolved.Get());
   }
 }
 
 void CancelMarkedTransmits(Ip4Link& link) {
-  while (Frame* marked = link.SentFrames.FindIf([](const Frame& frame) { return frame.IsToBeCancelled; })) {
+  while (Frame* marked = FirstIn(link, [](const Frame& frame) { return frame.IsToBeCancelled; })) {
     marked->IsToBeCancelled = false;
     link.Mnp->Cancel(link.Mnp.Get(), &marked->MnpToken);
     // A frame that had left already is no longer MNP's, and only its work remains.
@@ -145,20 +195,24 @@ Result<void> Ip4InterfaceSendFrame(Ip4LinkInterface& interface, Packet packet, I
     if (cached == EFI_NOT_READY) return WaitForArp(interface, target, std::move(frame));
     TRY(cached);
   }
-  return Transmit(link, frame);
+  Owned<Frame> refused;
+  return Transmit(link, *TRY(ListFrame(link, std::move(frame), State::kSent)), refused);
 }
 
 void Ip4InterfaceCancelFrames(Ip4Link& link, EFI_STATUS status, FunctionRef<bool(const Frame&)> matches) {
   // All are chosen before the first is ended, which may change every list.
-  for (Ip4ArpWaitQueue& queue : link.ArpQues) {
-    for (Frame& frame : queue.Frames) {
-      if (matches(frame)) GiveUp(link, StopWaiting(link, frame), status);
+  for (const Owned<Frame>& frame : link.Frames) {
+    if (!matches(*frame)) continue;
+    switch (frame->State) {
+      case State::kWaiting:
+        StopWaiting(link, *frame);
+        GiveUp(link, *frame, status);
+        break;
+      case State::kResolved: GiveUp(link, *frame, status); break;
+      case State::kSent: frame->IsToBeCancelled = true; break;
+      case State::kFailed: break;
     }
   }
-  for (Frame& frame : link.ResolvedFrames) {
-    if (matches(frame)) GiveUp(link, Ip4FrameList::Take(frame), status);
-  }
-  for (Frame& frame : link.SentFrames) frame.IsToBeCancelled |= matches(frame);
 
   FinishFailed(link);
   CancelIdleArpRequests(link);

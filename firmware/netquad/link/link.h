@@ -7,7 +7,6 @@
 #include "lib/net/packet.h"
 #include "lib/net/service.h"
 #include "netquad/link/deferred.h"
-#include "netquad/link/holders.h"
 #include "netquad/link/interface.h"
 #include "uefi/managed_network.h"
 
@@ -43,11 +42,29 @@ struct Ip4FrameOrigin {
   bool IsFinal;
 };
 
+struct Ip4ArpWaitQueue;
+struct Ip4Link;
+
+// Where a frame is on its way out. It waits for ARP, or starts with MNP.
+enum class Ip4FrameState : UINT8 {
+  kWaiting,
+  kResolved,
+  kSent,
+  // It will never leave, but its sender has yet to hear of it. A sender that cancels on hearing of the first must
+  // still find the others.
+  kFailed,
+};
+
 struct Ip4FrameSendRequest {
-  LIST_LINK Link;
+  Ip4Link* Nic;
   // Only for comparing.
   const Ip4LinkInterface* Interface;
   Ip4FrameOrigin Origin;
+  Ip4FrameState State;
+  // While it waits.
+  Ip4ArpWaitQueue* Queue;
+  // The order of failures, in which their senders hear of them.
+  UINT64 FailedAt;
   bool IsToBeCancelled;
   Packet Data;
   EFI_MAC_ADDRESS DstMac;
@@ -57,12 +74,8 @@ struct Ip4FrameSendRequest {
   DeferredEvent OnSent;
 };
 
-using Ip4FrameList = OwningList<&Ip4FrameSendRequest::Link>;
-
-// The frames that wait for the hardware address of one next hop.
+// The request for the hardware address of one next hop, for the frames that wait for it.
 struct Ip4ArpWaitQueue {
-  LIST_LINK Link;
-  Ip4FrameList Frames;
   // Null once the request is being cancelled.
   Ip4LinkInterface* Interface;
   EFI_IPv4_ADDRESS Ip;
@@ -81,15 +94,12 @@ struct Ip4Link {
   // Each interface is on it for as long as it lives, the default one first.
   Vector<Ip4LinkInterface*> Interfaces;
 
-  // A frame passes through these three, or starts at the last.
-  OwningList<&Ip4ArpWaitQueue::Link> ArpQues;
-  Ip4FrameList ResolvedFrames;
-  Ip4FrameList SentFrames;
-  // Those that will never leave, until their senders have heard of it. A sender that cancels on hearing of the first
-  // must still find the others.
-  Ip4FrameList FailedFrames;
+  Vector<Owned<Ip4ArpWaitQueue>> ArpQues;
+  // Every frame until it ends, in the order in which they were made; each one's state tells where it is.
+  Vector<Owned<Ip4FrameSendRequest>> Frames;
 
   size_t UnresolvedWeight;
+  UINT64 FailureCount = 0;
   UINT64 DatagramCount;
 };
 

@@ -114,6 +114,7 @@ Result<void> ConnectOutput(RedirectedStream<Console>& stream, const RedirectionT
   OutputFile opened;
   Result<ShellFile> file = OpenOutput(target, opened);
   output.is_new = opened.is_new;
+  output.name = target.name;
   TRY(stream.Connect(TRY(std::move(file))));
   output.file = opened.file;
   return {};
@@ -188,12 +189,19 @@ Result<void> ScopedRedirection::OpenTargets(const RedirectedCommand& command) {
 
 Result<void> ScopedRedirection::Finish() {
   Result<void> finished;
-  for (OutputFile* output : {&error_file_, &output_file_}) {
-    if (output->file == nullptr) continue;
-    const Result<void> one = ShellOutputFileFinish(std::exchange(output->file, nullptr));
+  bool drops[2] = {};
+  OutputFile* const outputs[] = {&error_file_, &output_file_};
+  for (size_t i = 0; i < std::size(outputs); ++i) {
+    if (outputs[i]->file == nullptr) continue;
+    const Result<void> one = ShellOutputFileFinish(std::exchange(outputs[i]->file, nullptr));
+    drops[i] = !one && outputs[i]->is_new;
     if (finished) finished = one;
   }
   Restore();
+  // A file that the line created for output that it could not write is of no use.
+  for (size_t i = 0; i < std::size(outputs); ++i) {
+    if (drops[i]) Ignore(ShellLibDeleteFileByName(outputs[i]->name));
+  }
   return finished;
 }
 

@@ -44,6 +44,7 @@ class RedirectedStream {
 struct OutputFile {
   EFI_FILE_PROTOCOL* file = nullptr;  // owned by the stream
   bool is_new = false;                // appending created it
+  TextView name;                      // in the command's line
 };
 
 // The redirections of one command, in force for a scope.
