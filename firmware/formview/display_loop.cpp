@@ -107,7 +107,7 @@ Result<DisplayHiiValue> ProcessStatementOption(const EditRequest& request) {
 
 class DisplayLoop {
  public:
-  DisplayLoop(DisplayFormData& form, const Layout& layout, const Menu& menu)
+  DisplayLoop(DisplayFormData& form, const Layout& layout, Menu& menu)
       : form_(form),
         layout_(layout),
         menu_(menu),
@@ -245,8 +245,11 @@ class DisplayLoop {
     const Result<DisplayHiiValue> value = ProcessStatementOption(RequestForCurrent());
     if (!value) return StartAfresh();
     answer_.NewValue = *value;
-    // A checkbox changes without an editor.
-    return kind == EFI_IFR_CHECKBOX_OP ? State::kExit : ExitOverCleanPage();
+    // A checkbox changes without an editor. Otherwise the page shows the answer while the form's driver weighs it,
+    // or the value that stands if the answer can't be laid out.
+    if (kind == EFI_IFR_CHECKBOX_OP) return State::kExit;
+    Ignore(ShowAnswer(menu_[view_.Highlight()], answer_.NewValue, form_, layout_));
+    return ExitOverCleanPage();
   }
 
   State Adjust(bool is_upwards) {
@@ -269,7 +272,7 @@ class DisplayLoop {
 
   DisplayFormData& form_;
   const Layout& layout_;
-  const Menu& menu_;
+  Menu& menu_;
   Viewport view_;
   Painter painter_;
   HelpColumn help_;
@@ -283,7 +286,7 @@ class DisplayLoop {
 Result<DisplayUserInput> RunFormDisplayLoop(DisplayFormData& form, const Area& statement_area,
                                             const DisplayUserInput& blank_answer) {
   const Layout layout(statement_area, IsModal(form));
-  const Menu menu = TRY(BuildMenuOptions(form, layout));
+  Menu menu = TRY(BuildMenuOptions(form, layout));
   gST->ConOut->EnableCursor(gST->ConOut, false);
   const FormSetIdentity form_set = {form.HiiHandle, form.FormSetGuid};
   if (std::exchange(gPreviousForm, form_set) != form_set) ClearScreenLines(statement_area, ColourOfFieldText);

@@ -410,13 +410,13 @@ def test_a_refused_address_is_told_over_the_whole_page_and_stays_unsaved(board, 
     choose(screen, "Device Manager", "iSCSI Configuration", f"Port {PORT_NAME}", "Enable iSCSI")
     go_to(screen, "Initiator IP")
     page, stored = screen.lines, board.variables.get(CONNECTION)
+    (row,) = (row for row, line in enumerate(page) if "Initiator IP Address" in line)
+    typed = [line.replace("0.0.0.0", "300.1.1.1") if number == row else line for number, line in enumerate(page)]
     screen.press(Key.ENTER, Key.BACKSPACE * 7, "300.1.1.1", Key.ENTER)
     box = pop_up_box(screen, "Invalid IP address!")
-    assert beside(screen.lines, box) == beside(page, box)
+    assert beside(screen.lines, box) == beside(typed, box)
     screen.press(" ")
-    (row,) = (row for row, line in enumerate(page) if "Initiator IP Address" in line)
-    assert screen.lines == [line.replace("0.0.0.0", "300.1.1.1") if number == row else line
-                            for number, line in enumerate(page)]
+    assert screen.lines == typed
     assert board.variables.get(CONNECTION) == stored
 
 

@@ -1,10 +1,12 @@
 #include "formview/menu/menu.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "formview/look/texts.h"
 #include "formview/questions/clock.h"
 #include "formview/questions/option_text.h"
+#include "lib/base/scope.h"
 
 namespace formview {
 namespace {
@@ -53,13 +55,16 @@ PromptWidth GetPromptWidth(const DisplayMenuOption& option, const Layout& layout
   return ending_at(layout.HelpColumn(), 2);
 }
 
+Result<TextLines> ValueLines(const DisplayStatement& statement, const OptionText& shown, const Layout& layout) {
+  return IsDateOrTime(statement) ? ClockFieldsOf(statement) : SplitLineByWidth(shown.text, layout.option_width - 1);
+}
+
 Result<DisplayMenuOption> LayOut(DisplayStatement& statement, INTN indent, const DisplayFormData& form,
                                  const Layout& layout) {
   DisplayMenuOption option = {.statement = &statement, .prompt_column = layout.PromptColumn() + indent};
   const OptionText shown = TRY(OptionColumnText(statement, form.HiiHandle));
   option.is_mismatch = shown.is_mismatch;
-  option.value =
-      TRY(IsDateOrTime(statement) ? ClockFieldsOf(statement) : SplitLineByWidth(shown.text, layout.option_width - 1));
+  option.value = TRY(ValueLines(statement, shown, layout));
   option.has_option_column = HasOptionColumn(option);
 
   // Every statement begins as a subtitle does.
@@ -95,6 +100,15 @@ Result<Menu> BuildMenuOptions(const DisplayFormData& form, const Layout& layout)
     }
   }
   return menu;
+}
+
+Result<void> ShowAnswer(DisplayMenuOption& option, const DisplayHiiValue& answer, const DisplayFormData& form,
+                        const Layout& layout) {
+  DisplayStatement& statement = *option.statement;
+  const ScopeGuard restore(
+      [&statement, kept = std::exchange(statement.QuestionValue, answer)] { statement.QuestionValue = kept; });
+  option.value = TRY(ValueLines(statement, TRY(OptionColumnText(statement, form.HiiHandle)), layout));
+  return {};
 }
 
 }  // namespace formview

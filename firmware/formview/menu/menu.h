@@ -31,4 +31,8 @@ using Menu = Vector<DisplayMenuOption>;
 
 Result<Menu> BuildMenuOptions(const DisplayFormData& form, const Layout& layout);
 
+// The option column as it reads with an answer that the browser has yet to take. The option keeps its rows.
+Result<void> ShowAnswer(DisplayMenuOption& option, const DisplayHiiValue& answer, const DisplayFormData& form,
+                        const Layout& layout);
+
 }  // namespace formview

@@ -7,7 +7,8 @@
 //
 // Firmware that we didn't write may lack a piece that an image wants. What the image can do without, it looks for with
 // FindProtocol and goes on without. What it can't, it asks for with RequireProtocol, or refuses with RefuseStart: the
-// start then fails with a status, the UART carries one line that names the missing piece, and the machine goes on.
+// start then fails with a status, the UART (or the console, where the image has no UART) carries one line that names
+// the missing piece, and the machine goes on.
 #pragma once
 
 #include <span>
@@ -37,8 +38,9 @@ struct ImageDefinition {
 
 extern const ImageDefinition gImage;
 
-// For a library constructor or an entry function that can't go on without `piece` ("the DPC protocol", say). Writes
-// "<image> not started: the firmware has no <piece>" on the UART and returns the failure for the start to return.
+// For a library constructor or an entry function that can't go on without `piece` ("DPC protocol", say). Writes
+// "<image> not started: the firmware has no <piece>" on the UART, or on the console without one, and returns the
+// failure for the start to return.
 Error RefuseStart(AsciiView piece, EFI_STATUS status = EFI_NOT_FOUND);
 
 // The same for a reason that is no missing piece: "<image> not started: <reason>".
