@@ -7,7 +7,8 @@
 // The method takes the member's parameters after the first. For a status it may return Result<void>, and so use TRY.
 // The object may also be the protocol itself, as a record that derives from it. A null first parameter is refused
 // with EFI_INVALID_PARAMETER. When the object has `Enter()`, what that returns
-// lasts for the whole call: a raised task priority, or a reference that keeps the object alive.
+// lasts for the whole call: a raised task priority, or a reference that keeps the object alive; one that returns
+// nothing checks the object, as a signed record's signature.
 //
 // A protocol whose members take no pointer to it, as the shell's and the configuration database's, is served by
 // functions of the members' own shape over the one object that the image keeps.
@@ -51,8 +52,13 @@ EFI_STATUS StatusOf(Call call) {
 template <typename Owner, typename Call>
 EFI_STATUS Run(Owner& owner, Call call) {
   if constexpr (requires { owner.Enter(); }) {
-    const auto entered = owner.Enter();
-    return StatusOf(call);
+    if constexpr (std::is_void_v<decltype(owner.Enter())>) {
+      owner.Enter();
+      return StatusOf(call);
+    } else {
+      const auto entered = owner.Enter();
+      return StatusOf(call);
+    }
   } else {
     return StatusOf(call);
   }

@@ -1,6 +1,7 @@
 #include "shell/core/console/logger.h"
 
 #include "lib/base/scope.h"
+#include "lib/base/served.h"
 #include "lib/base/text.h"
 #include "lib/services/event.h"
 #include "lib/services/protocol.h"
@@ -18,6 +19,9 @@ using Console = EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL;
 struct CONSOLE_LOGGER_RECORD : Console {
   static constexpr UINT32 kSignature = 'c' | 'o' << 8 | 'P' << 16 | 'D' << 24;
 
+  // Before each member, as the record is reached from its protocol.
+  void Enter() const { ASSERT(Signature == kSignature); }
+
   UINT32 Signature = kSignature;
   Console* OldConOut = gST->ConOut;
   EFI_HANDLE OldConOutHandle = gST->ConsoleOutHandle;
@@ -32,12 +36,6 @@ struct CONSOLE_LOGGER_RECORD : Console {
 namespace {
 
 using Logger = CONSOLE_LOGGER_RECORD;
-
-Logger& LoggerOf(Console* self) {
-  Logger& logger = *static_cast<Logger*>(self);
-  ASSERT(logger.Signature == Logger::kSignature);
-  return logger;
-}
 
 Result<void> RefuseIfSilenced() { return ShellHasOption(StartupOption::kNoConsoleOut) ? EFI_UNSUPPORTED : EFI_SUCCESS; }
 
@@ -102,15 +100,13 @@ Result<void> LoggerWriteWithPageBreak(Logger& logger, TextView text) {
   return LoggerWriteAndRecord(logger, text);
 }
 
-EFI_STATUS EFIAPI LoggerConOutReset(Console* self, BOOLEAN extended_verification) {
-  Logger& logger = LoggerOf(self);
+EFI_STATUS LoggerConOutReset(Logger& logger, BOOLEAN extended_verification) {
   TRY(logger.OldConOut->Reset(logger.OldConOut, extended_verification));
   Ignore(LoggerResetHistory(logger));
   return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI LoggerConOutOutputString(Console* self, const CHAR16* text) {
-  Logger& logger = LoggerOf(self);
+EFI_STATUS LoggerConOutOutputString(Logger& logger, const CHAR16* text) {
   TRY(RefuseIfSilenced());
   WaitWhileHalted();
   if (!logger.LoggingEnabled) return EFI_DEVICE_ERROR;
@@ -118,64 +114,59 @@ EFI_STATUS EFIAPI LoggerConOutOutputString(Console* self, const CHAR16* text) {
   return write(logger, ViewOf(text)).Status();
 }
 
-EFI_STATUS EFIAPI LoggerConOutTestString(Console* self, const CHAR16* text) {
-  Console* old = LoggerOf(self).OldConOut;
+EFI_STATUS LoggerConOutTestString(Logger& logger, const CHAR16* text) {
+  Console* old = logger.OldConOut;
   return old->TestString(old, text);
 }
 
-EFI_STATUS EFIAPI LoggerConOutQueryMode(Console* self, UINTN mode, UINTN* columns, UINTN* rows) {
-  Console* old = LoggerOf(self).OldConOut;
+EFI_STATUS LoggerConOutQueryMode(Logger& logger, UINTN mode, UINTN* columns, UINTN* rows) {
+  Console* old = logger.OldConOut;
   return old->QueryMode(old, mode, columns, rows);
 }
 
-EFI_STATUS EFIAPI LoggerConOutClearScreen(Console* self) {
-  Logger& logger = LoggerOf(self);
+EFI_STATUS LoggerConOutClearScreen(Logger& logger) {
   TRY(RefuseIfSilenced());
   TRY(logger.OldConOut->ClearScreen(logger.OldConOut));
   logger.History.Clear();
   return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI LoggerConOutSetMode(Console* self, UINTN mode) {
-  Logger& logger = LoggerOf(self);
+EFI_STATUS LoggerConOutSetMode(Logger& logger, UINTN mode) {
   TRY(logger.OldConOut->SetMode(logger.OldConOut, mode));
   Ignore(LoggerResetHistory(logger));
-  LoggerConOutClearScreen(self);
+  LoggerConOutClearScreen(logger);
   return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI LoggerConOutSetAttribute(Console* self, UINTN attribute) {
-  Logger& logger = LoggerOf(self);
+EFI_STATUS LoggerConOutSetAttribute(Logger& logger, UINTN attribute) {
   TRY(logger.OldConOut->SetAttribute(logger.OldConOut, attribute));
   logger.History.SetAttribute(attribute);
   return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI LoggerConOutSetCursorPosition(Console* self, UINTN column, UINTN row) {
-  Logger& logger = LoggerOf(self);
+EFI_STATUS LoggerConOutSetCursorPosition(Logger& logger, UINTN column, UINTN row) {
   TRY(RefuseIfSilenced());
   TRY(logger.OldConOut->SetCursorPosition(logger.OldConOut, column, row));
   logger.History.SetCursor(column, row);
   return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI LoggerConOutEnableCursor(Console* self, BOOLEAN is_visible) {
-  Logger& logger = LoggerOf(self);
+EFI_STATUS LoggerConOutEnableCursor(Logger& logger, BOOLEAN is_visible) {
   TRY(logger.OldConOut->EnableCursor(logger.OldConOut, is_visible));
   logger.History.SetCursorVisible(is_visible != 0);
   return EFI_SUCCESS;
 }
 
 constexpr Console kLoggerMembers = {
-    .Reset = LoggerConOutReset,
-    .OutputString = LoggerConOutOutputString,
-    .TestString = LoggerConOutTestString,
-    .QueryMode = LoggerConOutQueryMode,
-    .SetMode = LoggerConOutSetMode,
-    .SetAttribute = LoggerConOutSetAttribute,
-    .ClearScreen = LoggerConOutClearScreen,
-    .SetCursorPosition = LoggerConOutSetCursorPosition,
-    .EnableCursor = LoggerConOutEnableCursor,
+    .Reset = Member<LoggerConOutReset>::Call,
+    .OutputString = Member<LoggerConOutOutputString>::Call,
+    .TestString = Member<LoggerConOutTestString>::Call,
+    .QueryMode = Member<LoggerConOutQueryMode>::Call,
+    .SetMode = Member<LoggerConOutSetMode>::Call,
+    .SetAttribute = Member<LoggerConOutSetAttribute>::Call,
+    .ClearScreen = Member<LoggerConOutClearScreen>::Call,
+    .SetCursorPosition = Member<LoggerConOutSetCursorPosition>::Call,
+    .EnableCursor = Member<LoggerConOutEnableCursor>::Call,
 };
 
 void SetSystemConsole(EFI_HANDLE handle, Console* console) {
