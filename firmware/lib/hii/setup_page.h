@@ -3,7 +3,6 @@
 #pragma once
 
 #include "lib/base/served.h"
-
 #include "lib/device_path/device_path.h"
 #include "lib/hii/opcodes.h"
 #include "lib/hii/packages.h"
