@@ -2,6 +2,7 @@
 
 #include "diskwire/nic.h"
 #include "lib/base/format.h"
+#include "lib/base/served.h"
 #include "lib/services/driver_model.h"
 
 namespace diskwire {
@@ -11,24 +12,29 @@ namespace {
 constinit CHAR16 channel_name[128] = {};
 
 template <typename Protocol>
-EFI_STATUS EFIAPI GetDriverName(Protocol* self, const CHAR8* language, const CHAR16** name) {
-  return GiveEnglishName(*self, language, u"iSCSI Driver", name);
+EFI_STATUS GetDriverName(const Protocol& self, const CHAR8* language, const CHAR16** name) {
+  return GiveEnglishName(self, language, u"iSCSI Driver", name);
 }
 
 template <typename Protocol>
-EFI_STATUS EFIAPI GetControllerName(Protocol* self, EFI_HANDLE /*controller*/, EFI_HANDLE child, const CHAR8* language,
-                                    const CHAR16** name) {
+EFI_STATUS GetControllerName(const Protocol& self, EFI_HANDLE /*controller*/, EFI_HANDLE child, const CHAR8* language,
+                             const CHAR16** name) {
   for (const IScsiNicPrivate* record : TRY(StartedNics())) {
     if (record->ChannelHandle() != child) continue;
     StrFormat(channel_name, u"iSCSI IPv4 (MacString=%s)", TRY(MacStringOf(record->Nic())));
-    return GiveEnglishName(*self, language, channel_name, name);
+    return GiveEnglishName(self, language, channel_name, name);
   }
   return EFI_UNSUPPORTED;
 }
 
+template <typename Protocol>
+constexpr Protocol NamesIn(const CHAR8* languages) {
+  return {Member<GetDriverName<Protocol>>::Call, Member<GetControllerName<Protocol>>::Call, languages};
+}
+
 }  // namespace
 
-constinit EFI_COMPONENT_NAME_PROTOCOL gComponentName = {GetDriverName, GetControllerName, "eng"};
-constinit EFI_COMPONENT_NAME2_PROTOCOL gComponentName2 = {GetDriverName, GetControllerName, "en"};
+constinit EFI_COMPONENT_NAME_PROTOCOL gComponentName = NamesIn<EFI_COMPONENT_NAME_PROTOCOL>("eng");
+constinit EFI_COMPONENT_NAME2_PROTOCOL gComponentName2 = NamesIn<EFI_COMPONENT_NAME2_PROTOCOL>("en");
 
 }  // namespace diskwire

@@ -6,6 +6,7 @@
 #include "diskwire/page/setup_page.h"
 #include "diskwire/settings/initiator_name.h"
 #include "lib/base/debug.h"
+#include "lib/base/served.h"
 #include "lib/hii/protocols.h"
 #include "lib/services/driver_model.h"
 #include "lib/services/image.h"
@@ -30,21 +31,21 @@ bool IScsiRemainingPathOk(const EFI_DEVICE_PATH_PROTOCOL* remaining) {
   return remaining == nullptr || DevicePathView::Of(remaining).ValueOr({}).Find(MESSAGING_DEVICE_PATH, MSG_ISCSI_DP);
 }
 
-EFI_STATUS EFIAPI IScsiBindingSupported(Binding* /*self*/, EFI_HANDLE nic, const EFI_DEVICE_PATH_PROTOCOL* remaining) {
-  if (HasProtocol(nic, ISCSI_DRIVER_ID_GUID)) return EFI_ALREADY_STARTED;
+Result<void> IScsiBindingSupported(const Binding& /*self*/, EFI_HANDLE nic, const EFI_DEVICE_PATH_PROTOCOL* remaining) {
+  if (HasProtocol(nic, ISCSI_DRIVER_ID_GUID)) return Error(EFI_ALREADY_STARTED);
   const bool is_supported = HasProtocol(nic, EFI_TCP4_SERVICE_BINDING_PROTOCOL_GUID) &&
                             IScsiRemainingPathOk(remaining) &&
                             (HasProtocol(nic, EFI_DHCP4_SERVICE_BINDING_PROTOCOL_GUID) || !IScsiNicUsesDhcp(nic));
-  return is_supported ? EFI_SUCCESS : EFI_UNSUPPORTED;
+  return is_supported ? Result<void>() : Error(EFI_UNSUPPORTED);
 }
 
 // An interface that can't log in keeps its record and its place on the page: that is how a new one gets its settings.
-EFI_STATUS EFIAPI IScsiBindingStart(Binding* /*self*/, EFI_HANDLE nic, const EFI_DEVICE_PATH_PROTOCOL* /*remaining*/) {
+Result<void> IScsiBindingStart(const Binding& /*self*/, EFI_HANDLE nic, const EFI_DEVICE_PATH_PROTOCOL* /*remaining*/) {
   IScsiNicPrivate* record = TRY(IScsiNicPrivate::IScsiPrivateCreate(nic));
   Ignore(gInstallation->page.AddPort(nic));
   TRY(record->Attach());
   Ignore(IScsiPublishBootTable());
-  return EFI_SUCCESS;
+  return {};
 }
 
 Result<void> StopOnNic(IScsiNicPrivate& record) {
@@ -56,19 +57,19 @@ Result<void> StopOnNic(IScsiNicPrivate& record) {
 }
 
 // The controller is one of the driver's own children of the interface's services.
-EFI_STATUS EFIAPI IScsiBindingStop(Binding* /*self*/, EFI_HANDLE controller, UINTN child_count,
-                                   const EFI_HANDLE* /*children*/) {
+Result<void> IScsiBindingStop(const Binding& /*self*/, EFI_HANDLE controller, UINTN child_count,
+                              const EFI_HANDLE* /*children*/) {
   EFI_HANDLE nic = NetNicHandleOf(controller, EFI_TCP4_PROTOCOL_GUID);
   IScsiNicPrivate* record = nic != nullptr ? FindProtocol<IScsiNicPrivate>(nic) : nullptr;
-  if (record == nullptr) return EFI_DEVICE_ERROR;
-  if (child_count == 0) return StopOnNic(*record).Status();
+  if (record == nullptr) return Error(EFI_DEVICE_ERROR);
+  if (child_count == 0) return StopOnNic(*record);
   record->ReleaseChannel();
-  return EFI_SUCCESS;
+  return {};
 }
 
-constinit Binding gBinding = {.Supported = IScsiBindingSupported,
-                              .Start = IScsiBindingStart,
-                              .Stop = IScsiBindingStop,
+constinit Binding gBinding = {.Supported = Member<IScsiBindingSupported>::Call,
+                              .Start = Member<IScsiBindingStart>::Call,
+                              .Stop = Member<IScsiBindingStop>::Call,
                               .Version = kDriverVersion};
 
 // The binding comes last, so that a failure never leaves one behind.

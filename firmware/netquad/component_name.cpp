@@ -1,6 +1,7 @@
 #include "netquad/component_name.h"
 
 #include "lib/base/format.h"
+#include "lib/base/served.h"
 #include "lib/services/driver_model.h"
 #include "netquad/service.h"
 
@@ -11,25 +12,30 @@ namespace {
 constinit CHAR16 child_name[sizeof("IPv4 (SrcIP=255.255.255.255)")] = {};
 
 template <typename Protocol>
-EFI_STATUS EFIAPI GetDriverName(Protocol* self, const CHAR8* language, const CHAR16** name) {
-  return GiveEnglishName(*self, language, u"IP4 Network Service Driver", name);
+EFI_STATUS GetDriverName(const Protocol& self, const CHAR8* language, const CHAR16** name) {
+  return GiveEnglishName(self, language, u"IP4 Network Service Driver", name);
 }
 
 template <typename Protocol>
-EFI_STATUS EFIAPI GetControllerName(Protocol* self, EFI_HANDLE controller, EFI_HANDLE handle, const CHAR8* language,
-                                    const CHAR16** name) {
+EFI_STATUS GetControllerName(const Protocol& self, EFI_HANDLE controller, EFI_HANDLE handle, const CHAR8* language,
+                             const CHAR16** name) {
   if (handle == nullptr) return EFI_UNSUPPORTED;
   TRY(ChildHandleTest(controller, handle, EFI_MANAGED_NETWORK_PROTOCOL_GUID));
   const Ip4ChildInstance& child = Ip4ChildInstance::From(*TRY(HandleProtocol<EFI_IP4_PROTOCOL>(handle)));
-  if (!child.CheckUsable()) return GiveEnglishName(*self, language, u"IPv4 (Not started)", name);
+  if (!child.CheckUsable()) return GiveEnglishName(self, language, u"IPv4 (Not started)", name);
   const auto [a, b, c, d] = child.Interface->Address.Wire().Addr;
   StrFormat(child_name, u"IPv4 (SrcIP=%d.%d.%d.%d)", a, b, c, d);
-  return GiveEnglishName(*self, language, child_name, name);
+  return GiveEnglishName(self, language, child_name, name);
+}
+
+template <typename Protocol>
+constexpr Protocol NamesIn(const CHAR8* languages) {
+  return {Member<GetDriverName<Protocol>>::Call, Member<GetControllerName<Protocol>>::Call, languages};
 }
 
 }  // namespace
 
-constinit EFI_COMPONENT_NAME_PROTOCOL gComponentName = {GetDriverName, GetControllerName, "eng"};
-constinit EFI_COMPONENT_NAME2_PROTOCOL gComponentName2 = {GetDriverName, GetControllerName, "en"};
+constinit EFI_COMPONENT_NAME_PROTOCOL gComponentName = NamesIn<EFI_COMPONENT_NAME_PROTOCOL>("eng");
+constinit EFI_COMPONENT_NAME2_PROTOCOL gComponentName2 = NamesIn<EFI_COMPONENT_NAME2_PROTOCOL>("en");
 
 }  // namespace netquad

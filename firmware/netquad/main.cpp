@@ -1,6 +1,7 @@
 // Netquad: IPv4 on every network controller that has the managed network and ARP.
 
 #include "lib/base/debug.h"
+#include "lib/base/served.h"
 #include "lib/hii/protocols.h"
 #include "lib/net/dpc.h"
 #include "lib/net/seed.h"
@@ -33,23 +34,23 @@ Result<void> UninstallProtocols(Ip4NicService& service) {
                                                   &service.Config2.Protocol, nullptr);
 }
 
-EFI_STATUS EFIAPI Ip4BindingSupported(Binding* self, EFI_HANDLE controller, const EFI_DEVICE_PATH_PROTOCOL* /*rest*/) {
+Result<void> Ip4BindingSupported(const Binding& self, EFI_HANDLE controller, const EFI_DEVICE_PATH_PROTOCOL* /*rest*/) {
   for (const auto* guid :
        {&EFI_MANAGED_NETWORK_SERVICE_BINDING_PROTOCOL_GUID, &EFI_ARP_SERVICE_BINDING_PROTOCOL_GUID}) {
-    TRY(gBS->OpenProtocol(controller, guid, nullptr, self->DriverBindingHandle, controller,
+    TRY(gBS->OpenProtocol(controller, guid, nullptr, self.DriverBindingHandle, controller,
                           EFI_OPEN_PROTOCOL_TEST_PROTOCOL));
   }
-  return EFI_SUCCESS;
+  return {};
 }
 
-EFI_STATUS EFIAPI Ip4BindingStart(Binding* self, EFI_HANDLE controller, const EFI_DEVICE_PATH_PROTOCOL* /*rest*/) {
-  if (HasProtocol(controller, EFI_IP4_SERVICE_BINDING_PROTOCOL_GUID)) return EFI_ALREADY_STARTED;
+Result<void> Ip4BindingStart(const Binding& self, EFI_HANDLE controller, const EFI_DEVICE_PATH_PROTOCOL* /*rest*/) {
+  if (HasProtocol(controller, EFI_IP4_SERVICE_BINDING_PROTOCOL_GUID)) return Error(EFI_ALREADY_STARTED);
   const DriverCall call;
-  Owned<Ip4NicService> service = TRY(Ip4ServiceCreate(controller, self->DriverBindingHandle));
+  Owned<Ip4NicService> service = TRY(Ip4ServiceCreate(controller, self.DriverBindingHandle));
   const Ip4Settings stored = TRY(Ip4Cfg2LoadSettings(*service));
   // The configuration protocol serves the interface without the page, so only a lack of memory ends the start.
   if (const Result<void> page = service->Config2.FormInfo.Ip4SetupFormInstall(); !page) {
-    if (page.Status() == EFI_OUT_OF_RESOURCES) return page.Status();
+    if (page.Status() == EFI_OUT_OF_RESOURCES) return page;
     DebugMessage(DBGLVL_WARN, "Netquad started an interface without its setup page: the firmware took no forms (%r)\n",
                  page.Status());
   }
@@ -58,10 +59,10 @@ EFI_STATUS EFIAPI Ip4BindingStart(Binding* self, EFI_HANDLE controller, const EF
   // DHCP, which the settings may start, needs the service binding.
   TRY(InstallProtocols(*service));
   const Result<void> replayed = Ip4Cfg2Replay(*service, stored);
-  if (!replayed && UninstallProtocols(*service)) return replayed.Status();
+  if (!replayed && UninstallProtocols(*service)) return replayed;
   // From here on the controller's protocols stand for it.
   static_cast<void>(service.Release());
-  return EFI_SUCCESS;
+  return {};
 }
 
 Result<void> DestroyChildren(Ip4NicService& service, std::span<const EFI_HANDLE> handles) {
@@ -94,22 +95,24 @@ EFI_HANDLE ControllerBehind(EFI_HANDLE child) {
   return nullptr;
 }
 
-EFI_STATUS EFIAPI Ip4BindingStop(Binding* /*self*/, EFI_HANDLE handle, UINTN child_count, const EFI_HANDLE* children) {
+Result<void> Ip4BindingStop(const Binding& /*self*/, EFI_HANDLE handle, UINTN child_count, const EFI_HANDLE* children) {
   const DriverCall call;
   EFI_HANDLE controller = ControllerBehind(handle);
-  if (controller == nullptr) return EFI_SUCCESS;
+  if (controller == nullptr) return {};
   const auto* binding = FindProtocol<EFI_SERVICE_BINDING_PROTOCOL>(controller, EFI_IP4_SERVICE_BINDING_PROTOCOL_GUID);
-  if (binding == nullptr) return EFI_DEVICE_ERROR;
+  if (binding == nullptr) return Error(EFI_DEVICE_ERROR);
   Ip4NicService& service = Ip4NicService::From(*binding);
 
-  if (handle == service.Config2.Dhcp4.Handle()) return Ip4Cfg2DhcpDestroy(service).Status();
-  if (child_count != 0) return DestroyChildren(service, {children, child_count}).Status();
-  if (handle == service.DefaultInterface->Arp.Handle()) return service.DropDefaults().Status();
-  return service.Children.empty() ? RemoveService(service).Status() : EFI_SUCCESS;
+  if (handle == service.Config2.Dhcp4.Handle()) return Ip4Cfg2DhcpDestroy(service);
+  if (child_count != 0) return DestroyChildren(service, {children, child_count});
+  if (handle == service.DefaultInterface->Arp.Handle()) return service.DropDefaults();
+  return service.Children.empty() ? RemoveService(service) : Result<void>();
 }
 
-constinit Binding driver_binding = {
-    .Supported = Ip4BindingSupported, .Start = Ip4BindingStart, .Stop = Ip4BindingStop, .Version = kDriverVersion};
+constinit Binding driver_binding = {.Supported = Member<Ip4BindingSupported>::Call,
+                                    .Start = Member<Ip4BindingStart>::Call,
+                                    .Stop = Member<Ip4BindingStop>::Call,
+                                    .Version = kDriverVersion};
 
 Result<void> Ip4DriverEntry() {
   TRY(Ip4IpSecWatch());

@@ -2,6 +2,7 @@
 
 #include <tuple>
 
+#include "lib/base/served.h"
 #include "lib/hii/protocols.h"
 #include "lib/net/service.h"
 #include "lib/services/driver_model.h"
@@ -20,35 +21,38 @@ Result<Opened<EFI_VLAN_CONFIG_PROTOCOL>> OpenVlanConfig(EFI_HANDLE agent, EFI_HA
   return OpenProtocol<EFI_VLAN_CONFIG_PROTOCOL>(controller, agent, controller, EFI_OPEN_PROTOCOL_BY_DRIVER);
 }
 
-EFI_STATUS EFIAPI VlanBindingSupported(EFI_DRIVER_BINDING_PROTOCOL* self, EFI_HANDLE controller,
-                                       const EFI_DEVICE_PATH_PROTOCOL* /*remaining_path*/) {
-  return OpenVlanConfig(self->DriverBindingHandle, controller).Status();
+Result<void> VlanBindingSupported(const EFI_DRIVER_BINDING_PROTOCOL& self, EFI_HANDLE controller,
+                                  const EFI_DEVICE_PATH_PROTOCOL* /*remaining_path*/) {
+  TRY(OpenVlanConfig(self.DriverBindingHandle, controller));
+  return {};
 }
 
-EFI_STATUS EFIAPI VlanBindingStart(EFI_DRIVER_BINDING_PROTOCOL* self, EFI_HANDLE controller,
-                                   const EFI_DEVICE_PATH_PROTOCOL* /*remaining_path*/) {
-  if (HasProtocol(controller, VLAN_CONFIG_DRIVER_ID_GUID)) return EFI_ALREADY_STARTED;
-  Opened<EFI_VLAN_CONFIG_PROTOCOL> vlan_config = TRY(OpenVlanConfig(self->DriverBindingHandle, controller));
+Result<void> VlanBindingStart(const EFI_DRIVER_BINDING_PROTOCOL& self, EFI_HANDLE controller,
+                              const EFI_DEVICE_PATH_PROTOCOL* /*remaining_path*/) {
+  if (HasProtocol(controller, VLAN_CONFIG_DRIVER_ID_GUID)) return Error(EFI_ALREADY_STARTED);
+  Opened<EFI_VLAN_CONFIG_PROTOCOL> vlan_config = TRY(OpenVlanConfig(self.DriverBindingHandle, controller));
   Owned<VlanNicPrivate> page = TRY(Make<VlanNicPrivate>(controller, std::move(vlan_config)));
-  TRY(page->VlanSetupFormInstall(self->DriverBindingHandle));
+  TRY(page->VlanSetupFormInstall(self.DriverBindingHandle));
   TRY(InstallProtocol(controller, *page, VLAN_CONFIG_DRIVER_ID_GUID)).Release();
   std::ignore = page.Release();
-  return EFI_SUCCESS;
+  return {};
 }
 
-EFI_STATUS EFIAPI VlanBindingStop(EFI_DRIVER_BINDING_PROTOCOL* /*self*/, EFI_HANDLE controller, UINTN child_count,
-                                  const EFI_HANDLE* children) {
+Result<void> VlanBindingStop(const EFI_DRIVER_BINDING_PROTOCOL& /*self*/, EFI_HANDLE controller, UINTN child_count,
+                             const EFI_HANDLE* children) {
   auto* page = TRY(HandleProtocol<VlanNicPrivate>(controller, VLAN_CONFIG_DRIVER_ID_GUID));
-  if (child_count > 1 || (child_count == 1 && children[0] != page->DriverHandle())) return EFI_DEVICE_ERROR;
+  if (child_count > 1 || (child_count == 1 && children[0] != page->DriverHandle())) return Error(EFI_DEVICE_ERROR);
   TRY(page->Remove());
-  if (child_count == 1) return EFI_SUCCESS;
+  if (child_count == 1) return {};
   TRY(gBS->UninstallProtocolInterface(controller, &VLAN_CONFIG_DRIVER_ID_GUID, page));
   const Owned<VlanNicPrivate> untagged(page);
-  return EFI_SUCCESS;
+  return {};
 }
 
-constinit EFI_DRIVER_BINDING_PROTOCOL gBinding = {
-    .Supported = VlanBindingSupported, .Start = VlanBindingStart, .Stop = VlanBindingStop, .Version = kBindingVersion};
+constinit EFI_DRIVER_BINDING_PROTOCOL gBinding = {.Supported = Member<VlanBindingSupported>::Call,
+                                                  .Start = Member<VlanBindingStart>::Call,
+                                                  .Stop = Member<VlanBindingStop>::Call,
+                                                  .Version = kBindingVersion};
 
 Result<void> VlanDriverEntry() {
   return InstallDriverBindingWithNames(gImageHandle, gBinding, gImageHandle, &gComponentName, &gComponentName2);

@@ -4,6 +4,7 @@
 #include "bootvane/flow/policy.h"
 #include "bootvane/reports.h"
 #include "bootvane/settings.h"
+#include "lib/base/served.h"
 #include "lib/load_option/hot_key.h"
 #include "lib/services/event.h"
 #include "lib/services/protocol.h"
@@ -64,14 +65,14 @@ bool Advance(HotkeyEntry& entry, const EFI_KEY_DATA& stroke) {
   return is_complete;
 }
 
-EFI_STATUS EFIAPI HotkeyKeystrokeNotify(EFI_KEY_DATA* stroke) {
-  if (gPendingHotkeyOption) return EFI_SUCCESS;
+Result<void> HotkeyKeystrokeNotify(const EFI_KEY_DATA& stroke) {
+  if (gPendingHotkeyOption) return {};
   for (HotkeyEntry& entry : gHotkeyList) {
-    if (!Advance(entry, *stroke)) continue;
+    if (!Advance(entry, stroke)) continue;
     Result<LOAD_OPTION_RECORD> option = LoadOptionFromVariable(OptionKind::kBoot, entry.key.boot_option);
     if (option) gPendingHotkeyOption = *std::move(option);
   }
-  return EFI_SUCCESS;
+  return {};
 }
 
 Result<void> RegisterHotkeysOnInput(EFI_HANDLE keyboard) {
@@ -80,7 +81,7 @@ Result<void> RegisterHotkeysOnInput(EFI_HANDLE keyboard) {
     for (const EFI_INPUT_KEY key : entry.key.Keys()) {
       const EFI_KEY_DATA stroke = {key, {entry.shift_state, 0}};
       void* registration = nullptr;
-      TRY(input->RegisterKeyNotify(input, &stroke, HotkeyKeystrokeNotify, &registration));
+      TRY(input->RegisterKeyNotify(input, &stroke, Member<HotkeyKeystrokeNotify>::Call, &registration));
     }
   }
   return {};

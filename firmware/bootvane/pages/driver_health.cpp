@@ -2,6 +2,7 @@
 
 #include "bootvane/devices/connect.h"
 #include "bootvane/text/language.h"
+#include "lib/base/served.h"
 #include "lib/services/console.h"
 #include "lib/services/protocol.h"
 #include "lib/services/variable.h"
@@ -38,19 +39,19 @@ Result<void> RecordControllersOf(Vector<DriverHealthEntry>& list, EFI_HANDLE dri
   return {};
 }
 
-EFI_STATUS EFIAPI RepairProgressNotify(UINTN value, UINTN limit) {
+Result<void> RepairProgressNotify(UINTN value, UINTN limit) {
   if (limit == 0) {
     ConsolePrint(u"Repair Progress Undefined\n\r");
   } else {
     ConsolePrint(u"Repair Progress = %3d%%\n\r", UINT64{value} * 100 / limit);
   }
-  return EFI_SUCCESS;
+  return {};
 }
 
 // Does what the entry's status asks for, and reads the new one. Fails where there is nothing to be done.
 Result<void> TakeStep(DriverHealthEntry& entry) {
   if (entry.status == EfiDriverHealthStatusRepairRequired) {
-    entry.health->Repair(entry.health, entry.controller, entry.child, RepairProgressNotify);
+    entry.health->Repair(entry.health, entry.controller, entry.child, Member<RepairProgressNotify>::Call);
   } else if (entry.status == EfiDriverHealthStatusConfigurationRequired && entry.forms != nullptr) {
     const auto* browser = TRY(LocateProtocol<EFI_FORM_BROWSER2_PROTOCOL>());
     TRY(browser->SendForm(browser, &entry.forms, 1, &EFI_HII_DRIVER_HEALTH_FORMSET_GUID, 0, nullptr, nullptr));

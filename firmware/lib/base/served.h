@@ -10,10 +10,15 @@
 // lasts for the whole call: a raised task priority, or a reference that keeps the object alive; one that returns
 // nothing checks the object, as a signed record's signature.
 //
+// A callback whose first parameter points to what it is about, as a key stroke, takes that as its object. One that
+// takes no pointer at all, as a repair's progress report, is a function of the callback's own shape, which the
+// trampoline gives the calling convention and a status: `Member<ReportProgress>::Call`.
+//
 // A protocol whose members take no pointer to it, as the shell's and the configuration database's, is served by
 // functions of the members' own shape over the one object that the image keeps.
 #pragma once
 
+#include <tuple>
 #include <type_traits>
 
 #include "lib/base/result.h"
@@ -86,5 +91,14 @@ struct Member<Function> {
     if (self == nullptr) return EFI_INVALID_PARAMETER;
     Owner& owner = served::OwnerOf<Owner>(*self);
     return served::Run(owner, [&] { return Function(owner, parameters...); });
+  }
+};
+
+template <typename Answer, typename... Parameters, Answer (*Function)(Parameters...)>
+  requires(sizeof...(Parameters) == 0 ||
+           !std::is_lvalue_reference_v<std::tuple_element_t<0, std::tuple<Parameters...>>>)
+struct Member<Function> {
+  static EFI_STATUS EFIAPI Call(Parameters... parameters) {
+    return served::StatusOf([&] { return Function(parameters...); });
   }
 };
