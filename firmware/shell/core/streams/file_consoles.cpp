@@ -1,16 +1,12 @@
 #include "shell/core/streams/file_consoles.h"
 
+#include "lib/base/served.h"
 #include "lib/services/event.h"
 #include "lib/services/protocol.h"
 #include "shell/core/streams/shell_files.h"
 
 namespace shell {
 namespace {
-
-template <typename... Parameters>
-EFI_STATUS EFIAPI Succeed(Parameters... /*parameters*/) {
-  return EFI_SUCCESS;
-}
 
 // Its keys are the file's characters. Waiting for one always ends at once; at the file's end, none is ready.
 class SHELL_FILE_CONIN : public EFI_SIMPLE_TEXT_INPUT_PROTOCOL {
@@ -20,7 +16,8 @@ class SHELL_FILE_CONIN : public EFI_SIMPLE_TEXT_INPUT_PROTOCOL {
   Result<EFI_HANDLE> Install();
 
  private:
-  EFI_STATUS ShellFileConInReadKeyStroke(EFI_INPUT_KEY& key);
+  EFI_STATUS ShellFileConInReset(BOOLEAN /*extended_verification*/) { return EFI_SUCCESS; }
+  EFI_STATUS ShellFileConInReadKeyStroke(EFI_INPUT_KEY* key);
   void ShellFileConInWaitNotify() { always_ready_.Signal(); }
 
   FileRef file_;
@@ -38,6 +35,19 @@ class SHELL_FILE_CONOUT : public EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL {
   Result<EFI_HANDLE> Install();
 
  private:
+  Result<void> ShellFileConOutOutputString(const CHAR16* text) { return file_.Write(BytesOf(ViewOf(text))); }
+  EFI_STATUS ShellFileConOutQueryMode(UINTN mode, UINTN* columns, UINTN* rows) {
+    return real_console_.QueryMode(&real_console_, mode, columns, rows);
+  }
+  EFI_STATUS ShellFileConOutSetMode(UINTN /*mode*/) { return EFI_UNSUPPORTED; }
+  // The rest do nothing.
+  EFI_STATUS ShellFileConOutReset(BOOLEAN /*extended_verification*/) { return EFI_SUCCESS; }
+  EFI_STATUS ShellFileConOutTestString(const CHAR16* /*text*/) { return EFI_SUCCESS; }
+  EFI_STATUS ShellFileConOutSetAttribute(UINTN /*attribute*/) { return EFI_SUCCESS; }
+  EFI_STATUS ShellFileConOutClearScreen() { return EFI_SUCCESS; }
+  EFI_STATUS ShellFileConOutSetCursorPosition(UINTN /*column*/, UINTN /*row*/) { return EFI_SUCCESS; }
+  EFI_STATUS ShellFileConOutEnableCursor(BOOLEAN /*is_visible*/) { return EFI_SUCCESS; }
+
   FileRef file_;
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL& real_console_;
   EFI_SIMPLE_TEXT_OUTPUT_MODE mode_;
@@ -46,11 +56,8 @@ class SHELL_FILE_CONOUT : public EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL {
 
 // A file without a size and a position gives no keys: it may be the console's own stream, which reads keys.
 SHELL_FILE_CONIN::SHELL_FILE_CONIN(FileRef file) : file_(file), is_at_end_(!file.Info() || !file.Tell()) {
-  Reset = Succeed;
-  ReadKeyStroke = [](EFI_SIMPLE_TEXT_INPUT_PROTOCOL* self, EFI_INPUT_KEY* key) EFIAPI {
-    if (self == nullptr || key == nullptr) return EFI_INVALID_PARAMETER;
-    return static_cast<SHELL_FILE_CONIN*>(self)->ShellFileConInReadKeyStroke(*key);
-  };
+  Reset = Member<&SHELL_FILE_CONIN::ShellFileConInReset>::Call;
+  ReadKeyStroke = Member<&SHELL_FILE_CONIN::ShellFileConInReadKeyStroke>::Call;
 }
 
 Result<EFI_HANDLE> SHELL_FILE_CONIN::Install() {
@@ -60,33 +67,29 @@ Result<EFI_HANDLE> SHELL_FILE_CONIN::Install() {
   return installed_.Handle();
 }
 
-EFI_STATUS SHELL_FILE_CONIN::ShellFileConInReadKeyStroke(EFI_INPUT_KEY& key) {
+EFI_STATUS SHELL_FILE_CONIN::ShellFileConInReadKeyStroke(EFI_INPUT_KEY* key) {
+  if (key == nullptr) return EFI_INVALID_PARAMETER;
   CHAR16 character = CHAR_NULL;
   do {
     is_at_end_ = is_at_end_ || TRY(file_.Read(MutableBytesOf(character))) < sizeof(character);
     if (is_at_end_) return EFI_NOT_READY;
   } while (std::exchange(is_at_start_, false) && character == kByteOrderMark);
-  key = {.ScanCode = SCAN_NULL, .UnicodeChar = character};
+  *key = {.ScanCode = SCAN_NULL, .UnicodeChar = character};
   return EFI_SUCCESS;
 }
 
 SHELL_FILE_CONOUT::SHELL_FILE_CONOUT(FileRef file, EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL& real_console)
     : file_(file), real_console_(real_console), mode_(*real_console.Mode) {
-  using Protocol = EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL;
-  Reset = Succeed;
-  OutputString = [](Protocol* self, const CHAR16* text) EFIAPI {
-    return static_cast<SHELL_FILE_CONOUT*>(self)->file_.Write(BytesOf(ViewOf(text))).Status();
-  };
-  TestString = Succeed;
-  QueryMode = [](Protocol* self, UINTN mode, UINTN* columns, UINTN* rows) EFIAPI {
-    Protocol& real = static_cast<SHELL_FILE_CONOUT*>(self)->real_console_;
-    return real.QueryMode(&real, mode, columns, rows);
-  };
-  SetMode = [](Protocol*, UINTN) EFIAPI { return EFI_UNSUPPORTED; };
-  SetAttribute = Succeed;
-  ClearScreen = Succeed;
-  SetCursorPosition = Succeed;
-  EnableCursor = Succeed;
+  using Self = SHELL_FILE_CONOUT;
+  Reset = Member<&Self::ShellFileConOutReset>::Call;
+  OutputString = Member<&Self::ShellFileConOutOutputString>::Call;
+  TestString = Member<&Self::ShellFileConOutTestString>::Call;
+  QueryMode = Member<&Self::ShellFileConOutQueryMode>::Call;
+  SetMode = Member<&Self::ShellFileConOutSetMode>::Call;
+  SetAttribute = Member<&Self::ShellFileConOutSetAttribute>::Call;
+  ClearScreen = Member<&Self::ShellFileConOutClearScreen>::Call;
+  SetCursorPosition = Member<&Self::ShellFileConOutSetCursorPosition>::Call;
+  EnableCursor = Member<&Self::ShellFileConOutEnableCursor>::Call;
   Mode = &mode_;
 }
 

@@ -3,59 +3,46 @@
 #include "lib/base/memory.h"
 
 namespace shell {
-namespace {
 
-ShellFileObject& Self(EFI_FILE_PROTOCOL* self) { return *static_cast<ShellFileObject*>(self); }
-
-}  // namespace
-
-EFI_STATUS EFIAPI ShellFileObject::Members::Open(EFI_FILE_PROTOCOL* self, EFI_FILE_PROTOCOL** file, const CHAR16* name,
-                                                 UINT64 mode, UINT64 attributes) {
-  EFI_FILE_PROTOCOL* underlying = Self(self).Underlying();
+EFI_STATUS ShellFileObject::FileOpen(EFI_FILE_PROTOCOL** file, const CHAR16* name, UINT64 mode, UINT64 attributes) {
+  EFI_FILE_PROTOCOL* underlying = Underlying();
   return underlying != nullptr ? underlying->Open(underlying, file, name, mode, attributes) : EFI_NOT_FOUND;
 }
 
-EFI_STATUS EFIAPI ShellFileObject::Members::Close(EFI_FILE_PROTOCOL* self) {
-  const Owned<ShellFileObject> owner(Self(self).is_in_pool_ ? &Self(self) : nullptr);
-  return Self(self).OnClose().Status();
+// A file in the pool is freed whatever the close or delete answers.
+Result<void> ShellFileObject::FileClose() {
+  const Owned<ShellFileObject> owner(is_in_pool_ ? this : nullptr);
+  return OnClose();
 }
 
-EFI_STATUS EFIAPI ShellFileObject::Members::Delete(EFI_FILE_PROTOCOL* self) {
-  const Owned<ShellFileObject> owner(Self(self).is_in_pool_ ? &Self(self) : nullptr);
-  return Self(self).OnDelete().Status();
+Result<void> ShellFileObject::FileDelete() {
+  const Owned<ShellFileObject> owner(is_in_pool_ ? this : nullptr);
+  return OnDelete();
 }
 
-EFI_STATUS EFIAPI ShellFileObject::Members::Read(EFI_FILE_PROTOCOL* self, UINTN* size, void* buffer) {
-  return Self(self).OnRead(*size, buffer);
+EFI_STATUS ShellFileObject::FileRead(UINTN* size, void* buffer) { return OnRead(*size, buffer); }
+
+Result<void> ShellFileObject::FileWrite(UINTN* size, const void* buffer) { return OnWrite(BytesAt(buffer, *size)); }
+
+Result<void> ShellFileObject::FileGetPosition(UINT64* position) {
+  *position = TRY(OnTell());
+  return {};
 }
 
-EFI_STATUS EFIAPI ShellFileObject::Members::Write(EFI_FILE_PROTOCOL* self, UINTN* size, const void* buffer) {
-  return Self(self).OnWrite(BytesAt(buffer, *size)).Status();
-}
+Result<void> ShellFileObject::FileSetPosition(UINT64 position) { return OnSeek(position); }
 
-EFI_STATUS EFIAPI ShellFileObject::Members::GetPosition(EFI_FILE_PROTOCOL* self, UINT64* position) {
-  *position = TRY(Self(self).OnTell());
-  return EFI_SUCCESS;
-}
-
-EFI_STATUS EFIAPI ShellFileObject::Members::SetPosition(EFI_FILE_PROTOCOL* self, UINT64 position) {
-  return Self(self).OnSeek(position).Status();
-}
-
-EFI_STATUS EFIAPI ShellFileObject::Members::GetInfo(EFI_FILE_PROTOCOL* self, const EFI_GUID* type, UINTN* size,
-                                                    void* buffer) {
-  EFI_FILE_PROTOCOL* underlying = Self(self).Underlying();
+EFI_STATUS ShellFileObject::FileGetInfo(const EFI_GUID* type, UINTN* size, void* buffer) {
+  EFI_FILE_PROTOCOL* underlying = Underlying();
   return underlying != nullptr ? underlying->GetInfo(underlying, type, size, buffer) : EFI_UNSUPPORTED;
 }
 
-EFI_STATUS EFIAPI ShellFileObject::Members::SetInfo(EFI_FILE_PROTOCOL* self, const EFI_GUID* type, UINTN size,
-                                                    const void* buffer) {
-  EFI_FILE_PROTOCOL* underlying = Self(self).Underlying();
+EFI_STATUS ShellFileObject::FileSetInfo(const EFI_GUID* type, UINTN size, const void* buffer) {
+  EFI_FILE_PROTOCOL* underlying = Underlying();
   return underlying != nullptr ? underlying->SetInfo(underlying, type, size, buffer) : EFI_UNSUPPORTED;
 }
 
-EFI_STATUS EFIAPI ShellFileObject::Members::Flush(EFI_FILE_PROTOCOL* self) {
-  EFI_FILE_PROTOCOL* underlying = Self(self).Underlying();
+EFI_STATUS ShellFileObject::FileFlush() {
+  EFI_FILE_PROTOCOL* underlying = Underlying();
   return underlying != nullptr ? underlying->Flush(underlying) : EFI_SUCCESS;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "lib/base/bytes.h"
+#include "lib/base/served.h"
 #include "lib/services/file.h"
 #include "uefi/file.h"
 
@@ -17,16 +18,16 @@ class ShellFileObject : public EFI_FILE_PROTOCOL {
   constexpr ShellFileObject()
       : EFI_FILE_PROTOCOL{
             .Revision = EFI_FILE_PROTOCOL_REVISION,
-            .Open = Members::Open,
-            .Close = Members::Close,
-            .Delete = Members::Delete,
-            .Read = Members::Read,
-            .Write = Members::Write,
-            .GetPosition = Members::GetPosition,
-            .SetPosition = Members::SetPosition,
-            .GetInfo = Members::GetInfo,
-            .SetInfo = Members::SetInfo,
-            .Flush = Members::Flush,
+            .Open = Member<&ShellFileObject::FileOpen>::Call,
+            .Close = Member<&ShellFileObject::FileClose>::Call,
+            .Delete = Member<&ShellFileObject::FileDelete>::Call,
+            .Read = Member<&ShellFileObject::FileRead>::Call,
+            .Write = Member<&ShellFileObject::FileWrite>::Call,
+            .GetPosition = Member<&ShellFileObject::FileGetPosition>::Call,
+            .SetPosition = Member<&ShellFileObject::FileSetPosition>::Call,
+            .GetInfo = Member<&ShellFileObject::FileGetInfo>::Call,
+            .SetInfo = Member<&ShellFileObject::FileSetInfo>::Call,
+            .Flush = Member<&ShellFileObject::FileFlush>::Call,
         } {}
 
   // Moves a new file to the pool, where it stays until it is closed or deleted.
@@ -48,19 +49,17 @@ class ShellFileObject : public EFI_FILE_PROTOCOL {
   virtual EFI_FILE_PROTOCOL* Underlying() { return nullptr; }
 
  private:
-  struct Members {
-    static EFI_STATUS EFIAPI Open(EFI_FILE_PROTOCOL* self, EFI_FILE_PROTOCOL** file, const CHAR16* name, UINT64 mode,
-                                  UINT64 attributes);
-    static EFI_STATUS EFIAPI Close(EFI_FILE_PROTOCOL* self);
-    static EFI_STATUS EFIAPI Delete(EFI_FILE_PROTOCOL* self);
-    static EFI_STATUS EFIAPI Read(EFI_FILE_PROTOCOL* self, UINTN* size, void* buffer);
-    static EFI_STATUS EFIAPI Write(EFI_FILE_PROTOCOL* self, UINTN* size, const void* buffer);
-    static EFI_STATUS EFIAPI GetPosition(EFI_FILE_PROTOCOL* self, UINT64* position);
-    static EFI_STATUS EFIAPI SetPosition(EFI_FILE_PROTOCOL* self, UINT64 position);
-    static EFI_STATUS EFIAPI GetInfo(EFI_FILE_PROTOCOL* self, const EFI_GUID* type, UINTN* size, void* buffer);
-    static EFI_STATUS EFIAPI SetInfo(EFI_FILE_PROTOCOL* self, const EFI_GUID* type, UINTN size, const void* buffer);
-    static EFI_STATUS EFIAPI Flush(EFI_FILE_PROTOCOL* self);
-  };
+  // The protocol's members. Opening, flushing and the information are the underlying file's.
+  EFI_STATUS FileOpen(EFI_FILE_PROTOCOL** file, const CHAR16* name, UINT64 mode, UINT64 attributes);
+  Result<void> FileClose();
+  Result<void> FileDelete();
+  EFI_STATUS FileRead(UINTN* size, void* buffer);
+  Result<void> FileWrite(UINTN* size, const void* buffer);
+  Result<void> FileGetPosition(UINT64* position);
+  Result<void> FileSetPosition(UINT64 position);
+  EFI_STATUS FileGetInfo(const EFI_GUID* type, UINTN* size, void* buffer);
+  EFI_STATUS FileSetInfo(const EFI_GUID* type, UINTN size, const void* buffer);
+  EFI_STATUS FileFlush();
 
   bool is_in_pool_ = false;
 };
