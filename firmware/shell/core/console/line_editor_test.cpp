@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,13 @@ std::deque<EFI_INPUT_KEY> Strokes(std::u16string_view spelt) {
 
 // A screen of ten columns and four rows that keeps what is written on it, with a prompt of two characters written,
 // and a keyboard that gives the strokes that a test queues. Once they are used up, reading fails and so does the test.
+// The strokes spelt as text, and the line that they give with room for `longest` characters.
+struct LineCase {
+  std::u16string_view keys;
+  std::u16string_view line;
+  size_t longest = 100;
+};
+
 class LineEditorTest : public testing::Test {
  protected:
   static constexpr size_t kColumns = 10;
@@ -93,6 +101,14 @@ class LineEditorTest : public testing::Test {
     Result<String> line = ShellStdInRead(longest);
     EXPECT_TRUE(line) << line.Status();
     return line ? std::u16string(line->View()) : u"<failed>";
+  }
+
+  // Each case from the state that Restart gives.
+  void ExpectLines(std::span<const LineCase> cases) {
+    for (const auto& [spelt, line, longest] : cases) {
+      Restart();
+      EXPECT_EQ(Read(spelt, longest), line) << std::string(spelt.begin(), spelt.end());
+    }
   }
 
   std::vector<std::u16string> History() const {
@@ -170,10 +186,7 @@ class LineEditorTest : public testing::Test {
 };
 
 TEST_F(LineEditorTest, EditsTheLineInPlace) {
-  const struct {
-    std::u16string_view keys;
-    std::u16string_view line;
-  } cases[] = {
+  const LineCase cases[] = {
       {u"abc<enter>", u"abc"},
       {u"abc<left><left>X<enter>", u"aXbc"},
       {u"abc<home>X<end>Y<enter>", u"XabcY"},
@@ -189,17 +202,11 @@ TEST_F(LineEditorTest, EditsTheLineInPlace) {
       // Control characters and keys that the editor has no use for change nothing.
       {u"a<ctrl-a><f9>b<enter>", u"ab"},
   };
-  for (const auto& [spelt, line] : cases) {
-    Restart();
-    EXPECT_EQ(Read(spelt), line) << std::string(spelt.begin(), spelt.end());
-  }
+  ExpectLines(cases);
 }
 
 TEST_F(LineEditorTest, RecallsTheHistoryAndStopsAtEitherEnd) {
-  const struct {
-    std::u16string_view keys;
-    std::u16string_view line;
-  } cases[] = {
+  const LineCase cases[] = {
       {u"<up><enter>", u"three"},
       {u"<up><up><enter>", u"two"},
       {u"<up><up><up><up><enter>", u"one"},
@@ -211,10 +218,7 @@ TEST_F(LineEditorTest, RecallsTheHistoryAndStopsAtEitherEnd) {
       {u"xyzzy<up><enter>", u"three"},
       {u"<up><bs>X<enter>", u"threX"},
   };
-  for (const auto& [spelt, line] : cases) {
-    Restart();
-    EXPECT_EQ(Read(spelt), line) << std::string(spelt.begin(), spelt.end());
-  }
+  ExpectLines(cases);
 }
 
 TEST_F(LineEditorTest, AddsOnlyLinesThatHoldSomethingToTheHistory) {
@@ -225,23 +229,16 @@ TEST_F(LineEditorTest, AddsOnlyLinesThatHoldSomethingToTheHistory) {
 }
 
 TEST_F(LineEditorTest, KeepsTheLineWithinItsLimitAndTheScreen) {
-  const struct {
-    std::u16string_view keys;
-    size_t longest;
-    std::u16string_view line;
-  } cases[] = {
-      {u"abcdefg<enter>", 5, u"abcde"},
-      {u"abcde<home>X<enter>", 5, u"abcde"},
+  const LineCase cases[] = {
+      {u"abcdefg<enter>", u"abcde", 5},
+      {u"abcde<home>X<enter>", u"abcde", 5},
       // Overwriting a full line still works inside it, but not behind its end.
-      {u"<ins>abcde<home>X<end>Y<enter>", 5, u"Xbcde"},
-      {u"ab<up><enter>", 4, u"thre"},
+      {u"<ins>abcde<home>X<end>Y<enter>", u"Xbcde", 5},
+      {u"ab<up><enter>", u"thre", 4},
       // Three rows of ten, less the prompt and a cell to spare, so that the start never scrolls away.
-      {u"abcdefghijklmnopqrstuvwxyz0123<enter>", 100, u"abcdefghijklmnopqrstuvwxyz0"},
+      {u"abcdefghijklmnopqrstuvwxyz0123<enter>", u"abcdefghijklmnopqrstuvwxyz0"},
   };
-  for (const auto& [spelt, longest, line] : cases) {
-    Restart();
-    EXPECT_EQ(Read(spelt, longest), line) << std::string(spelt.begin(), spelt.end());
-  }
+  ExpectLines(cases);
 }
 
 TEST_F(LineEditorTest, ShowsEachEditAndPutsTheCursorAtTheEditPosition) {
