@@ -47,7 +47,7 @@ void ForgetAccounts() {
 
 Account& BoardAccount() { return board_account; }
 
-Account& AccountAt(const void* address) {
+Account& EFIAPI AccountAt(const void* address) {
   // The image that was loaded last is the likeliest to be running.
   for (auto account = loaded.rbegin(); account != loaded.rend(); ++account) {
     if ((*account)->Contains(address)) return **account;
@@ -74,7 +74,7 @@ void FailAllocation(size_t nth, FailureScope scope) {
 
 bool AllocationFailureIsPending() { return allocations_until_failure != 0; }
 
-bool AdmitAllocation(Account& account) {
+bool EFIAPI AdmitAllocation(Account& account) {
   ++account.allocations;
   if (allocations_until_failure == 0) return true;
   if (failure_scope == FailureScope::kImages && &account == &board_account) return true;

@@ -38,7 +38,7 @@ void ForgetAccounts();
 Account& BoardAccount();
 
 // The account that code at `address` belongs to.
-Account& AccountAt(const void* address);
+Account& EFIAPI AccountAt(const void* address);
 
 // The innermost return address on the stack that lies in an image, or null. Slow beside __builtin_return_address.
 const void* CallingAddress();
@@ -53,6 +53,6 @@ void FailAllocation(size_t nth, FailureScope scope);
 bool AllocationFailureIsPending();
 
 // Counts a request for pool or pages. False if it is the one that must fail.
-bool AdmitAllocation(Account& account);
+bool EFIAPI AdmitAllocation(Account& account);
 
 }  // namespace board

@@ -69,7 +69,7 @@ class Device {
 void NoteEmptyPoll();
 
 // Tells the core that a device did work for an image, which ends a run of empty polls.
-void NoteProgress();
+void EFIAPI NoteProgress();
 
 // Pool that a protocol member hands to the image that called it, which will free it. Unlike the board's own pool it is
 // charged to that image and can be made to fail by --fail-alloc. Null when there is no memory.

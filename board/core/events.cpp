@@ -255,7 +255,7 @@ EFI_TPL CurrentTpl() { return state.tpl; }
   ReportMisuse(std::string(service) + " at task priority " + std::to_string(state.tpl));
 }
 
-void CheckTpl(EFI_TPL highest, const char* service) {
+void EFIAPI CheckTpl(EFI_TPL highest, const char* service) {
   if (state.tpl > highest) ReportTpl(service);
 }
 

@@ -17,8 +17,10 @@ void StopEvents();
 
 EFI_TPL CurrentTpl();
 
-// Reports misuse if the task priority is above the highest at which `service` may be called.
-void CheckTpl(EFI_TPL highest, const char* service);
+// Reports misuse if the task priority is above the highest at which `service` may be called. In the firmware's calling
+// convention, like all that the pool services call on their common path, so that a service needn't save the ten
+// vector registers that a callee in the host's convention may change.
+void EFIAPI CheckTpl(EFI_TPL highest, const char* service);
 
 // Reports misuse, and goes back to `expected`, if `callee` has returned at another task priority.
 void CheckTplAfter(EFI_TPL expected, const char* callee);

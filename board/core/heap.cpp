@@ -39,9 +39,26 @@ bool RamHeap::Refill(Header*& list, EFI_MEMORY_TYPE type, size_t block_size) {
   return !chunk.empty();
 }
 
-void* RamHeap::Allocate(EFI_MEMORY_TYPE type, PoolBlock block) {
-  const size_t needed = sizeof(Header) + block.size;
-  const auto size_class = static_cast<size_t>(std::bit_width((needed - 1) / kSmallestBlock));
+void* RamHeap::Hand(Header* header, PoolBlock block) {
+  header->block = block;
+  header->seal = header->Seal();
+  return header + 1;
+}
+
+// A small block of boot-services data whose list has one, which is nearly every block, calls nothing.
+void* EFIAPI RamHeap::Allocate(EFI_MEMORY_TYPE type, PoolBlock block) {
+  const auto size_class = static_cast<size_t>(std::bit_width((sizeof(Header) + block.size - 1) / kSmallestBlock));
+  if (type != EfiBootServicesData || size_class >= kSizeClasses || boot_services_data_[size_class] == nullptr) {
+    return AllocateFromPages(type, block, size_class);
+  }
+  Header*& list = boot_services_data_[size_class];
+  Header* header = list;
+  list = header->next;
+  header->home = &list;
+  return Hand(header, block);
+}
+
+void* EFIAPI RamHeap::AllocateFromPages(EFI_MEMORY_TYPE type, PoolBlock block, size_t size_class) {
   Header* header = nullptr;
   if (size_class < kSizeClasses) {
     Header*& list = (type == EfiBootServicesData ? boot_services_data_ : other_types_[type])[size_class];
@@ -50,31 +67,31 @@ void* RamHeap::Allocate(EFI_MEMORY_TYPE type, PoolBlock block) {
     list = header->next;
     header->home = &list;
   } else {
-    header = reinterpret_cast<Header*>(TakePages(type, needed).data());
+    header = reinterpret_cast<Header*>(TakePages(type, sizeof(Header) + block.size).data());
     if (header == nullptr) return nullptr;
     header->home = nullptr;
   }
-  header->block = block;
-  header->seal = header->Seal();
-  return header + 1;
+  return Hand(header, block);
 }
 
-PoolBlock* RamHeap::Find(void* buffer) {
+PoolBlock* EFIAPI RamHeap::Find(void* buffer) {
   const uintptr_t offset = reinterpret_cast<uintptr_t>(buffer) - sizeof(Header) - kRamBase;
   if (offset >= kRamSize || offset % kSmallestBlock != 0) return nullptr;
   Header* header = Header::Of(buffer);
   return header->seal == header->Seal() ? &header->block : nullptr;
 }
 
-void RamHeap::Free(void* buffer) {
+void EFIAPI RamHeap::Free(void* buffer) {
   Header* header = Header::Of(buffer);
   header->seal = 0;
-  if (Header** list = header->home) {
-    header->next = *list;
-    *list = header;
-  } else {
-    ReturnPages({reinterpret_cast<uint8_t*>(header), sizeof(Header) + header->block.size});
-  }
+  Header** list = header->home;
+  if (list == nullptr) return FreeLarge(header);
+  header->next = *list;
+  *list = header;
+}
+
+void EFIAPI RamHeap::FreeLarge(Header* header) {
+  ReturnPages({reinterpret_cast<uint8_t*>(header), sizeof(Header) + header->block.size});
 }
 
 HostHeap::~HostHeap() {

@@ -18,12 +18,13 @@ struct PoolBlock {
 };
 
 // Pool in the board's RAM, as on real firmware. Small blocks come in sizes that are powers of two, each size with a
-// free list for each memory type; a large block has pages to itself.
+// free list for each memory type; a large block has pages to itself. In the firmware's calling convention, as the pool
+// services are: a block taken from a list or put back costs no saving of vector registers.
 class RamHeap {
  public:
-  void* Allocate(EFI_MEMORY_TYPE type, PoolBlock block);
-  PoolBlock* Find(void* buffer);
-  void Free(void* buffer);
+  void* EFIAPI Allocate(EFI_MEMORY_TYPE type, PoolBlock block);
+  PoolBlock* EFIAPI Find(void* buffer);
+  void EFIAPI Free(void* buffer);
 
  private:
   static constexpr size_t kSizeClasses = 10;
@@ -32,6 +33,10 @@ class RamHeap {
   using FreeLists = std::array<Header*, kSizeClasses>;
 
   static bool Refill(Header*& list, EFI_MEMORY_TYPE type, size_t block_size);
+  // Apart, and in the same convention, so that only these rarer paths save the vector registers.
+  [[gnu::noinline]] void* EFIAPI AllocateFromPages(EFI_MEMORY_TYPE type, PoolBlock block, size_t size_class);
+  [[gnu::noinline]] static void EFIAPI FreeLarge(Header* header);
+  static void* Hand(Header* header, PoolBlock block);
 
   FreeLists boot_services_data_{};
   std::map<EFI_MEMORY_TYPE, FreeLists> other_types_;

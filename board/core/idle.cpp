@@ -144,6 +144,6 @@ void NoteEmptyPoll() {
   TickAfterSleep();
 }
 
-void NoteProgress() { empty_polls = 0; }
+void EFIAPI NoteProgress() { empty_polls = 0; }
 
 }  // namespace board

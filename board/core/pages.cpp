@@ -244,7 +244,7 @@ void ReturnPages(std::span<uint8_t> pages) {
   Release(start, start + EFI_PAGES_TO_SIZE(EFI_SIZE_TO_PAGES(pages.size())));
 }
 
-bool IsAllocatable(EFI_MEMORY_TYPE type) {
+bool EFIAPI IsAllocatable(EFI_MEMORY_TYPE type) {
   return (type < EfiPersistentMemory && type != EfiConventionalMemory) || type >= kFirstVendorMemoryType;
 }
 

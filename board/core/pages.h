@@ -21,7 +21,7 @@ std::span<uint8_t> TakePages(EFI_MEMORY_TYPE type, size_t bytes);
 std::span<uint8_t> TakePagesAt(EFI_MEMORY_TYPE type, size_t bytes, EFI_PHYSICAL_ADDRESS address);
 void ReturnPages(std::span<uint8_t> pages);
 
-bool IsAllocatable(EFI_MEMORY_TYPE type);
+bool EFIAPI IsAllocatable(EFI_MEMORY_TYPE type);
 
 // Charges the allocated pages that hold `address` to the account that they have been handed to. False if no
 // allocation of AllocatePages holds it.

@@ -31,20 +31,33 @@ void Refund(const PoolBlock& block) {
   block.owner->held.pool_bytes -= block.size;
 }
 
+// The pool services are the busiest of all: a line of a script takes a dozen blocks. Everything that they call on their
+// way keeps to the firmware's calling convention, so that they save no vector registers but on a rare path.
+void* EFIAPI Allocate(Account& owner, size_t size, EFI_MEMORY_TYPE type) {
+  NoteProgress();
+  if (!AdmitAllocation(owner) || size > kRamSize) return nullptr;
+  const PoolBlock block{&owner, static_cast<uint32_t>(size)};
+  void* buffer = heap->Allocate(type, block);
+  if (buffer != nullptr) Charge(block);
+  return buffer;
+}
+
 EFI_STATUS EFIAPI AllocatePool(EFI_MEMORY_TYPE type, UINTN size, void** buffer) {
   CheckTpl(TPL_NOTIFY, "AllocatePool");
   if (buffer == nullptr || !IsAllocatable(type)) return EFI_INVALID_PARAMETER;
-  *buffer = AllocateFor(AccountAt(__builtin_return_address(0)), size, type);
+  *buffer = Allocate(AccountAt(__builtin_return_address(0)), size, type);
   return *buffer != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
+}
+
+[[gnu::cold, gnu::noinline]] EFI_STATUS EFIAPI RefuseFree(void* buffer) {
+  ReportMisuse("FreePool of " + Hex(buffer) + ", which is not allocated");
+  return EFI_INVALID_PARAMETER;
 }
 
 EFI_STATUS EFIAPI FreePool(void* buffer) {
   CheckTpl(TPL_NOTIFY, "FreePool");
   const PoolBlock* block = heap->Find(buffer);
-  if (block == nullptr) {
-    ReportMisuse("FreePool of " + Hex(buffer) + ", which is not allocated");
-    return EFI_INVALID_PARAMETER;
-  }
+  if (block == nullptr) return RefuseFree(buffer);
   Refund(*block);
   heap->Free(buffer);
   return EFI_SUCCESS;
@@ -68,14 +81,7 @@ void StartPool(EFI_BOOT_SERVICES& services) {
 
 void StopPool() { heap.reset(); }
 
-void* AllocateFor(Account& owner, size_t size, EFI_MEMORY_TYPE type) {
-  NoteProgress();
-  if (!AdmitAllocation(owner) || size > kRamSize) return nullptr;
-  const PoolBlock block{&owner, static_cast<uint32_t>(size)};
-  void* buffer = heap->Allocate(type, block);
-  if (buffer != nullptr) Charge(block);
-  return buffer;
-}
+void* AllocateFor(Account& owner, size_t size, EFI_MEMORY_TYPE type) { return Allocate(owner, size, type); }
 
 void* AllocateForCaller(size_t size) { return AllocateFor(AccountAt(CallingAddress()), size); }
 

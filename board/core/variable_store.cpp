@@ -30,16 +30,26 @@ VariableStore::Iterator VariableStore::Find(const VariableKey& name) const {
   return found != index_.end() ? found->second : end();
 }
 
+// A variable that is written again takes the new value in its own place, so that its name is neither hashed nor
+// copied again.
 void VariableStore::Put(Variable variable) {
-  auto place = variables_.end();
-  if (const auto found = index_.find(variable.name); found != index_.end()) {
-    footprints_[found->second->IsNonVolatile()] -= found->second->Footprint();
-    place = variables_.erase(found->second);
-    index_.erase(found);
+  const auto found = index_.find(variable.name);
+  if (found != index_.end()) {
+    Variable& old = *found->second;
+    footprints_[old.IsNonVolatile()] -= old.Footprint();
+    if (variable.data.empty()) {
+      variables_.erase(found->second);
+      index_.erase(found);
+      return;
+    }
+    old.attributes = variable.attributes;
+    old.data = std::move(variable.data);
+    footprints_[old.IsNonVolatile()] += old.Footprint();
+    return;
   }
   if (variable.data.empty()) return;
   footprints_[variable.IsNonVolatile()] += variable.Footprint();
-  place = variables_.insert(place, std::move(variable));
+  const auto place = variables_.insert(variables_.end(), std::move(variable));
   index_.emplace(place->name, place);
 }
 

@@ -20,7 +20,13 @@ void Exercise(Store& store, TokenId id) {
   std::vector<uint8_t> value((*slot)->room.size(), 0xFF);
   Ignore(store.PcdStoreValue(id, value, Store::Setting::kBuffer));
   Ignore(store.PcdStoreValue(id, value, Store::Setting::kSameSize));
-  const ByteSpan stored = BytesAt(*store.PcdValueAddress(id, 0), *store.DxePcdGetSize(id));
+  // Where the value lies on top of the GUID that names its space, the store has just renamed the space, and the token
+  // is out of reach by its old name.
+  const Result<void*> address = store.PcdValueAddress(id, 0);
+  const Result<size_t> size = store.DxePcdGetSize(id);
+  if (address.Ok() != size.Ok() || (!address && FindToken(store.Contents(), id))) std::abort();
+  if (!address) return;
+  const ByteSpan stored = BytesAt(*address, *size);
   value.assign(stored.begin(), stored.end());
   if (const auto& variable = (*slot)->variable) Ignore(DeleteVariable(variable->name.CStr(), *variable->vendor));
 }

@@ -101,6 +101,18 @@ Result<Loop> ReadLoop(Invocation& call, SHELL_SCRIPT_RECORD& script) {
   return loop;
 }
 
+// A turn's number in decimal, as "%d" writes it, without a pass through the formatter on every turn.
+TextView DecimalText(std::span<CHAR16, 24> buffer, INTN value) {
+  UINT64 magnitude = value < 0 ? 0 - static_cast<UINT64>(value) : static_cast<UINT64>(value);
+  size_t start = buffer.size();
+  do {
+    buffer[--start] = static_cast<CHAR16>(u'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) buffer[--start] = u'-';
+  return {buffer.data() + start, buffer.size() - start};
+}
+
 // Binds the variable for the next turn; false when there is none.
 Result<bool> Advance(SHELL_SCRIPT_RECORD& script, Loop& loop, bool is_first_turn) {
   if (loop.Step == 0) {
@@ -110,8 +122,8 @@ Result<bool> Advance(SHELL_SCRIPT_RECORD& script, Loop& loop, bool is_first_turn
     return true;
   }
   if (!is_first_turn) loop.Current += loop.Step;
-  CHAR16 digits[16];
-  TRY(ForSetVariable(script, loop.LoopVariable, {digits, StrFormat(digits, u"%d", loop.Current)}));
+  CHAR16 digits[24];
+  TRY(ForSetVariable(script, loop.LoopVariable, DecimalText(digits, loop.Current)));
   return loop.Step > 0 ? loop.Current <= loop.End : loop.Current >= loop.End;
 }
 

@@ -8,7 +8,11 @@ namespace shell {
 Result<ArgumentVector> ShellParamsSplitCommandLine(TextView line) {
   // Each word but the last has a blank behind it, which bounds their number and makes room for its terminator.
   size_t most_words = 1;
-  for (const CHAR16 character : line) most_words += character == u' ' ? 1 : 0;
+  bool has_quote_or_caret = false;
+  for (const CHAR16 character : line) {
+    most_words += character == u' ' ? 1 : 0;
+    has_quote_or_caret |= character == kQuote || character == kEscape;
+  }
   ArgumentVector arguments;
   arguments.block_.Reset(static_cast<CHAR16**>(PoolAlloc(most_words * sizeof(CHAR16*) + StrSize(line))));
   if (!arguments.block_) return Error(EFI_OUT_OF_RESOURCES);
@@ -16,7 +20,7 @@ Result<ArgumentVector> ShellParamsSplitCommandLine(TextView line) {
   std::span room(reinterpret_cast<CHAR16*>(arguments.block_.Get() + most_words), line.size() + 1);
   const TextView trimmed = Trim(line);
   // Most lines have neither quotes nor carets, and their words are only cut apart at the blanks.
-  if (trimmed.find_first_of(u"\"^") == TextView::npos) {
+  if (!has_quote_or_caret) {
     for (const TextView word : Split(trimmed, u' ')) {
       if (word.empty()) continue;
       __builtin_memcpy(room.data(), word.data(), word.size() * sizeof(CHAR16));

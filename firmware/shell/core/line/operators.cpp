@@ -1,5 +1,7 @@
 #include "shell/core/line/operators.h"
 
+#include <algorithm>
+
 #include "lib/base/text.h"
 #include "shell/core/line/scanner.h"
 
@@ -54,7 +56,9 @@ TextView TargetName(TextView word, Kind kind) {
 
 Result<RedirectedCommand> ParseRedirections(TextView line) {
   RedirectedCommand parsed = {.command = line};
-  if (!line.contains(u'>') && !line.contains(u'<')) return parsed;
+  if (std::ranges::none_of(line, [](CHAR16 character) { return character == u'>' || character == u'<'; })) {
+    return parsed;
+  }
 
   UINT32 seen = 0;
   bool is_valid = true;

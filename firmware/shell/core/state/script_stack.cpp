@@ -68,7 +68,8 @@ Result<TextView> ScriptSource::Text(size_t start, size_t count, String& scratch)
     __builtin_memcpy(scratch.data(), bytes_.data() + sizeof(CHAR16) * (start + 1), count * sizeof(CHAR16));
   } else {
     const uint8_t* bytes = bytes_.data() + start;
-    for (size_t i = 0; i < count; ++i) scratch.data()[i] = bytes[i];
+    CHAR16* text = scratch.data();
+    for (size_t i = 0; i < count; ++i) text[i] = bytes[i];
   }
   return TextView(scratch);
 }
