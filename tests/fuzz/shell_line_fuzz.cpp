@@ -22,6 +22,7 @@
 #include "shell/core/startup/shell_main.h"
 #include "shell/core/state/commands.h"
 #include "shell/core/state/core_state.h"
+#include "shell/core/state/nesting.h"
 #include "tests/support/firmware.h"
 #include "tests/support/temporary_folder.h"
 #include "uefi/loaded_image.h"
@@ -33,6 +34,9 @@ constexpr UINT64 kVolumeSize = 1 << 20;
 // more than once a line would still take exponential time before any of them looks, so then the volume is emptied
 // and no script starts any more.
 constexpr size_t kPatience = 50;
+// A script that starts itself goes as deep as scripts may nest. The target runs as though a shell had already taken
+// all but a few levels of that depth, so each such script reaches the limit after eight.
+constexpr UINTN kNestingDepthTaken = 56;
 
 std::span<const uint8_t> keys;
 size_t looks_for_break;
@@ -80,6 +84,7 @@ EFI_SIMPLE_TEXT_OUTPUT_MODE mode = {.MaxMode = 1};
 EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL screen = {Succeed, Succeed, Succeed, QueryMode, Succeed,
                                           Succeed, Succeed, Succeed, Succeed,   &mode};
 EFI_SIMPLE_TEXT_INPUT_PROTOCOL keyboard = {Succeed, ReadKey, nullptr};
+shell::NestingProtocol running_shell = {kNestingDepthTaken};
 
 // These stand in for the commands that could reset the machine or fill its memory.
 Result<void> SetVariable(Invocation& call) { return ShellLibSetEnv(call.Argument(0), call.Argument(1), true); }
@@ -112,6 +117,7 @@ void BuildMachine(const std::filesystem::path& volume) {
   gST->ConOut = gST->StdErr = &screen;
   gBS->Stall = Succeed;
   firmware_check_event = std::exchange(gBS->CheckEvent, CheckEvent);
+  Require((*InstallProtocol(nullptr, running_shell)).Release() != nullptr);
 }
 
 void SetUpOnce() {

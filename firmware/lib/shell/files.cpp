@@ -63,6 +63,86 @@ Result<String> IfFile(Result<String> candidate) {
 
 bool IsMiss(const Result<String>& search) { return search.Status() == EFI_NOT_FOUND; }
 
+// A name of one item, and more than dots and blanks: trimmed as a made name would be, it is still that item.
+bool IsSingleItem(TextView name) {
+  return name.find_first_of(u"\\/:") == TextView::npos && name.find_first_not_of(u". ") != TextView::npos;
+}
+
+// The directories that one look-up along the path has opened. Opening "DIRECTORY\NAME" resolves the directory and
+// then opens the name in it, so for a name of one item the search does just that, once for each directory rather
+// than for each name and extension that it tries there; a directory that isn't there holds none of them. Where the
+// joined name is anything else, it is opened as it stands.
+class SearchedDirectories {
+ public:
+  Result<String> IfFileWithin(TextView directory, TextView name, String joined) {
+    if (gShellLibProtocol == nullptr || !IsSingleItem(name) || directory.empty() || directory.starts_with(u'>') ||
+        TextView(u"\\/").contains(directory.back())) {
+      return IfFile(std::move(joined));
+    }
+    const Directory& opened = *TRY(Open(directory));
+    if (opened.is_missing) return Error(EFI_NOT_FOUND);
+    if (!opened.file) return IfFile(std::move(joined));
+    Result<File> file = opened.file.Open(TRY(String::Copy(name)).CStr());
+    if (file.Status() == EFI_NOT_FOUND && AsCreated(name) != name) {
+      file = opened.file.Open(TRY(String::Copy(AsCreated(name))).CStr());
+    }
+    if (!file) return Error(file.Status() == EFI_OUT_OF_RESOURCES ? EFI_OUT_OF_RESOURCES : EFI_NOT_FOUND);
+    const Result<FileInfo> info = file->Info();
+    if (info.Status() == EFI_OUT_OF_RESOURCES) return Error(info.Status());
+    if (info && info->IsDirectory()) return Error(EFI_NOT_FOUND);
+    return joined;
+  }
+
+ private:
+  struct Directory {
+    String name;
+    bool is_missing = false;
+    ShellFile file;  // Closed unless it is a directory in which names can be opened.
+  };
+
+  Result<const Directory*> Open(TextView name) {
+    if (const Directory* known = opened_.FindIf([name](const Directory& kept) { return kept.name == name; })) {
+      return known;
+    }
+    Directory directory = {.name = TRY(String::Copy(name))};
+    SHELL_FILE_HANDLE handle = nullptr;
+    const EFI_STATUS status = gShellLibProtocol->OpenFileByName(directory.name.CStr(), &handle, EFI_FILE_MODE_READ);
+    if (status == EFI_OUT_OF_RESOURCES) return Error(status);
+    directory.is_missing = status == EFI_NOT_FOUND;
+    if (status == EFI_SUCCESS) {
+      directory.file = ShellFile(handle);
+      const Result<FileInfo> info = directory.file.Info();
+      if (info.Status() == EFI_OUT_OF_RESOURCES) return Error(info.Status());
+      if (!info || !info->IsDirectory()) Ignore(directory.file.Close());
+    }
+    TRY(opened_.Append(std::move(directory)));
+    return &opened_.back();
+  }
+
+  Vector<Directory> opened_;
+};
+
+Result<String> FindAlongPath(TextView name, SearchedDirectories& directories) {
+  Result<String> found = IfFile(String::Copy(name));
+  if (!IsMiss(found)) return found;
+  if (const std::optional<TextView> cwd = ShellLibGetEnv(u"cwd")) {
+    found = directories.IfFileWithin(*cwd, name, TRY(String::Join({*cwd, u"\\", name})));
+  }
+
+  TextView path = ShellLibGetEnv(u"path").value_or(u"");
+  while (IsMiss(found) && !path.empty()) {
+    const auto halves = SplitOnce(path, u';');
+    TextView directory = halves.before;
+    TextView item = name;
+    // As JoinPath puts them together.
+    if (directory.ends_with(u'\\')) directory.remove_suffix(1);
+    if (item.starts_with(u'\\')) item.remove_prefix(1);
+    found = directories.IfFileWithin(directory, item, TRY(JoinPath(halves.before, name)));
+    path = halves.after;
+  }
+  return found;
+}
+
 }  // namespace
 
 Result<void> ShellFile::Close() { return file_ != nullptr ? gShellLibProtocol->CloseFile(Release()) : EFI_SUCCESS; }
@@ -121,25 +201,17 @@ Result<void> ShellLibIsFileOnPath(TextView name) { return ShellLibFindFileOnPath
 Result<void> ShellLibFileExists(TextView pattern) { return FindMatches(pattern).Status(); }
 
 Result<String> ShellLibFindFileOnPath(TextView name) {
-  Result<String> found = IfFile(String::Copy(name));
-  if (!IsMiss(found)) return found;
-  if (const std::optional<TextView> cwd = ShellLibGetEnv(u"cwd")) found = IfFile(String::Join({*cwd, u"\\", name}));
-
-  TextView directories = ShellLibGetEnv(u"path").value_or(u"");
-  while (IsMiss(found) && !directories.empty()) {
-    const auto halves = SplitOnce(directories, u';');
-    found = IfFile(JoinPath(halves.before, name));
-    directories = halves.after;
-  }
-  return found;
+  SearchedDirectories directories;
+  return FindAlongPath(name, directories);
 }
 
 Result<String> ShellLibFindFileOnPathExt(TextView name, TextView extensions) {
-  Result<String> found = ShellLibFindFileOnPath(name);
+  SearchedDirectories directories;
+  Result<String> found = FindAlongPath(name, directories);
   for (const TextView extension : Split(extensions, u';')) {
     if (!IsMiss(found) || extension.empty()) continue;
     const String extended = TRY(String::Join({name, extension}));
-    found = ShellLibFindFileOnPath(extended);
+    found = FindAlongPath(extended, directories);
   }
   return found;
 }

@@ -318,6 +318,20 @@ TEST_F(VolumeTest, TheSearchTriesEachExtensionAlongTheWholePath) {
   EXPECT_EQ(ShellLibFindFileOnPath(u"tool").Status(), EFI_NOT_FOUND);
 }
 
+TEST_F(VolumeTest, TheSearchOpensEachNameAsTheJoinedPathWould) {
+  Mount({{"two/tool.nsh", ""}, {"two/dir.nsh/", ""}, {"file", ""}});
+  shell_->protocol.GetEnv = [](const CHAR16* name) EFIAPI -> const CHAR16* {
+    return TextView(name) == u"path" ? u"FS0:\\missing\\;FS0:\\file;FS1:;FS0:\\two\\missing;FS0:\\two\\" : nullptr;
+  };
+  EXPECT_EQ(*ShellLibFindFileOnPathExt(u"TOOL", u".NSH"), u"FS0:\\two\\TOOL.NSH");
+  // Trimmed as a name that is made would be.
+  EXPECT_EQ(*ShellLibFindFileOnPath(u"tool.nsh. "), u"FS0:\\two\\tool.nsh. ");
+  // A directory that isn't there may still be on the way to one that is.
+  EXPECT_EQ(*ShellLibFindFileOnPath(u"..\\tool.nsh"), u"FS0:\\two\\missing\\..\\tool.nsh");
+  EXPECT_EQ(ShellLibFindFileOnPathExt(u"dir", u".NSH").Status(), EFI_NOT_FOUND);
+  EXPECT_EQ(ShellLibFindFileOnPath(u"..").Status(), EFI_NOT_FOUND);
+}
+
 // Logs the walk, skips what is named "skip", and does as told on leaving.
 struct Logger final : TreeVisitor {
   Result<Step> Enter(const TreeEntry& entry) override {
