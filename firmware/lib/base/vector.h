@@ -4,6 +4,8 @@
 #pragma once
 
 #include <span>
+#include <type_traits>
+#include <utility>
 
 #include "lib/base/pool.h"
 #include "lib/base/result.h"
@@ -219,4 +221,69 @@ class Vector {
   T* items_ = nullptr;
   size_t size_ = 0;
   size_t capacity_ = 0;
+};
+
+// A vector that keeps up to `kInline` elements inside itself, for the short lists that a busy path builds and drops
+// again, such as the words of a command: they then take no pool. Only for elements that can be copied as bytes.
+template <typename T, size_t kInline>
+class InlineVector {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  InlineVector() = default;
+  InlineVector(InlineVector&& other) noexcept { *this = std::move(other); }
+  InlineVector& operator=(InlineVector&& other) noexcept {
+    if (this == &other) return *this;
+    spilled_ = std::move(other.spilled_);
+    size_ = std::exchange(other.size_, 0);
+    if (spilled_.capacity() == 0 && size_ != 0) __builtin_memcpy(inline_, other.inline_, size_ * sizeof(T));
+    return *this;
+  }
+
+  T* data() { return spilled_.capacity() != 0 ? spilled_.data() : inline_; }
+  const T* data() const { return const_cast<InlineVector*>(this)->data(); }
+  size_t size() const { return spilled_.capacity() != 0 ? spilled_.size() : size_; }
+  bool empty() const { return size() == 0; }
+  const T* begin() const { return data(); }
+  const T* end() const { return data() + size(); }
+  const T& operator[](size_t index) const {
+    ASSERT(index < size());
+    return data()[index];
+  }
+  operator std::span<const T>() const { return {data(), size()}; }
+
+  // Makes room for `count` elements in all; until then, adding cannot fail.
+  Result<void> Reserve(size_t count) {
+    if (spilled_.capacity() != 0 || count > kInline) return Spill(count);
+    return {};
+  }
+  Result<void> Append(T item) {
+    if (spilled_.capacity() == 0 && size_ < kInline) {
+      inline_[size_++] = item;
+      return {};
+    }
+    TRY(Spill(size() + 1));
+    return spilled_.Append(item);
+  }
+  // Keeps the memory, like a vector.
+  void Clear() {
+    size_ = 0;
+    spilled_.Clear();
+  }
+
+ private:
+  // Moves the elements to pool, with room for `count`. A failure leaves them where they were.
+  Result<void> Spill(size_t count) {
+    const bool is_inline = spilled_.capacity() == 0;
+    TRY(spilled_.Reserve(count > size() ? count : size()));
+    if (is_inline) {
+      TRY(spilled_.AppendAll({inline_, size_}));
+      size_ = 0;
+    }
+    return {};
+  }
+
+  T inline_[kInline];
+  Vector<T> spilled_;
+  size_t size_ = 0;  // of those held inside
 };

@@ -28,6 +28,23 @@ TEST(Vector, MovesOwnersWhenItInsertsAndErases) {
   EXPECT_EQ(words.Reserve(SIZE_MAX / 4).Status(), EFI_OUT_OF_RESOURCES);
 }
 
+TEST(InlineVector, KeepsItsElementsWhenItMovesThemToPoolAndWhenItIsMoved) {
+  using Numbers = InlineVector<int, 2>;
+  const auto all = [](const Numbers& numbers) { return std::vector<int>(numbers.begin(), numbers.end()); };
+  Numbers numbers;
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(numbers.Append(i));
+  EXPECT_EQ(numbers.Reserve(SIZE_MAX / 4).Status(), EFI_OUT_OF_RESOURCES);
+  Numbers moved = std::move(numbers);
+  ASSERT_TRUE(moved.Append(2));
+  EXPECT_THAT(all(moved), testing::ElementsAre(0, 1, 2));
+  EXPECT_EQ(moved.Reserve(SIZE_MAX / 4).Status(), EFI_OUT_OF_RESOURCES);
+  numbers = std::move(moved);
+  EXPECT_THAT(all(numbers), testing::ElementsAre(0, 1, 2));
+  numbers.Clear();
+  ASSERT_TRUE(numbers.Append(3));
+  EXPECT_THAT(all(numbers), testing::ElementsAre(3));
+}
+
 TEST(String, AcceptsViewsOfItself) {
   String text = *String::Copy(u"0123456789");
   ASSERT_TRUE(text.Append(text));

@@ -59,7 +59,7 @@ class ParsedOptions {
   const SHELL_PARSED_OPTION* Find(TextView option) const;
 
   Vector<SHELL_PARSED_OPTION> options_;
-  Vector<TextView> positionals_;
+  InlineVector<TextView, 8> positionals_;
   TextView unknown_flag_;
 };
 

@@ -134,7 +134,7 @@ void UnescapePercents(String& line) {
   size_t kept = 0;
   CHAR16 previous = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    const bool is_dropped = previous != kEscape && Mid(text, i).starts_with(u"^%");
+    const bool is_dropped = previous != kEscape && text[i] == kEscape && i + 1 < text.size() && text[i + 1] == u'%';
     previous = text[i];
     if (!is_dropped) line.data()[kept++] = text[i];
   }

@@ -82,6 +82,8 @@ Result<String> WordText(TextView word, Quotes quotes) {
 }
 
 PipeSplit SplitAtPipe(TextView line) {
+  // Most lines have no bar at all, which a plain search tells sooner than one that minds quotes and carets.
+  if (!line.contains(u'|')) return {.command = line};
   const size_t bar = FindBare(line, 0, [](CHAR16 character) { return character == u'|'; });
   const TextView tail = Mid(line, bar);
   const size_t length = tail == u"|a" || tail.starts_with(u"|a ") ? 2 : 1;
