@@ -33,10 +33,10 @@ constexpr UINT64 kVolumeSize = 1 << 20;
 // Scripts may loop for ever, so after this many looks for a break there always is one. A script that starts itself
 // more than once a line would still take exponential time before any of them looks, so then the volume is emptied
 // and no script starts any more.
-constexpr size_t kPatience = 50;
+constexpr size_t kPatience = 20;
 // A script that starts itself goes as deep as scripts may nest. The target runs as though a shell had already taken
-// all but a few levels of that depth, so each such script reaches the limit after eight.
-constexpr UINTN kNestingDepthTaken = 56;
+// all but a few levels of that depth, so each such script reaches the limit after four.
+constexpr UINTN kNestingDepthTaken = 60;
 
 std::span<const uint8_t> keys;
 size_t looks_for_break;

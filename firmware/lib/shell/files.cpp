@@ -71,7 +71,8 @@ bool IsSingleItem(TextView name) {
 // The directories that one look-up along the path has opened. Opening "DIRECTORY\NAME" resolves the directory and
 // then opens the name in it, so for a name of one item the search does just that, once for each directory rather
 // than for each name and extension that it tries there; a directory that isn't there holds none of them. Where the
-// joined name is anything else, it is opened as it stands.
+// joined name is anything else, it is opened as it stands. A directory behind a mapping is opened from the root of
+// that mapping, which the search opens once: a path that begins at the root leads to the same place from there.
 class SearchedDirectories {
  public:
   Result<String> IfFileWithin(TextView directory, TextView name, String joined) {
@@ -81,10 +82,10 @@ class SearchedDirectories {
     }
     const Directory& opened = *TRY(Open(directory));
     if (opened.is_missing) return Error(EFI_NOT_FOUND);
-    if (!opened.file) return IfFile(std::move(joined));
-    Result<File> file = opened.file.Open(TRY(String::Copy(name)).CStr());
+    if (!opened.Ref()) return IfFile(std::move(joined));
+    Result<File> file = opened.Ref().Open(TRY(String::Copy(name)).CStr());
     if (file.Status() == EFI_NOT_FOUND && AsCreated(name) != name) {
-      file = opened.file.Open(TRY(String::Copy(AsCreated(name))).CStr());
+      file = opened.Ref().Open(TRY(String::Copy(AsCreated(name))).CStr());
     }
     if (!file) return Error(file.Status() == EFI_OUT_OF_RESOURCES ? EFI_OUT_OF_RESOURCES : EFI_NOT_FOUND);
     const Result<FileInfo> info = file->Info();
@@ -94,10 +95,14 @@ class SearchedDirectories {
   }
 
  private:
+  // Neither file is open unless it is a directory in which names can be opened.
   struct Directory {
     String name;
     bool is_missing = false;
-    ShellFile file;  // Closed unless it is a directory in which names can be opened.
+    ShellFile through_shell;
+    File within_root;
+
+    FileRef Ref() const { return through_shell ? FileRef(through_shell.Get()) : FileRef(within_root.Get()); }
   };
 
   Result<const Directory*> Open(TextView name) {
@@ -105,15 +110,31 @@ class SearchedDirectories {
       return known;
     }
     Directory directory = {.name = TRY(String::Copy(name))};
-    SHELL_FILE_HANDLE handle = nullptr;
-    const EFI_STATUS status = gShellLibProtocol->OpenFileByName(directory.name.CStr(), &handle, EFI_FILE_MODE_READ);
+    const TextView mapping = MappingOf(name);
+    EFI_STATUS status = EFI_SUCCESS;
+    if (!mapping.empty() && mapping.size() < name.size()) {
+      const Directory& root = *TRY(Open(mapping));
+      if (root.is_missing || !root.Ref()) {
+        status = root.is_missing ? EFI_NOT_FOUND : EFI_UNSUPPORTED;
+      } else {
+        Result<File> opened = root.Ref().Open(TRY(String::Copy(Mid(name, mapping.size()))).CStr());
+        status = opened.Status();
+        if (opened) directory.within_root = *std::move(opened);
+      }
+    } else {
+      SHELL_FILE_HANDLE handle = nullptr;
+      status = gShellLibProtocol->OpenFileByName(directory.name.CStr(), &handle, EFI_FILE_MODE_READ);
+      if (status == EFI_SUCCESS) directory.through_shell = ShellFile(handle);
+    }
     if (status == EFI_OUT_OF_RESOURCES) return Error(status);
     directory.is_missing = status == EFI_NOT_FOUND;
     if (status == EFI_SUCCESS) {
-      directory.file = ShellFile(handle);
-      const Result<FileInfo> info = directory.file.Info();
+      const Result<FileInfo> info = directory.Ref().Info();
       if (info.Status() == EFI_OUT_OF_RESOURCES) return Error(info.Status());
-      if (!info || !info->IsDirectory()) Ignore(directory.file.Close());
+      if (!info || !info->IsDirectory()) {
+        Ignore(directory.through_shell.Close());
+        Ignore(directory.within_root.Close());
+      }
     }
     TRY(opened_.Append(std::move(directory)));
     return &opened_.back();
@@ -125,7 +146,9 @@ class SearchedDirectories {
 Result<String> FindAlongPath(TextView name, SearchedDirectories& directories) {
   Result<String> found = IfFile(String::Copy(name));
   if (!IsMiss(found)) return found;
-  if (const std::optional<TextView> cwd = ShellLibGetEnv(u"cwd")) {
+  // The shell opens a name of one item that is none of its own files in "cwd", so that has been tried.
+  const bool was_in_cwd = IsSingleItem(name) && !name.starts_with(u'>') && !EqualsNoCase(name, kNulFileName);
+  if (const std::optional<TextView> cwd = ShellLibGetEnv(u"cwd"); cwd && !was_in_cwd) {
     found = directories.IfFileWithin(*cwd, name, TRY(String::Join({*cwd, u"\\", name})));
   }
 
