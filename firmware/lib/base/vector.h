@@ -227,63 +227,67 @@ class Vector {
 // again, such as the words of a command: they then take no pool. Only for elements that can be copied as bytes.
 template <typename T, size_t kInline>
 class InlineVector {
-  static_assert(std::is_trivially_copyable_v<T>);
+  static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= kPoolAlignment);
 
  public:
   InlineVector() = default;
   InlineVector(InlineVector&& other) noexcept { *this = std::move(other); }
   InlineVector& operator=(InlineVector&& other) noexcept {
     if (this == &other) return *this;
-    spilled_ = std::move(other.spilled_);
+    Release();
+    if (other.IsInline()) {
+      __builtin_memcpy(inline_, other.inline_, other.size_ * sizeof(T));
+    } else {
+      items_ = std::exchange(other.items_, other.inline_);
+    }
+    capacity_ = std::exchange(other.capacity_, kInline);
     size_ = std::exchange(other.size_, 0);
-    if (spilled_.capacity() == 0 && size_ != 0) __builtin_memcpy(inline_, other.inline_, size_ * sizeof(T));
     return *this;
   }
+  ~InlineVector() { Release(); }
 
-  T* data() { return spilled_.capacity() != 0 ? spilled_.data() : inline_; }
-  const T* data() const { return const_cast<InlineVector*>(this)->data(); }
-  size_t size() const { return spilled_.capacity() != 0 ? spilled_.size() : size_; }
-  bool empty() const { return size() == 0; }
-  const T* begin() const { return data(); }
-  const T* end() const { return data() + size(); }
+  const T* data() const { return items_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const T* begin() const { return items_; }
+  const T* end() const { return items_ + size_; }
   const T& operator[](size_t index) const {
-    ASSERT(index < size());
-    return data()[index];
+    ASSERT(index < size_);
+    return items_[index];
   }
-  operator std::span<const T>() const { return {data(), size()}; }
+  operator std::span<const T>() const { return {items_, size_}; }
 
   // Makes room for `count` elements in all; until then, adding cannot fail.
-  Result<void> Reserve(size_t count) {
-    if (spilled_.capacity() != 0 || count > kInline) return Spill(count);
+  Result<void> Reserve(size_t count) { return count <= capacity_ ? Result<void>() : Grow(count); }
+  Result<void> Append(T item) {
+    if (size_ == capacity_) TRY(Grow(size_ + 1));
+    items_[size_++] = item;
     return {};
   }
-  Result<void> Append(T item) {
-    if (spilled_.capacity() == 0 && size_ < kInline) {
-      inline_[size_++] = item;
-      return {};
-    }
-    TRY(Spill(size() + 1));
-    return spilled_.Append(item);
-  }
   // Keeps the memory, like a vector.
-  void Clear() {
-    size_ = 0;
-    spilled_.Clear();
-  }
+  void Clear() { size_ = 0; }
 
  private:
-  // Moves the elements to pool, with room for `count`. A failure leaves them where they were.
-  [[gnu::noinline]] Result<void> Spill(size_t count) {
-    const bool is_inline = spilled_.capacity() == 0;
-    TRY(spilled_.Reserve(count > size() ? count : size()));
-    if (is_inline) {
-      TRY(spilled_.AppendAll({inline_, size_}));
-      size_ = 0;
-    }
+  bool IsInline() const { return items_ == inline_; }
+  void Release() {
+    if (!IsInline()) PoolRelease(std::exchange(items_, inline_));
+  }
+
+  // Moves the elements to a block of pool at least twice as large. A failure leaves them where they were.
+  [[gnu::noinline]] Result<void> Grow(size_t count) {
+    if (count > PTRDIFF_MAX / 2 / sizeof(T)) return Error(EFI_OUT_OF_RESOURCES);
+    if (count < 2 * capacity_) count = 2 * capacity_;
+    T* block = static_cast<T*>(PoolAlloc(count * sizeof(T)));
+    if (block == nullptr) return Error(EFI_OUT_OF_RESOURCES);
+    __builtin_memcpy(block, items_, size_ * sizeof(T));
+    Release();
+    items_ = block;
+    capacity_ = count;
     return {};
   }
 
   T inline_[kInline];
-  Vector<T> spilled_;
-  size_t size_ = 0;  // of those held inside
+  T* items_ = inline_;
+  size_t capacity_ = kInline;
+  size_t size_ = 0;
 };
