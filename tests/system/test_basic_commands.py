@@ -45,6 +45,13 @@ def test_set_keeps_a_variable_over_a_reset_unless_it_is_volatile(board):
     assert {"    kept = a b", "     cwd = FS0:"} <= set(lines[3:])
 
 
+def test_set_keeps_short_and_long_values_whole(board):
+    # The name and value travel together, in a small buffer or, when they are longer, in pool.
+    values = ["a", "b" * 60, "c" * 61, "d" * 300]
+    script = "".join(f"set -v n{i} {value}\n" for i, value in enumerate(values))
+    assert board.script(script + "echo %n0% %n1% %n2% %n3%").lines == [" ".join(values)]
+
+
 def test_set_refuses_and_leaves_lasterror_alone(board):
     run = board.script("cd .\nset -d\nset -d x y\nset a 1 2\nset lasterror 5\nset -d cwd\necho %lasterror%")
     assert run.lines == [

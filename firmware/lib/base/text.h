@@ -137,6 +137,25 @@ bool EndsWithNoCase(const auto& text, const auto& suffix) {
 // Where `search` first occurs; an empty one occurs at 0.
 std::optional<size_t> StrStr(TextView text, TextView search);
 
+// Whether `text` holds any of the characters. Eight at a time where there are vector registers, since a shell asks
+// this of each line for several characters in turn.
+template <CHAR16... kWanted>
+bool HasAnyOf(TextView text) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  using Lanes = UINT16 __attribute__((vector_size(16)));
+  for (constexpr size_t kLanes = sizeof(Lanes) / sizeof(CHAR16); text.size() - i >= kLanes; i += kLanes) {
+    Lanes lanes;
+    __builtin_memcpy(&lanes, text.data() + i, sizeof(lanes));
+    if (__builtin_reduce_or((... | (lanes == kWanted))) != 0) return true;
+  }
+#endif
+  for (; i < text.size(); ++i) {
+    if (((text[i] == kWanted) || ...)) return true;
+  }
+  return false;
+}
+
 // Converting. Characters up to 0xFF keep their value; there is no code page.
 
 bool FitsInBytes(TextView text);

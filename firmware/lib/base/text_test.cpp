@@ -61,6 +61,19 @@ TEST(Text, CutsAndSplits) {
   EXPECT_EQ(fields("a,,bc,"), "[a][][bc][]");
 }
 
+TEST(Text, FindsAnyOfSeveralCharactersWhereverTheyStand) {
+  // Eight characters go at once, then one at a time: each place of the first group and of the rest.
+  const std::u16string line = u"echo a b c d e f g h";
+  for (size_t place = 0; place <= line.size(); ++place) {
+    std::u16string text = line;
+    if (place < line.size()) text[place] = u'|';
+    EXPECT_EQ((HasAnyOf<u'%', u'|'>(text)), place < line.size()) << place;
+    EXPECT_EQ((HasAnyOf<u'%', u'|'>(TextView(text).substr(0, place))), false) << place;
+  }
+  EXPECT_FALSE(HasAnyOf<u'|'>(u""));
+  EXPECT_TRUE(HasAnyOf<u'\xFFFF'>(u"\xFFFF"));
+}
+
 TEST(Text, ConvertsBytesUnchangedAndRefusesWiderCharacters) {
   EXPECT_TRUE(TextView(*ToUcs2("a\xE9")) == u"a\xE9");
   EXPECT_STREQ(ToAscii(u"a\xE9")->CStr(), "a\xE9");

@@ -273,7 +273,7 @@ class InlineVector {
 
  private:
   // Moves the elements to pool, with room for `count`. A failure leaves them where they were.
-  Result<void> Spill(size_t count) {
+  [[gnu::noinline]] Result<void> Spill(size_t count) {
     const bool is_inline = spilled_.capacity() == 0;
     TRY(spilled_.Reserve(count > size() ? count : size()));
     if (is_inline) {

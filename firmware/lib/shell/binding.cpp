@@ -1,5 +1,8 @@
 #include "lib/shell/binding.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "lib/base/debug.h"
 #include "lib/services/protocol.h"
 
@@ -78,9 +81,20 @@ std::optional<TextView> ShellLibGetCurDir(TextView mapping) {
 
 Result<void> ShellLibSetEnv(TextView name, TextView value, bool is_volatile) {
   if (gShellLibProtocol == nullptr) return Error(EFI_UNSUPPORTED);
-  // Both in one block, each with its terminator.
-  const String both = TRY(String::Join({name, TextView(u"\0", 1), value}));
-  return gShellLibProtocol->SetEnv(both.CStr(), both.CStr() + name.size() + 1, is_volatile);
+  // Both in one block, each with its terminator; most are short enough for the stack.
+  CHAR16 short_texts[64];
+  String long_texts;
+  CHAR16* both = short_texts;
+  if (name.size() + value.size() + 2 > std::size(short_texts)) {
+    long_texts = TRY(String::Join({name, TextView(u"\0", 1), value}));
+    both = long_texts.data();
+  } else {
+    std::ranges::copy(name, both);
+    both[name.size()] = 0;
+    std::ranges::copy(value, both + name.size() + 1);
+    both[name.size() + 1 + value.size()] = 0;
+  }
+  return gShellLibProtocol->SetEnv(both, both + name.size() + 1, is_volatile);
 }
 
 void ShellLibSetPageBreak(bool is_on) {

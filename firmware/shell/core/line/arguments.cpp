@@ -1,5 +1,7 @@
 #include "shell/core/line/arguments.h"
 
+#include <utility>
+
 #include "lib/base/text.h"
 #include "shell/core/line/scanner.h"
 
@@ -21,13 +23,17 @@ Result<ArgumentVector> ShellParamsSplitCommandLine(TextView line) {
   const TextView trimmed = Trim(line);
   // Most lines have neither quotes nor carets, and their words are only cut apart at the blanks.
   if (!has_quote_or_caret) {
-    for (const TextView word : Split(trimmed, u' ')) {
-      if (word.empty()) continue;
-      __builtin_memcpy(room.data(), word.data(), word.size() * sizeof(CHAR16));
-      room[word.size()] = 0;
-      arguments.block_.Get()[arguments.count_++] = room.data();
-      room = room.subspan(word.size() + 1);
+    CHAR16* copy = room.data();
+    bool is_in_word = false;
+    for (const CHAR16 character : trimmed) {
+      if (character == u' ') {
+        if (std::exchange(is_in_word, false)) *copy++ = 0;
+        continue;
+      }
+      if (!std::exchange(is_in_word, true)) arguments.block_.Get()[arguments.count_++] = copy;
+      *copy++ = character;
     }
+    if (is_in_word) *copy = 0;
     return arguments;
   }
   for (WordScanner words(trimmed); !words.AtEnd();) {

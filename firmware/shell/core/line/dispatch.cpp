@@ -121,7 +121,7 @@ Result<UINT64> ShellRunWithRedirection(const Operation& operation, TextView line
   // A script gets its words as they are written; for the others "^#" has done its duty.
   TextView command = parsed->command;
   String unescaped;
-  if (operation.type != OperationScript && command.contains(kEscape)) {
+  if (operation.type != OperationScript && HasAnyOf<kEscape>(command)) {
     TRY(Reported(unescaped.Assign(command)));
     DropCaretsBefore(unescaped, u'#');
     command = unescaped;

@@ -164,10 +164,7 @@ void ShellTrimBlanks(String& line) {
 }  // namespace
 
 bool IsPlainCommand(TextView line) {
-  for (const CHAR16 character : line) {
-    if (character == u'%' || character == u'|' || character == u'?') return false;
-  }
-  return ShellCommandIsRegistered(SplitOnce(line, u' ').before);
+  return !HasAnyOf<u'%', u'|', u'?'>(line) && ShellCommandIsRegistered(SplitOnce(line, u' ').before);
 }
 
 Result<String> ShellExpandCommandLine(TextView line) {
@@ -183,17 +180,17 @@ Result<String> ShellExpandCommandLine(TextView line) {
 }
 
 Result<void> ShellExpandVariables(String& line) {
-  if (!line.View().contains(u'%')) return {};
+  if (!HasAnyOf<u'%'>(line)) return {};
   TRY(SubstituteShellVariables(line));
   TRY(SubstituteLoopVariables(line));
-  if (!line.View().contains(u'%')) return {};
+  if (!HasAnyOf<u'%'>(line)) return {};
   ShellStripUnsetVariables(line);
   UnescapePercents(line);
   return {};
 }
 
 Result<void> ShellHelpRewrite(String& command) {
-  if (!command.View().contains(u'?')) return {};
+  if (!HasAnyOf<u'?'>(command)) return {};
   WordScanner words(command);
   while (!words.AtEnd()) {
     const String word = TRY(WordText(words.Next().ValueOr({})));

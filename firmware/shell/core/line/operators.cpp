@@ -1,7 +1,5 @@
 #include "shell/core/line/operators.h"
 
-#include <algorithm>
-
 #include "lib/base/text.h"
 #include "shell/core/line/scanner.h"
 
@@ -56,9 +54,7 @@ TextView TargetName(TextView word, Kind kind) {
 
 Result<RedirectedCommand> ParseRedirections(TextView line) {
   RedirectedCommand parsed = {.command = line};
-  if (std::ranges::none_of(line, [](CHAR16 character) { return character == u'>' || character == u'<'; })) {
-    return parsed;
-  }
+  if (!HasAnyOf<u'>', u'<'>(line)) return parsed;
 
   UINT32 seen = 0;
   bool is_valid = true;

@@ -32,6 +32,7 @@ size_t FindBare(TextView text, size_t start, auto is_wanted) {
 }  // namespace
 
 TextView CutComment(TextView line) {
+  if (!HasAnyOf<u'#'>(line)) return line;
   for (size_t i = 0; i < line.size(); ++i) {
     if (line[i] == u'#' && (i == 0 || line[i - 1] != kEscape)) return Left(line, i);
   }
@@ -83,7 +84,7 @@ Result<String> WordText(TextView word, Quotes quotes) {
 
 PipeSplit SplitAtPipe(TextView line) {
   // Most lines have no bar at all, which a plain search tells sooner than one that minds quotes and carets.
-  if (!line.contains(u'|')) return {.command = line};
+  if (!HasAnyOf<u'|'>(line)) return {.command = line};
   const size_t bar = FindBare(line, 0, [](CHAR16 character) { return character == u'|'; });
   const TextView tail = Mid(line, bar);
   const size_t length = tail == u"|a" || tail.starts_with(u"|a ") ? 2 : 1;

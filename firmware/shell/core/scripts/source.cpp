@@ -33,6 +33,7 @@ Result<void> LoadScriptLines(SHELL_SCRIPT_RECORD& script, Bytes bytes) {
 }
 
 Result<void> SubstituteScriptArguments(String& text, TextView line, std::span<const String> words) {
+  if (!HasAnyOf<u'%', kEscape>(line)) return text.Assign(line);
   text.Clear();
   size_t copied = 0;
   for (size_t i = 0; i + 1 < line.size(); ++i) {
