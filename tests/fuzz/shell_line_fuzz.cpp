@@ -32,15 +32,18 @@ namespace {
 constexpr UINT64 kVolumeSize = 1 << 20;
 // Scripts may loop for ever, so after this many looks for a break there always is one. A script that starts itself
 // more than once a line would still take exponential time before any of them looks, so then the volume is emptied
-// and no script starts any more.
+// and no script starts any more. So it is too once the shell has gone this many times to a file on it.
 constexpr size_t kPatience = 20;
+constexpr size_t kFileLooks = 200;
 // A script that starts itself goes as deep as scripts may nest. The target runs as though a shell had already taken
 // all but a few levels of that depth, so each such script reaches the limit after four.
 constexpr UINTN kNestingDepthTaken = 60;
 
 std::span<const uint8_t> keys;
 size_t looks_for_break;
+size_t looks_for_files;
 decltype(EFI_BOOT_SERVICES::CheckEvent) firmware_check_event;
+decltype(EFI_BOOT_SERVICES::LocateDevicePath) firmware_locate_device_path;
 const std::filesystem::path* volume_folder = nullptr;
 
 void EmptyFolder(const std::filesystem::path& folder) {
@@ -58,6 +61,13 @@ EFI_STATUS EFIAPI CheckEvent(EFI_EVENT event) {
     return EFI_SUCCESS;
   }
   return firmware_check_event(event);
+}
+
+// Each file on the volume is reached by its device path.
+EFI_STATUS EFIAPI LocateDevicePath(const EFI_GUID* protocol, const EFI_DEVICE_PATH_PROTOCOL** path,
+                                   EFI_HANDLE* device) {
+  if (++looks_for_files == kFileLooks) EmptyFolder(*volume_folder);
+  return firmware_locate_device_path(protocol, path, device);
 }
 
 EFI_STATUS EFIAPI ReadKey(EFI_SIMPLE_TEXT_INPUT_PROTOCOL*, EFI_INPUT_KEY* key) {
@@ -117,6 +127,7 @@ void BuildMachine(const std::filesystem::path& volume) {
   gST->ConOut = gST->StdErr = &screen;
   gBS->Stall = Succeed;
   firmware_check_event = std::exchange(gBS->CheckEvent, CheckEvent);
+  firmware_locate_device_path = std::exchange(gBS->LocateDevicePath, LocateDevicePath);
   Require((*InstallProtocol(nullptr, running_shell)).Release() != nullptr);
 }
 
@@ -154,7 +165,7 @@ void RunInput(const std::filesystem::path& volume, std::span<const uint8_t> inpu
         .write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
   }
   keys = input;
-  looks_for_break = 0;
+  looks_for_break = looks_for_files = 0;
   RunShell(u"Shell.efi -noversion -nomap FS0:\\s.nsh one \"t w o\"");
   ForgetVariables();
   Require(gST->ConIn == &keyboard && gST->ConOut == &screen && gST->StdErr == &screen);
