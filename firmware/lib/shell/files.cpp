@@ -1,5 +1,6 @@
 #include "lib/shell/files.h"
 
+#include "lib/base/function_ref.h"
 #include "lib/base/path.h"
 #include "lib/base/text.h"
 #include "lib/shell/binding.h"
@@ -75,14 +76,15 @@ bool IsSingleItem(TextView name) {
 // that mapping, which the search opens once: a path that begins at the root leads to the same place from there.
 class SearchedDirectories {
  public:
-  Result<String> IfFileWithin(TextView directory, TextView name, String joined) {
+  // `joined` gives the name that is found, the directory and the name put together.
+  Result<String> IfFileWithin(TextView directory, TextView name, FunctionRef<Result<String>()> joined) {
     if (gShellLibProtocol == nullptr || !IsSingleItem(name) || directory.empty() || directory.starts_with(u'>') ||
         TextView(u"\\/").contains(directory.back())) {
-      return IfFile(std::move(joined));
+      return IfFile(joined());
     }
     const Directory& opened = *TRY(Open(directory));
     if (opened.is_missing) return Error(EFI_NOT_FOUND);
-    if (!opened.Ref()) return IfFile(std::move(joined));
+    if (!opened.Ref()) return IfFile(joined());
     Result<File> file = opened.Ref().Open(TRY(String::Copy(name)).CStr());
     if (file.Status() == EFI_NOT_FOUND && AsCreated(name) != name) {
       file = opened.Ref().Open(TRY(String::Copy(AsCreated(name))).CStr());
@@ -91,7 +93,7 @@ class SearchedDirectories {
     const Result<FileInfo> info = file->Info();
     if (info.Status() == EFI_OUT_OF_RESOURCES) return Error(info.Status());
     if (info && info->IsDirectory()) return Error(EFI_NOT_FOUND);
-    return joined;
+    return joined();
   }
 
  private:
@@ -143,28 +145,38 @@ class SearchedDirectories {
   Vector<Directory> opened_;
 };
 
-Result<String> FindAlongPath(TextView name, SearchedDirectories& directories) {
-  Result<String> found = IfFile(String::Copy(name));
-  if (!IsMiss(found)) return found;
-  // The shell opens a name of one item that is none of its own files in "cwd", so that has been tried.
-  const bool was_in_cwd = IsSingleItem(name) && !name.starts_with(u'>') && !EqualsNoCase(name, kNulFileName);
-  if (const std::optional<TextView> cwd = ShellLibGetEnv(u"cwd"); cwd && !was_in_cwd) {
-    found = directories.IfFileWithin(*cwd, name, TRY(String::Join({*cwd, u"\\", name})));
+// One look-up reads "cwd" and "path" once, for all of the names that it tries.
+class PathSearch {
+ public:
+  PathSearch() : cwd_(ShellLibGetEnv(u"cwd")), path_(ShellLibGetEnv(u"path").value_or(u"")) {}
+
+  Result<String> Find(TextView name) {
+    Result<String> found = IfFile(String::Copy(name));
+    if (!IsMiss(found)) return found;
+    // The shell opens a name of one item that is none of its own files in "cwd", so that has been tried.
+    const bool was_in_cwd = IsSingleItem(name) && !name.starts_with(u'>') && !EqualsNoCase(name, kNulFileName);
+    if (cwd_ && !was_in_cwd) {
+      found = directories_.IfFileWithin(*cwd_, name, [&] { return String::Join({*cwd_, u"\\", name}); });
+    }
+
+    for (TextView path = path_; IsMiss(found) && !path.empty();) {
+      const auto halves = SplitOnce(path, u';');
+      TextView directory = halves.before;
+      TextView item = name;
+      // As JoinPath puts them together.
+      if (directory.ends_with(u'\\')) directory.remove_suffix(1);
+      if (item.starts_with(u'\\')) item.remove_prefix(1);
+      found = directories_.IfFileWithin(directory, item, [&] { return JoinPath(halves.before, name); });
+      path = halves.after;
+    }
+    return found;
   }
 
-  TextView path = ShellLibGetEnv(u"path").value_or(u"");
-  while (IsMiss(found) && !path.empty()) {
-    const auto halves = SplitOnce(path, u';');
-    TextView directory = halves.before;
-    TextView item = name;
-    // As JoinPath puts them together.
-    if (directory.ends_with(u'\\')) directory.remove_suffix(1);
-    if (item.starts_with(u'\\')) item.remove_prefix(1);
-    found = directories.IfFileWithin(directory, item, TRY(JoinPath(halves.before, name)));
-    path = halves.after;
-  }
-  return found;
-}
+ private:
+  std::optional<TextView> cwd_;
+  TextView path_;
+  SearchedDirectories directories_;
+};
 
 }  // namespace
 
@@ -223,18 +235,15 @@ Result<void> ShellLibIsFileOnPath(TextView name) { return ShellLibFindFileOnPath
 
 Result<void> ShellLibFileExists(TextView pattern) { return FindMatches(pattern).Status(); }
 
-Result<String> ShellLibFindFileOnPath(TextView name) {
-  SearchedDirectories directories;
-  return FindAlongPath(name, directories);
-}
+Result<String> ShellLibFindFileOnPath(TextView name) { return PathSearch().Find(name); }
 
 Result<String> ShellLibFindFileOnPathExt(TextView name, TextView extensions) {
-  SearchedDirectories directories;
-  Result<String> found = FindAlongPath(name, directories);
+  PathSearch search;
+  Result<String> found = search.Find(name);
   for (const TextView extension : Split(extensions, u';')) {
     if (!IsMiss(found) || extension.empty()) continue;
     const String extended = TRY(String::Join({name, extension}));
-    found = FindAlongPath(extended, directories);
+    found = search.Find(extended);
   }
   return found;
 }
