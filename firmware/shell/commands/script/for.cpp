@@ -130,6 +130,8 @@ Result<bool> Advance(SHELL_SCRIPT_RECORD& script, Loop& loop, bool is_first_turn
 // The line's words are read only when the loop begins.
 Result<void> ForCommandMain(Invocation& call) {
   SHELL_SCRIPT_RECORD& script = *ShellCommandCurrentScript();
+  // A script given up while a later stage of its line still ran has no line left on which a loop could begin.
+  if (script.IsAtEnd()) return {};
   bool is_first_turn = std::exchange(script.Lines[script.CurrentLine].FallThrough, false);
   Loop* loop = script.LoopOfCurrentLine();
   if (loop == nullptr) {
