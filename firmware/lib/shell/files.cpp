@@ -127,6 +127,8 @@ class SearchedDirectories {
       SHELL_FILE_HANDLE handle = nullptr;
       status = gShellLibProtocol->OpenFileByName(directory.name.CStr(), &handle, EFI_FILE_MODE_READ);
       if (status == EFI_SUCCESS) directory.through_shell = ShellFile(handle);
+      // A mapping's root may not open by its name where the names behind it do, so they are opened whole.
+      if (status == EFI_NOT_FOUND && IsBareMapping(name)) status = EFI_UNSUPPORTED;
     }
     if (status == EFI_OUT_OF_RESOURCES) return Error(status);
     directory.is_missing = status == EFI_NOT_FOUND;

@@ -332,6 +332,23 @@ TEST_F(VolumeTest, TheSearchOpensEachNameAsTheJoinedPathWould) {
   EXPECT_EQ(ShellLibFindFileOnPath(u"..").Status(), EFI_NOT_FOUND);
 }
 
+TEST_F(VolumeTest, TheSearchFindsWhatIsBehindAMappingWhoseRootDoesNotOpenByName) {
+  Mount({{"two/tool.nsh", ""}, {"file", ""}});
+  shell_->directory = u"FS1:";
+  shell_->protocol.GetEnv = [](const CHAR16* name) EFIAPI -> const CHAR16* {
+    return TextView(name) == u"path" ? u"FS9:\\two;FS1:;X:;FS0:\\two" : nullptr;
+  };
+  static const auto sound_open = shell_->protocol.OpenFileByName;
+  shell_->protocol.OpenFileByName = [](const CHAR16* name, SHELL_FILE_HANDLE* file, UINT64 mode) EFIAPI {
+    const TextView text = name;
+    if (text.starts_with(u"FS9:")) return EFI_NOT_FOUND;
+    return text.ends_with(u':') || text.ends_with(u":\\") ? EFI_NOT_FOUND : sound_open(name, file, mode);
+  };
+  EXPECT_EQ(*ShellLibFindFileOnPath(u"file"), u"X:\\file");
+  EXPECT_EQ(*ShellLibFindFileOnPathExt(u"tool", u".nsh"), u"FS0:\\two\\tool.nsh");
+  EXPECT_EQ(ShellLibFindFileOnPath(u"none").Status(), EFI_NOT_FOUND);
+}
+
 // Logs the walk, skips what is named "skip", and does as told on leaving.
 struct Logger final : TreeVisitor {
   Result<Step> Enter(const TreeEntry& entry) override {
