@@ -242,7 +242,13 @@ void TcpConnection::OnSegment(Ip4Address source, Ip4Address destination, ByteSpa
 }
 
 void TcpConnection::OnSynAnswer(const Header& header, ByteSpan options) {
-  if (!header.Has(kAck) || header.acknowledgement != oldest_ + 1) return;
+  if (!header.Has(kAck)) return;
+  // An acknowledgement of something else comes from a connection that the peer still holds on these ports, as after
+  // a reset of this machine. Resetting that one lets the next SYN open anew.
+  if (header.acknowledgement != oldest_ + 1) {
+    if (!header.Has(kReset)) Send(kReset, header.acknowledgement);
+    return;
+  }
   if (header.Has(kReset)) return Fail(EFI_CONNECTION_REFUSED);
   if (!header.Has(kSyn)) return;
 

@@ -155,5 +155,28 @@ TEST(TcpConnection, ARefusalOrAResetEndsItWithItsReason) {
   }
 }
 
+// The peer may still hold a connection on these ports from before this machine was reset, and answer the SYN within
+// it. That one is reset, and the SYN that follows opens the connection.
+TEST(TcpConnection, AnAnswerWithinAnOlderConnectionIsResetAndTheNextSynOpens) {
+  TcpPeer peer;
+  peer.connection_.Open();
+  const UINT32 syn_end = peer.LastEnd();
+  const size_t sent = peer.sent_.size();
+
+  peer.acknowledged_ = syn_end + 90'000;
+  peer.Receive(kReset | kAck);
+  EXPECT_EQ(peer.sent_.size(), sent) << "a reset that answers nothing of ours is dropped";
+  peer.Receive(kAck);
+  ASSERT_EQ(peer.sent_.size(), sent + 1);
+  EXPECT_EQ(peer.LastFlags(), kReset);
+  EXPECT_EQ(BigEndian32(peer.sent_.back(), 4), syn_end + 90'000);
+  EXPECT_EQ(peer.connection_.State(), Tcp4StateSynSent);
+  EXPECT_EQ(peer.connection_.Failure(), EFI_SUCCESS);
+
+  peer.acknowledged_ = syn_end;
+  peer.Receive(kSyn | kAck);
+  EXPECT_EQ(peer.connection_.State(), Tcp4StateEstablished);
+}
+
 }  // namespace
 }  // namespace board
