@@ -55,86 +55,40 @@ TcpConnection::TcpConnection(Endpoint local, Endpoint remote, Limits limits, Sen
       oldest_(std::random_device()()),
       segment_size_(kDefaultSegmentSize) {}
 
+// What each phase tells, and the phase that this side's finishing, the acknowledgement of its FIN and the peer's FIN
+// each lead to. Only an established connection finishes; one that is still opening is aborted instead. Both FINs
+// crossing on the way leave this side waiting for its own acknowledgement, as after a passive close.
+struct TcpConnection::PhaseRow {
+  EFI_TCP4_CONNECTION_STATE state;
+  bool has_peer_finished;
+  bool is_finishing;
+  Phase after_own_fin;
+  Phase after_own_fin_acknowledged;
+  Phase after_peer_fin;
+};
+
+const TcpConnection::PhaseRow& TcpConnection::Row() const {
+  using enum Phase;
+  static constexpr PhaseRow kRows[] = {
+      {Tcp4StateSynSent, false, false, kSynSent, kSynSent, kSynSent},
+      {Tcp4StateEstablished, false, false, kFinWait1, kEstablished, kCloseWait},
+      {Tcp4StateFinWait1, false, true, kFinWait1, kFinWait2, kLastAck},
+      {Tcp4StateFinWait2, false, true, kFinWait2, kFinWait2, kClosed},
+      {Tcp4StateCloseWait, true, false, kLastAck, kCloseWait, kCloseWait},
+      {Tcp4StateLastAck, true, true, kLastAck, kClosed, kLastAck},
+      {Tcp4StateClosed, true, true, kClosed, kClosed, kClosed},
+  };
+  static_assert(std::size(kRows) == static_cast<size_t>(kClosed) + 1);
+  return kRows[static_cast<size_t>(phase_)];
+}
+
 EFI_TCP4_CONNECTION_STATE TcpConnection::State() const {
-  if (failure_ != EFI_SUCCESS) return Tcp4StateClosed;
-  switch (phase_) {
-    case Phase::kSynSent: return Tcp4StateSynSent;
-    case Phase::kEstablished: return Tcp4StateEstablished;
-    case Phase::kFinWait1: return Tcp4StateFinWait1;
-    case Phase::kFinWait2: return Tcp4StateFinWait2;
-    case Phase::kCloseWait: return Tcp4StateCloseWait;
-    case Phase::kLastAck: return Tcp4StateLastAck;
-    case Phase::kClosed: return Tcp4StateClosed;
-  }
-  return Tcp4StateClosed;
+  return failure_ != EFI_SUCCESS ? Tcp4StateClosed : Row().state;
 }
 
-bool TcpConnection::HasPeerFinished() const {
-  switch (phase_) {
-    case Phase::kCloseWait:
-    case Phase::kLastAck:
-    case Phase::kClosed: return true;
-    case Phase::kSynSent:
-    case Phase::kEstablished:
-    case Phase::kFinWait1:
-    case Phase::kFinWait2: return false;
-  }
-  return false;
-}
+bool TcpConnection::HasPeerFinished() const { return Row().has_peer_finished; }
 
-bool TcpConnection::IsFinishing() const {
-  switch (phase_) {
-    case Phase::kFinWait1:
-    case Phase::kFinWait2:
-    case Phase::kLastAck:
-    case Phase::kClosed: return true;
-    case Phase::kSynSent:
-    case Phase::kEstablished:
-    case Phase::kCloseWait: return false;
-  }
-  return false;
-}
-
-// Only an established connection finishes; one that is still opening is aborted instead.
-TcpConnection::Phase TcpConnection::OnOwnFinish(Phase phase) {
-  switch (phase) {
-    case Phase::kEstablished: return Phase::kFinWait1;
-    case Phase::kCloseWait: return Phase::kLastAck;
-    case Phase::kSynSent:
-    case Phase::kFinWait1:
-    case Phase::kFinWait2:
-    case Phase::kLastAck:
-    case Phase::kClosed: return phase;
-  }
-  return phase;
-}
-
-TcpConnection::Phase TcpConnection::OnOwnFinAcknowledged(Phase phase) {
-  switch (phase) {
-    case Phase::kFinWait1: return Phase::kFinWait2;
-    case Phase::kLastAck: return Phase::kClosed;
-    case Phase::kSynSent:
-    case Phase::kEstablished:
-    case Phase::kFinWait2:
-    case Phase::kCloseWait:
-    case Phase::kClosed: return phase;
-  }
-  return phase;
-}
-
-// Both FINs crossing on the way leave this side waiting for its own acknowledgement, as after a passive close.
-TcpConnection::Phase TcpConnection::OnPeerFin(Phase phase) {
-  switch (phase) {
-    case Phase::kEstablished: return Phase::kCloseWait;
-    case Phase::kFinWait1: return Phase::kLastAck;
-    case Phase::kFinWait2: return Phase::kClosed;
-    case Phase::kSynSent:
-    case Phase::kCloseWait:
-    case Phase::kLastAck:
-    case Phase::kClosed: return phase;
-  }
-  return phase;
-}
+bool TcpConnection::IsFinishing() const { return Row().is_finishing; }
 
 void TcpConnection::Send(UINT8 flags, UINT32 sequence, ByteSpan data, ByteSpan options) {
   const auto window = static_cast<UINT16>(std::min<size_t>(ReceiveWindow() >> receive_scale_, UINT16_MAX));
@@ -201,7 +155,7 @@ size_t TcpConnection::Read(MutableByteSpan buffer) {
 }
 
 void TcpConnection::Finish() {
-  phase_ = OnOwnFinish(phase_);
+  phase_ = Row().after_own_fin;
   Flush();
 }
 
@@ -279,7 +233,7 @@ void TcpConnection::OnAcknowledgement(const Header& header) {
   // A peer that answers with a closed window is alive.
   if (count != 0 || send_window_ == 0) losses_ = 0;
   if (count == 0) return;
-  if (count > unacknowledged_.size()) phase_ = OnOwnFinAcknowledged(phase_);
+  if (count > unacknowledged_.size()) phase_ = Row().after_own_fin_acknowledged;
   unacknowledged_.Drop(std::min(count, unacknowledged_.size()));
   oldest_ += static_cast<UINT32>(count);
   sent_ -= std::min(sent_, count);
@@ -296,7 +250,7 @@ void TcpConnection::OnData(const Header& header, ByteSpan data) {
     const size_t taken = std::min(fresh, ReceiveWindow());
     received_.Add(data.subspan(repeated, taken));
     const bool is_peer_fin = header.Has(kFin) && taken == fresh;
-    if (is_peer_fin) phase_ = OnPeerFin(phase_);
+    if (is_peer_fin) phase_ = Row().after_peer_fin;
     expected_ += static_cast<UINT32>(taken) + (is_peer_fin ? 1 : 0);
     const bool is_plain = taken == data.size() && !header.Has(kFin) && !header.Has(kPush);
     if (is_plain && ++unanswered_ < kLongestBurst) return;

@@ -73,10 +73,8 @@ class TcpConnection {
   // whatever its phase; kClosed is reached only by both sides finishing.
   enum class Phase { kSynSent, kEstablished, kFinWait1, kFinWait2, kCloseWait, kLastAck, kClosed };
 
-  // The phase that this side's finishing, the acknowledgement of its FIN, and the peer's FIN each lead to.
-  static Phase OnOwnFinish(Phase phase);
-  static Phase OnOwnFinAcknowledged(Phase phase);
-  static Phase OnPeerFin(Phase phase);
+  struct PhaseRow;
+  const PhaseRow& Row() const;
 
   void Send(UINT8 flags, UINT32 sequence, ByteSpan data = {}, ByteSpan options = {});
   void SendSyn();
