@@ -113,35 +113,42 @@ class SearchedDirectories {
     }
     Directory directory = {.name = TRY(String::Copy(name))};
     const TextView mapping = MappingOf(name);
-    EFI_STATUS status = EFI_SUCCESS;
-    if (!mapping.empty() && mapping.size() < name.size()) {
-      const Directory& root = *TRY(Open(mapping));
-      if (root.is_missing || !root.Ref()) {
-        status = root.is_missing ? EFI_NOT_FOUND : EFI_UNSUPPORTED;
-      } else {
-        Result<File> opened = root.Ref().Open(TRY(String::Copy(Mid(name, mapping.size()))).CStr());
-        status = opened.Status();
-        if (opened) directory.within_root = *std::move(opened);
-      }
-    } else {
-      SHELL_FILE_HANDLE handle = nullptr;
-      status = gShellLibProtocol->OpenFileByName(directory.name.CStr(), &handle, EFI_FILE_MODE_READ);
-      if (status == EFI_SUCCESS) directory.through_shell = ShellFile(handle);
-      // A mapping's root may not open by its name where the names behind it do, so they are opened whole.
-      if (status == EFI_NOT_FOUND && IsBareMapping(name)) status = EFI_UNSUPPORTED;
-    }
+    const bool is_behind_mapping = !mapping.empty() && mapping.size() < name.size();
+    const EFI_STATUS status =
+        (is_behind_mapping ? OpenFromRoot(directory, mapping) : OpenThroughShell(directory)).Status();
     if (status == EFI_OUT_OF_RESOURCES) return Error(status);
     directory.is_missing = status == EFI_NOT_FOUND;
-    if (status == EFI_SUCCESS) {
-      const Result<FileInfo> info = directory.Ref().Info();
-      if (info.Status() == EFI_OUT_OF_RESOURCES) return Error(info.Status());
-      if (!info || !info->IsDirectory()) {
-        Ignore(directory.through_shell.Close());
-        Ignore(directory.within_root.Close());
-      }
-    }
+    if (status == EFI_SUCCESS) TRY(KeepOnlyADirectory(directory));
     TRY(opened_.Append(std::move(directory)));
     return &opened_.back();
+  }
+
+  Result<void> OpenFromRoot(Directory& directory, TextView mapping) {
+    const Directory& root = *TRY(Open(mapping));
+    if (root.is_missing) return EFI_NOT_FOUND;
+    if (!root.Ref()) return EFI_UNSUPPORTED;
+    directory.within_root = TRY(root.Ref().Open(TRY(String::Copy(Mid(directory.name, mapping.size()))).CStr()));
+    return {};
+  }
+
+  static Result<void> OpenThroughShell(Directory& directory) {
+    SHELL_FILE_HANDLE handle = nullptr;
+    const EFI_STATUS status = gShellLibProtocol->OpenFileByName(directory.name.CStr(), &handle, EFI_FILE_MODE_READ);
+    // A mapping's root may not open by its name where the names behind it do, so they are opened whole.
+    if (status == EFI_NOT_FOUND && IsBareMapping(directory.name)) return EFI_UNSUPPORTED;
+    TRY(status);
+    directory.through_shell = ShellFile(handle);
+    return {};
+  }
+
+  static Result<void> KeepOnlyADirectory(Directory& directory) {
+    const Result<FileInfo> info = directory.Ref().Info();
+    if (info.Status() == EFI_OUT_OF_RESOURCES) return info.Status();
+    if (!info || !info->IsDirectory()) {
+      Ignore(directory.through_shell.Close());
+      Ignore(directory.within_root.Close());
+    }
+    return {};
   }
 
   Vector<Directory> opened_;
