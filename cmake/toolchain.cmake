@@ -31,9 +31,13 @@ if(ORVIX_SANITIZE)
   set(ORVIX_PROCESSORS "")
   # The images' classes carry no type information, and the function check looks in front of code it did not compile.
   set(sanitizers -fsanitize=address,undefined -fno-sanitize=vptr,function -fno-sanitize-recover=all)
-  # A fuzzer's worth is in the inputs that it gets through, so its build is optimised further.
+  # A fuzzer's worth is in the inputs that it gets through, so its build is optimised further. It also leaves out the
+  # null and pointer-overflow checks, whose comparisons its coverage feedback traces at each pointer step and member
+  # access: a null access still ends in the address check's report of the fault, and a pointer stepped out of its
+  # block in a report of the access through it. The sanitized build keeps them.
   if(ORVIX_FUZZ)
     set(optimisation -O2)
+    list(APPEND sanitizers -fno-sanitize=pointer-overflow,null)
   else()
     set(optimisation -O1)
   endif()

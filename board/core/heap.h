@@ -4,7 +4,6 @@
 
 #include <array>
 #include <map>
-#include <unordered_map>
 #include <vector>
 
 #include "board/core/account.h"
@@ -42,6 +41,36 @@ class RamHeap {
   std::map<EFI_MEMORY_TYPE, FreeLists> other_types_;
 };
 
+// The blocks of the host's heap by their keys, in one table that is open-addressed: a node of the host's heap for each
+// block, as a hash map keeps, would double the host's allocations that each pool allocation costs. A key is never 0.
+class BlockTable {
+ public:
+  // Until the next Insert or Erase.
+  PoolBlock* Find(uintptr_t key);
+  void Insert(uintptr_t key, PoolBlock block);
+  // Of a key that is in the table: the pool frees only what it has found.
+  PoolBlock Erase(uintptr_t key);
+
+  template <typename Visit>
+  void ForEach(Visit visit) const {
+    for (const Slot& slot : slots_) {
+      if (slot.key != 0) visit(slot.key, slot.block);
+    }
+  }
+
+ private:
+  struct Slot {
+    uintptr_t key = 0;
+    PoolBlock block = {};
+  };
+
+  size_t Home(uintptr_t key) const;
+  void Grow();
+
+  std::vector<Slot> slots_ = std::vector<Slot>(1024);  // a power of two, and at most half full
+  size_t count_ = 0;
+};
+
 // Pool on the host's heap, where the address sanitizer sees each overrun and use after free, and can tell where the
 // block was allocated and freed.
 class HostHeap {
@@ -62,7 +91,7 @@ class HostHeap {
   static uintptr_t KeyOf(void* buffer) { return ~reinterpret_cast<uintptr_t>(buffer); }
   static void* BufferOf(uintptr_t key) { return reinterpret_cast<void*>(~key); }
 
-  std::unordered_map<uintptr_t, PoolBlock> blocks_;
+  BlockTable blocks_;
   size_t total_bytes_ = 0;
 };
 

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <map>
 #include <random>
 
 #include "board/core/core_test.h"
@@ -112,6 +113,33 @@ TEST_F(MemoryTest, RamHeapKeepsBlocksApartAndKnowsThem) {
   EXPECT_EQ(TypeAt(reinterpret_cast<uintptr_t>(heap.Allocate(EfiRuntimeServicesData, {nullptr, 8}))),
             EfiRuntimeServicesData);
   EXPECT_EQ(heap.Find(nullptr), nullptr);
+}
+
+// Keys that crowd together, as block addresses do, taken out again in an order that breaks runs of them in the middle
+// and where they wrap past the end of the table.
+TEST_F(MemoryTest, BlockTableFindsEachKeyThatIsInItAndNoOther) {
+  BlockTable table;
+  std::mt19937 random(2);
+  std::map<uintptr_t, uint32_t> expected;
+  for (int round = 0; round < 20000; ++round) {
+    const uintptr_t key = ~uintptr_t{0x7f0000000000} - 16 * (random() % 3000);
+    if (expected.contains(key)) {
+      EXPECT_EQ(table.Erase(key).size, expected[key]);
+      expected.erase(key);
+    } else {
+      table.Insert(key, {nullptr, static_cast<uint32_t>(round)});
+      expected[key] = static_cast<uint32_t>(round);
+    }
+    if (round % 97 != 0) continue;
+    for (uintptr_t probe = ~uintptr_t{0x7f0000000000} - 16 * 3000; probe <= ~uintptr_t{0x7f0000000000}; probe += 16) {
+      const PoolBlock* found = table.Find(probe);
+      ASSERT_EQ(found != nullptr, expected.contains(probe));
+      if (found != nullptr) ASSERT_EQ(found->size, expected[probe]);
+    }
+  }
+  size_t count = 0;
+  table.ForEach([&](uintptr_t key, const PoolBlock&) { count += expected.contains(key) ? 1 : 1000; });
+  EXPECT_EQ(count, expected.size());
 }
 
 }  // namespace

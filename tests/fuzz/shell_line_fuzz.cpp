@@ -32,9 +32,11 @@ namespace {
 constexpr UINT64 kVolumeSize = 1 << 20;
 // Scripts may loop for ever, so after this many looks for a break there always is one. A script that starts itself
 // more than once a line would still take exponential time before any of them looks, so then the volume is emptied
-// and no script starts any more. So it is too once the shell has gone this many times to a file on it.
+// and no script starts any more. So it is too once the shell has looked for a device by its path this many times,
+// as it does twice for each file that it opens by name: nearly every input that goes further starts its own script
+// again and again.
 constexpr size_t kPatience = 20;
-constexpr size_t kFileLooks = 200;
+constexpr size_t kFileLooks = 27;
 // A script that starts itself goes as deep as scripts may nest. The target runs as though a shell had already taken
 // all but a few levels of that depth, so each such script reaches the limit after four.
 constexpr UINTN kNestingDepthTaken = 60;
@@ -144,16 +146,19 @@ void RunShell(std::u16string load_options) {
   Ignore(shell::ShellMain());
 }
 
-// What a shell left in the store goes, so that no input depends on the one before.
+// What a shell left in the store goes, so that no input depends on the one before, whatever the length of its name.
 void ForgetVariables() {
-  std::u16string name(1, u'\0');
   EFI_GUID vendor{};
   while (true) {
-    name.resize(256);
+    std::u16string name(1, u'\0');  // from the start again, as the one before is gone
     UINTN size = name.size() * sizeof(CHAR16);
-    name[0] = u'\0';
-    if (gRT->GetNextVariableName(&size, name.data(), &vendor) != EFI_SUCCESS) return;
-    Require(gRT->SetVariable(name.c_str(), &vendor, 0, 0, nullptr) == EFI_SUCCESS);
+    EFI_STATUS status = gRT->GetNextVariableName(&size, name.data(), &vendor);
+    if (status == EFI_BUFFER_TOO_SMALL) {
+      name.assign(size / sizeof(CHAR16), u'\0');
+      status = gRT->GetNextVariableName(&size, name.data(), &vendor);
+    }
+    if (status == EFI_NOT_FOUND) return;
+    Require(status == EFI_SUCCESS && gRT->SetVariable(name.c_str(), &vendor, 0, 0, nullptr) == EFI_SUCCESS);
   }
 }
 

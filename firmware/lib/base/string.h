@@ -75,6 +75,34 @@ extern template class BasicString<CHAR8>;
 using String = BasicString<CHAR16>;
 using AsciiString = BasicString<CHAR8>;
 
+// A text with its terminator, for an interface that takes one: within itself when it is short, as most names are, and in
+// pool otherwise. It can't be moved or copied, since it may point into itself.
+class Terminated {
+ public:
+  explicit Terminated(TextView text) {
+    if (text.size() < std::size(short_)) {
+      if (!text.empty()) __builtin_memcpy(short_, text.data(), text.size() * sizeof(CHAR16));
+      short_[text.size()] = 0;
+      text_ = short_;
+    } else if (long_.Assign(text)) {
+      text_ = long_.CStr();
+    }
+  }
+  Terminated(const Terminated&) = delete;
+  Terminated& operator=(const Terminated&) = delete;
+
+  // Fails only for a long text that there was no pool for.
+  Result<const CHAR16*> CStr() const [[clang::lifetimebound]] {
+    if (text_ == nullptr) return Error(EFI_OUT_OF_RESOURCES);
+    return text_;
+  }
+
+ private:
+  CHAR16 short_[48];
+  String long_;
+  const CHAR16* text_ = nullptr;
+};
+
 // A view of a terminated text from the firmware, where null stands for none.
 constexpr TextView ViewOf(const CHAR16* text) { return text != nullptr ? TextView(text) : TextView(); }
 constexpr AsciiView ViewOf(const CHAR8* text) { return text != nullptr ? AsciiView(text) : AsciiView(); }

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "lib/base/bytes.h"
 #include "lib/base/format.h"
 #include "lib/base/function_ref.h"
@@ -51,6 +53,17 @@ TEST(String, AcceptsViewsOfItself) {
   ASSERT_TRUE(text.Assign(text.View().substr(8, 4)));
   ASSERT_TRUE(text.Replace(1, 2, u"---"));
   EXPECT_EQ(TextView(text.CStr()), u"8---1");
+}
+
+// Each side of the length that fits within it, and a view that the terminator would have to overwrite.
+TEST(Terminated, EndsEveryTextWhereItsViewEnds) {
+  const std::u16string long_text(200, u'x');
+  for (const size_t length : {0, 1, 47, 48, 49, 200}) {
+    const TextView text = TextView(long_text).substr(0, length);
+    const Terminated terminated(text);
+    ASSERT_TRUE(terminated.CStr());
+    EXPECT_EQ(TextView(*terminated.CStr()), text);
+  }
 }
 
 TEST(ByteReader, RefusesToReadPastTheEnd) {

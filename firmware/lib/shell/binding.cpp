@@ -68,15 +68,15 @@ BreakScope::BreakScope() : outer_break_(std::exchange(break_seen, false)) {}
 BreakScope::~BreakScope() { break_seen = outer_break_; }
 
 std::optional<TextView> ShellLibGetEnv(TextView name) {
-  const Result<String> terminated = String::Copy(name);
-  if (gShellLibProtocol == nullptr || !terminated) return std::nullopt;
-  return TextIfAny(gShellLibProtocol->GetEnv(terminated->CStr()));
+  const Terminated terminated(name);
+  if (gShellLibProtocol == nullptr || !terminated.CStr()) return std::nullopt;
+  return TextIfAny(gShellLibProtocol->GetEnv(*terminated.CStr()));
 }
 
 std::optional<TextView> ShellLibGetCurDir(TextView mapping) {
-  const Result<String> terminated = String::Copy(mapping);
-  if (gShellLibProtocol == nullptr || !terminated) return std::nullopt;
-  return TextIfAny(gShellLibProtocol->GetCurDir(mapping.empty() ? nullptr : terminated->CStr()));
+  const Terminated terminated(mapping);
+  if (gShellLibProtocol == nullptr || !terminated.CStr()) return std::nullopt;
+  return TextIfAny(gShellLibProtocol->GetCurDir(mapping.empty() ? nullptr : *terminated.CStr()));
 }
 
 Result<void> ShellLibSetEnv(TextView name, TextView value, bool is_volatile) {

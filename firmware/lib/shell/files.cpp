@@ -9,12 +9,11 @@
 
 namespace {
 
-Result<ShellFile> OpenThroughShell(const String& name, UINT64 mode) {
+Result<ShellFile> OpenThroughShell(TextView name, UINT64 mode) {
   SHELL_FILE_HANDLE handle = nullptr;
-  const EFI_STATUS status = gShellLibProtocol->OpenFileByName(name.CStr(), &handle, mode);
-  if (status == EFI_NOT_FOUND && AsCreated(name) != name.View()) {
-    return OpenThroughShell(TRY(String::Copy(AsCreated(name))), mode);
-  }
+  const Terminated terminated(name);
+  const EFI_STATUS status = gShellLibProtocol->OpenFileByName(TRY(terminated.CStr()), &handle, mode);
+  if (status == EFI_NOT_FOUND && AsCreated(name) != name) return OpenThroughShell(AsCreated(name), mode);
   TRY(status);
   return ShellFile(handle);
 }
@@ -37,9 +36,9 @@ Result<ShellFile> CreateNewFile(const String& name, UINT64 mode, UINT64 attribut
   return Error(marked.Status());
 }
 
-Result<ShellFile> OpenOrCreateFile(const String& name, UINT64 mode, UINT64 attributes) {
+Result<ShellFile> OpenOrCreateFile(TextView name, UINT64 mode, UINT64 attributes) {
   // The shell's streams and variable files are no entries of any volume.
-  if (name.View().starts_with(u'>')) return Error(EFI_INVALID_PARAMETER);
+  if (name.starts_with(u'>')) return Error(EFI_INVALID_PARAMETER);
   Result<ShellFile> existing = OpenThroughShell(name, mode & ~EFI_FILE_MODE_CREATE);
   if (existing.Status() == EFI_NOT_FOUND) return CreateNewFile(TRY(String::Copy(AsCreated(name))), mode, attributes);
   if (existing && TRY(existing->Info()).IsDirectory()) return Error(EFI_ACCESS_DENIED);
@@ -52,6 +51,11 @@ bool IsBareMapping(TextView name) {
   if (!found || (!rest.empty() && rest != u"\\" && rest != u"/")) return false;
   const Result<String> terminated = String::Join({mapping, u":"});
   return terminated && gShellLibProtocol->GetDevicePathFromMap(terminated->CStr()) != nullptr;
+}
+
+Result<File> OpenWithin(FileRef directory, TextView name) {
+  const Terminated terminated(name);
+  return directory.Open(TRY(terminated.CStr()));
 }
 
 // A search passes over whatever does not open, but running out of memory must not make it settle for a later file.
@@ -85,10 +89,8 @@ class SearchedDirectories {
     const Directory& opened = *TRY(Open(directory));
     if (opened.is_missing) return Error(EFI_NOT_FOUND);
     if (!opened.Ref()) return IfFile(joined());
-    Result<File> file = opened.Ref().Open(TRY(String::Copy(name)).CStr());
-    if (file.Status() == EFI_NOT_FOUND && AsCreated(name) != name) {
-      file = opened.Ref().Open(TRY(String::Copy(AsCreated(name))).CStr());
-    }
+    Result<File> file = OpenWithin(opened.Ref(), name);
+    if (file.Status() == EFI_NOT_FOUND && AsCreated(name) != name) file = OpenWithin(opened.Ref(), AsCreated(name));
     if (!file) return Error(file.Status() == EFI_OUT_OF_RESOURCES ? EFI_OUT_OF_RESOURCES : EFI_NOT_FOUND);
     const Result<FileInfo> info = file->Info();
     if (info.Status() == EFI_OUT_OF_RESOURCES) return Error(info.Status());
@@ -127,7 +129,7 @@ class SearchedDirectories {
     const Directory& root = *TRY(Open(mapping));
     if (root.is_missing) return EFI_NOT_FOUND;
     if (!root.Ref()) return EFI_UNSUPPORTED;
-    directory.within_root = TRY(root.Ref().Open(TRY(String::Copy(Mid(directory.name, mapping.size()))).CStr()));
+    directory.within_root = TRY(OpenWithin(root.Ref(), Mid(directory.name, mapping.size())));
     return {};
   }
 
@@ -201,9 +203,7 @@ Result<ShellFile> ShellLibOpenFileByName(TextView name, UINT64 mode, UINT64 attr
   if (gShellLibProtocol == nullptr) return Error(EFI_UNSUPPORTED);
   const bool creates = (mode & EFI_FILE_MODE_CREATE) != 0;
   if (creates && (attributes & EFI_FILE_DIRECTORY) != 0) return ShellLibCreateDirectory(name);
-  const String terminated = TRY(String::Copy(name));
-  return creates && name != kNulFileName ? OpenOrCreateFile(terminated, mode, attributes)
-                                         : OpenThroughShell(terminated, mode);
+  return creates && name != kNulFileName ? OpenOrCreateFile(name, mode, attributes) : OpenThroughShell(name, mode);
 }
 
 Result<ShellFile> ShellLibOpenFileByDevicePath(const EFI_DEVICE_PATH_PROTOCOL* path, UINT64 mode, UINT64 attributes) {

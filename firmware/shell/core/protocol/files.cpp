@@ -32,10 +32,27 @@ Result<EFI_FILE_PROTOCOL*> OpenAndRemember(EFI_HANDLE volume, FunctionRef<Result
   return file.Release();
 }
 
+Result<File> OpenLocated(const LocatedDevice& volume, UINT64 mode, UINT64 attributes) {
+  File file = TRY(File::OpenVolume(volume.handle));
+  for (const DeviceNodeView node : volume.remaining) {
+    if (!node.Is(MEDIA_DEVICE_PATH, MEDIA_FILEPATH_DP)) return Error(EFI_UNSUPPORTED);
+    const String name = TRY(node.PathName());
+    if (!volume.remaining.After(node).empty()) {
+      // A directory on the way is created only when it is missing.
+      if (Result<File> existing = file.Open(name.CStr(), mode & ~EFI_FILE_MODE_CREATE, attributes)) {
+        file = *std::move(existing);
+        continue;
+      }
+    }
+    file = TRY(file.Open(name.CStr(), mode, attributes));
+  }
+  return file;
+}
+
 Result<EFI_FILE_PROTOCOL*> OpenOnVolume(TextView name, UINT64 mode, UINT64 attributes) {
   const DevicePath path = TRY(ShellDevicePathFromFilePath(name));
-  return OpenAndRemember(TRY(LocateVolume(path)).handle,
-                         [&] { return ShellOpenFileByDevicePath(path, mode, attributes); });
+  const LocatedDevice volume = TRY(LocateVolume(path));
+  return OpenAndRemember(volume.handle, [&] { return OpenLocated(volume, mode, attributes); });
 }
 
 Result<EFI_FILE_PROTOCOL*> OpenVariable(TextView file_name, UINT64 mode) {
@@ -58,21 +75,7 @@ EFI_FILE_PROTOCOL* CurrentStdIn() {
 }  // namespace
 
 Result<File> ShellOpenFileByDevicePath(DevicePathView path, UINT64 mode, UINT64 attributes) {
-  const LocatedDevice volume = TRY(LocateVolume(path));
-  File file = TRY(File::OpenVolume(volume.handle));
-  for (const DeviceNodeView node : volume.remaining) {
-    if (!node.Is(MEDIA_DEVICE_PATH, MEDIA_FILEPATH_DP)) return Error(EFI_UNSUPPORTED);
-    const String name = TRY(node.PathName());
-    if (!volume.remaining.After(node).empty()) {
-      // A directory on the way is created only when it is missing.
-      if (Result<File> existing = file.Open(name.CStr(), mode & ~EFI_FILE_MODE_CREATE, attributes)) {
-        file = *std::move(existing);
-        continue;
-      }
-    }
-    file = TRY(file.Open(name.CStr(), mode, attributes));
-  }
-  return file;
+  return OpenLocated(TRY(LocateVolume(path)), mode, attributes);
 }
 
 Result<EFI_FILE_PROTOCOL*> ShellOpenFileByName(TextView name, UINT64 mode) {

@@ -90,11 +90,12 @@ Result<EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL*> ShellCommandLookUpDynamic(TextView n
   const Result<Vector<EFI_HANDLE>> handles = HandlesWith(EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL_GUID);
   if (handles.Status() == EFI_NOT_FOUND) return nullptr;
   TRY(handles.Status());
-  const String wanted = TRY(String::Copy(name));
+  const Terminated terminated(name);
+  const CHAR16* wanted = TRY(terminated.CStr());
   for (const EFI_HANDLE handle : *handles) {
     auto* dynamic = FindProtocol<EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL>(handle);
     if (dynamic == nullptr || dynamic->CommandName == nullptr) continue;
-    if (gShellCollation->StriColl(gShellCollation, dynamic->CommandName, wanted.CStr()) == 0) return dynamic;
+    if (gShellCollation->StriColl(gShellCollation, dynamic->CommandName, wanted) == 0) return dynamic;
   }
   return nullptr;
 }

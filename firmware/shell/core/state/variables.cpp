@@ -109,7 +109,8 @@ Result<void> Write(const Variable& variable) {
 }
 
 Result<TextVariable> ReadStored(TextView name) {
-  return ReadTextVariable(TRY(String::Copy(name)).CStr(), SHELL_VARIABLE_VENDOR_GUID);
+  const Terminated terminated(name);
+  return ReadTextVariable(TRY(terminated.CStr()), SHELL_VARIABLE_VENDOR_GUID);
 }
 
 Result<VariableList> ShellEnvReadAll() {
