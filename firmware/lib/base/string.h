@@ -75,8 +75,8 @@ extern template class BasicString<CHAR8>;
 using String = BasicString<CHAR16>;
 using AsciiString = BasicString<CHAR8>;
 
-// A text with its terminator, for an interface that takes one: within itself when it is short, as most names are, and in
-// pool otherwise. It can't be moved or copied, since it may point into itself.
+// A text with its terminator, for an interface that takes one: within itself when it is short, as most names are,
+// and in pool otherwise. It can't be moved or copied, since it may point into itself.
 class Terminated {
  public:
   explicit Terminated(TextView text) {
