@@ -1,3 +1,4 @@
+#include "lib/base/assert.h"
 #include "lib/base/format.h"
 #include "lib/base/integer.h"
 #include "lib/base/memory.h"
@@ -98,7 +99,7 @@ class NodeWriter {
   Result<void> Write() {
     if (node_.Is(END_DEVICE_PATH_TYPE, END_INSTANCE_DEVICE_PATH_SUBTYPE)) return text_.Append(u',');
     const Form& form = FormOf(node_, style_);
-    if (!form.name.empty()) TRY(Print(u"%s(", form.name));
+    if (!form.name.empty()) TRY(Put(form.name, u"("));
     const size_t start = text_.size();
     for (const Field& field : form.fields) {
       if (field.displayed || !style_.display_only) TRY(WriteField(field));
@@ -110,6 +111,28 @@ class NodeWriter {
  private:
   Result<void> Print(TextView format, const auto&... arguments) { return StrAppendFormat(text_, format, arguments...); }
 
+  // Words and numbers make up nearly all of a path's text, and the maps and device lists render paths all the time,
+  // so these are put together here rather than by the format engine.
+  Result<void> Put(TextView first, TextView second = {}) {
+    TRY(text_.Append(first));
+    return text_.Append(second);
+  }
+
+  // At least `least` digits, hexadecimal ones in upper case as the format engine writes them.
+  Result<void> PutNumber(UINT64 value, UINT64 radix, size_t least = 1) {
+    constexpr size_t kMostDigits = 20;
+    ASSERT(least <= kMostDigits);
+    CHAR16 digits[kMostDigits];
+    CHAR16* first = std::end(digits);
+    do {
+      *--first = u"0123456789ABCDEF"[value % radix];
+      value /= radix;
+    } while (value != 0 || std::end(digits) - first < static_cast<ptrdiff_t>(least));
+    return text_.Append(TextView(first, std::end(digits)));
+  }
+
+  Result<void> PutHex(UINT64 value, size_t least = 1) { return PutNumber(value, 16, least); }
+
   Result<void> WriteField(const Field& field) {
     using enum Spelling;
     const ByteSpan tail = node_.bytes().subspan(field.place.offset);
@@ -118,10 +141,10 @@ class NodeWriter {
     switch (field.spelling) {
       case kHex:
       case kAlwaysHex: return WriteHex(value);
-      case kPaddedHex: return Print(u"%016lx,", value);
-      case kBigEndianHex: return Print(u"0x%016lx,", ByteSwapU64(value));
+      case kPaddedHex: return WriteHex(value, {}, 16);
+      case kBigEndianHex: return WriteHex(ByteSwapU64(value), u"0x", 16);
       case kDecimal: return WriteDecimal(value);
-      case kDecimalDefault: return value == 0 ? Print(u"DEFAULT,") : WriteDecimal(value);
+      case kDecimalDefault: return value == 0 ? Put(u"DEFAULT,") : WriteDecimal(value);
       case kNamed: return WriteNamed(static_cast<UINT16>(value), *field.vocabulary);
       case kGuid: return Print(u"%g,", UnalignedRead<EFI_GUID>(bytes.data()));
       case kEisaId: return WriteEisaId(static_cast<UINT32>(value));
@@ -130,7 +153,7 @@ class NodeWriter {
       case kIpv6: return AppendIPv6Text(bytes);
       case kMac: return WriteMac(bytes);
       case kEui64: return WriteEui64(bytes);
-      case kBluetooth: return Print(u"%012lx,", value);
+      case kBluetooth: return WriteHex(value, {}, 12);
       case kSsid: return Print(u"%a,", UpToNul(bytes));
       case kVendorData:
       case kRawData: return tail.empty() ? Result<void>() : WriteBytes(tail);
@@ -151,38 +174,53 @@ class NodeWriter {
 
   ByteSpan At(Place place) const { return node_.bytes().subspan(place.offset, place.width); }
 
-  Result<void> WriteHex(UINT64 value) { return Print(u"0x%lx,", value); }
-  Result<void> WriteDecimal(UINT64 value) { return Print(u"%lu,", value); }
+  Result<void> WriteHex(UINT64 value, TextView prefix = u"0x", size_t least = 1) {
+    TRY(text_.Append(prefix));
+    TRY(PutHex(value, least));
+    return text_.Append(u',');
+  }
+
+  Result<void> WriteDecimal(UINT64 value) {
+    TRY(PutNumber(value, 10));
+    return text_.Append(u',');
+  }
 
   Result<void> WriteNamed(UINT16 value, const Vocabulary& vocabulary) {
     for (const Term& term : vocabulary.terms) {
-      if (term.value == (value & vocabulary.mask)) return Print(u"%s,", term.word);
+      if (term.value == (value & vocabulary.mask)) return Put(term.word, u",");
     }
-    return vocabulary.other_word.empty() ? WriteHex(value) : Print(u"%s,", vocabulary.other_word);
+    return vocabulary.other_word.empty() ? WriteHex(value) : Put(vocabulary.other_word, u",");
   }
 
   Result<void> WriteEisaId(UINT32 id) {
     for (const unsigned shift : eisa::kLetterShifts) {
       TRY(text_.Append(static_cast<CHAR16>('A' - 1 + ((id >> shift) & eisa::kLetterMask))));
     }
-    return Print(u"%04x,", id >> eisa::kProductShift);
+    return WriteHex(id >> eisa::kProductShift, {}, 4);
   }
 
   Result<void> WriteAcpiId(UINT32 id) {
-    return (id & PNP_EISA_ID_MASK) == PNP_EISA_ID_CONST ? WriteEisaId(id) : Print(u"0x%08x,", id);
+    return (id & PNP_EISA_ID_MASK) == PNP_EISA_ID_CONST ? WriteEisaId(id) : WriteHex(id, u"0x", 8);
   }
 
   Result<void> AppendIPv4Text(ByteSpan address) {
-    return Print(u"%d.%d.%d.%d,", address[0], address[1], address[2], address[3]);
+    for (const UINT8 part : address.first(3)) {
+      TRY(PutNumber(part, 10));
+      TRY(text_.Append(u'.'));
+    }
+    return WriteDecimal(address[3]);
   }
 
   Result<void> AppendIPv6Text(ByteSpan address) {
-    for (; address.size() > 2; address = address.subspan(2)) TRY(Print(u"%02x%02x:", address[0], address[1]));
+    for (; address.size() > 2; address = address.subspan(2)) {
+      TRY(PutHex(address[0] << 8 | address[1], 4));
+      TRY(text_.Append(u':'));
+    }
     return WriteBytes(address);
   }
 
   Result<void> WriteBytes(ByteSpan bytes) {
-    for (const UINT8 byte : bytes) TRY(Print(u"%02x", byte));
+    for (const UINT8 byte : bytes) TRY(PutHex(byte, 2));
     return text_.Append(u',');
   }
 
@@ -194,7 +232,10 @@ class NodeWriter {
   }
 
   Result<void> WriteEui64(ByteSpan bytes) {
-    for (size_t i = bytes.size() - 1; i > 0; --i) TRY(Print(u"%02x-", bytes[i]));
+    for (size_t i = bytes.size() - 1; i > 0; --i) {
+      TRY(PutHex(bytes[i], 2));
+      TRY(text_.Append(u'-'));
+    }
     return WriteBytes(bytes.first(1));
   }
 
@@ -220,11 +261,11 @@ class NodeWriter {
     using namespace topology;
     const UINT16 detail = bits & kDetailMask;
     if (detail > kWithBay || (bits & kReserved) != 0) return Print(u"0x%x,0,0,0,", bits);
-    if (detail == 0) return Print(u"NoTopology,0,0,0,");
+    if (detail == 0) return Put(u"NoTopology,0,0,0,");
     TRY(text_.Append((bits & kSata) != 0 ? u"SATA," : u"SAS,"));
     TRY(text_.Append((bits & kExternal) != 0 ? u"External," : u"Internal,"));
     TRY(text_.Append((bits & kExpanded) != 0 ? u"Expanded," : u"Direct,"));
-    return detail == kWithoutBay ? Print(u"0,") : WriteHex((bits >> kBayShift) + 1U);
+    return detail == kWithoutBay ? Put(u"0,") : WriteHex((bits >> kBayShift) + 1U);
   }
 
   Result<void> WriteIpv4Route() {
@@ -241,7 +282,7 @@ class NodeWriter {
 
   Result<void> WritePartitionSignature(const HARDDRIVE_DEVICE_PATH& drive) {
     switch (drive.SignatureType) {
-      case SIGNATURE_TYPE_MBR: return Print(u"MBR,0x%08x,", UnalignedRead32(drive.Signature));
+      case SIGNATURE_TYPE_MBR: TRY(Put(u"MBR,")); return WriteHex(UnalignedRead32(drive.Signature), u"0x", 8);
       case SIGNATURE_TYPE_GUID: return Print(u"GPT,%g,", UnalignedRead<EFI_GUID>(drive.Signature));
       default: return Print(u"%d,0,", drive.SignatureType);
     }
