@@ -93,6 +93,15 @@ class FakeShell {
     };
     protocol.OpenFileByName = [](const CHAR16* name, SHELL_FILE_HANDLE* file, UINT64 mode)
                                   EFIAPI { return Open(name, file, mode, 0).Status(); };
+    protocol.OpenRoot = [](const EFI_DEVICE_PATH_PROTOCOL* path, SHELL_FILE_HANDLE* root) EFIAPI {
+      EFI_HANDLE volume = nullptr;
+      if (EFI_ERROR(gBS->LocateDevicePath(&EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID, &path, &volume))) {
+        return EFI_NOT_FOUND;
+      }
+      Result<File> opened = File::OpenVolume(volume);
+      if (opened) *root = opened->Release();
+      return opened.Status();
+    };
     protocol.CreateFile = [](const CHAR16* name, UINT64 attributes, SHELL_FILE_HANDLE* file)
                               EFIAPI { return Open(name, file, kFileCreate, attributes).Status(); };
     protocol.CloseFile = [](SHELL_FILE_HANDLE file) EFIAPI { return File(FileOf(file).Get()).Close().Status(); };

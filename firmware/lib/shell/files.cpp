@@ -135,12 +135,23 @@ class SearchedDirectories {
 
   static Result<void> OpenThroughShell(Directory& directory) {
     SHELL_FILE_HANDLE handle = nullptr;
-    const EFI_STATUS status = gShellLibProtocol->OpenFileByName(directory.name.CStr(), &handle, EFI_FILE_MODE_READ);
-    // A mapping's root may not open by its name where the names behind it do, so they are opened whole.
-    if (status == EFI_NOT_FOUND && IsBareMapping(directory.name)) return EFI_UNSUPPORTED;
+    const EFI_STATUS status =
+        MappingOf(directory.name) == directory.name
+            ? OpenRootOf(directory.name, handle)
+            : gShellLibProtocol->OpenFileByName(directory.name.CStr(), &handle, EFI_FILE_MODE_READ);
     TRY(status);
     directory.through_shell = ShellFile(handle);
     return {};
+  }
+
+  // A mapping's root is opened from the device that it names, with no file name to resolve, and by its name where the
+  // shell gives no device for it. Where that device has no file system whose root opens, the names behind the mapping
+  // may still open: the search opens them whole.
+  static EFI_STATUS OpenRootOf(const String& mapping, SHELL_FILE_HANDLE& handle) {
+    const EFI_DEVICE_PATH_PROTOCOL* device = gShellLibProtocol->GetDevicePathFromMap(mapping.CStr());
+    if (device == nullptr) return gShellLibProtocol->OpenFileByName(mapping.CStr(), &handle, EFI_FILE_MODE_READ);
+    const EFI_STATUS status = gShellLibProtocol->OpenRoot(device, &handle);
+    return status == EFI_NOT_FOUND ? EFI_UNSUPPORTED : status;
   }
 
   static Result<void> KeepOnlyADirectory(Directory& directory) {

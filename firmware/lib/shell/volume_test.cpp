@@ -332,7 +332,16 @@ TEST_F(VolumeTest, TheSearchOpensEachNameAsTheJoinedPathWould) {
   EXPECT_EQ(ShellLibFindFileOnPath(u"..").Status(), EFI_NOT_FOUND);
 }
 
-TEST_F(VolumeTest, TheSearchFindsWhatIsBehindAMappingWhoseRootDoesNotOpenByName) {
+TEST_F(VolumeTest, TheSearchLooksInAMappingsRootOnItsOwnDevice) {
+  Mount({{"file", ""}});
+  shell_->directory = u"FS1:";
+  shell_->protocol.GetEnv = [](const CHAR16* name) EFIAPI -> const CHAR16* {
+    return TextView(name) == u"path" ? u"FS1:\\;FS0:\\" : nullptr;
+  };
+  EXPECT_EQ(*ShellLibFindFileOnPath(u"file"), u"FS0:\\file");
+}
+
+TEST_F(VolumeTest, TheSearchFindsWhatIsBehindAMappingWhoseRootDoesNotOpen) {
   Mount({{"two/tool.nsh", ""}, {"file", ""}});
   shell_->directory = u"FS1:";
   shell_->protocol.GetEnv = [](const CHAR16* name) EFIAPI -> const CHAR16* {
@@ -340,10 +349,9 @@ TEST_F(VolumeTest, TheSearchFindsWhatIsBehindAMappingWhoseRootDoesNotOpenByName)
   };
   static const auto sound_open = shell_->protocol.OpenFileByName;
   shell_->protocol.OpenFileByName = [](const CHAR16* name, SHELL_FILE_HANDLE* file, UINT64 mode) EFIAPI {
-    const TextView text = name;
-    if (text.starts_with(u"FS9:")) return EFI_NOT_FOUND;
-    return text.ends_with(u':') || text.ends_with(u":\\") ? EFI_NOT_FOUND : sound_open(name, file, mode);
+    return TextView(name).starts_with(u"FS9:") ? EFI_NOT_FOUND : sound_open(name, file, mode);
   };
+  shell_->protocol.OpenRoot = [](const EFI_DEVICE_PATH_PROTOCOL*, SHELL_FILE_HANDLE*) EFIAPI { return EFI_NOT_FOUND; };
   EXPECT_EQ(*ShellLibFindFileOnPath(u"file"), u"X:\\file");
   EXPECT_EQ(*ShellLibFindFileOnPathExt(u"tool", u".nsh"), u"FS0:\\two\\tool.nsh");
   EXPECT_EQ(ShellLibFindFileOnPath(u"none").Status(), EFI_NOT_FOUND);
