@@ -25,6 +25,7 @@
 #include "shell/core/state/nesting.h"
 #include "tests/support/firmware.h"
 #include "tests/support/temporary_folder.h"
+#include "uefi/file.h"
 #include "uefi/loaded_image.h"
 
 namespace {
@@ -32,20 +33,20 @@ namespace {
 constexpr UINT64 kVolumeSize = 1 << 20;
 // Scripts may loop for ever, so after this many looks for a break there always is one. A script that starts itself
 // more than once a line would still take exponential time before any of them looks, so then the volume is emptied
-// and no script starts any more. So it is too once the shell has looked for a device by its path this many times,
-// as it does twice for each file that it opens by name: nearly every input that goes further starts its own script
-// again and again.
+// and no script starts any more. So it is too once the shell has opened the volume this many times, as it does for
+// each file that it opens by name and each look-up along the path: nearly every input that goes further starts its
+// own script again and again.
 constexpr size_t kPatience = 20;
-constexpr size_t kFileLooks = 27;
+constexpr size_t kVolumeOpens = 14;
 // A script that starts itself goes as deep as scripts may nest. The target runs as though a shell had already taken
 // all but a few levels of that depth, so each such script reaches the limit after four.
 constexpr UINTN kNestingDepthTaken = 60;
 
 std::span<const uint8_t> keys;
 size_t looks_for_break;
-size_t looks_for_files;
+size_t volume_opens;
 decltype(EFI_BOOT_SERVICES::CheckEvent) firmware_check_event;
-decltype(EFI_BOOT_SERVICES::LocateDevicePath) firmware_locate_device_path;
+decltype(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL::OpenVolume) firmware_open_volume;
 const std::filesystem::path* volume_folder = nullptr;
 
 void EmptyFolder(const std::filesystem::path& folder) {
@@ -65,11 +66,10 @@ EFI_STATUS EFIAPI CheckEvent(EFI_EVENT event) {
   return firmware_check_event(event);
 }
 
-// Each file on the volume is reached by its device path.
-EFI_STATUS EFIAPI LocateDevicePath(const EFI_GUID* protocol, const EFI_DEVICE_PATH_PROTOCOL** path,
-                                   EFI_HANDLE* device) {
-  if (++looks_for_files == kFileLooks) EmptyFolder(*volume_folder);
-  return firmware_locate_device_path(protocol, path, device);
+// Each file on the volume is reached from its root.
+EFI_STATUS EFIAPI OpenVolume(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL* volume, EFI_FILE_PROTOCOL** root) {
+  if (++volume_opens == kVolumeOpens) EmptyFolder(*volume_folder);
+  return firmware_open_volume(volume, root);
 }
 
 EFI_STATUS EFIAPI ReadKey(EFI_SIMPLE_TEXT_INPUT_PROTOCOL*, EFI_INPUT_KEY* key) {
@@ -129,8 +129,10 @@ void BuildMachine(const std::filesystem::path& volume) {
   gST->ConOut = gST->StdErr = &screen;
   gBS->Stall = Succeed;
   firmware_check_event = std::exchange(gBS->CheckEvent, CheckEvent);
-  firmware_locate_device_path = std::exchange(gBS->LocateDevicePath, LocateDevicePath);
   Require((*InstallProtocol(nullptr, running_shell)).Release() != nullptr);
+  auto* file_system = FindProtocol<EFI_SIMPLE_FILE_SYSTEM_PROTOCOL>();
+  Require(file_system != nullptr);
+  firmware_open_volume = std::exchange(file_system->OpenVolume, OpenVolume);
 }
 
 void SetUpOnce() {
@@ -170,7 +172,7 @@ void RunInput(const std::filesystem::path& volume, std::span<const uint8_t> inpu
         .write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
   }
   keys = input;
-  looks_for_break = looks_for_files = 0;
+  looks_for_break = volume_opens = 0;
   RunShell(u"Shell.efi -noversion -nomap FS0:\\s.nsh one \"t w o\"");
   ForgetVariables();
   Require(gST->ConIn == &keyboard && gST->ConOut == &screen && gST->StdErr == &screen);
