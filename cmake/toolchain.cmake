@@ -32,12 +32,13 @@ if(ORVIX_SANITIZE)
   # The images' classes carry no type information, and the function check looks in front of code it did not compile.
   set(sanitizers -fsanitize=address,undefined -fno-sanitize=vptr,function -fno-sanitize-recover=all)
   # A fuzzer's worth is in the inputs that it gets through, so its build is optimised further. It also leaves out the
-  # null and pointer-overflow checks, whose comparisons its coverage feedback traces at each pointer step and member
-  # access: a null access still ends in the address check's report of the fault, and a pointer stepped out of its
-  # block in a report of the access through it. The sanitized build keeps them.
+  # null, pointer-overflow and alignment checks, whose comparisons its coverage feedback traces at each pointer step
+  # and member access: a null access still ends in the address check's report of the fault, and a pointer stepped out
+  # of its block in a report of the access through it. A misaligned access goes unreported while fuzzing. The
+  # sanitized build keeps all three, and scripts/fuzz replays the inputs that the runs keep under it.
   if(ORVIX_FUZZ)
     set(optimisation -O2)
-    list(APPEND sanitizers -fno-sanitize=pointer-overflow,null)
+    list(APPEND sanitizers -fno-sanitize=pointer-overflow,null,alignment)
   else()
     set(optimisation -O1)
   endif()
