@@ -99,9 +99,10 @@ class SearchedDirectories {
   }
 
  private:
-  // Neither file is open unless it is a directory in which names can be opened.
+  // Neither file is open unless it is a directory in which names can be opened. The name is one of the search's: it
+  // lies in "path" or "cwd", which stay as they are while the search goes on.
   struct Directory {
-    String name;
+    TextView name;
     bool is_missing = false;
     ShellFile through_shell;
     File within_root;
@@ -113,7 +114,7 @@ class SearchedDirectories {
     if (const Directory* known = opened_.FindIf([name](const Directory& kept) { return kept.name == name; })) {
       return known;
     }
-    Directory directory = {.name = TRY(String::Copy(name))};
+    Directory directory = {.name = name};
     const TextView mapping = MappingOf(name);
     const bool is_behind_mapping = !mapping.empty() && mapping.size() < name.size();
     const EFI_STATUS status =
@@ -135,10 +136,11 @@ class SearchedDirectories {
 
   static Result<void> OpenThroughShell(Directory& directory) {
     SHELL_FILE_HANDLE handle = nullptr;
-    const EFI_STATUS status =
-        MappingOf(directory.name) == directory.name
-            ? OpenRootOf(directory.name, handle)
-            : gShellLibProtocol->OpenFileByName(directory.name.CStr(), &handle, EFI_FILE_MODE_READ);
+    const Terminated name(directory.name);
+    const CHAR16* terminated = TRY(name.CStr());
+    const EFI_STATUS status = MappingOf(directory.name) == directory.name
+                                  ? OpenRootOf(terminated, handle)
+                                  : gShellLibProtocol->OpenFileByName(terminated, &handle, EFI_FILE_MODE_READ);
     TRY(status);
     directory.through_shell = ShellFile(handle);
     return {};
@@ -147,9 +149,9 @@ class SearchedDirectories {
   // A mapping's root is opened from the device that it names, with no file name to resolve, and by its name where the
   // shell gives no device for it. Where that device has no file system whose root opens, the names behind the mapping
   // may still open: the search opens them whole.
-  static EFI_STATUS OpenRootOf(const String& mapping, SHELL_FILE_HANDLE& handle) {
-    const EFI_DEVICE_PATH_PROTOCOL* device = gShellLibProtocol->GetDevicePathFromMap(mapping.CStr());
-    if (device == nullptr) return gShellLibProtocol->OpenFileByName(mapping.CStr(), &handle, EFI_FILE_MODE_READ);
+  static EFI_STATUS OpenRootOf(const CHAR16* mapping, SHELL_FILE_HANDLE& handle) {
+    const EFI_DEVICE_PATH_PROTOCOL* device = gShellLibProtocol->GetDevicePathFromMap(mapping);
+    if (device == nullptr) return gShellLibProtocol->OpenFileByName(mapping, &handle, EFI_FILE_MODE_READ);
     const EFI_STATUS status = gShellLibProtocol->OpenRoot(device, &handle);
     return status == EFI_NOT_FOUND ? EFI_UNSUPPORTED : status;
   }
