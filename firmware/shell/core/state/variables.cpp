@@ -213,10 +213,14 @@ Result<void> ShellEnvStore(TextView name, TextView value, bool is_volatile) {
   return value.empty() ? ShellEnvCacheRemove(name) : ShellEnvCachePut(name, value, TextVariableAttributes(is_volatile));
 }
 
-// Asks the store: on this answer hangs whether a persistent value is overwritten.
+// Asks the store: on this answer hangs whether a persistent value is overwritten. Only the attributes count, so the
+// value is not made into text: output sent to a variable asks this for each piece that it adds.
 bool ShellEnvIsVolatile(TextView name) {
   if (const Variable* cached = gShellEnvCache.Find(name); cached != nullptr && cached->is_overlay) return true;
-  const Result<TextVariable> stored = ReadStored(name);
+  const Terminated terminated(name);
+  const Result<const CHAR16*> variable_name = terminated.CStr();
+  if (!variable_name) return false;
+  const Result<VariableContents> stored = ReadVariableWithAttributes(*variable_name, SHELL_VARIABLE_VENDOR_GUID);
   return stored ? (stored->attributes & EFI_VARIABLE_NON_VOLATILE) == 0 : stored.Status() == EFI_NOT_FOUND;
 }
 
