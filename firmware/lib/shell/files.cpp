@@ -136,11 +136,11 @@ class SearchedDirectories {
 
   static Result<void> OpenThroughShell(Directory& directory) {
     SHELL_FILE_HANDLE handle = nullptr;
-    const Terminated name(directory.name);
-    const CHAR16* terminated = TRY(name.CStr());
+    const Terminated terminated(directory.name);
+    const CHAR16* name = TRY(terminated.CStr());
     const EFI_STATUS status = MappingOf(directory.name) == directory.name
-                                  ? OpenRootOf(terminated, handle)
-                                  : gShellLibProtocol->OpenFileByName(terminated, &handle, EFI_FILE_MODE_READ);
+                                  ? OpenRootOf(name, handle)
+                                  : gShellLibProtocol->OpenFileByName(name, &handle, EFI_FILE_MODE_READ);
     TRY(status);
     directory.through_shell = ShellFile(handle);
     return {};
