@@ -21,7 +21,7 @@ constexpr uint32_t kExtendedSizeFollows = 0xFFFFFF;
 
 struct [[gnu::packed]] VolumePath {
   MEDIA_FW_VOL_DEVICE_PATH volume{{MEDIA_DEVICE_PATH, MEDIA_PIWG_FW_VOL_DP, {sizeof(volume), 0}}, kVolumeName};
-  EFI_DEVICE_PATH_PROTOCOL end = mEndEntireNode;
+  EFI_DEVICE_PATH_PROTOCOL end = kEndEntireNode;
 };
 VolumePath volume_path;
 

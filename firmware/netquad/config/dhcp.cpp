@@ -78,6 +78,8 @@ Result<void> ApplyLease(Ip4NicService& service, const Dhcp& dhcp) {
 void EFIAPI Ip4Cfg2DhcpComplete(EFI_EVENT /*event*/, void* context) {
   const DriverCall call;
   auto& service = *static_cast<Ip4NicService*>(context);
+  // Both are taken at once, so that the exchange is over for whatever runs meanwhile. The event, whose notification
+  // this is, is closed on the way out.
   const Event event = std::move(service.Config2.Dhcp4Event);
   Dhcp dhcp = std::move(service.Config2.Dhcp4);
   if (ApplyLease(service, dhcp)) service.Config2.DhcpSuccess = true;
@@ -140,6 +142,7 @@ void Ip4Cfg2ReconfigureWork(Ip4NicService& service) {
 }
 
 Result<void> Ip4Cfg2DhcpDestroy(Ip4NicService& service) {
+  // The event is closed on the way out, after the child that could signal it.
   const Event event = std::move(service.Config2.Dhcp4Event);
   Dhcp dhcp = std::move(service.Config2.Dhcp4);
   if (!dhcp) return {};

@@ -69,7 +69,7 @@ Result<EFI_FILE_PROTOCOL*> OpenStream(EFI_FILE_PROTOCOL* stream, UINT64 mode, UI
 }
 
 EFI_FILE_PROTOCOL* CurrentStdIn() {
-  return ShellCommandHandleToFile(ShellInfoObject.NewShellParametersProtocol->StdIn);
+  return ShellCommandHandleToFile(gShellInfoObject.NewShellParametersProtocol->StdIn);
 }
 
 }  // namespace
