@@ -158,6 +158,14 @@ def test_echo_requests_from_addresses_that_no_host_has_are_not_answered(shell, w
     assert answered(wire, request(7)) == [7]
 
 
+def test_short_frames_leave_the_card_padded_to_the_least_that_ethernet_carries(shell, wire):
+    send(wire, ARP(hwsrc=HOST_MAC, psrc=HOST, pdst=BOARD), to="ff:ff:ff:ff:ff:ff")
+    send(wire, IP(src=HOST, dst=BOARD) / ICMP(seq=1))
+    for kind in ARP, ICMP:
+        frame = bytes(wire.expect(lambda frame: kind in frame))
+        assert len(frame) == 60 and frame[42:] == bytes(18)
+
+
 def test_a_redirect_moves_a_destination_to_another_gateway(echo, wire):
     other, other_mac = "192.168.77.9", "02:00:00:00:00:09"
     probe = IP(src=FAR_AWAY, dst=BOARD, proto=ECHOED) / DATA
