@@ -25,8 +25,8 @@ class FileSystem {
  private:
   class File;
 
-  // The return address of the call to Open or OpenVolume that is under way. The trampolines to the two read it first, as
-  // the new protocol is pool of their caller.
+  // The return address of the call to Open or OpenVolume that is under way. The trampolines to the two read it first,
+  // as the new protocol is pool of their caller.
   static const void* caller_;
   class Caller {
    public:

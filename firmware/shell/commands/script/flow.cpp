@@ -57,8 +57,7 @@ constexpr UINT8 QuestionOf(Direction direction, ScriptTag close, ScriptTag open)
 
 }  // namespace
 
-std::optional<size_t> Level1FindTag(SHELL_SCRIPT_RECORD& script, Direction direction, ScriptTag close,
-                                    ScriptTag open) {
+std::optional<size_t> Level1FindTag(SHELL_SCRIPT_RECORD& script, Direction direction, ScriptTag close, ScriptTag open) {
   return Remembered(script, QuestionOf(direction, close, open), [&] {
     return Search(script, direction, close, open, [&](size_t index) { return script.Lines[index].Tag == close; });
   });

@@ -24,8 +24,7 @@ enum class Direction { kForward, kBackward };
 
 // From the current line, the `close` that ends the block it is in. Blocks that an `open` begins on the way are passed.
 // The answer is kept for the next time that the line asks.
-std::optional<size_t> Level1FindTag(SHELL_SCRIPT_RECORD& script, Direction direction, ScriptTag close,
-                                    ScriptTag open);
+std::optional<size_t> Level1FindTag(SHELL_SCRIPT_RECORD& script, Direction direction, ScriptTag close, ScriptTag open);
 
 // Where the true branch of the current line's "if" ends.
 std::optional<size_t> FindElseOrEndIf(SHELL_SCRIPT_RECORD& script);

@@ -44,7 +44,7 @@ struct SHELL_SCRIPT_LINE {
   UINT32 Length = 0;  // of its text without the comment
   UINT32 LineNumber = 0;
   ScriptTag Tag = ScriptTag::kNone;
-  bool FallThrough = false;  // set when the runner steps onto the line from the one above
+  bool FallThrough = false;             // set when the runner steps onto the line from the one above
   UINT32 FlowAnswers = kNoFlowAnswers;  // an index into the record's FlowAnswers, once a flow command has searched
 };
 
