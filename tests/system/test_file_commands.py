@@ -225,8 +225,12 @@ def test_on_the_independent_firmware(qemu):
         rm -q d
         type e\\c.txt
         ls -r deep
+        attrib +r b.txt
+        echo %lasterror%
     """)
     assert "A" in run.lines and "Directory of: FS0:\\e\\d\\sub\\deep" in run.lines
+    # Its FAT takes an attribute and keeps nothing of it.
+    assert run.lines[-2:] == ["attrib: File access error - 'b.txt'", "0xF"]
     assert (qemu.read("b.txt"), qemu.read("e/c.txt"), qemu.read("e/d/sub/deep")) == (b"A", b"A", b"deep")
     assert qemu.read("log") == b"new\r\n"
     assert not qemu.path("a.txt").exists() and not qemu.path("d").exists()
