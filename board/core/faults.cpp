@@ -1,5 +1,6 @@
 #include "board/core/faults.h"
 
+#include <dlfcn.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -28,11 +29,11 @@ struct Fault {
   struct sigaction previous_action;
 };
 
-Fault faults[] = {{SIGSEGV, "bad memory access", {}},
-                  {SIGBUS, "bad memory access", {}},
-                  {SIGILL, "illegal instruction", {}},
-                  {SIGFPE, "division error", {}},
-                  {SIGTRAP, "breakpoint", {}}};
+Fault gFaults[] = {{SIGSEGV, "bad memory access", {}},
+                   {SIGBUS, "bad memory access", {}},
+                   {SIGILL, "illegal instruction", {}},
+                   {SIGFPE, "division error", {}},
+                   {SIGTRAP, "breakpoint", {}}};
 
 // An image that overflows its stack leaves no room there for the report.
 alignas(16) char handler_stack[256 << 10];
@@ -138,8 +139,10 @@ std::string DescribeFault(const Fault& fault, const siginfo_t& details, const mc
     if (fault.signal == SIGSEGV || fault.signal == SIGBUS) report += " to " + Hex(details.si_addr);
   }
   if (is_in_image) return report + " at " + DescribeAddress(instruction);
-  // Most likely the program handed a service an address where nothing is.
-  const ServiceCall call = InnermostServiceCall();
+  // In the board's code most likely the program handed a service an address where nothing is. The unwinder starts by
+  // reading the instruction, which a jump to where no program lies has not got.
+  Dl_info program{};
+  const ServiceCall call = dladdr(instruction, &program) != 0 ? InnermostServiceCall() : ServiceCall{};
   if (call.return_address != nullptr) {
     return report + " in " + ServiceName(call.service) + ", called from " + DescribeAddress(call.return_address);
   }
@@ -150,8 +153,11 @@ void OnFault(int signal, siginfo_t* details, void* context) {
   mcontext_t& processor = static_cast<ucontext_t*>(context)->uc_mcontext;
   if (signal == SIGSEGV && EmulateUartStore(reinterpret_cast<uintptr_t>(details->si_addr), processor)) return;
 
+  // Describing a fault looks at the stack that the image may have broken.
+  static bool reporting = false;
+  if (std::exchange(reporting, true)) Crash("fault: another fault while a fault was being described");
   OrvixFault();
-  const Fault& fault = *std::ranges::find(faults, signal, &Fault::signal);
+  const Fault& fault = *std::ranges::find(gFaults, signal, &Fault::signal);
   const std::string report = DescribeFault(fault, *details, processor);
   // The sanitizer's or the fuzzer's handler adds a stack trace, and keeps the input.
   if (kSanitized && (fault.previous_action.sa_flags & SA_SIGINFO) != 0) {
@@ -178,7 +184,7 @@ void CatchFaults() {
   struct sigaction action{};
   action.sa_sigaction = OnFault;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
-  for (Fault& fault : faults) sigaction(fault.signal, &action, &fault.previous_action);
+  for (Fault& fault : gFaults) sigaction(fault.signal, &action, &fault.previous_action);
 }
 
 }  // namespace board

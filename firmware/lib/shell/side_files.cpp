@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr std::array<uint8_t, 8> kJournalMagic = {'O', 'R', 'V', 'X', 'R', 'E', 'P', 'L'};
-constexpr std::array<uint8_t, 8> kCommitMagic = {'O', 'R', 'V', 'X', 'D', 'O', 'N', 'E'};
+constexpr std::array<UINT8, 8> kJournalMagic = {'O', 'R', 'V', 'X', 'R', 'E', 'P', 'L'};
+constexpr std::array<UINT8, 8> kCommitMagic = {'O', 'R', 'V', 'X', 'D', 'O', 'N', 'E'};
 constexpr UINT8 kJournalVersion = 1;
 constexpr size_t kKeyDigits = 16;
 // "~" KEY ".~" KIND [SALT]
@@ -16,13 +16,13 @@ constexpr size_t kShortestSideName = 1 + kKeyDigits + 3;
 
 #pragma pack(push, 1)
 struct JournalFixed {
-  std::array<uint8_t, 8> magic;
+  std::array<UINT8, 8> magic;
   UINT8 version;
   UINT8 salt;
   UINT16 length;  // of the target's name, in characters
 };
 struct JournalCommit {
-  std::array<uint8_t, 8> magic;
+  std::array<UINT8, 8> magic;
   UINT64 attributes;
 };
 #pragma pack(pop)
@@ -167,6 +167,22 @@ bool IsSideFile(FileRef directory, TextView entry) {
   if (!record) return false;
   if (entry.size() == kShortestSideName) return record->salt == 0 || entry[kKeyDigits + 3] == u'j';
   return record->salt == entry.back() - u'0' + 1;
+}
+
+std::optional<String> StoppedJournalTarget(FileRef directory, TextView entry) {
+  if (!LooksLikeSideFile(entry) || entry.size() != kShortestSideName || entry.back() != u'j') return std::nullopt;
+  UINT64 key = 0;
+  for (const CHAR16 digit : entry.substr(1, kKeyDigits)) key = (key << 4) | InternalHexCharToUintn(digit);
+  if (IsRunning(key)) return std::nullopt;
+  Result<String> name = String::Copy(entry);
+  if (!name) return std::nullopt;
+  const Result<File> file = directory.Open(name->CStr());
+  if (!file) return std::nullopt;
+  const Result<Bytes> bytes = file->ReadAll();
+  if (!bytes) return std::nullopt;
+  std::optional<JournalRecord> record = ParseJournal(*bytes);
+  if (!record) return std::nullopt;
+  return std::move(record->target);
 }
 
 TextView LastNameOf(TextView path) {

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <set>
 
 #include "board/core/collation.h"
 #include "board/core/machine.h"
@@ -53,7 +54,7 @@ struct Faults {
   }
 
   static bool Renames(EFI_FILE_PROTOCOL* file, const EFI_FILE_INFO* wanted) {
-    std::vector<uint8_t> current(SIZE_OF_EFI_FILE_INFO + 1024);
+    std::vector<UINT8> current(SIZE_OF_EFI_FILE_INFO + 1024);
     UINTN size = current.size();
     if (sound_file.GetInfo(file, &EFI_FILE_INFO_ID, &size, current.data()) != EFI_SUCCESS) return true;
     return std::u16string_view(wanted->FileName) != reinterpret_cast<const EFI_FILE_INFO*>(current.data())->FileName;
@@ -512,6 +513,14 @@ TEST_F(VolumeTest, AReplacementFirstFinishesOrUndoesAnInterruptedOne) {
       Mount(left);
       EXPECT_TRUE(Location::Find(u"f"));
       EXPECT_EQ(OnHost(), recovered);
+      // A listing of the directory, as a walk of the tree makes it, finds the target whole and no side file.
+      Mount(left);
+      std::set<std::string> listed;
+      for (const FileInfo& entry : *ListDirectory(*At(u"\\").OpenVolume())) {
+        listed.insert(board::ToUtf8(std::u16string_view(entry.Name().data(), entry.Name().size())));
+      }
+      EXPECT_EQ(OnHost(), recovered);
+      EXPECT_EQ(listed.contains("f"), recovered.contains("f"));
     }
   }
 }
