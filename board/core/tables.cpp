@@ -25,8 +25,8 @@ struct Tables {
   CHAR16 vendor[6] = u"Orvix";
   EFI_CONFIGURATION_TABLE configuration[kMostConfigurationTables]{};
 };
-Tables* tables = nullptr;
-std::optional<UINT64> monotonic_count;
+Tables* gTables = nullptr;
+std::optional<UINT64> gMonotonicCount;
 
 // Table k gives the remainder of a byte followed by k zero bytes, so that eight bytes go through at once: the shell
 // seals the system table again each time that it redirects a line's output.
@@ -50,23 +50,23 @@ EFI_STATUS EFIAPI InstallConfigurationTable(const EFI_GUID* guid, void* table) {
   CheckTpl(TPL_NOTIFY, "InstallConfigurationTable");
   if (guid == nullptr) return EFI_INVALID_PARAMETER;
   const EFI_GUID name = *guid;  // `guid` may point into the list.
-  UINTN& count = tables->system.NumberOfTableEntries;
-  EFI_CONFIGURATION_TABLE* const end = tables->configuration + count;
+  UINTN& count = gTables->system.NumberOfTableEntries;
+  EFI_CONFIGURATION_TABLE* const end = gTables->configuration + count;
   EFI_CONFIGURATION_TABLE* const entry =
-      std::ranges::find(tables->configuration, end, name, &EFI_CONFIGURATION_TABLE::VendorGuid);
+      std::ranges::find(gTables->configuration, end, name, &EFI_CONFIGURATION_TABLE::VendorGuid);
 
   if (table == nullptr) {
     if (entry == end) return EFI_NOT_FOUND;
     std::shift_left(entry, end, 1);
     --count;
   } else {
-    if (entry == std::end(tables->configuration)) return EFI_OUT_OF_RESOURCES;
+    if (entry == std::end(gTables->configuration)) return EFI_OUT_OF_RESOURCES;
     // A table in pages is there for the operating system, and outlives the image that made it.
     TransferPages(table, BoardAccount());
     *entry = {name, table};
     if (entry == end) ++count;
   }
-  SealTable(tables->system.Hdr);
+  SealTable(gTables->system.Hdr);
   SignalGroup(name);
   return EFI_SUCCESS;
 }
@@ -75,7 +75,7 @@ EFI_STATUS EFIAPI ExitBootServices(EFI_HANDLE /*image*/, UINTN map_key) {
   if (map_key != MemoryMapKey()) return EFI_INVALID_PARAMETER;
   SignalGroup(EFI_EVENT_GROUP_EXIT_BOOT_SERVICES);
   HaltEvents();
-  EFI_SYSTEM_TABLE& system = tables->system;
+  EFI_SYSTEM_TABLE& system = gTables->system;
   system.ConsoleInHandle = system.ConsoleOutHandle = system.StandardErrorHandle = nullptr;
   system.ConIn = nullptr;
   system.ConOut = system.StdErr = nullptr;
@@ -87,14 +87,14 @@ EFI_STATUS EFIAPI ExitBootServices(EFI_HANDLE /*image*/, UINTN map_key) {
 // The high half comes from the runtime services, which keep it across resets.
 EFI_STATUS EFIAPI GetNextMonotonicCount(UINT64* count) {
   if (count == nullptr) return EFI_INVALID_PARAMETER;
-  if (!monotonic_count) {
+  if (!gMonotonicCount) {
     UINT32 high = 0;
-    const auto next_high = tables->runtime.GetNextHighMonotonicCount;
+    const auto next_high = gTables->runtime.GetNextHighMonotonicCount;
     if (next_high != nullptr && EFI_ERROR(next_high(&high))) return EFI_DEVICE_ERROR;
-    monotonic_count = UINT64{high} << 32;
+    gMonotonicCount = UINT64{high} << 32;
   }
-  *count = (*monotonic_count)++;
-  if (static_cast<UINT32>(*monotonic_count) == 0) monotonic_count.reset();
+  *count = (*gMonotonicCount)++;
+  if (static_cast<UINT32>(*gMonotonicCount) == 0) gMonotonicCount.reset();
   return EFI_SUCCESS;
 }
 
@@ -115,11 +115,11 @@ void EFIAPI FillMemory(void* buffer, UINTN size, UINT8 value) {
 }  // namespace
 
 void StartTables(const EFI_BOOT_SERVICES& services) {
-  tables = new (TakePages(EfiRuntimeServicesData, sizeof(Tables)).data()) Tables;
-  monotonic_count.reset();
-  gST = &tables->system;
-  gBS = &tables->boot;
-  gRT = &tables->runtime;
+  gTables = new (TakePages(EfiRuntimeServicesData, sizeof(Tables)).data()) Tables;
+  gMonotonicCount.reset();
+  gST = &gTables->system;
+  gBS = &gTables->boot;
+  gRT = &gTables->runtime;
 
   *gBS = services;
   gBS->Hdr = {EFI_BOOT_SERVICES_SIGNATURE, EFI_BOOT_SERVICES_REVISION, sizeof(*gBS), 0, 0};
@@ -133,11 +133,11 @@ void StartTables(const EFI_BOOT_SERVICES& services) {
   gRT->Hdr = {EFI_RUNTIME_SERVICES_SIGNATURE, EFI_RUNTIME_SERVICES_REVISION, sizeof(*gRT), 0, 0};
 
   gST->Hdr = {EFI_SYSTEM_TABLE_SIGNATURE, EFI_SYSTEM_TABLE_REVISION, sizeof(*gST), 0, 0};
-  gST->FirmwareVendor = tables->vendor;
+  gST->FirmwareVendor = gTables->vendor;
   gST->FirmwareRevision = kFirmwareRevision;
   gST->RuntimeServices = gRT;
   gST->BootServices = gBS;
-  gST->ConfigurationTable = tables->configuration;
+  gST->ConfigurationTable = gTables->configuration;
 }
 
 void SealTable(EFI_TABLE_HEADER& header) {
@@ -146,7 +146,7 @@ void SealTable(EFI_TABLE_HEADER& header) {
 }
 
 void SealSystemTables() {
-  for (EFI_TABLE_HEADER* header : {&tables->system.Hdr, &tables->boot.Hdr, &tables->runtime.Hdr}) SealTable(*header);
+  for (EFI_TABLE_HEADER* header : {&gTables->system.Hdr, &gTables->boot.Hdr, &gTables->runtime.Hdr}) SealTable(*header);
 }
 
 uint32_t Crc32(std::span<const uint8_t> bytes) {
