@@ -28,15 +28,22 @@ struct Tables {
 Tables* gTables = nullptr;
 std::optional<UINT64> gMonotonicCount;
 
-constexpr auto kCrcTable = [] {
+// Table k gives the remainder of a byte followed by k zero bytes, so that eight bytes go through at once: the shell
+// seals the system table again each time that it redirects a line's output.
+constexpr auto kCrcTables = [] {
   constexpr uint32_t kReversedPolynomial = 0xEDB88320;
-  std::array<uint32_t, 256> table{};
-  for (uint32_t byte = 0; byte < table.size(); ++byte) {
+  std::array<std::array<uint32_t, 256>, 8> tables{};
+  for (uint32_t byte = 0; byte < tables[0].size(); ++byte) {
     uint32_t crc = byte;
     for (int bit = 0; bit < 8; ++bit) crc = crc >> 1 ^ ((crc & 1) != 0 ? kReversedPolynomial : 0);
-    table[byte] = crc;
+    tables[0][byte] = crc;
   }
-  return table;
+  for (size_t k = 1; k < tables.size(); ++k) {
+    for (size_t byte = 0; byte < tables[k].size(); ++byte) {
+      tables[k][byte] = tables[k - 1][byte] >> 8 ^ tables[0][tables[k - 1][byte] & 0xFF];
+    }
+  }
+  return tables;
 }();
 
 EFI_STATUS EFIAPI InstallConfigurationTable(const EFI_GUID* guid, void* table) {
@@ -143,8 +150,19 @@ void SealSystemTables() {
 }
 
 uint32_t Crc32(std::span<const uint8_t> bytes) {
+  const auto& t = kCrcTables;
+  const auto word = [&](size_t at) {
+    return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16) | uint32_t{bytes[at + 3]} << 24;
+  };
   uint32_t crc = UINT32_MAX;
-  for (const uint8_t byte : bytes) crc = crc >> 8 ^ kCrcTable[(crc ^ byte) & 0xFF];
+  size_t i = 0;
+  for (; bytes.size() - i >= 8; i += 8) {
+    const uint32_t low = word(i) ^ crc;
+    const uint32_t high = word(i + 4);
+    crc = t[7][low & 0xFF] ^ t[6][low >> 8 & 0xFF] ^ t[5][low >> 16 & 0xFF] ^ t[4][low >> 24] ^ t[3][high & 0xFF] ^
+          t[2][high >> 8 & 0xFF] ^ t[1][high >> 16 & 0xFF] ^ t[0][high >> 24];
+  }
+  for (; i < bytes.size(); ++i) crc = crc >> 8 ^ t[0][(crc ^ bytes[i]) & 0xFF];
   return ~crc;
 }
 
