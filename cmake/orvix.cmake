@@ -99,6 +99,9 @@ function(orvix_add_generated name)
   endforeach()
 endfunction()
 
+# Writes the header of a file of the firmware volume, with its checksums.
+set(ORVIX_FILE_HEADER_TOOL ${PROJECT_SOURCE_DIR}/tools/make_file_header.py)
+
 # orvix_image(Name APPLICATION|DRIVER [FILE_GUID guid [RAW_SECTIONS file...]] [arguments of orvix_library])
 # An image. The folder's code is the library <Name>_code and defines gImage (lib/services/image.h). The target <Name>
 # builds images/<processor>/<Name>.efi, or <Name>.<processor> just one of them; the sanitized build's "processor" is
@@ -149,13 +152,33 @@ extern \"C\" [[gnu::visibility(\"default\")]] const char OrvixImageKind[] = \"${
       add_custom_target(${name}_sections DEPENDS ${arg_RAW_SECTIONS})
       add_dependencies(${name} ${name}_sections)
     endif()
+    # The file's header, beside the board's build of the image, made whenever the image is.
+    set(make_header ${ORVIX_PYTHON} ${ORVIX_FILE_HEADER_TOOL} ${arg_FILE_GUID} ${kind})
+    if(ORVIX_SANITIZE)
+      add_custom_command(TARGET ${name} POST_BUILD
+        COMMAND ${make_header} ${images}/sanitize/${name}.file_header $<TARGET_FILE:${name}> ${arg_RAW_SECTIONS})
+      set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${ORVIX_FILE_HEADER_TOOL} ${arg_RAW_SECTIONS})
+    else()
+      set(header ${images}/x86_64/${name}.file_header)
+      add_custom_command(OUTPUT ${header} DEPENDS ${images}/x86_64/${name}.efi ${arg_RAW_SECTIONS} ${ORVIX_FILE_HEADER_TOOL}
+        COMMAND ${make_header} ${header} ${images}/x86_64/${name}.efi ${arg_RAW_SECTIONS})
+      add_custom_target(${name}.file_header DEPENDS ${header})
+      add_dependencies(${name} ${name}.file_header)
+    endif()
   endif()
 endfunction()
 
 # orvix_firmware_file(guid application|driver|data name [raw-section-file...])
 # A file of the board's firmware volume: one line of these words in images/firmware_volume.txt. The section files lie
-# in the build tree and are listed relative to images/.
+# in the build tree and are listed relative to images/. The build writes the header of a data file; orvix_image writes
+# that of an image.
 function(orvix_firmware_file guid kind name)
+  if(kind STREQUAL data)
+    set(header ${PROJECT_BINARY_DIR}/images/${name}.file_header)
+    add_custom_command(OUTPUT ${header} DEPENDS ${ARGN} ${ORVIX_FILE_HEADER_TOOL}
+      COMMAND ${ORVIX_PYTHON} ${ORVIX_FILE_HEADER_TOOL} ${guid} data ${header} ${ARGN})
+    add_custom_target(${name}.file_header ALL DEPENDS ${header})
+  endif()
   set(line "${guid} ${kind} ${name}")
   foreach(section IN LISTS ARGN)
     file(RELATIVE_PATH section ${PROJECT_BINARY_DIR}/images ${section})

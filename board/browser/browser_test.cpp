@@ -46,7 +46,10 @@ class Page final : public SetupPage {
   std::vector<EFI_QUESTION_ID> changing;
 
  private:
-  Result<void> Load(MutableByteSpan storage) override { return WriteAt(storage, 0, stored), Result<void>(); }
+  Result<void> Load(MutableByteSpan storage) override {
+    WriteAt(storage, 0, stored);
+    return {};
+  }
   Result<void> Commit(const Changes& changes) override {
     return refuses ? EFI_DEVICE_ERROR : changes.ApplyTo(MutableBytesOf(stored));
   }

@@ -24,6 +24,18 @@ _Unwind_Reason_Code StopInImage(_Unwind_Context* frame, void* found) {
   return _URC_END_OF_STACK;
 }
 
+// Each frame of the board's own until the image's is the service, or a function that the service called.
+_Unwind_Reason_Code StopAtServiceCall(_Unwind_Context* frame, void* found) {
+  auto& call = *static_cast<ServiceCall*>(found);
+  const auto* address = reinterpret_cast<const void*>(_Unwind_GetIP(frame));
+  if (&AccountAt(address) == &board_account) {
+    call.service = reinterpret_cast<const void*>(_Unwind_GetRegionStart(frame));
+    return _URC_NO_REASON;
+  }
+  call.return_address = address;
+  return _URC_END_OF_STACK;
+}
+
 }  // namespace
 
 Account& OpenAccount(std::string name, std::span<const uint8_t> code) {
@@ -59,6 +71,12 @@ const void* CallingAddress() {
   const void* found = nullptr;
   if (!loaded.empty()) _Unwind_Backtrace(StopInImage, &found);
   return found;
+}
+
+ServiceCall InnermostServiceCall() {
+  ServiceCall call;
+  if (!loaded.empty()) _Unwind_Backtrace(StopAtServiceCall, &call);
+  return call.return_address != nullptr ? call : ServiceCall{};
 }
 
 std::string DescribeAddress(const void* address) {

@@ -43,6 +43,14 @@ Account& EFIAPI AccountAt(const void* address);
 // The innermost return address on the stack that lies in an image, or null. Slow beside __builtin_return_address.
 const void* CallingAddress();
 
+// The board's function that the innermost image on the stack called, and where in that image the call returns to; both
+// null when no image is on the stack.
+struct ServiceCall {
+  const void* service = nullptr;
+  const void* return_address = nullptr;
+};
+ServiceCall InnermostServiceCall();
+
 // "Shell+0x1a2b", or "the board".
 std::string DescribeAddress(const void* address);
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "board/core/account.h"
@@ -12,6 +14,7 @@
 #include "board/core/machine.h"
 #include "board/core/sanitizer.h"
 #include "board/core/uart.h"
+#include "lib/base/tables.h"
 
 // For a debugger to stop at: see tools/board.gdb.
 extern "C" [[gnu::noinline]] void OrvixFault() { asm volatile(""); }
@@ -70,6 +73,41 @@ constexpr Privileged kPrivileged[] = {
     {0x0F, 0x32, "rdmsr"},
 };
 
+// The services of the system table's two tables, in the order of their slots after the header.
+// clang-format off
+constexpr const char* kBootServices[] = {
+    "RaiseTPL", "RestoreTPL", "AllocatePages", "FreePages", "GetMemoryMap", "AllocatePool", "FreePool", "CreateEvent",
+    "SetTimer", "WaitForEvent", "SignalEvent", "CloseEvent", "CheckEvent", "InstallProtocolInterface",
+    "ReinstallProtocolInterface", "UninstallProtocolInterface", "HandleProtocol", "", "RegisterProtocolNotify",
+    "LocateHandle", "LocateDevicePath", "InstallConfigurationTable", "LoadImage", "StartImage", "Exit", "UnloadImage",
+    "ExitBootServices", "GetNextMonotonicCount", "Stall", "SetWatchdogTimer", "ConnectController",
+    "DisconnectController", "OpenProtocol", "CloseProtocol", "OpenProtocolInformation", "ProtocolsPerHandle",
+    "LocateHandleBuffer", "LocateProtocol", "InstallMultipleProtocolInterfaces", "UninstallMultipleProtocolInterfaces",
+    "CalculateCrc32", "CopyMem", "SetMem", "CreateEventEx"};
+constexpr const char* kRuntimeServices[] = {
+    "GetTime", "SetTime", "GetWakeupTime", "SetWakeupTime", "SetVirtualAddressMap", "ConvertPointer", "GetVariable",
+    "GetNextVariableName", "SetVariable", "GetNextHighMonotonicCount", "ResetSystem", "UpdateCapsule",
+    "QueryCapsuleCapabilities", "QueryVariableInfo"};
+// clang-format on
+static_assert(sizeof(EFI_BOOT_SERVICES) == sizeof(EFI_TABLE_HEADER) + sizeof(void*) * std::size(kBootServices));
+static_assert(sizeof(EFI_RUNTIME_SERVICES) == sizeof(EFI_TABLE_HEADER) + sizeof(void*) * std::size(kRuntimeServices));
+
+template <typename Table, size_t kSlots>
+const char* NameInTable(const Table* table, const char* const (&names)[kSlots], const void* function) {
+  if (table == nullptr || function == nullptr) return nullptr;
+  void* slots[kSlots];
+  std::memcpy(slots, reinterpret_cast<const uint8_t*>(table) + sizeof(EFI_TABLE_HEADER), sizeof(slots));
+  const auto found = std::ranges::find(slots, function);
+  return found != std::end(slots) ? names[found - slots] : nullptr;
+}
+
+// The name of the board's service that starts at `function`.
+std::string ServiceName(const void* function) {
+  const char* name = NameInTable(gBS, kBootServices, function);
+  if (name == nullptr) name = NameInTable(gRT, kRuntimeServices, function);
+  return name != nullptr ? name : "a protocol function of the board";
+}
+
 constexpr bool IsPrefix(UINT8 byte) {
   return byte == 0x66 || byte == 0x67 || byte == 0xF2 || byte == 0xF3 || byte == 0x2E || byte == 0x36 || byte == 0x3E ||
          byte == 0x26 || byte == 0x64 || byte == 0x65 || (byte & 0xF0) == 0x40;
@@ -100,6 +138,11 @@ std::string DescribeFault(const Fault& fault, const siginfo_t& details, const mc
     if (fault.signal == SIGSEGV || fault.signal == SIGBUS) report += " to " + Hex(details.si_addr);
   }
   if (is_in_image) return report + " at " + DescribeAddress(instruction);
+  // Most likely the program handed a service an address where nothing is.
+  const ServiceCall call = InnermostServiceCall();
+  if (call.return_address != nullptr) {
+    return report + " in " + ServiceName(call.service) + ", called from " + DescribeAddress(call.return_address);
+  }
   return report + " at " + Hex(instruction) + ", outside the images, while " + RunningImageName() + " runs";
 }
 

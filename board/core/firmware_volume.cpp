@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 #include "board/core/decline.h"
+#include "board/core/file_bytes.h"
 #include "board/core/images.h"
+#include "board/core/report.h"
 #include "lib/base/tables.h"
 
 namespace board {
@@ -21,7 +24,7 @@ constexpr uint32_t kExtendedSizeFollows = 0xFFFFFF;
 
 struct [[gnu::packed]] VolumePath {
   MEDIA_FW_VOL_DEVICE_PATH volume{{MEDIA_DEVICE_PATH, MEDIA_PIWG_FW_VOL_DP, {sizeof(volume), 0}}, kVolumeName};
-  EFI_DEVICE_PATH_PROTOCOL end = mEndEntireNode;
+  EFI_DEVICE_PATH_PROTOCOL end = kEndEntireNode;
 };
 VolumePath volume_path;
 
@@ -66,6 +69,28 @@ std::vector<uint8_t> ContentsOf(const VolumeFile& file) {
   return contents;
 }
 
+uint8_t Sum(Bytes bytes) { return std::accumulate(bytes.begin(), bytes.end(), uint8_t{0}); }
+
+// Why the file fails the checks that its header asks for, or null. The header must be one of this file, and its
+// checksum is always there; the data's only with FFS_ATTRIB_CHECKSUM.
+const char* IntegrityFault(const VolumeFile& file) {
+  if (!file.header) return nullptr;
+  const Result<EFI_FFS_FILE_HEADER> read = RecordAt<EFI_FFS_FILE_HEADER>(file.header->bytes(), 0);
+  if (!read || file.header->bytes().size() != sizeof(*read)) return "its header is damaged";
+  EFI_FFS_FILE_HEADER header = *read;
+  const uint8_t data_checksum = std::exchange(header.IntegrityCheck.File, 0);
+  header.State = 0;
+  if (Sum({reinterpret_cast<const uint8_t*>(&header), sizeof(header)}) != 0) return "its header checksum is wrong";
+  const size_t size = sizeof(header) + SizeOf(file);
+  const uint32_t stored_size = header.Size[0] | header.Size[1] << 8 | header.Size[2] << 16;
+  if (header.Name != file.guid || header.Type != file.type || stored_size != size) {
+    return "its header is that of another file";
+  }
+  if ((header.Attributes & FFS_ATTRIB_CHECKSUM) == 0) return nullptr;
+  if (static_cast<uint8_t>(Sum(ContentsOf(file)) + data_checksum) != 0) return "its data checksum is wrong";
+  return nullptr;
+}
+
 // Into new pool if *buffer is null, else as much as fits.
 EFI_STATUS Deliver(Bytes bytes, void** buffer, UINTN* size) {
   const size_t room = *buffer != nullptr ? *size : bytes.size();
@@ -79,6 +104,12 @@ EFI_STATUS Deliver(Bytes bytes, void** buffer, UINTN* size) {
 }  // namespace
 
 FirmwareVolume::FirmwareVolume(std::vector<VolumeFile> files) : files_(std::move(files)) {
+  std::erase_if(files_, [](const VolumeFile& file) {
+    const char* fault = IntegrityFault(file);
+    if (fault != nullptr)
+      WriteDebugLog("board: the firmware volume's file " + file.name + " is skipped: " + fault + "\n");
+    return fault != nullptr;
+  });
   protocol_.GetVolumeAttributes = Member<&FirmwareVolume::GetVolumeAttributes>::Call;
   protocol_.ReadFile = Member<&FirmwareVolume::ReadFile>::Call;
   protocol_.ReadSection = Member<&FirmwareVolume::ReadSection>::Call;
@@ -105,7 +136,7 @@ EFI_GUID FirmwareVolume::AddImage(MappedFile image, EFI_FV_FILETYPE type) {
   EFI_GUID guid = kAddedFileName;
   guid.Data1 = static_cast<UINT32>(files_.size());
   std::string name = ImageNameOf(image.path().filename().u16string());
-  files_.push_back({guid, type, std::move(name), std::move(image), {}});
+  files_.push_back({guid, type, std::move(name), std::move(image), {}, std::nullopt});
   return guid;
 }
 

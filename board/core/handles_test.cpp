@@ -214,7 +214,7 @@ TEST_F(HandlesTest, ATreeOfDriversIsConnectedAndTakenDownChildByChild) {
   EXPECT_EQ(TakeLog(), "+b");
   EXPECT_EQ(gBS->ConnectController(controller, nullptr, nullptr, true), EFI_NOT_FOUND);
   EXPECT_EQ(TakeLog(), "+f+f");
-  EXPECT_EQ(gBS->ConnectController(controller, nullptr, &mEndEntireNode, false), EFI_SUCCESS);
+  EXPECT_EQ(gBS->ConnectController(controller, nullptr, &kEndEntireNode, false), EFI_SUCCESS);
 
   const std::vector<EFI_HANDLE> children = Locate(&kDisk);
   EXPECT_EQ(gBS->DisconnectController(controller, files.ImageHandle, nullptr), EFI_SUCCESS);

@@ -59,7 +59,13 @@ class Sleep final : public Idle {
 
   void Block() { AwaitDescriptors(deadline_ ? std::optional(TimeLeft()) : std::nullopt); }
 
-  void Pass() { MaySkip() ? Skip() : Block(); }
+  void Pass() {
+    if (MaySkip()) {
+      Skip();
+    } else {
+      Block();
+    }
+  }
 
  private:
   Duration TimeLeft() const { return deadline_ ? std::max(*deadline_ - Now(), 0ns) : 0ns; }

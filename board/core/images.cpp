@@ -43,7 +43,7 @@ std::list<Image> images;
 Image* running = nullptr;
 EFI_HANDLE board_handle = nullptr;
 EFI_LOADED_IMAGE_PROTOCOL board_image;
-EFI_DEVICE_PATH_PROTOCOL board_file_path = mEndEntireNode;
+EFI_DEVICE_PATH_PROTOCOL board_file_path = kEndEntireNode;
 std::FILE* usage_log = nullptr;
 bool trace_leaks = false;
 

@@ -24,7 +24,7 @@ struct TinyPe {
   static constexpr UINT32 kAddress = 0x1000;
   static constexpr UINT64 kBase = 0x180000000;
 
-  struct Body {
+  struct alignas(16) Body {
     uint8_t jump[8] = {0xFF, 0x25, 2, 0, 0, 0};  // jmp [target]
     EFI_IMAGE_ENTRY_POINT target;
     UINT64 pointer = kBase + kAddress;
@@ -38,6 +38,7 @@ struct TinyPe {
     nt.OptionalHeader = {.Magic = EFI_IMAGE_NT_OPTIONAL_HDR64_MAGIC,
                          .AddressOfEntryPoint = kAddress,
                          .ImageBase = kBase,
+                         .FileAlignment = alignof(Body),
                          .SizeOfImage = 2 * kAddress,
                          .SizeOfHeaders = offsetof(TinyPe, body),
                          .Subsystem = subsystem,
@@ -99,6 +100,15 @@ TEST_F(ImagesTest, DamagedFilesAreRefused) {
       {EFI_LOAD_ERROR, [](TinyPe& pe) { pe.Relocations().Size = UINT32_MAX; }},
       {EFI_LOAD_ERROR, [](TinyPe& pe) { pe.body.block.SizeOfBlock = 0; }},
       {EFI_LOAD_ERROR, [](TinyPe& pe) { pe.body.relocations[0] |= 0xFFC; }},
+      {EFI_LOAD_ERROR, [](TinyPe& pe) { pe.nt.OptionalHeader.FileAlignment = 0; }},
+      {EFI_LOAD_ERROR, [](TinyPe& pe) { pe.section.PointerToRawData -= alignof(TinyPe::Body); }},
+      {EFI_LOAD_ERROR, [](TinyPe& pe) { pe.section.PointerToRawData++; }},
+      {EFI_LOAD_ERROR,
+       [](TinyPe& pe) { pe.body.relocations[0] = EFI_IMAGE_REL_BASED_DIR64 << 12 | sizeof(TinyPe::Body); }},
+      {EFI_LOAD_ERROR, [](TinyPe& pe) { pe.body.pointer += 2 * sizeof(TinyPe::Body); }},
+      {EFI_LOAD_ERROR, [](TinyPe& pe) { pe.body.block.VirtualAddress++; }},
+      {EFI_LOAD_ERROR, [](TinyPe& pe) { pe.body.block.VirtualAddress = 2 * TinyPe::kAddress; }},
+      {EFI_LOAD_ERROR, [](TinyPe& pe) { pe.nt.OptionalHeader.ImageBase += EFI_PAGE_SIZE; }},
       {EFI_OUT_OF_RESOURCES, [](TinyPe& pe) { pe.nt.OptionalHeader.SizeOfImage = UINT32_MAX; }},
   };
   for (const auto& entry : cases) {

@@ -47,7 +47,7 @@ RawPath* EFIAPI AppendPath(const RawPath* raw_first, const RawPath* raw_second) 
 
 RawPath* EFIAPI AppendNode(const RawPath* raw_path, const RawPath* raw_node) {
   const auto path = PathOrEmpty(raw_path);
-  const auto node = DeviceNodeView::Of(raw_node != nullptr ? raw_node : &mEndEntireNode);
+  const auto node = DeviceNodeView::Of(raw_node != nullptr ? raw_node : &kEndEntireNode);
   return path && node ? HandOver(DevPathAppendNode(*path, *node)) : nullptr;
 }
 

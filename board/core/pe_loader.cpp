@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@ constexpr unsigned kRelocationTypeShift = 12;
 constexpr UINT32 kHoldsCode = EFI_IMAGE_SCN_CNT_CODE | EFI_IMAGE_SCN_MEM_EXECUTE;
 // Beyond this no address of a user process lies.
 constexpr uint64_t kLowestNonCanonical = uint64_t{1} << 47;
+// The format places an image on a boundary of 64 KiB.
+constexpr uint64_t kImageBaseAlignment = uint64_t{64} << 10;
 
 using Section = EFI_IMAGE_SECTION_HEADER;
 
@@ -89,6 +92,8 @@ Result<Headers> ReadHeaders(Bytes file) {
 Result<void> CheckLayout(Bytes file, const Headers& headers, std::string_view name) {
   const uint64_t image_size = headers.optional.SizeOfImage;
   if (headers.optional.SizeOfHeaders > image_size) return Refuse(name, "its headers are larger than the image");
+  const uint64_t file_alignment = headers.optional.FileAlignment;
+  if (!std::has_single_bit(file_alignment)) return Refuse(name, "its FileAlignment is not a power of two");
   std::vector<Section> sections = headers.sections;
   std::ranges::sort(sections, {}, &Section::VirtualAddress);
   uint64_t free_from = headers.optional.SizeOfHeaders;
@@ -98,8 +103,16 @@ Result<void> CheckLayout(Bytes file, const Headers& headers, std::string_view na
         section.VirtualAddress > image_size) {
       return Refuse(name, "a section lies outside the image");
     }
-    if (section.SizeOfRawData != 0 && !BytesAt(file, section.PointerToRawData, section.SizeOfRawData)) {
-      return Refuse(name, "a section's contents lie outside the file");
+    if (section.SizeOfRawData != 0) {
+      if (section.PointerToRawData < headers.optional.SizeOfHeaders) {
+        return Refuse(name, "a section's contents lie inside the headers");
+      }
+      if (section.PointerToRawData % file_alignment != 0) {
+        return Refuse(name, "a section's contents are not aligned to FileAlignment");
+      }
+      if (!BytesAt(file, section.PointerToRawData, section.SizeOfRawData)) {
+        return Refuse(name, "a section's contents lie outside the file");
+      }
     }
     free_from = section.VirtualAddress + SizeInImage(section);
   }
@@ -124,29 +137,83 @@ Result<void> CopySections(Bytes file, const Headers& headers, std::span<uint8_t>
   return {};
 }
 
-// A relocated address must lead into the image, or just past its end: one that leads elsewhere shows that the file's
-// addresses were not made for its ImageBase.
-template <typename Word>
-Result<void> AddTo(std::span<uint8_t> image, uint64_t offset, uint64_t base, uint64_t delta) {
-  const Word stored = TRY(RecordAt<Word>(image, offset));
-  if (static_cast<Word>(stored - static_cast<Word>(base)) > image.size()) return Error(EFI_LOAD_ERROR);
-  const auto word = static_cast<Word>(stored + delta);
-  std::memcpy(&image[offset], &word, sizeof(word));
+// Whether a relocation is in place, and if not, why the file is refused.
+enum class Misplaced { kInPlace, kOutsideImage, kOffPage, kOutsideStoredData, kLeadsNowhere };
+
+constexpr std::string_view ReasonFor(Misplaced misplaced) {
+  switch (misplaced) {
+    case Misplaced::kInPlace: break;
+    case Misplaced::kOutsideImage: return "a relocation lies or leads outside the image";
+    case Misplaced::kOffPage: return "a relocation block's page does not start on a page boundary";
+    case Misplaced::kOutsideStoredData: return "a relocation lies outside what the file gives of its sections";
+    case Misplaced::kLeadsNowhere: return "a relocation leads outside what the file gives of its sections";
+  }
   return {};
 }
 
-Result<void> RelocateBlock(std::span<uint8_t> image, uint64_t page, Bytes entries, uint64_t base, uint64_t delta) {
+// What the relocations of a file made by a linker touch and lead to. Each word lies in what the file gives of a
+// section, never in a zero-filled tail or a gap. The address that it holds leads into the headers, into a section or
+// just past its end, or just past the image's end; into a read-only section only as far as the file gives it, since
+// code and constants are never zero-filled.
+class RelocationReach {
+ public:
+  RelocationReach(const Headers& headers, std::span<uint8_t> image) : headers_(headers), image_(image) {}
+
+  template <typename Word>
+  Misplaced Add(uint64_t offset, uint64_t delta) const {
+    if (!BytesAt(image_, offset, sizeof(Word))) return Misplaced::kOutsideImage;
+    if (!IsStored(offset, sizeof(Word))) return Misplaced::kOutsideStoredData;
+    Word stored = 0;
+    std::memcpy(&stored, &image_[offset], sizeof(stored));
+    const auto target = static_cast<Word>(stored - static_cast<Word>(headers_.optional.ImageBase));
+    // One that leads outside shows that the file's addresses were not made for its ImageBase.
+    if (target > image_.size()) return Misplaced::kOutsideImage;
+    if (!MayLeadTo(target)) return Misplaced::kLeadsNowhere;
+    const auto word = static_cast<Word>(stored + delta);
+    std::memcpy(&image_[offset], &word, sizeof(word));
+    return Misplaced::kInPlace;
+  }
+
+ private:
+  bool IsStored(uint64_t offset, uint64_t size) const {
+    return std::ranges::any_of(headers_.sections, [=](const Section& section) {
+      return offset >= section.VirtualAddress && offset - section.VirtualAddress + size <= StoredSize(section);
+    });
+  }
+
+  bool MayLeadTo(uint64_t target) const {
+    if (target <= headers_.optional.SizeOfHeaders || target == image_.size()) return true;
+    return std::ranges::any_of(headers_.sections, [=](const Section& section) {
+      const bool writable = (section.Characteristics & EFI_IMAGE_SCN_MEM_WRITE) != 0;
+      return target >= section.VirtualAddress &&
+             target - section.VirtualAddress <= (writable ? SizeInImage(section) : StoredSize(section));
+    });
+  }
+
+  const Headers& headers_;
+  std::span<uint8_t> image_;
+};
+
+// A block's entries apply to one page, which lies in the image. A block of nothing but padding may name any place in
+// the image, as some tools make one to stand for an image without relocations.
+Result<Misplaced> RelocateBlock(const RelocationReach& reach, const EFI_IMAGE_BASE_RELOCATION& block, Bytes entries,
+                                uint64_t delta) {
+  const uint64_t page = block.VirtualAddress;
   for (size_t i = 0; i < entries.size(); i += sizeof(UINT16)) {
     const auto entry = TRY(RecordAt<UINT16>(entries, i));
+    const unsigned type = entry >> kRelocationTypeShift;
+    if (type != EFI_IMAGE_REL_BASED_ABSOLUTE && page % EFI_PAGE_SIZE != 0) return Misplaced::kOffPage;
     const uint64_t offset = page + (entry & EFI_PAGE_MASK);
-    switch (entry >> kRelocationTypeShift) {
+    Misplaced misplaced = Misplaced::kInPlace;
+    switch (type) {
       case EFI_IMAGE_REL_BASED_ABSOLUTE: break;
-      case EFI_IMAGE_REL_BASED_HIGHLOW: TRY(AddTo<UINT32>(image, offset, base, delta)); break;
-      case EFI_IMAGE_REL_BASED_DIR64: TRY(AddTo<UINT64>(image, offset, base, delta)); break;
+      case EFI_IMAGE_REL_BASED_HIGHLOW: misplaced = reach.Add<UINT32>(offset, delta); break;
+      case EFI_IMAGE_REL_BASED_DIR64: misplaced = reach.Add<UINT64>(offset, delta); break;
       default: return Error(EFI_UNSUPPORTED);
     }
+    if (misplaced != Misplaced::kInPlace) return misplaced;
   }
-  return {};
+  return Misplaced::kInPlace;
 }
 
 Result<void> Relocate(const Headers& headers, std::span<uint8_t> image, std::string_view name) {
@@ -157,16 +224,18 @@ Result<void> Relocate(const Headers& headers, std::span<uint8_t> image, std::str
     if (delta == 0) return {};
     return Refuse(name, "it has no relocations, and its ImageBase is not free");
   }
+  const RelocationReach reach(headers, image);
   Bytes table = TRY(BytesAt(image, directory.VirtualAddress, directory.Size));
   while (!table.empty()) {
     const Result<EFI_IMAGE_BASE_RELOCATION> block = RecordAt<EFI_IMAGE_BASE_RELOCATION>(table, 0);
-    if (!block || block->SizeOfBlock < sizeof(*block) || block->SizeOfBlock > table.size()) {
+    if (!block || block->SizeOfBlock < sizeof(*block) || block->SizeOfBlock > table.size() ||
+        block->SizeOfBlock % sizeof(UINT16) != 0) {
       return Refuse(name, "its relocation table is damaged");
     }
+    if (block->VirtualAddress >= image.size()) return Refuse(name, ReasonFor(Misplaced::kOutsideImage));
     const Bytes entries = table.subspan(sizeof(*block), block->SizeOfBlock - sizeof(*block));
-    const Result<void> relocated = RelocateBlock(image, block->VirtualAddress, entries, base, delta);
-    if (relocated.Status() == EFI_LOAD_ERROR) return Refuse(name, "a relocation lies or leads outside the image");
-    if (!relocated) return Error(relocated.Status());
+    const Misplaced misplaced = TRY(RelocateBlock(reach, *block, entries, delta));
+    if (misplaced != Misplaced::kInPlace) return Refuse(name, ReasonFor(misplaced));
     table = table.subspan(block->SizeOfBlock);
   }
   return {};
@@ -185,7 +254,8 @@ Result<std::unique_ptr<Executable>> LoadPe(Bytes file, std::string_view name) {
   const uint64_t base = headers.optional.ImageBase;
   const bool fixed = (headers.file.Characteristics & EFI_IMAGE_FILE_RELOCS_STRIPPED) != 0 ||
                      headers.optional.DataDirectory[EFI_IMAGE_DIRECTORY_ENTRY_BASERELOC].Size == 0;
-  if (base % EFI_PAGE_SIZE != 0 || base >= kLowestNonCanonical || size > kLowestNonCanonical - base) {
+  if (base % kImageBaseAlignment != 0) return Refuse(name, "its ImageBase is not a multiple of 64 KiB");
+  if (base >= kLowestNonCanonical || size > kLowestNonCanonical - base) {
     return Refuse(name, "its ImageBase is no address that an image can have");
   }
   const EFI_MEMORY_TYPE type = CodeType(image->kind);

@@ -10,6 +10,8 @@
 namespace board {
 namespace {
 
+constexpr const char* kProcessorFolder = kSanitized ? "sanitize" : "x86_64";
+
 std::optional<EFI_GUID> ParseGuid(const std::string& text) {
   EFI_GUID guid{};
   UINT8* const tail = guid.Data4;
@@ -34,11 +36,13 @@ std::optional<VolumeFile> ReadEntry(const std::filesystem::path& images, const s
   const std::optional<EFI_FV_FILETYPE> type = ParseType(type_word);
   if (!guid || !type || name.empty()) RefuseInput("not a file of a firmware volume: " + line);
 
-  VolumeFile file{*guid, *type, name, std::nullopt, {}};
+  VolumeFile file{*guid, *type, name, std::nullopt, {}, std::nullopt};
+  const std::filesystem::path own_folder = *type == EFI_FV_FILETYPE_RAW ? images : images / kProcessorFolder;
   if (*type != EFI_FV_FILETYPE_RAW) {
-    file.image = MappedFile::Open(images / (kSanitized ? "sanitize" : "x86_64") / (name + ".efi"));
+    file.image = MappedFile::Open(own_folder / (name + ".efi"));
     if (!file.image) return std::nullopt;
   }
+  file.header = MappedFile::Open(own_folder / (name + ".file_header"));
   for (std::string path; words >> path;) {
     std::optional<MappedFile> section = MappedFile::Open(images / path);
     if (!section) return std::nullopt;

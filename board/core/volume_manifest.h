@@ -1,6 +1,9 @@
 // The list of the firmware volume's files, which the build writes to images/firmware_volume.txt. A line is
 //
 //   GUID application|driver|data NAME [RAW-SECTION-FILE...]
+//
+// The build writes each file's header, whose checksums the board checks, to NAME.file_header beside the board's build
+// of the image, or for a data file in images/. A file without one goes unchecked.
 #pragma once
 
 #include <string>
@@ -17,6 +20,7 @@ struct VolumeFile {
   std::string name;
   std::optional<MappedFile> image;
   std::vector<MappedFile> raw_sections;
+  std::optional<MappedFile> header;
 };
 
 // The files of the folder `images`, with this board's build of each image. A file that hasn't been built is left out.

@@ -146,7 +146,11 @@ class Arp final : public ServiceBinding {
     if (const auto next = NextSearch(); next != searches_.end() && next->second.deadline <= Now()) {
       const Ip4Address target(next->first);
       next->second.deadline = Now() + kTryTime;
-      next->second.tries_left-- > 0 ? Ask(next->second.source, target) : Conclude(target, {});
+      if (next->second.tries_left-- > 0) {
+        Ask(next->second.source, target);
+      } else {
+        Conclude(target, {});
+      }
     }
     ArmTimer();
   }

@@ -187,7 +187,8 @@ class ManagedNetwork::User final : public Child {
   Result<void> Cancel(Token* token) {
     TRY(CheckStarted());
     const RaisedTpl raised(TPL_CALLBACK);
-    return Abort(token) || token == nullptr ? EFI_SUCCESS : EFI_NOT_FOUND;
+    const bool aborted = Abort(token);
+    return aborted || token == nullptr ? EFI_SUCCESS : EFI_NOT_FOUND;
   }
 
   Result<void> Poll() {

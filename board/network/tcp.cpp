@@ -71,7 +71,10 @@ class Socket final : public Child {
 
   Result<void> Configure(const EFI_TCP4_CONFIG_DATA* config) {
     const RaisedTpl raised(TPL_CALLBACK);
-    if (config == nullptr) return Reset(), Result<void>();
+    if (config == nullptr) {
+      Reset();
+      return {};
+    }
     if (ip_) return Error(EFI_ACCESS_DENIED);
     const EFI_TCP4_ACCESS_POINT& ends = config->AccessPoint;
     if (!ends.ActiveFlag || ends.UseDefaultAddress) return Error(EFI_UNSUPPORTED);
@@ -154,7 +157,11 @@ class Socket final : public Child {
     if (token == nullptr) return Error(EFI_INVALID_PARAMETER);
     const bool aborts = token->AbortOnClose;
     return Submit({Kind::kClose, &token->CompletionToken}, [aborts](TcpConnection& connection) {
-      aborts || !connection.IsEstablished() ? connection.Abort() : connection.Finish();
+      if (aborts || !connection.IsEstablished()) {
+        connection.Abort();
+      } else {
+        connection.Finish();
+      }
     });
   }
 

@@ -174,7 +174,11 @@ void TcpConnection::OnDeadline() {
   deadline_.reset();
   if (++losses_ > limits_.retries) return Fail(EFI_TIMEOUT);
   sent_ = 0;
-  IsEstablished() ? Flush() : SendSyn();
+  if (IsEstablished()) {
+    Flush();
+  } else {
+    SendSyn();
+  }
 }
 
 void TcpConnection::OnSegment(Ip4Address source, Ip4Address destination, ByteSpan segment) {

@@ -292,22 +292,41 @@ class TftpClient final : public Child {
     return false;
   }
 
+  // The server may only take up what was asked (RFC 2347): a block size no larger, the same timeout, and the size.
   Result<void> TakeOptions(ByteSpan packet) {
-    const Options options = TRY(OptionsOf(packet));
-    transfer_.block_size = TRY(NumberOf(options, "blksize", transfer_.asked_block_size, kDefaultBlockSize));
-    const UINT64 timeout = TRY(NumberOf(options, "timeout", kLongestTimeout, 0));
-    if (timeout != 0) transfer_.timeout = std::chrono::seconds(timeout);
-    return transfer_.block_size < kSmallestBlockSize ? EFI_PROTOCOL_ERROR : EFI_SUCCESS;
+    const std::span asked(transfer_.token->OptionList, transfer_.token->OptionCount);
+    size_t block_size = kDefaultBlockSize;
+    std::chrono::seconds timeout = transfer_.timeout;
+    for (const auto [name, value] : TRY(OptionsOf(packet))) {
+      const auto request = std::ranges::find_if(asked, [=](auto& one) { return strcasecmp(one.OptionStr, name) == 0; });
+      if (request == asked.end()) return Error(EFI_PROTOCOL_ERROR);
+      if (strcasecmp(name, "blksize") == 0) {
+        block_size = TRY(ParseDecimal(ViewOf(value), transfer_.asked_block_size));
+        if (block_size < kSmallestBlockSize) return Error(EFI_PROTOCOL_ERROR);
+      } else if (strcasecmp(name, "timeout") == 0) {
+        const UINT64 seconds = TRY(ParseDecimal(ViewOf(value), kLongestTimeout));
+        if (seconds == 0 || seconds != TRY(ParseDecimal(ViewOf(request->ValueStr)))) return Error(EFI_PROTOCOL_ERROR);
+        timeout = std::chrono::seconds(seconds);
+      } else if (strcasecmp(name, "tsize") != 0) {
+        return Error(EFI_PROTOCOL_ERROR);  // Asked for, but not one that this client keeps to.
+      }
+    }
+    transfer_.block_size = block_size;
+    transfer_.timeout = timeout;
+    return {};
   }
 
+  // Options are checked before the caller sees them.
   void OnOptions(const Datagram& datagram) {
     if (transfer_.has_answered) {
       if (transfer_.blocks == 0) Ignore(socket_->Send(transfer_.server, transfer_.last_sent));
       return;
     }
-    if (!Accept(datagram)) return;
-    if (TakeOptions(datagram.payload)) return Acknowledge();
-    GiveUp(EFI_PROTOCOL_ERROR, EFI_MTFTP4_ERRORCODE_REQUEST_DENIED, "Bad options");
+    if (!TakeOptions(datagram.payload)) {
+      transfer_.server = datagram.from;
+      return GiveUp(EFI_PROTOCOL_ERROR, EFI_MTFTP4_ERRORCODE_REQUEST_DENIED, "Bad options");
+    }
+    if (Accept(datagram)) Acknowledge();
   }
 
   // After block 65535 some servers go on with 0, and some with 1.

@@ -9,7 +9,7 @@ namespace diskwire {
 namespace {
 
 // The caller borrows it until the next call.
-constinit CHAR16 channel_name[128] = {};
+constinit CHAR16 gChannelName[128] = {};
 
 template <typename Protocol>
 EFI_STATUS GetDriverName(const Protocol& self, const CHAR8* language, const CHAR16** name) {
@@ -21,8 +21,8 @@ EFI_STATUS GetControllerName(const Protocol& self, EFI_HANDLE /*controller*/, EF
                              const CHAR16** name) {
   for (const IScsiNicPrivate* record : TRY(StartedNics())) {
     if (record->ChannelHandle() != child) continue;
-    StrFormat(channel_name, u"iSCSI IPv4 (MacString=%s)", TRY(MacStringOf(record->Nic())));
-    return GiveEnglishName(self, language, channel_name, name);
+    StrFormat(gChannelName, u"iSCSI IPv4 (MacString=%s)", TRY(MacStringOf(record->Nic())));
+    return GiveEnglishName(self, language, gChannelName, name);
   }
   return EFI_UNSUPPORTED;
 }

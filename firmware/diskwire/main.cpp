@@ -74,7 +74,10 @@ constinit Binding gBinding = {.Supported = Member<IScsiBindingSupported>::Call,
 
 // The binding comes last, so that a failure never leaves one behind.
 Result<void> IScsiDriverEntry() {
-  if (FindProtocol<EFI_ISCSI_INITIATOR_NAME_PROTOCOL>() != nullptr) return Error(EFI_ACCESS_DENIED);
+  // The initiator's name is the firmware's one, and a second driver would log in under it beside the first.
+  if (FindProtocol<EFI_ISCSI_INITIATOR_NAME_PROTOCOL>() != nullptr) {
+    return RefuseStartBecause("the firmware already has an iSCSI initiator", EFI_ACCESS_DENIED);
+  }
   Owned<Installation> installation = TRY(Make<Installation>());
   installation->initiator_name = TRY(InstallProtocol(gImageHandle, gInitiatorName));
   // Without its page the driver still logs in with what the variables hold, so only a lack of memory ends the start.

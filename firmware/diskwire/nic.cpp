@@ -26,8 +26,7 @@ Result<void> IScsiNicPrivate::IScsiPrivateDestroy() {
 Result<void> IScsiNicPrivate::Attach() {
   ScopeGuard drop([this] { session_.IScsiSessionDrop(); });
   TRY(session_.IScsiLoadSessionSettings(nic_));
-  const Result<void> first = session_.IScsiSessionStart(ChannelHandle());
-  TRY(first.Status() == EFI_MEDIA_CHANGED ? session_.IScsiSessionStart(ChannelHandle()).Status() : first.Status());
+  TRY(session_.IScsiSessionStart(ChannelHandle()));
 
   path_ = TRY(IScsiTcpPathOf());
   InstalledProtocol path = TRY(InstalledProtocol::Install(ChannelHandle(), EFI_DEVICE_PATH_PROTOCOL_GUID, path_.raw()));

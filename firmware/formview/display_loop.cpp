@@ -62,7 +62,7 @@ struct FormSetIdentity {
 };
 
 constinit FormSetIdentity gPreviousForm;
-constinit HighlightMemory gHighligthMenuInfo;
+constinit HighlightMemory gHighlightMenuInfo;
 
 Result<DisplayEvent> WaitForDisplayEvent(const DisplayFormData& form) {
   EFI_EVENT events[3] = {gST->ConIn->WaitForKey};
@@ -117,7 +117,7 @@ class DisplayLoop {
 
   Result<DisplayUserInput> Run(const DisplayUserInput& blank_answer) {
     answer_ = blank_answer;
-    gHighligthMenuInfo.ChooseTopAndHighlight(form_, menu_, view_);
+    gHighlightMenuInfo.ChooseTopAndHighlight(form_, menu_, view_);
     for (State state = State::kRepaint; state != State::kExit;) state = TRY(Handle(state));
     return answer_;
   }
@@ -150,7 +150,7 @@ class DisplayLoop {
   const DisplayMenuOption& Current() const { return menu_[view_.Highlight()]; }
 
   Result<void> Draw() {
-    gHighligthMenuInfo.SaveHighlightMenuInfo(form_, menu_, view_);
+    gHighlightMenuInfo.SaveHighlightMenuInfo(form_, menu_, view_);
     const DisplayMenuOption* current = menu_.empty() ? nullptr : &Current();
     answer_.Highlighted = current != nullptr ? current->statement : nullptr;
     painter_.Paint();
@@ -189,7 +189,7 @@ class DisplayLoop {
     Acknowledge(gTexts[msg::kOptionMismatch]);
     answer_.Highlighted = &question;
     answer_.NewValue = TRY(CorrectedValue(question));
-    gHighligthMenuInfo.ExpectSameForm();
+    gHighlightMenuInfo.ExpectSameForm();
     return State::kExit;
   }
 
@@ -202,7 +202,7 @@ class DisplayLoop {
     const DisplayEvent event = TRY(WaitForDisplayEvent(form_));
     if (event == DisplayEvent::kKey) return State::kReadKey;
     if (event == DisplayEvent::kTimeOut) return ExitWith(DISPLAY_ACTION_FORM_EXIT);
-    gHighligthMenuInfo.ExpectSameForm();
+    gHighlightMenuInfo.ExpectSameForm();
     return ExitWith(DISPLAY_ACTION_NONE);
   }
 
@@ -261,7 +261,7 @@ class DisplayLoop {
   Result<State> RunHotKey() {
     if (!TRY(ConfirmHotKeyAction(hot_key_->Action))) return StartAfresh();
     if ((hot_key_->Action & DISPLAY_ACTION_DEFAULT) != 0) answer_.DefaultId = hot_key_->DefaultId;
-    ExitWith(hot_key_->Action);
+    answer_.Action = hot_key_->Action;
     return HotKeyAsks(hot_key_->Action) ? ExitOverCleanPage() : State::kExit;
   }
 

@@ -42,7 +42,7 @@ constexpr EFI_GUID kGreen{2, 0, 0, {}};
 constexpr EFI_GUID kBlue{3, 0, 0, {}};
 constexpr EFI_GUID kVendor{9, 0, 0, {}};
 
-std::vector<uint8_t> Built(const std::string& name) {
+std::vector<UINT8> Built(const std::string& name) {
   std::ifstream file(DATABASES + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), {}};
 }
@@ -64,8 +64,8 @@ const std::string kByHand =
 // Starts the driver as the firmware would, from a volume and a hand-off list that hold the given databases.
 class Knobstore : public TestWithVariables {
  protected:
-  void Prepare(const std::vector<uint8_t>& dxe, std::vector<uint8_t> pei) {
-    static std::vector<uint8_t> section;
+  void Prepare(const std::vector<UINT8>& dxe, std::vector<UINT8> pei) {
+    static std::vector<UINT8> section;
     section = dxe;
     volume_.ReadSection = [](auto*, const EFI_GUID*, EFI_SECTION_TYPE, UINTN, void** buffer, UINTN* size, UINT32*)
                               EFIAPI -> EFI_STATUS {
@@ -85,7 +85,7 @@ class Knobstore : public TestWithVariables {
     ASSERT_TRUE(HobListConstructor());
   }
 
-  void Start(const std::vector<uint8_t>& dxe = Built("dxe.db"), const std::vector<uint8_t>& pei = Built("pei.db")) {
+  void Start(const std::vector<UINT8>& dxe = Built("dxe.db"), const std::vector<UINT8>& pei = Built("pei.db")) {
     Prepare(dxe, pei);
     ASSERT_TRUE(gImage.entry());
     pcd = FindProtocol<PCD_PROTOCOL>();
@@ -126,7 +126,7 @@ TEST_F(Knobstore, ReadsTheStoredFormatWithoutAnEarlierPhase) {
 }
 
 TEST(KnobDatabase, RefusesWhatLeadsOutsideIt) {
-  const std::pair<size_t, uint8_t> damages[] = {
+  const std::pair<size_t, UINT8> damages[] = {
       {0x00, 0x00},  // signature
       {0x10, 0x04},  // version
       {0x14, 0x9D},  // length

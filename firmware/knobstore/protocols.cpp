@@ -7,7 +7,7 @@ namespace knobstore {
 namespace {
 
 // The members take no pointer to their protocol.
-constinit Store* served = nullptr;
+constinit Store* gServed = nullptr;
 
 // A get has no status to fail with.
 template <typename T>
@@ -23,60 +23,60 @@ EFI_STATUS Advance(T& cursor, Result<T> next) {
   return cursor != T{} ? EFI_SUCCESS : EFI_NOT_FOUND;
 }
 
-void EFIAPI SetSku(UINTN sku) { served->SetSku(sku); }
+void EFIAPI SetSku(UINTN sku) { gServed->SetSku(sku); }
 
-UINTN EFIAPI GetSku() { return served->Contents().sku; }
+UINTN EFIAPI GetSku() { return gServed->Contents().sku; }
 
 template <typename T>
 T EFIAPI Get(const EFI_GUID* space, UINTN token) {
-  const void* value = OrZero(served->PcdValueAddress({space, token}, sizeof(T)), {space, token});
+  const void* value = OrZero(gServed->PcdValueAddress({space, token}, sizeof(T)), {space, token});
   return value != nullptr ? UnalignedRead<T>(value) : 0;
 }
 
 void* EFIAPI GetPtr(const EFI_GUID* space, UINTN token) {
-  return OrZero(served->PcdValueAddress({space, token}, 0), {space, token});
+  return OrZero(gServed->PcdValueAddress({space, token}, 0), {space, token});
 }
 
 UINTN EFIAPI GetSize(const EFI_GUID* space, UINTN token) {
-  return OrZero(served->DxePcdGetSize({space, token}), {space, token});
+  return OrZero(gServed->DxePcdGetSize({space, token}), {space, token});
 }
 
 template <typename T>
 EFI_STATUS EFIAPI Set(const EFI_GUID* space, UINTN token, T value) {
-  return served->PcdStoreValue({space, token}, MutableBytesOf(value), Store::Setting::kSameSize).Status();
+  return gServed->PcdStoreValue({space, token}, MutableBytesOf(value), Store::Setting::kSameSize).Status();
 }
 
 EFI_STATUS EFIAPI SetPtr(const EFI_GUID* space, UINTN token, UINTN* size, const void* buffer) {
   if (size == nullptr || (buffer == nullptr && *size != 0)) return EFI_INVALID_PARAMETER;
   // Callbacks are handed the caller's own buffer.
   const MutableByteSpan value = MutableBytesAt(const_cast<void*>(buffer), *size);
-  const Result<void> stored = served->PcdStoreValue({space, token}, value, Store::Setting::kBuffer);
-  const size_t maximum = served->MaximumSize({space, token}).ValueOr(*size);
+  const Result<void> stored = gServed->PcdStoreValue({space, token}, value, Store::Setting::kBuffer);
+  const size_t maximum = gServed->MaximumSize({space, token}).ValueOr(*size);
   if (*size > maximum) *size = maximum;
   return stored.Status();
 }
 
 EFI_STATUS EFIAPI CallbackOnSet(const EFI_GUID* space, UINTN token, PCD_PROTOCOL_CALLBACK callback) {
-  return served->PcdCallbackRegister({space, token}, callback).Status();
+  return gServed->PcdCallbackRegister({space, token}, callback).Status();
 }
 
 EFI_STATUS EFIAPI CancelCallback(const EFI_GUID* space, UINTN token, PCD_PROTOCOL_CALLBACK callback) {
-  return served->PcdCallbackUnregister({space, token}, callback).Status();
+  return gServed->PcdCallbackUnregister({space, token}, callback).Status();
 }
 
 EFI_STATUS EFIAPI GetNextToken(const EFI_GUID* space, UINTN* token) {
   if (token == nullptr) return EFI_INVALID_PARAMETER;
-  return Advance(*token, NextToken(served->Contents(), {space, *token}));
+  return Advance(*token, NextToken(gServed->Contents(), {space, *token}));
 }
 
 EFI_STATUS EFIAPI GetNextTokenSpace(const EFI_GUID** space) {
   if (space == nullptr) return EFI_INVALID_PARAMETER;
-  return Advance(*space, NextTokenSpace(served->Contents(), *space));
+  return Advance(*space, NextTokenSpace(gServed->Contents(), *space));
 }
 
 EFI_STATUS EFIAPI GetInfo(const EFI_GUID* space, UINTN token, EFI_PCD_INFO* info) {
   if (info == nullptr) return EFI_INVALID_PARAMETER;
-  *info = TRY(PcdInfoWorker(served->Contents(), {space, token}));
+  *info = TRY(PcdInfoWorker(gServed->Contents(), {space, token}));
   return EFI_SUCCESS;
 }
 
@@ -86,7 +86,7 @@ Returned EFIAPI ByNumber(Parameters... parameters) {
   return Member(nullptr, parameters...);
 }
 
-constinit PCD_PROTOCOL pcd_protocol = {
+constinit PCD_PROTOCOL gPcdProtocol = {
     .SetSku = SetSku,
     .Get8 = ByNumber<Get<UINT8>>,
     .Get16 = ByNumber<Get<UINT16>>,
@@ -120,7 +120,7 @@ constinit PCD_PROTOCOL pcd_protocol = {
     .GetNextTokenSpace = GetNextTokenSpace,
 };
 
-constinit EFI_PCD_PROTOCOL standard_pcd_protocol = {
+constinit EFI_PCD_PROTOCOL gStandardPcdProtocol = {
     .SetSku = SetSku,
     .Get8 = Get<UINT8>,
     .Get16 = Get<UINT16>,
@@ -141,19 +141,19 @@ constinit EFI_PCD_PROTOCOL standard_pcd_protocol = {
     .GetNextTokenSpace = GetNextTokenSpace,
 };
 
-constinit GET_PCD_INFO_PROTOCOL info_protocol = {
+constinit GET_PCD_INFO_PROTOCOL gInfoProtocol = {
     .GetInfo = ByNumber<GetInfo>, .GetInfoByGuid = GetInfo, .GetSku = GetSku};
-constinit EFI_GET_PCD_INFO_PROTOCOL standard_info_protocol = {.GetInfo = GetInfo, .GetSku = GetSku};
+constinit EFI_GET_PCD_INFO_PROTOCOL gStandardInfoProtocol = {.GetInfo = GetInfo, .GetSku = GetSku};
 
 }  // namespace
 
 Result<void> PublishStore(Store& store) {
-  served = &store;
+  gServed = &store;
   EFI_HANDLE handle = nullptr;
-  return gBS->InstallMultipleProtocolInterfaces(&handle, &gPcdProtocolGuid, &pcd_protocol,       //
-                                                &EFI_PCD_PROTOCOL_GUID, &standard_pcd_protocol,  //
-                                                &GET_PCD_INFO_PROTOCOL_GUID, &info_protocol,     //
-                                                &EFI_GET_PCD_INFO_PROTOCOL_GUID, &standard_info_protocol, nullptr);
+  return gBS->InstallMultipleProtocolInterfaces(&handle, &gPcdProtocolGuid, &gPcdProtocol,      //
+                                                &EFI_PCD_PROTOCOL_GUID, &gStandardPcdProtocol,  //
+                                                &GET_PCD_INFO_PROTOCOL_GUID, &gInfoProtocol,    //
+                                                &EFI_GET_PCD_INFO_PROTOCOL_GUID, &gStandardInfoProtocol, nullptr);
 }
 
 }  // namespace knobstore

@@ -23,7 +23,7 @@ class Store {
   // How large a buffer may become.
   Result<size_t> MaximumSize(TokenId id) const;
 
-  enum class Setting : uint8_t { kSameSize, kBuffer };
+  enum class Setting : UINT8 { kSameSize, kBuffer };
   Result<void> PcdStoreValue(TokenId id, MutableByteSpan value, Setting setting);
 
   // A function is registered at most once for each token. It may get and set tokens, and register and cancel

@@ -9,7 +9,7 @@ namespace netquad {
 namespace {
 
 // The caller borrows it until the next call.
-constinit CHAR16 child_name[sizeof("IPv4 (SrcIP=255.255.255.255)")] = {};
+constinit CHAR16 gChildName[sizeof("IPv4 (SrcIP=255.255.255.255)")] = {};
 
 template <typename Protocol>
 EFI_STATUS GetDriverName(const Protocol& self, const CHAR8* language, const CHAR16** name) {
@@ -24,8 +24,8 @@ EFI_STATUS GetControllerName(const Protocol& self, EFI_HANDLE controller, EFI_HA
   const Ip4ChildInstance& child = Ip4ChildInstance::From(*TRY(HandleProtocol<EFI_IP4_PROTOCOL>(handle)));
   if (!child.CheckUsable()) return GiveEnglishName(self, language, u"IPv4 (Not started)", name);
   const auto [a, b, c, d] = child.Interface->Address.Wire().Addr;
-  StrFormat(child_name, u"IPv4 (SrcIP=%d.%d.%d.%d)", a, b, c, d);
-  return GiveEnglishName(self, language, child_name, name);
+  StrFormat(gChildName, u"IPv4 (SrcIP=%d.%d.%d.%d)", a, b, c, d);
+  return GiveEnglishName(self, language, gChildName, name);
 }
 
 template <typename Protocol>

@@ -109,7 +109,7 @@ Result<void> Ip4BindingStop(const Binding& /*self*/, EFI_HANDLE handle, UINTN ch
   return service.Children.empty() ? RemoveService(service) : Result<void>();
 }
 
-constinit Binding driver_binding = {.Supported = Member<Ip4BindingSupported>::Call,
+constinit Binding gDriverBinding = {.Supported = Member<Ip4BindingSupported>::Call,
                                     .Start = Member<Ip4BindingStart>::Call,
                                     .Stop = Member<Ip4BindingStop>::Call,
                                     .Version = kDriverVersion};
@@ -117,7 +117,7 @@ constinit Binding driver_binding = {.Supported = Member<Ip4BindingSupported>::Ca
 Result<void> Ip4DriverEntry() {
   TRY(Ip4IpSecWatch());
   const Result<void> installed =
-      InstallDriverBindingWithNames(gImageHandle, driver_binding, gImageHandle, &gComponentName, &gComponentName2);
+      InstallDriverBindingWithNames(gImageHandle, gDriverBinding, gImageHandle, &gComponentName, &gComponentName2);
   if (!installed) Ip4IpSecUnwatch();
   return installed;
 }

@@ -50,4 +50,4 @@ Result<void> Start() {
 constinit const ImageDefinition gImage = {.libraries = shell::kLibraries,
                                           .is_application = true,
                                           .entry = shell::Start,
-                                          .minimum_uefi_revision = shell::ShellMinimumUefiRevision};
+                                          .minimum_uefi_revision = shell::kShellMinimumUefiRevision};

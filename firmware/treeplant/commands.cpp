@@ -124,7 +124,7 @@ constexpr EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL kDynamic = {kCommand.name.data(), C
 constinit const CommandSet kCommands = {
     .package_list = FDT_COMMANDS_PACKAGE_LIST_GUID, .packages = &msg::kPackages, .strings = &gStrings};
 
-constinit EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL SetfdtDynamicCommand = kDynamic<kSetfdt>;
-constinit EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL DumpfdtDynamicCommand = kDynamic<kDumpfdt>;
+constinit EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL gSetfdtDynamicCommand = kDynamic<kSetfdt>;
+constinit EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL gDumpfdtDynamicCommand = kDynamic<kDumpfdt>;
 
 }  // namespace treeplant

@@ -6,7 +6,7 @@
 namespace treeplant {
 
 extern const CommandSet kCommands;
-extern EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL SetfdtDynamicCommand;
-extern EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL DumpfdtDynamicCommand;
+extern EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL gSetfdtDynamicCommand;
+extern EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL gDumpfdtDynamicCommand;
 
 }  // namespace treeplant

@@ -30,8 +30,8 @@ Result<InstalledProtocol> Publish(EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL& command) {
 Result<void> PublishCommands() {
   Ignore(InstallCommandStrings(kCommands));
   ScopeGuard remove_strings([] { UninstallCommandStrings(kCommands); });
-  InstalledProtocol setfdt = kOffersSetfdt ? TRY(Publish(SetfdtDynamicCommand)) : InstalledProtocol();
-  InstalledProtocol dumpfdt = kOffersDumpfdt ? TRY(Publish(DumpfdtDynamicCommand)) : InstalledProtocol();
+  InstalledProtocol setfdt = kOffersSetfdt ? TRY(Publish(gSetfdtDynamicCommand)) : InstalledProtocol();
+  InstalledProtocol dumpfdt = kOffersDumpfdt ? TRY(Publish(gDumpfdtDynamicCommand)) : InstalledProtocol();
   setfdt.Release();
   dumpfdt.Release();
   remove_strings.Dismiss();

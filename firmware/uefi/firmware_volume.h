@@ -42,6 +42,29 @@ inline constexpr EFI_SECTION_TYPE EFI_SECTION_FIRMWARE_VOLUME_IMAGE = 0x17;
 inline constexpr EFI_SECTION_TYPE EFI_SECTION_FREEFORM_SUBTYPE_GUID = 0x18;
 inline constexpr EFI_SECTION_TYPE EFI_SECTION_RAW = 0x19;
 
+// The header of a file in a volume. The header checksum makes the header's bytes sum to zero, the State byte and the
+// file checksum counted as zero. With FFS_ATTRIB_CHECKSUM the file checksum makes the data after the header sum to
+// zero; without it, it is 0xAA.
+using EFI_FFS_FILE_ATTRIBUTES = UINT8;
+using EFI_FFS_FILE_STATE = UINT8;
+
+inline constexpr EFI_FFS_FILE_ATTRIBUTES FFS_ATTRIB_CHECKSUM = 0x40;
+
+struct EFI_FFS_INTEGRITY_CHECK {
+  UINT8 Header;
+  UINT8 File;
+};
+
+struct EFI_FFS_FILE_HEADER {
+  EFI_GUID Name;
+  EFI_FFS_INTEGRITY_CHECK IntegrityCheck;
+  EFI_FV_FILETYPE Type;
+  EFI_FFS_FILE_ATTRIBUTES Attributes;
+  UINT8 Size[3];  // Of the whole file, header included.
+  EFI_FFS_FILE_STATE State;
+};
+static_assert(sizeof(EFI_FFS_FILE_HEADER) == 24);
+
 struct EFI_FV_WRITE_FILE_DATA {
   const EFI_GUID* NameGuid;
   EFI_FV_FILETYPE Type;

@@ -58,7 +58,7 @@ void Require(bool condition) {
 }
 
 EFI_STATUS EFIAPI CheckEvent(EFI_EVENT event) {
-  const EFI_SHELL_PROTOCOL* shell = shell::ShellInfoObject.NewEfiShellProtocol;
+  const EFI_SHELL_PROTOCOL* shell = shell::gShellInfoObject.NewEfiShellProtocol;
   if (shell != nullptr && event == shell->ExecutionBreak && ++looks_for_break > kPatience) {
     if (looks_for_break == kPatience + 1) EmptyFolder(*volume_folder);
     return EFI_SUCCESS;

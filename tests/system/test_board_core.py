@@ -50,6 +50,7 @@ def test_the_nth_allocation_fails(board, tmp_path, nth, blocks):
     ("free", r"misuse: FreePool of \w+, which is not allocated \(Rogue\+0x"),
     ("halt", r"fault: privileged instruction \(hlt\) at Rogue\+0x"),
     ("port", r"fault: privileged instruction \(in\) at Rogue\+0x"),
+    ("variable", r"fault: bad memory access to 0x18 in GetVariable, called from Rogue\+0x"),
 ])
 def test_a_report_names_the_image_and_the_offset(board, action, report):
     run = rogue(board, action, status=None, tolerate=".")
@@ -67,3 +68,40 @@ def test_the_sanitizer_sees_into_the_pool_and_names_the_images_functions(board):
 ])
 def test_a_bad_option_is_refused_in_one_line(board, options):
     assert re.fullmatch(r"board: .+\n", rogue(board, "", options=options, status=64).errors)
+
+
+def images_with(board, folder, name, change):
+    """The board's images folder, seen through links, with the file `name` (relative to the folder) changed."""
+    built = board.program.parent / "images"
+    for source in [*built.iterdir(), *(built / board.processor).iterdir()]:
+        target = folder / source.relative_to(built)
+        target.parent.mkdir(exist_ok=True)
+        if source.is_file():
+            target.symlink_to(source)
+    target = folder / name
+    content = bytearray(target.read_bytes())
+    change(content)
+    target.unlink()
+    target.write_bytes(content)
+    return folder
+
+
+def flip(offset, bit=0):
+    def change(content):
+        content[offset] ^= 1 << bit
+    return change
+
+
+@pytest.mark.both_boards
+@pytest.mark.parametrize("name, change, report", [
+    ("{processor}/Formview.efi", flip(0x1234, 5), "Formview is skipped: its data checksum is wrong"),
+    ("Knobstore.db", flip(40), "Knobstore is skipped: its data checksum is wrong"),
+    ("{processor}/Netquad.file_header", flip(21, 3), "Netquad is skipped: its header checksum is wrong"),
+    ("{processor}/Tagwright.efi", lambda content: content.extend(bytes(16)),
+     "Tagwright is skipped: its header is that of another file"),
+])
+def test_a_damaged_file_of_the_firmware_volume_is_skipped_and_start_up_goes_on(board, tmp_path, name, change, report):
+    images = images_with(board, tmp_path / "images", name.format(processor=board.processor), change)
+    run = board.script("echo up", options=["--images", images])
+    assert run.lines[-1] == "up"
+    assert re.findall("board: the firmware volume's file .*", run.uart) == [f"board: the firmware volume's file {report}"]

@@ -80,17 +80,54 @@ def section_outside_the_image(pe):
     pe.field(offset + 8, "<I", 0x7FFFFFF0)
 
 
-def relocation_outside_the_image(pe):
+def first_relocation_block(pe):
+    """The offset in the file of the first block's page and size."""
     (address,) = struct.unpack_from("<I", pe.content, pe.relocations())
     for (_, _, start, raw_size, raw, _), _ in pe.sections():
         if start <= address < start + raw_size:
-            pe.field(raw + address - start, "<I", 0x7FFF0000)  # the page of the first block
-            return
+            return raw + address - start
     pytest.fail("the relocation table is not in the file")
+
+
+def relocation_outside_the_image(pe):
+    pe.field(first_relocation_block(pe), "<I", 0x7FFF0000)
+
+
+def relocation_page_off_a_page_boundary(pe):
+    pe.field(first_relocation_block(pe), "<I", 1)
+
+
+def relocation_block_of_odd_size(pe):
+    pe.field(first_relocation_block(pe) + 4, "<I", 9)
+
+
+def raw_data_in_the_headers(pe):
+    _, offset = pe.data()
+    pe.field(offset + 20, "<I", 1)
+
+
+def raw_data_off_the_file_alignment(pe):
+    _, offset = pe.data()
+    pe.field(offset + 20, "<I", 0x401)
+
+
+def constants_cut_short_of_their_relocations(pe):
+    _, offset = pe.data()
+    pe.field(offset + 16, "<I", 1)
+
+
+def code_cut_short_of_what_pointers_reach(pe):
+    """The stored code ends just past the entry point, short of the functions that the constants point to."""
+    (_, _, address, *_), offset = pe.code()
+    pe.field(offset + 16, "<I", pe.entry() - address + 1)
 
 
 def no_relocations(pe):
     pe.field(pe.relocations() + 4, "<I", 0)
+
+
+def image_base_off_64_kib(pe):
+    pe.image_base(0x1000)
 
 
 def stripped_relocations(pe):
@@ -106,6 +143,13 @@ DAMAGES = {
     relocation_outside_the_image: "a relocation lies or leads outside the image",
     no_relocations: "it has no relocations, and its ImageBase is not free",
     stripped_relocations: "it has no relocations, and its ImageBase is not free",
+    relocation_page_off_a_page_boundary: "a relocation block's page does not start on a page boundary",
+    relocation_block_of_odd_size: "its relocation table is damaged",
+    raw_data_in_the_headers: "a section's contents lie inside the headers",
+    raw_data_off_the_file_alignment: "a section's contents are not aligned to FileAlignment",
+    constants_cut_short_of_their_relocations: "a relocation lies outside what the file gives of its sections",
+    code_cut_short_of_what_pointers_reach: "a relocation leads outside what the file gives of its sections",
+    image_base_off_64_kib: "its ImageBase is not a multiple of 64 KiB",
 }
 
 

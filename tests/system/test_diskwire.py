@@ -7,7 +7,8 @@ import time
 
 import pytest
 from support import Key, failing_allocations
-from support.iscsi import (CHAP, CONNECTION, INITIATOR, NAME_VENDOR, OURS, PORT, PORT_NAME, TARGET, THEIRS, Target,
+from support.iscsi import (CHAP, CONNECTION, INITIATOR, NAME_VENDOR, OURS, PORT, PORT_NAME, TARGET, THEIRS, FakeTarget,
+                           Target,
                            chap_settings, configure, connection_settings, decode_boot_table)
 from support.network import BOARD, BOARD_MAC, HOST, LEASE, MASK, PATIENCE, TAP
 from support.pages import beside, choose, go_to, open_front_page, pop_up_box
@@ -60,8 +61,10 @@ def test_the_disk_appears_and_the_table_tells_how(board, network, accounts):
 def test_a_second_copy_is_refused_and_installs_nothing(board):
     board.add_image("Diskwire")
     listing = "dh -p DriverBinding\ndh -p iSCSIInitiatorName\ndh -p HIIConfigAccess\necho ="
-    before, after = board.script(f"{listing}\nload Diskwire.efi\n{listing}").text.split("=\n")[:2]
+    run = board.script(f"{listing}\nload Diskwire.efi\n{listing}")
+    before, after = run.text.split("=\n")[:2]
     assert after == "Image 'FS0:\\Diskwire.efi' error in StartImage: Access Denied\n" + before
+    assert "Diskwire not started: the firmware already has an iSCSI initiator\n" in run.uart
 
 
 @pytest.mark.parametrize("accounts, login_option", [((), 0x800), ((OURS,), 0x1000), ((OURS, THEIRS), 0)],
@@ -442,3 +445,27 @@ def test_the_setup_page_checks_a_port_only_when_it_is_enabled(board, network):
     choose(screen, "Save Changes")
     assert "Local IP and Gateway are not in the same subnet." in screen
     assert board.variables[CONNECTION][0] == 0
+
+
+@pytest.mark.parametrize("fault", [None, "short", "told", "overlap", "capacity"])
+def test_a_read_tells_only_of_bytes_that_came(board, network, fault):
+    FakeTarget(network, fault)
+    configure(board.variables)
+    run = board.script("connect -r\nmap -r\ndblk blk2 5 1\necho =%lasterror%=", fast_clock=False)
+    shown = re.findall(r"^ *[0-9A-F]{8}: ((?:[0-9A-F]{2} ?)+)", run.text, re.MULTILINE)
+    if fault is None:
+        assert shown and all(set(line.split()) == {"2E"} for line in shown) and "=0x0=" in run
+    else:
+        assert not shown and "=0x0=" not in run
+
+
+@pytest.mark.parametrize("fault, cause", [
+    ("redirect", "the target sent the login on once more (Media changed)"),
+    ("close", "the target closed the connection in the midst of the login (End of File)"),
+])
+def test_a_login_that_the_target_leads_nowhere_is_told(board, network, fault, cause):
+    FakeTarget(network, fault)
+    configure(board.variables)
+    run = board.script("connect -r", fast_clock=False)
+    assert re.findall(r"^Diskwire: no login.*", run.uart, re.MULTILINE) == [
+        f"Diskwire: no login to {TARGET} at {HOST}:{PORT}: {cause}"]

@@ -225,10 +225,57 @@ def test_on_the_independent_firmware(qemu):
         rm -q d
         type e\\c.txt
         ls -r deep
+        attrib +r b.txt
+        echo %lasterror%
     """)
     assert "A" in run.lines and "Directory of: FS0:\\e\\d\\sub\\deep" in run.lines
+    # Its FAT takes an attribute and keeps nothing of it.
+    assert run.lines[-2:] == ["attrib: File access error - 'b.txt'", "0xF"]
     assert (qemu.read("b.txt"), qemu.read("e/c.txt"), qemu.read("e/d/sub/deep")) == (b"A", b"A", b"deep")
     assert qemu.read("log") == b"new\r\n"
     assert not qemu.path("a.txt").exists() and not qemu.path("d").exists()
     # Its FAT renames nothing, so each replacement copied over the old file: and left nothing beside it.
     assert not [name for name in qemu.listing() if "~" in name]
+
+
+def test_the_independent_firmwares_full_volume_keeps_the_old_file(qemu):
+    """Its FAT gives its size for its room, renames nothing, and a replacement that runs short of room finds out only
+    as it writes: the old file is whole after each failure, and a new name holds nothing."""
+    mib = 1024 * 1024
+    qemu.sectors = 8 * mib // 512
+    old = "the old text, which must survive a volume that is full\r\n"
+    qemu.write_all({"src.bin": bytes(range(256)) * (2 * mib // 256), "old.txt": old, "filler": bytes(3 * mib)})
+    run = qemu.script("""
+        cp -q src.bin old.txt
+        echo %lasterror%
+        mv src.bin new.bin
+        echo %lasterror%
+        cp -q src.bin new.bin
+        echo %lasterror%
+        type old.txt
+    """)
+    assert run.lines.count("0x0") == 0 and old.strip() in run.lines
+    assert "cp: writing 'FS0:\\old.txt': IO Error" in run.lines
+    assert {name for name in qemu.listing() if "/" not in name and "." in name} >= {"src.bin", "old.txt"}
+    assert not [name for name in qemu.listing() if "~" in name or name.startswith("new")]
+    assert qemu.read("old.txt") == old.encode() and len(qemu.read("src.bin")) == 2 * mib
+
+
+def test_the_independent_firmware_takes_no_users_file_for_a_side_file(qemu):
+    longest = "l" * 255
+    qemu.write_all({"X": "old X\r\n", "X~old": "mine\r\n", "X~new": "also mine\r\n", "src.txt": "new\r\n"})
+    screen = qemu.terminal()
+    screen.command("fs0:")
+    screen.send("mv X~old X\r")
+    screen.wait_for("Overwrite?", busy=True)
+    screen.send("y")
+    screen.wait_for(":\\>", busy=True)
+    for line in (f"cp src.txt {longest}", f"cp -q src.txt {longest}", "type X~new >a X", "ls -b > o.txt"):
+        screen.command(line)
+    screen.press("exit\r")
+    screen.wait_for_exit()
+    assert qemu.read("X") == b"also mine\r\n\r\n" and qemu.read("X~new") == b"also mine\r\n"
+    assert qemu.read(longest) == b"new\r\n" and not qemu.path("X~old").exists()
+    listed = [line.split()[-1] for line in qemu.read_text("o.txt").splitlines() if line.endswith(("X", "~new", "txt"))]
+    assert sorted(listed) == ["X", "X~new", "src.txt"]
+    assert not [name for name in qemu.listing() if name.startswith("~")]

@@ -100,8 +100,8 @@ def test_beside_the_launchers_pieces_a_driver_refuses_or_starts_and_unloads(qemu
     screen = qemu.terminal()
     screen.command("fs0:")
     # On aarch64 the refusals come through the UART, behind the console's back: the screen is whole again after cls.
-    screen.send(f"load {' '.join(f'{name}.efi' for name in drivers)}\r")
-    screen.wait_for("Diskwire.efi' loaded", busy=True)
+    screen.send(f"load {' '.join(f'{name}.efi' for name in drivers)} Diskwire.efi\r")
+    screen.wait_for("Diskwire.efi' error", busy=True)
     for line in "cls", "dh -p LoadedImage":
         screen.command(line)
     handles = [re.search(rf"^(\w+): .*\\{name}\.efi\)$", screen.text, re.MULTILINE)[1] for name in drivers[2:]]
@@ -112,9 +112,11 @@ def test_beside_the_launchers_pieces_a_driver_refuses_or_starts_and_unloads(qemu
     run = screen.wait_for_exit()
     for handle in handles:
         assert f"Unload - Handle [{handle}] Result Success." in run.lines
-    # The launcher has installed a configuration database of its own, but no DPC protocol.
+    # The launcher has installed a configuration database of its own, but no DPC protocol. The second Diskwire finds
+    # the first.
     for refusal in ("Knobstore not started: the firmware already has a configuration database",
-                    "Netquad not started: the firmware has no DPC protocol"):
+                    "Netquad not started: the firmware has no DPC protocol",
+                    "Diskwire not started: the firmware already has an iSCSI initiator"):
         assert run.lines.count(refusal) == 1
 
 

@@ -1,12 +1,26 @@
-"""A copy or a redirection that stops half-way, at a machine that loses its power or on a volume that is full, leaves
-the old or the new contents whole under the target's name or one that starts with it; running it again finishes the
-job and leaves nothing else behind."""
+"""A copy, a move or a redirection that stops half-way, at a machine that loses its power or on a volume that is full,
+leaves the old or the new contents whole under the target's name or a side file's; the next open of the name finishes
+or undoes it and leaves nothing else behind. No file of the user's is ever taken for a side file."""
+import codecs
+import re
+
 import pytest
-from support import sweep
+from support import Key, sweep
 
 KILLED = -9
 # A killed board has nothing to report; this pattern only lets its status pass.
 NOTHING = r"\A\Z"
+SAVE, QUIT = Key.F2 + "\r", Key.F3
+SIDE_FILE = re.compile(r"(.*/)?~[0-9A-F]{16}\.~[jno][0-9]?")
+
+
+def side_files_of(name, slot=0):
+    """The journal, new contents and old file of a replacement of `name`, and the journal's text as it is written."""
+    key = 0xCBF29CE484222325
+    for byte in [slot] + [b for c in name.upper() for b in (ord(c) & 0xFF, ord(c) >> 8)]:
+        key = ((key ^ byte) * 0x100000001B3) % 2**64
+    journal = b"ORVXREPL\x01\x00" + len(name).to_bytes(2, "little") + name.encode("utf-16-le")
+    return [f"~{key:016X}.~{kind}" for kind in "jno"], journal
 
 
 def files_of(volume):
@@ -17,6 +31,21 @@ def lay_out(volume, files):
     for name in files_of(volume):
         volume.path(name).unlink()
     volume.write_all(files)
+
+
+def as_text(contents):
+    """As `type` shows an ASCII or UCS-2 file, with the line break that it ends with."""
+    text = contents.decode("utf-16" if contents.startswith(codecs.BOM_UTF16_LE) else "latin-1")
+    return text.replace("\r\n", "\n") + "\n"
+
+
+def read_back(board, target, versions):
+    """What a user does next: `type` shows one version whole, and an edit saved keeps it."""
+    shown = board.script(f"type {target}").text
+    assert shown in [as_text(version) for version in versions]
+    loaded = board.read(target)
+    board.type(f"FS0:\nedit {target}\n{SAVE}{QUIT}")
+    assert board.read(target) == loaded
 
 
 def sweep_kills(board, files, line, target):
@@ -33,10 +62,14 @@ def sweep_kills(board, files, line, target):
             assert run.status == 0 and files_of(board) == done
             return nth
         left = files_of(board)
-        assert any(name.startswith(target) and contents in (files[target], done[target])
+        assert any((name == target or SIDE_FILE.fullmatch(name)) and contents in (files[target], done[target])
                    for name, contents in left.items()), f"killed at change {nth}: {sorted(left)}"
-        assert {name: contents for name, contents in left.items() if not name.startswith(target)} == {
-            name: contents for name, contents in files.items() if name != target}
+        assert {name: contents for name, contents in left.items() if name != target and not SIDE_FILE.fullmatch(name)
+                } == {name: contents for name, contents in files.items() if name != target}
+        read_back(board, target, (files[target], done[target]))
+        assert not any(SIDE_FILE.fullmatch(name) for name in files_of(board)), f"left at change {nth}"
+        lay_out(board, files)
+        board.script(line, options=["--kill-file", str(nth)], status=None, tolerate=NOTHING)
         board.script(line)
         assert files_of(board) == done, f"run again after a kill at change {nth}"
     pytest.fail("the line never ended")
@@ -79,3 +112,77 @@ def test_output_replaces_a_file_with_its_attributes(board):
     assert board.read_text("b.txt") == "new\n"
     assert board.read_text("a.txt") == "hello\n\n"  # type ends each file with a line break
     assert files_of(board).keys() == {"a.txt", "b.txt"}
+
+
+def test_a_users_files_of_any_name_are_left_alone(board):
+    mine = {"X": "old X\r\n", "X~old": "mine\r\n", "X~new": "also mine\r\n", "Y~old": "my Y\r\n"}
+    board.write_all(mine)
+    run = board.script("""
+        cp X~new Z
+        mv X~old X
+        echo %lasterror%
+        type X~new >a X
+        mv Y~old Y
+        echo %lasterror%
+        cp -q Z Y
+    """, keys="y")
+    assert run.lines.count("0x0") == 2
+    assert files_of(board) == {"X": b"also mine\r\n\r\n", "X~new": b"also mine\r\n", "Y": b"also mine\r\n",
+                               "Z": b"also mine\r\n"}
+
+
+def test_a_listing_names_only_what_is_there(board):
+    board.write_all({"a.txt": "a", "old.txt": "old"})
+    board.script("""
+        ls -b > o.txt
+        ls -sfo > old.txt
+    """)
+    plain = [line.split()[-1] for line in board.read_text("o.txt").splitlines() if re.match(r"\d\d/\d\d/\d{4} ", line)]
+    assert plain == ["a.txt", "old.txt", "run.nsh"]
+    standard = re.findall(r'^FileInfo,"FS0:\\([^"]+)"', board.read_text("old.txt"), re.MULTILINE)
+    assert standard == ["a.txt", "o.txt", "old.txt", "run.nsh"]
+
+
+def test_the_longest_names_are_written_moved_and_replaced(board):
+    longest, other = "l" * 255, "m" * 255
+    board.write_all({"src.txt": "new\r\n"})
+    run = board.script(f"""
+        cp src.txt {longest}
+        echo one > {other}
+        cp -q src.txt {other}
+        echo %lasterror%
+        mv {longest} {other}
+        echo %lasterror%
+    """, keys="y")
+    assert run.lines.count("0x0") == 2
+    assert files_of(board) == {"src.txt": b"new\r\n", other: b"new\r\n"}
+
+
+# Each of these finds the file that a stop between the renames left, whole.
+READERS = {
+    "type dst.txt": (["new"], {"dst.txt": b"new\r\n"}),
+    "cp dst.txt c.txt": (None, {"dst.txt": b"new\r\n", "c.txt": b"new\r\n"}),
+    "mv dst.txt m.txt": (None, {"m.txt": b"new\r\n"}),
+    "rm -q dst.txt": ([], {}),
+    "touch dst.txt": ([], {"dst.txt": b"new\r\n"}),
+    "echo more >>a dst.txt": ([], {"dst.txt": b"new\r\nmore\r\n"}),
+    "ls -b dst.txt": (None, {"dst.txt": b"new\r\n"}),
+}
+
+
+@pytest.mark.parametrize("line", READERS)
+def test_no_reader_sees_a_replacement_half_done(board, line):
+    (journal, fresh, aside), text = side_files_of("dst.txt")
+    board.write_all({journal: text, fresh: "new\r\n", aside: "old\r\n"})
+    output, files = READERS[line]
+    run = board.script(line)
+    if output is not None:
+        assert [line for line in run.lines if line] == output
+    assert files_of(board) == files
+
+
+def test_a_script_that_was_being_replaced_runs_whole(board):
+    (journal, fresh, aside), text = side_files_of("job.nsh")
+    board.write_all({journal: text, fresh: "echo the new job\r\n", aside: "echo the old job\r\n"})
+    assert board.script("job.nsh").lines == ["the new job"]
+    assert files_of(board) == {"job.nsh": b"echo the new job\r\n"}

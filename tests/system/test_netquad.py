@@ -1,6 +1,7 @@
 """The IPv4 driver on a TAP device, against Linux and against hand-made frames."""
 import re
 import subprocess
+import threading
 
 import pytest
 from scapy.contrib.igmp import IGMP
@@ -47,13 +48,17 @@ def request(number, **header):
 
 
 def answered(wire, *datagrams):
-    """The numbers of the echo requests among these that the board answers, with their data intact."""
+    """The numbers of the echo requests among these that the board answers, with their data intact. None may have the
+    board ask the link for its own address."""
     send(wire, *datagrams, request(0))
     numbers = []
-    while number := (reply := wire.expect(lambda frame: ICMP in frame))[ICMP].seq:
+    while True:
+        reply = wire.expect(lambda frame: ICMP in frame or ARP in frame and frame[ARP].pdst == BOARD)
+        assert ICMP in reply, "the board asked who has its own address"
+        if not (number := reply[ICMP].seq):
+            return numbers
         assert bytes(reply[ICMP].payload) == DATA and not reply[IP].options
         numbers.append(number)
-    return numbers
 
 
 def echoed(wire):
@@ -147,10 +152,18 @@ def test_echo_requests_from_addresses_that_no_host_has_are_not_answered(shell, w
     everybody = "ff:ff:ff:ff:ff:ff"
     forged = [(1, "255.255.255.255", "255.255.255.255", everybody), (2, "192.168.77.255", BOARD, BOARD_MAC),
               (3, "224.0.0.9", "224.0.0.1", "01:00:5e:00:00:01"), (4, "0.0.0.0", BOARD, BOARD_MAC),
-              (5, "127.0.0.1", BOARD, BOARD_MAC)]
+              (5, "127.0.0.1", BOARD, BOARD_MAC), (6, BOARD, BOARD, BOARD_MAC)]
     for number, source, destination, to in forged:
         send(wire, IP(src=source, dst=destination) / ICMP(seq=number) / DATA, to=to)
-    assert answered(wire, request(6)) == [6]
+    assert answered(wire, request(7)) == [7]
+
+
+def test_short_frames_leave_the_card_padded_to_the_least_that_ethernet_carries(shell, wire):
+    send(wire, ARP(hwsrc=HOST_MAC, psrc=HOST, pdst=BOARD), to="ff:ff:ff:ff:ff:ff")
+    send(wire, IP(src=HOST, dst=BOARD) / ICMP(seq=1))
+    for kind in ARP, ICMP:
+        frame = bytes(wire.expect(lambda frame: kind in frame))
+        assert len(frame) == 60 and frame[42:] == bytes(18)
 
 
 def test_a_redirect_moves_a_destination_to_another_gateway(echo, wire):
@@ -229,3 +242,38 @@ def test_the_driver_is_unloaded_in_the_midst_of_dhcp(board, network):
         screen.command("ifconfig -s eth0 dhcp")
         wire.expect(lambda frame: IP in frame and frame[IP].dst == "255.255.255.255")
     unload_and_exit(board, screen)
+
+
+def serve_leases(wire, leases):
+    """A DHCP server at HOST that answers each exchange with the next (address, router) of these."""
+    from scapy.layers.dhcp import BOOTP, DHCP
+    from scapy.layers.inet import UDP
+
+    def asked(kind):
+        return wire.expect(lambda frame: DHCP in frame and ("message-type", kind) in frame[DHCP].options)
+
+    for address, router in leases:
+        for question, answer in ((1, 2), (3, 5)):  # Discover and offer, request and acknowledgement.
+            heard = asked(question)[BOOTP]
+            send(wire, IP(src=HOST, dst="255.255.255.255") / UDP(sport=67, dport=68) /
+                 BOOTP(op=2, xid=heard.xid, yiaddr=address, chaddr=heard.chaddr) /
+                 DHCP(options=[("message-type", answer), ("server_id", HOST), ("subnet_mask", MASK),
+                               ("router", router), ("lease_time", 3600), "end"]), to="ff:ff:ff:ff:ff:ff")
+
+
+def test_a_lease_that_no_host_may_have_is_refused_and_told(board, network):
+    refused = {("192.168.77.255", HOST): "is its subnet's broadcast address",
+               ("192.168.77.0", HOST): "is its subnet's own address",
+               ("127.0.0.5", HOST): "is a loopback address",
+               (HOST, HOST): "is the server's own address",
+               ("192.168.77.9", "192.168.77.9"): "is the gateway's own address"}
+    leases = [*refused, (BOARD, HOST)]
+    with network.frames() as wire:
+        server = threading.Thread(target=serve_leases, args=(wire, leases))
+        server.start()
+        run = board.script("\n".join(["ifconfig -s eth0 dhcp\nstall 1000000\nifconfig -l eth0"] * len(leases)),
+                           fast_clock=False)
+        server.join()
+    assert re.findall(r"^ipv4 address *: (.*)$", run.text, re.MULTILINE) == ["0.0.0.0"] * len(refused) + [BOARD]
+    assert re.findall(r"^Netquad took no address from DHCP: (\S+)/255.255.255.0 (.*)$", run.uart, re.MULTILINE) == [
+        (address, why) for (address, _), why in refused.items()]

@@ -4,6 +4,7 @@ import re
 import socket
 import struct
 import threading
+import time
 
 import pytest
 from support import Variable, ctrl, failing_allocations
@@ -221,6 +222,39 @@ def test_the_announced_size_is_not_trusted(board, network, announced, message, s
     server.sendto(b"stop", (HOST, 6900))
     thread.join()
     assert message in run and board.read("f") == stored
+
+
+@pytest.mark.parametrize("asked, options", [
+    ("", b"timeout\0" b"200\0"), ("", b"blksize\0" b"8\0"), ("", b"windowsize\0" b"4\0"),
+    ("-s 1024 ", b"blksize\0" b"2048\0"), ("-s 1024 ", b"blksize\0" b"1024\0" b"tsize\0" b"300\0" b"timeout\0" b"1\0"),
+], ids=["timeout", "block_size", "unknown", "larger_block_size", "one_more"])
+def test_options_that_were_not_asked_for_are_refused(board, network, asked, options):
+    """The server answers the question for the size, and then the download with these options, and waits."""
+    server = network.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    server.bind((HOST, 6900))
+    server.settimeout(20)
+    refusals, asked_at = [], []
+
+    def serve():
+        while (received := server.recvfrom(2000))[0] != b"stop":
+            packet, sender = received
+            if packet.startswith(b"\0\1"):
+                is_for_size = b"tsize" in packet
+                if not is_for_size:
+                    asked_at.append(time.monotonic())
+                server.sendto(b"\0\6tsize\0" b"300\0" if is_for_size else b"\0\6" + options, sender)
+            elif packet.startswith(b"\0\5") and asked_at:
+                refusals.append(packet[2:4])
+
+    thread = threading.Thread(target=serve)
+    thread.start()
+    board.write("f", "old")
+    run = board.script(f"{STATIC}\ntftp -t 1 -c 3 {asked}-r 6900 {HOST} f", status=None, fast_clock=False)
+    ended = time.monotonic()
+    server.sendto(b"stop", (HOST, 6900))
+    thread.join()
+    assert "Unable to download the file 'f' on 'eth0' - Protocol Error" in run and board.read("f") == b"old"
+    assert refusals == [b"\0\x08"] and ended - asked_at[0] < 5
 
 
 def test_ping_says_that_a_lease_without_a_router_leads_nowhere_else(board, network):

@@ -1,5 +1,8 @@
 #include "board/devices/network/card.h"
 
+#include <algorithm>
+#include <array>
+
 #include "board/core/decline.h"
 #include "lib/base/tables.h"
 
@@ -197,7 +200,14 @@ Result<void> NetworkAdapter::Transmit(UINTN header_size, UINTN size, void* buffe
     if (header_size != sizeof(EthernetHeader) || !destination || !type) return Error(EFI_INVALID_PARAMETER);
     WriteAt(frame, 0, EthernetHeader{Mac::From(*destination), source ? Mac::From(*source) : address_, *type});
   }
-  wire_->Send(frame);
+  // As a card does, it pads a short frame with zeros up to what Ethernet carries.
+  std::array<UINT8, kShortestFrame> padded{};
+  if (frame.size() < padded.size()) {
+    std::ranges::copy(frame, padded.begin());
+    wire_->Send(padded);
+  } else {
+    wire_->Send(frame);
+  }
   sent_buffers_.push_back(buffer);
   answer_due_ = Now() + kAnswerTime;
   NoteProgress();

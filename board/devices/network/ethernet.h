@@ -49,5 +49,7 @@ inline constexpr UINT16 kVlanType = 0x8100;
 
 inline constexpr size_t kLargestPayload = 1500;
 inline constexpr size_t kLargestFrame = sizeof(EthernetHeader) + sizeof(VlanTag) + kLargestPayload;
+// Without the frame check sequence, which the wire adds.
+inline constexpr size_t kShortestFrame = 60;
 
 }  // namespace board

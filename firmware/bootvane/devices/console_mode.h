@@ -5,7 +5,7 @@
 
 namespace bootvane {
 
-enum class ConsoleUse : uint8_t { kBoot, kSetup };
+enum class ConsoleUse : UINT8 { kBoot, kSetup };
 
 // Notes the present mode as that for booting, and the configured one as that for setup.
 void RecordConsoleModes();

@@ -79,7 +79,7 @@ TEST_F(BootFlowTest, TheSampleFontIsASimpleFontPackageOfSevenLettersAndAnEmptyGl
   ASSERT_EQ(
       gHiiDatabaseProtocol->ListPackageLists(gHiiDatabaseProtocol, EFI_HII_PACKAGE_SIMPLE_FONTS, nullptr, &size, &font),
       EFI_SUCCESS);
-  std::vector<uint8_t> list(4096);
+  std::vector<UINT8> list(4096);
   size = list.size();
   ASSERT_EQ(gHiiDatabaseProtocol->ExportPackageLists(gHiiDatabaseProtocol, font, &size,
                                                      reinterpret_cast<EFI_HII_PACKAGE_LIST_HEADER*>(list.data())),
@@ -99,11 +99,11 @@ TEST_F(BootFlowTest, TheSampleFontIsASimpleFontPackageOfSevenLettersAndAnEmptyGl
                     "0000003C3C0C0C0C0C0C0C0C0C0C0C00000000"));
   const auto rest = std::span(list).subspan(kGlyphs + 7 * sizeof(EFI_NARROW_GLYPH),
                                             kPackage + kLength - kGlyphs - 7 * sizeof(EFI_NARROW_GLYPH));
-  EXPECT_TRUE(std::ranges::all_of(rest, [](uint8_t byte) { return byte == 0; }));
+  EXPECT_TRUE(std::ranges::all_of(rest, [](UINT8 byte) { return byte == 0; }));
 }
 
 TEST_F(BootFlowTest, TheBannerComesFromTheSmbiosRecords) {
-  static std::vector<std::vector<uint8_t>> records = {
+  static std::vector<std::vector<UINT8>> records = {
       FromHex("000600000102"
               "410000"),
       FromHex("010600000102"

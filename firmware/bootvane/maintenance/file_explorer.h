@@ -7,7 +7,7 @@
 
 namespace bootvane {
 
-enum class FileExplorerMode : uint8_t { kBootFromFile, kAddBootOption, kAddDriverOption };
+enum class FileExplorerMode : UINT8 { kBootFromFile, kAddBootOption, kAddDriverOption };
 
 class FileExplorer final : public SetupPage {
  public:

@@ -7,7 +7,7 @@ namespace bootvane {
 
 struct FileEntry {
   // A load-file device is a thing to boot, without a name of its own.
-  enum class Kind : uint8_t { kDirectory, kFile, kLoadFileDevice };
+  enum class Kind : UINT8 { kDirectory, kFile, kLoadFileDevice };
 
   Result<DevicePath> Path() const;
 

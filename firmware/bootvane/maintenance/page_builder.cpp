@@ -149,11 +149,11 @@ Result<void> PageBuilder::AddTerminalAttributes(size_t n) {
   constexpr EFI_STRING_ID kStopBits[] = {msg::kOneStopBit, msg::kOneAndAHalfStopBits, msg::kTwoStopBits};
   constexpr EFI_STRING_ID kTypes[] = {msg::kPcAnsi, msg::kVt100, msg::kVt100Plus, msg::kVtUtf8};
   constexpr EFI_STRING_ID kFlowControls[] = {msg::kComNone, msg::kHardwareFlowControl};
-  constexpr size_t kRowOfEightBits = std::size(DataBitsList) - 1;
+  constexpr size_t kRowOfEightBits = std::size(kDataBitsList) - 1;
 
   if (n >= menus_.consoles.Terminals().size()) return {};
-  AddRowChoice(data_.COMBaudRate[n], msg::kComBaudRate, TRY(AddNumbers(BaudRateList)));
-  AddRowChoice(data_.COMDataRate[n], msg::kComDataBits, TRY(AddNumbers(DataBitsList)), kRowOfEightBits);
+  AddRowChoice(data_.COMBaudRate[n], msg::kComBaudRate, TRY(AddNumbers(kBaudRateList)));
+  AddRowChoice(data_.COMDataRate[n], msg::kComDataBits, TRY(AddNumbers(kDataBitsList)), kRowOfEightBits);
   AddRowChoice(data_.COMParity[n], msg::kComParity, kParities);
   AddRowChoice(data_.COMStopBits[n], msg::kComStopBits, kStopBits);
   AddRowChoice(data_.COMTerminal[n], msg::kComTerminalType, kTypes);

@@ -40,7 +40,7 @@ std::optional<EFI_GUID> VendorOf(DeviceNodeView node) {
 
 std::optional<UINT8> TerminalTypeOf(DeviceNodes path) {
   const std::optional<EFI_GUID> vendor = VendorOf(path.Last());
-  return vendor ? RowOf(TerminalTypeGuid, *vendor) : std::nullopt;
+  return vendor ? RowOf(kTerminalTypeGuid, *vendor) : std::nullopt;
 }
 
 std::optional<UINT8> FlowControlOf(DeviceNodes path) {
@@ -104,20 +104,20 @@ void Terminal::Adopt(DeviceNodes instance) {
 }
 
 void Terminal::Read(BmmData& data, size_t n) const {
-  data.COMBaudRate[n] = RowOf(BaudRateList, settings_.uart.BaudRate).value_or(0);
-  data.COMDataRate[n] = RowOf(DataBitsList, settings_.uart.DataBits).value_or(0);
-  data.COMStopBits[n] = RowOf(StopBitsList, settings_.uart.StopBits).value_or(0);
-  data.COMParity[n] = RowOf(ParityList, settings_.uart.Parity).value_or(0);
+  data.COMBaudRate[n] = RowOf(kBaudRateList, settings_.uart.BaudRate).value_or(0);
+  data.COMDataRate[n] = RowOf(kDataBitsList, settings_.uart.DataBits).value_or(0);
+  data.COMStopBits[n] = RowOf(kStopBitsList, settings_.uart.StopBits).value_or(0);
+  data.COMParity[n] = RowOf(kParityList, settings_.uart.Parity).value_or(0);
   data.COMTerminal[n] = settings_.type;
   data.COMFlowCtrl[n] = settings_.flow_control;
 }
 
 Result<TerminalSettings> Terminal::SettingsFrom(const BmmData& data, size_t n) const {
   TerminalSettings settings = settings_;
-  settings.uart.BaudRate = TRY(ValueAt(BaudRateList, data.COMBaudRate[n]));
-  settings.uart.DataBits = TRY(ValueAt(DataBitsList, data.COMDataRate[n]));
-  settings.uart.StopBits = TRY(ValueAt(StopBitsList, data.COMStopBits[n]));
-  settings.uart.Parity = TRY(ValueAt(ParityList, data.COMParity[n]));
+  settings.uart.BaudRate = TRY(ValueAt(kBaudRateList, data.COMBaudRate[n]));
+  settings.uart.DataBits = TRY(ValueAt(kDataBitsList, data.COMDataRate[n]));
+  settings.uart.StopBits = TRY(ValueAt(kStopBitsList, data.COMStopBits[n]));
+  settings.uart.Parity = TRY(ValueAt(kParityList, data.COMParity[n]));
   settings.type = data.COMTerminal[n];
   settings.flow_control = data.COMFlowCtrl[n];
   return settings;
@@ -132,7 +132,7 @@ Result<DevicePath> Terminal::ConsolePath(const TerminalSettings& settings) const
     TRY(path.Append(flow));
   }
   auto type = MakeNode<VENDOR_DEVICE_PATH>(MESSAGING_DEVICE_PATH, MSG_VENDOR_DP);
-  type.Guid = TRY(ValueAt(TerminalTypeGuid, settings.type));
+  type.Guid = TRY(ValueAt(kTerminalTypeGuid, settings.type));
   TRY(path.Append(type));
   return path;
 }

@@ -8,13 +8,13 @@
 namespace bootvane {
 
 // The storage holds rows of these tables.
-inline constexpr UINT64 BaudRateList[] = {115200, 57600, 38400, 19200, 9600, 7200, 4800, 3600, 2400, 2000,
-                                          1800,   1200,  600,   300,   150,  134,  110,  75,   50};
-inline constexpr UINT8 DataBitsList[] = {5, 6, 7, 8};
-inline constexpr UINT8 ParityList[] = {NoParity, EvenParity, OddParity, MarkParity, SpaceParity};
-inline constexpr UINT8 StopBitsList[] = {OneStopBit, OneFiveStopBits, TwoStopBits};
-inline constexpr EFI_GUID TerminalTypeGuid[] = {EFI_PC_ANSI_GUID, EFI_VT_100_GUID, EFI_VT_100_PLUS_GUID,
-                                                EFI_VT_UTF8_GUID};
+inline constexpr UINT64 kBaudRateList[] = {115200, 57600, 38400, 19200, 9600, 7200, 4800, 3600, 2400, 2000,
+                                           1800,   1200,  600,   300,   150,  134,  110,  75,   50};
+inline constexpr UINT8 kDataBitsList[] = {5, 6, 7, 8};
+inline constexpr UINT8 kParityList[] = {NoParity, EvenParity, OddParity, MarkParity, SpaceParity};
+inline constexpr UINT8 kStopBitsList[] = {OneStopBit, OneFiveStopBits, TwoStopBits};
+inline constexpr EFI_GUID kTerminalTypeGuid[] = {EFI_PC_ANSI_GUID, EFI_VT_100_GUID, EFI_VT_100_PLUS_GUID,
+                                                 EFI_VT_UTF8_GUID};
 
 // Whether a console's path is that of such a port with one of these terminal types.
 bool IsTerminalDevicePath(DeviceNodes path);

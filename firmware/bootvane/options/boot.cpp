@@ -43,7 +43,7 @@ BootOutcome StartUnderWatchdog(LoadedImage image, EFI_LOADED_IMAGE_PROTOCOL& rec
   gBS->SetWatchdogTimer(0, 0, 0, nullptr);
 
   if (is_driver && !EFI_ERROR(status)) static_cast<void>(arguments->Release());
-  return {status, Bytes::Adopt(reinterpret_cast<uint8_t*>(exit_data), exit_size)};
+  return {status, Bytes::Adopt(reinterpret_cast<UINT8*>(exit_data), exit_size)};
 }
 
 bool OptionMatchesVariable(const LOAD_OPTION_RECORD& option) {

@@ -21,7 +21,7 @@ enum class BootType : UINT32 {
 
 BootType BootTypeOfPath(DevicePathView path);
 
-enum class Media : uint8_t { kNotNeeded, kNeeded };
+enum class Media : UINT8 { kNotNeeded, kNeeded };
 
 // Connects the path where it must. Fails only for want of memory, which says nothing about the path.
 Result<bool> BootPathIsValid(DevicePathView path, Media media);

@@ -72,7 +72,7 @@ Result<AsciiString> ComponentNameLanguage(AsciiView supported, LanguageCodes cod
   return best ? AsciiString::Copy(*best) : Error(EFI_UNSUPPORTED);
 }
 
-enum class Component : uint8_t { kDriver, kController };
+enum class Component : UINT8 { kDriver, kController };
 
 // Null if that version of the protocol gives no name.
 template <typename Protocol>

@@ -13,7 +13,7 @@ constexpr ifr::Question Interactive(size_t id, EFI_STRING_ID prompt, EFI_STRING_
 class MenuPage final : public SetupPage {
  public:
   // A menu's entries are either actions, or references to forms that its form set lacks.
-  enum class Entries : uint8_t { kActions, kReferences };
+  enum class Entries : UINT8 { kActions, kReferences };
   static constexpr EFI_QUESTION_ID kNoChoice = 0;
 
   // An installed page, which stays for good.

@@ -16,7 +16,7 @@ struct Placement {
   UINTN y = 0;
 };
 
-enum class Align : uint8_t { kStart, kMiddle, kEnd, kAboveMiddle };
+enum class Align : UINT8 { kStart, kMiddle, kEnd, kAboveMiddle };
 
 struct Alignment {
   Align across;

@@ -10,7 +10,7 @@
 namespace bootvane {
 namespace {
 
-using Bmp = std::vector<uint8_t>;
+using Bmp = std::vector<UINT8>;
 constexpr size_t kHeaderSize = 54;
 
 // The palette's entry n has the blue n + 0x10.

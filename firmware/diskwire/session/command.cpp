@@ -45,7 +45,7 @@ class IScsiTaskBlock {
   Result<void> Run() {
     TRY(SendCommand());
     while (!has_status_) TRY(Handle(TRY(connection_.ReadHeader(patience_))));
-    return {};
+    return AccountForData();
   }
 
   const ScsiRequest& Outcome() const { return request_; }
@@ -78,6 +78,7 @@ class IScsiTaskBlock {
     if (Reads() && Writes()) TRY(AppendAdditionalHeader(additional, kReadLength, BytesOf(read_length)));
     if (cdb.size() > in_header) TRY(AppendAdditionalHeader(additional, kExtendedCdb, cdb.subspan(in_header)));
     TRY(connection_.SendPdu(header, out_.first(immediate), additional));
+    sent_ = immediate;
     return IScsiSendDataOutBurst(kNoTag, immediate, unsolicited);
   }
 
@@ -93,6 +94,7 @@ class IScsiTaskBlock {
       TRY(connection_.SendPdu(header, out_.subspan(offset, piece)));
       offset += piece;
       length -= piece;
+      sent_ += piece;
     }
     return {};
   }
@@ -124,8 +126,9 @@ class IScsiTaskBlock {
     const size_t length = header.lengths.DataLength();
     TRY(IScsiCheckSequence(ExpDataSN_, header.DataSN));
     if (length != 0) {
-      if (UINT64{header.offset} + length > in_.size()) return Error(EFI_PROTOCOL_ERROR);
-      TRY(connection_.ReadSegmentInto(in_.subspan(header.offset, length), patience_));
+      if (header.offset != received_ || received_ + length > in_.size()) return Error(EFI_PROTOCOL_ERROR);
+      TRY(connection_.ReadSegmentInto(in_.subspan(received_, length), patience_));
+      received_ += length;
     }
     connection_.IScsiAdvanceCmdWindow(header);
     if (!header.Has(kHasStatus)) return {};
@@ -142,7 +145,8 @@ class IScsiTaskBlock {
     TRY(IScsiCheckSequence(ExpDataSN_, header.DataSN));
     const UINT32 length = header.desired_length;
     const bool is_sound = header.lengths.DataLength() == 0 && header.StatSN == connection_.ExpStatSN && length != 0 &&
-                          length <= connection_.values.MaxBurstLength && UINT64{header.offset} + length <= out_.size();
+                          length <= connection_.values.MaxBurstLength && header.offset == sent_ &&
+                          UINT64{header.offset} + length <= out_.size();
     if (!is_sound) return Error(EFI_PROTOCOL_ERROR);
     return IScsiSendDataOutBurst(header.transfer_tag, header.offset, length);
   }
@@ -178,6 +182,22 @@ class IScsiTaskBlock {
     return {};
   }
 
+  // A command that the target calls done must have moved every byte that the lengths now tell of, no more and no less.
+  // One that failed tells of no byte that did not move.
+  Result<void> AccountForData() {
+    const bool is_done = request_.HostAdapterStatus == EFI_EXT_SCSI_STATUS_HOST_ADAPTER_OK &&
+                         request_.TargetStatus == EFI_EXT_SCSI_STATUS_TARGET_GOOD;
+    const auto account = [is_done](UINT32& length, size_t moved, size_t room) -> Result<void> {
+      // After an overflow the length tells what the target had, and all the room must have been filled.
+      const size_t told = std::min<size_t>(length, room);
+      if (is_done && moved != told) return Error(EFI_PROTOCOL_ERROR);
+      if (moved < told) length = static_cast<UINT32>(moved);
+      return {};
+    };
+    TRY(account(request_.InTransferLength, received_, in_.size()));
+    return account(request_.OutTransferLength, sent_, out_.size());
+  }
+
   // As much as the segment claims, holds, and the request has room for.
   void TakeSense(ByteReader segment) {
     const size_t claimed = segment.ReadBigEndian<UINT16>().ValueOr(0);
@@ -195,6 +215,9 @@ class IScsiTaskBlock {
   // Each is empty unless the command goes that way.
   MutableByteSpan in_;
   ByteSpan out_;
+  // Data moves in order, so each piece begins where the last one ended: these count from the start of each buffer.
+  size_t received_ = 0;
+  size_t sent_ = 0;
   UINT32 ExpDataSN_ = 0;
   bool has_status_ = false;
   bool has_overflowed_ = false;

@@ -30,6 +30,8 @@ constexpr Cause kLoginFailures[] = {
     {EFI_NOT_FOUND, "the target has no such name"},
     {EFI_NOT_READY, "the target can't take a login now"},
     {EFI_PROTOCOL_ERROR, "a protocol error"},
+    {EFI_MEDIA_CHANGED, "the target sent the login on once more"},
+    {EFI_END_OF_FILE, "the target closed the connection in the midst of the login"},
     {EFI_NO_MEDIA, "the interface has no link"},
 };
 
@@ -116,8 +118,10 @@ Result<void> IScsiSessionRecord::IScsiLoadSessionSettings(EFI_HANDLE nic) {
 Result<void> IScsiSessionRecord::IScsiSessionStart(EFI_HANDLE child) {
   child_ = child;
   Result<Owned<Link>> login = LogIn();
+  // To where the target sends it, once: a target that sends it on again, even to itself, gets no further login.
+  if (login.Status() == EFI_MEDIA_CHANGED) login = LogIn();
   if (!login) {
-    if (login.Status() != EFI_MEDIA_CHANGED) IScsiReportLoginFailure(account_.Settings, login.Status());
+    IScsiReportLoginFailure(account_.Settings, login.Status());
     return login.Status();
   }
   Owned<Link> link = std::move(*login);
@@ -138,7 +142,10 @@ Result<Owned<IScsiSessionRecord::Link>> IScsiSessionRecord::LogIn() {
   link->connection.Cid = CidCounter_++;
   TRY(link->channel.IScsiTcpOpen(nic_, account_.Settings));
   TRY(link->channel.IScsiTcpConnect());
-  TRY(IScsiConnLoginRun(link->connection, account_, has_logged_in_));
+  const Result<void> login = IScsiConnLoginRun(link->connection, account_, has_logged_in_);
+  // The target was reached, so a connection that ends now was ended by it.
+  if (login.Status() == EFI_CONNECTION_FIN || login.Status() == EFI_CONNECTION_RESET) return Error(EFI_END_OF_FILE);
+  if (!login) return Error(login.Status());
   return link;
 }
 

@@ -14,7 +14,8 @@ class IScsiSessionRecord {
 
   // Reads the account from the variables, and from DHCP if they say so. EFI_ABORTED where iSCSI is not enabled.
   Result<void> IScsiLoadSessionSettings(EFI_HANDLE nic);
-  // Connects and logs in. `child` is recorded as a child of each of the session's connections.
+  // Connects and logs in, where the target sends the login if it does so once. `child` is recorded as a child of
+  // each of the session's connections.
   Result<void> IScsiSessionStart(EFI_HANDLE child);
   void IScsiSessionDrop();
 

@@ -276,17 +276,98 @@ TEST(Command, UnsoundUnitsTouchNeitherBufferNorLengths) {
   }
 }
 
-TEST(Command, AFailureOfTheTargetLeavesStatusSenseAndLengthsAlone) {
+TEST(Command, AFailureOfTheTargetLeavesStatusAndSenseAloneAndTellsOfNoData) {
   Exchange exchange;
   exchange.Answer({.opcode = kScsiResponse, .flags = 0x82, .response = 1, .status = 2, .residual = 4}, " \x02se");
   ASSERT_EQ(exchange.Run(EFI_EXT_SCSI_DATA_DIRECTION_READ), EFI_SUCCESS);
   EXPECT_EQ(std::tuple(exchange.request.HostAdapterStatus, exchange.request.TargetStatus,
                        exchange.request.SenseDataLength, exchange.request.InTransferLength),
-            std::tuple(1, 9, 4, 8U));
+            std::tuple(1, 9, 4, 0U));
+}
+
+// Of the 8 bytes that a read asks for, or the 128 KiB of a write whose first 64 KiB go unasked.
+TEST(Command, TheLengthsTellOnlyOfDataThatMovedOnce) {
+  using Answers = std::vector<std::pair<ResponseHeader, std::string_view>>;
+  constexpr UINT8 kLast = 0x81, kLastShort = 0x83, kShort = 0x82;
+  constexpr UINT32 kHalf = 0x10000;
+  constexpr UINT8 kRead = EFI_EXT_SCSI_DATA_DIRECTION_READ, kWrite = EFI_EXT_SCSI_DATA_DIRECTION_WRITE;
+  const struct {
+    const char* name;
+    UINT8 direction;
+    Answers answers;
+    EFI_STATUS status;
+    UINT32 in_length, out_length;
+  } kCases[] = {
+      {"short", kRead, {{{.opcode = kDataIn, .flags = kLast}, "abc"}}, EFI_PROTOCOL_ERROR, 8, 2 * kHalf},
+      {"short and told",
+       kRead,
+       {{{.opcode = kDataIn, .flags = kLastShort, .residual = 5}, "abc"}},
+       EFI_SUCCESS,
+       3,
+       2 * kHalf},
+      {"told of less",
+       kRead,
+       {{{.opcode = kDataIn, .flags = kLastShort, .residual = 6}, "abc"}},
+       EFI_PROTOCOL_ERROR,
+       8,
+       2 * kHalf},
+      {"overlapping",
+       kRead,
+       {{{.opcode = kDataIn}, "abcd"}, {{.opcode = kDataIn, .flags = kLast, .DataSN = 1, .offset = 2}, "efgh"}},
+       EFI_PROTOCOL_ERROR,
+       8,
+       2 * kHalf},
+      {"again",
+       kRead,
+       {{{.opcode = kDataIn}, "abcd"}, {{.opcode = kDataIn, .flags = kLast, .DataSN = 1}, "abcd"}},
+       EFI_PROTOCOL_ERROR,
+       8,
+       2 * kHalf},
+      {"with a gap",
+       kRead,
+       {{{.opcode = kDataIn}, "abcd"}, {{.opcode = kDataIn, .flags = kLast, .DataSN = 1, .offset = 5}, "fgh"}},
+       EFI_PROTOCOL_ERROR,
+       8,
+       2 * kHalf},
+      {"short, then good",
+       kRead,
+       {{{.opcode = kDataIn}, "abc"}, {{.opcode = kScsiResponse}, ""}},
+       EFI_PROTOCOL_ERROR,
+       8,
+       2 * kHalf},
+      {"short, then failed",
+       kRead,
+       {{{.opcode = kDataIn}, "abc"}, {{.opcode = kScsiResponse, .status = 2}, ""}},
+       EFI_SUCCESS,
+       3,
+       2 * kHalf},
+      {"written in part", kWrite, {{{.opcode = kScsiResponse}, ""}}, EFI_PROTOCOL_ERROR, 8, 2 * kHalf},
+      {"written in part and told",
+       kWrite,
+       {{{.opcode = kScsiResponse, .flags = kShort, .residual = kHalf}, ""}},
+       EFI_SUCCESS,
+       8,
+       kHalf},
+      {"asked again",
+       kWrite,
+       {{{.opcode = kReadyToTransfer, .transfer_tag = 5, .residual = kHalf}, ""}},
+       EFI_PROTOCOL_ERROR,
+       8,
+       2 * kHalf},
+  };
+  for (const auto& one : kCases) {
+    Exchange exchange;
+    for (const auto& [header, data] : one.answers) exchange.Answer(header, data);
+    EXPECT_EQ(exchange.Run(one.direction), one.status) << one.name;
+    EXPECT_EQ(std::tuple(exchange.request.InTransferLength, exchange.request.OutTransferLength),
+              std::tuple(one.in_length, one.out_length))
+        << one.name;
+  }
 }
 
 TEST(Command, AnOverflowTellsTheNeedAndAClosedWindowSendsNothing) {
   Exchange exchange;
+  exchange.Answer({.opcode = kDataIn}, "abcdefgh");
   exchange.Answer({.opcode = kScsiResponse, .flags = 0x84, .residual = 100});
   EXPECT_EQ(exchange.Run(EFI_EXT_SCSI_DATA_DIRECTION_READ), EFI_BAD_BUFFER_SIZE);
   EXPECT_EQ(exchange.request.InTransferLength, 108U);

@@ -19,7 +19,7 @@ class InitiatorName : public TestWithVariables {
 
   static std::string Stored() { return VariableAsHex(u"I_NAME", EFI_ISCSI_INITIATOR_NAME_PROTOCOL_GUID); }
   static std::string WithTerminator(const std::string& name) {
-    return ToHex({reinterpret_cast<const uint8_t*>(name.c_str()), name.size() + 1});
+    return ToHex({reinterpret_cast<const UINT8*>(name.c_str()), name.size() + 1});
   }
 };
 

@@ -9,12 +9,12 @@
 #include "lib/base/string.h"
 #include "lib/base/vector.h"
 
-using Bytes = Vector<uint8_t>;
-using ByteSpan = std::span<const uint8_t>;
-using MutableByteSpan = std::span<uint8_t>;
+using Bytes = Vector<UINT8>;
+using ByteSpan = std::span<const UINT8>;
+using MutableByteSpan = std::span<UINT8>;
 
-inline ByteSpan BytesAt(const void* start, size_t size) { return {static_cast<const uint8_t*>(start), size}; }
-inline MutableByteSpan MutableBytesAt(void* start, size_t size) { return {static_cast<uint8_t*>(start), size}; }
+inline ByteSpan BytesAt(const void* start, size_t size) { return {static_cast<const UINT8*>(start), size}; }
+inline MutableByteSpan MutableBytesAt(void* start, size_t size) { return {static_cast<UINT8*>(start), size}; }
 
 template <typename T>
 concept PlainRecord = std::is_trivially_copyable_v<T> && !std::is_pointer_v<T> && !requires(T value) { value.data(); };

@@ -7,7 +7,7 @@
 namespace {
 
 // The UART's address once it has been found safe and set up; 0 while the image has none to use.
-constinit UINTN uart_base = 0;
+constinit UINTN gUartBase = 0;
 
 // What the firmware's memory map says of the UART's page. A map that can't be read vouches for nothing.
 UartPlace PlaceInMemoryMap(UINTN base) {
@@ -15,7 +15,7 @@ UartPlace PlaceInMemoryMap(UINTN base) {
   constexpr size_t kOnStack = 64 * sizeof(EFI_MEMORY_DESCRIPTOR);
   // A block of pool may itself split a range or two.
   constexpr UINTN kRoomToGrow = 8 * sizeof(EFI_MEMORY_DESCRIPTOR);
-  alignas(EFI_MEMORY_DESCRIPTOR) uint8_t on_stack[kOnStack];
+  alignas(EFI_MEMORY_DESCRIPTOR) UINT8 on_stack[kOnStack];
   UINTN size = sizeof(on_stack);
   UINTN key = 0;
   UINTN stride = 0;
@@ -41,15 +41,15 @@ UartPlace PlaceInMemoryMap(UINTN base) {
   constexpr UINTN kBase = ORVIX_UART_BASE;
   if constexpr (kBase == 0) return Error(EFI_UNSUPPORTED);
   TRY(UartPortClaim(kBase, PlaceInMemoryMap(kBase)));
-  uart_base = kBase;
+  gUartBase = kBase;
   return {};
 }
 
 [[gnu::weak]] size_t DebugSerialWrite(AsciiView bytes) {
-  if (uart_base == 0) return 0;
-  const size_t sent = UartPortWrite(uart_base, bytes);
+  if (gUartBase == 0) return 0;
+  const size_t sent = UartPortWrite(gUartBase, bytes);
   // A UART that has stopped draining gets nothing more from this image.
-  if (sent < bytes.size()) uart_base = 0;
+  if (sent < bytes.size()) gUartBase = 0;
   return sent;
 }
 

@@ -9,49 +9,49 @@ namespace {
 
 using Kind = FormatArgument::Kind;
 
-constexpr CHAR8 HexDigitTable[] = "0123456789ABCDEF";
+constexpr CHAR8 kHexDigitTable[] = "0123456789ABCDEF";
 
 // By status code; the warnings, success included, and then the errors from 1 on.
 constexpr size_t kLastWarning = 5;
-constexpr const CHAR8* StatusTextTable[] = {"Success",
-                                            "Warning Unknown Glyph",
-                                            "Warning Delete Failure",
-                                            "Warning Write Failure",
-                                            "Warning Buffer Too Small",
-                                            "Warning Stale Data",
-                                            "Load Error",
-                                            "Invalid Parameter",
-                                            "Unsupported",
-                                            "Bad Buffer Size",
-                                            "Buffer Too Small",
-                                            "Not Ready",
-                                            "Device Error",
-                                            "Write Protected",
-                                            "Out of Resources",
-                                            "Volume Corrupt",
-                                            "Volume Full",
-                                            "No Media",
-                                            "Media changed",
-                                            "Not Found",
-                                            "Access Denied",
-                                            "No Response",
-                                            "No mapping",
-                                            "Time out",
-                                            "Not started",
-                                            "Already started",
-                                            "Aborted",
-                                            "ICMP Error",
-                                            "TFTP Error",
-                                            "Protocol Error",
-                                            "Incompatible Version",
-                                            "Security Violation",
-                                            "CRC Error",
-                                            "End of Media",
-                                            "Reserved (29)",
-                                            "Reserved (30)",
-                                            "End of File",
-                                            "Invalid Language",
-                                            "Compromised Data"};
+constexpr const CHAR8* kStatusTextTable[] = {"Success",
+                                             "Warning Unknown Glyph",
+                                             "Warning Delete Failure",
+                                             "Warning Write Failure",
+                                             "Warning Buffer Too Small",
+                                             "Warning Stale Data",
+                                             "Load Error",
+                                             "Invalid Parameter",
+                                             "Unsupported",
+                                             "Bad Buffer Size",
+                                             "Buffer Too Small",
+                                             "Not Ready",
+                                             "Device Error",
+                                             "Write Protected",
+                                             "Out of Resources",
+                                             "Volume Corrupt",
+                                             "Volume Full",
+                                             "No Media",
+                                             "Media changed",
+                                             "Not Found",
+                                             "Access Denied",
+                                             "No Response",
+                                             "No mapping",
+                                             "Time out",
+                                             "Not started",
+                                             "Already started",
+                                             "Aborted",
+                                             "ICMP Error",
+                                             "TFTP Error",
+                                             "Protocol Error",
+                                             "Incompatible Version",
+                                             "Security Violation",
+                                             "CRC Error",
+                                             "End of Media",
+                                             "Reserved (29)",
+                                             "Reserved (30)",
+                                             "End of File",
+                                             "Invalid Language",
+                                             "Compromised Data"};
 
 // Holds the longest number, GUID or time, and a NUL.
 constexpr size_t kScratchSize = 38;
@@ -86,7 +86,7 @@ AsciiView FormatDigitsReversed(Scratch& scratch, UINT64 value, bool has_commas) 
   size_t count = 0;
   do {
     if (has_commas && count != 0 && count % 3 == 0) *--first = ',';
-    *--first = HexDigitTable[value % Radix];
+    *--first = kHexDigitTable[value % Radix];
     value /= Radix;
     ++count;
   } while (value != 0);
@@ -111,9 +111,9 @@ AsciiView TimeText(Scratch& scratch, const FormatArgument& argument) {
 }
 
 AsciiView StatusText(Scratch& scratch, EFI_STATUS status) {
-  if (status <= kLastWarning) return StatusTextTable[status];
+  if (status <= kLastWarning) return kStatusTextTable[status];
   const UINTN index = (status & ~EFI_ERROR_BIT) + kLastWarning;
-  if (EFI_ERROR(status) && index > kLastWarning && index < std::size(StatusTextTable)) return StatusTextTable[index];
+  if (EFI_ERROR(status) && index > kLastWarning && index < std::size(kStatusTextTable)) return kStatusTextTable[index];
   return Print(scratch, "%08X", status);
 }
 

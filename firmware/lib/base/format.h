@@ -15,7 +15,7 @@
 
 // One argument, borrowed for the length of the call.
 struct FormatArgument {
-  enum class Kind : uint8_t { kNumber, kText, kAscii, kGuid, kTime };
+  enum class Kind : UINT8 { kNumber, kText, kAscii, kGuid, kTime };
   // The length of a text that runs to its terminator, which a precision may spare reading.
   static constexpr size_t kTerminated = SIZE_MAX;
 

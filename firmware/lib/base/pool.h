@@ -99,7 +99,7 @@ class Pages {
 
   EFI_PHYSICAL_ADDRESS Address() const { return address_; }
   size_t Count() const { return count_; }
-  std::span<uint8_t> Span() const { return {reinterpret_cast<uint8_t*>(address_), count_ * kPageSize}; }
+  std::span<UINT8> Span() const { return {reinterpret_cast<UINT8*>(address_), count_ * kPageSize}; }
 
   // Gives back the pages that the first `size` bytes don't need.
   void Truncate(size_t size);

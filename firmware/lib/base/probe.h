@@ -6,7 +6,7 @@
 
 // Calls `EFI_STATUS call(UINTN* size_in_bytes, T* buffer)` until the buffer is large enough, and returns what it
 // stored. A good guess at the number of elements saves the first call.
-template <typename T = uint8_t>
+template <typename T = UINT8>
 Result<Vector<T>> ProbeAndFetch(auto&& call, size_t guess = 0) {
   // The data may grow between two calls, but a service that never settles must not hang the machine.
   constexpr int kAttempts = 8;

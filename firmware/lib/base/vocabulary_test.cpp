@@ -68,19 +68,19 @@ TEST(Terminated, EndsEveryTextWhereItsViewEnds) {
 
 TEST(ByteReader, RefusesToReadPastTheEnd) {
   Bytes bytes;
-  ASSERT_TRUE(AppendBytes(bytes, uint8_t{1}, uint16_t{0x0302}, u"hi", TextView(u"x")));
+  ASSERT_TRUE(AppendBytes(bytes, UINT8{1}, UINT16{0x0302}, u"hi", TextView(u"x")));
   ByteReader reader(bytes);
-  EXPECT_EQ(*reader.Read<uint8_t>(), 1);
-  EXPECT_EQ(*reader.ReadBigEndian<uint16_t>(), 0x0203);
+  EXPECT_EQ(*reader.Read<UINT8>(), 1);
+  EXPECT_EQ(*reader.ReadBigEndian<UINT16>(), 0x0203);
   EXPECT_EQ(*reader.ReadString(), u"hi");
   EXPECT_FALSE(reader.ReadString());
-  EXPECT_FALSE(reader.Read<uint32_t>());
+  EXPECT_FALSE(reader.Read<UINT32>());
   EXPECT_EQ(reader.Remaining(), 2U);
   EXPECT_FALSE(Slice(bytes, 1, SIZE_MAX));
 }
 
 TEST(ProbeAndFetch, GivesUpOnDataThatKeepsGrowing) {
-  const auto grows = [](UINTN* size, uint8_t*) { return ++*size, EFI_BUFFER_TOO_SMALL; };
+  const auto grows = [](UINTN* size, UINT8*) { return ++*size, EFI_BUFFER_TOO_SMALL; };
   EXPECT_EQ(ProbeAndFetch(grows).Status(), EFI_BUFFER_TOO_SMALL);
 }
 

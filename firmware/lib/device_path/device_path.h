@@ -43,7 +43,7 @@ class DeviceNodes {
   ByteSpan node_bytes() const { return {reinterpret_cast<const UINT8*>(first_), size_}; }
 
   // Of an empty run, these give an end node, which is of no other kind.
-  DeviceNodeView First() const { return empty() ? DeviceNodeView(&mEndEntireNode) : *begin(); }
+  DeviceNodeView First() const { return empty() ? DeviceNodeView(&kEndEntireNode) : *begin(); }
   DeviceNodeView Last() const;
 
   // The first node of a kind. Find<Node>() passes over nodes too short for their struct.
@@ -75,7 +75,7 @@ class DeviceNodes {
   DeviceNodes Skip(size_t bytes) const;
 
  private:
-  const EFI_DEVICE_PATH_PROTOCOL* first_ = &mEndEntireNode;
+  const EFI_DEVICE_PATH_PROTOCOL* first_ = &kEndEntireNode;
   size_t size_ = 0;
 };
 

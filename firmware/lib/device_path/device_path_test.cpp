@@ -11,9 +11,9 @@ namespace {
 constexpr const char* kA = "0101060000 01";
 constexpr const char* kB = "030F05 00AA";
 
-DevicePathView ViewOf(const std::vector<uint8_t>& bytes) { return *DevicePathView::Parse(bytes); }
+DevicePathView ViewOf(const std::vector<UINT8>& bytes) { return *DevicePathView::Parse(bytes); }
 
-std::vector<uint8_t> Path(std::initializer_list<const char*> nodes) {
+std::vector<UINT8> Path(std::initializer_list<const char*> nodes) {
   std::string hex;
   for (const char* node : nodes) hex += node;
   return FromHex(hex + "7FFF0400");
@@ -51,7 +51,7 @@ TEST(DevicePathView, GivesATypedNodeOnlyIfItIsWhole) {
 }
 
 TEST(DevicePathView, WalksInstancesOfAPathThatCannotBeWritten) {
-  static constexpr uint8_t kBytes[] = {1, 2, 5, 0, 7, 0x7F, 1, 4, 0, 1, 2, 5, 0, 8, 0x7F, 1, 4, 0, 0x7F, 0xFF, 4, 0};
+  static constexpr UINT8 kBytes[] = {1, 2, 5, 0, 7, 0x7F, 1, 4, 0, 1, 2, 5, 0, 8, 0x7F, 1, 4, 0, 0x7F, 0xFF, 4, 0};
   const DevicePathView path = *DevicePathView::Parse(kBytes);
   std::vector<std::string> viewed;
   for (const DeviceNodes instance : path.Instances()) viewed.push_back(ToHex(instance.node_bytes()));
@@ -73,7 +73,7 @@ TEST(DevicePath, AppendsPathsNodesAndInstances) {
   EXPECT_EQ(ToHex(DevPathAppend({}, {})->bytes()), "7FFF0400");
   EXPECT_EQ(ToHex(DevPathAppend(ViewOf(a), ViewOf(b))->bytes()), ToHex(Path({kA, kB})));
   EXPECT_EQ(ToHex(DevPathAppendNode(ViewOf(b), pci)->bytes()), ToHex(Path({kB, "010106000000"})));
-  EXPECT_EQ(ToHex(DevPathAppendNode(ViewOf(a), *DeviceNodeView::Of(&mEndEntireNode))->bytes()), ToHex(a));
+  EXPECT_EQ(ToHex(DevPathAppendNode(ViewOf(a), *DeviceNodeView::Of(&kEndEntireNode))->bytes()), ToHex(a));
   EXPECT_EQ(ToHex(DevPathAppendInstance({}, ViewOf(b))->bytes()), ToHex(b));
   EXPECT_EQ(ToHex(DevPathAppendInstance(ViewOf(a), ViewOf(b))->bytes()), ToHex(Path({kA, "7F010400", kB})));
 }
@@ -89,7 +89,7 @@ TEST(DevicePath, AppendsItselfAndSurvivesMoves) {
 }
 
 TEST(DevicePath, NamesAFileBehindItsDevice) {
-  static std::vector<uint8_t> device = Path({kA});
+  static std::vector<UINT8> device = Path({kA});
   EFI_BOOT_SERVICES services = *gBS;
   services.HandleProtocol = [](EFI_HANDLE handle, const EFI_GUID*, void** interface) EFIAPI -> EFI_STATUS {
     *interface = device.data();

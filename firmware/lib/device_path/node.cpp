@@ -36,7 +36,7 @@ UINT16 DevNodeSetLength(void* node, UINTN length) {
   return UnalignedWrite16(static_cast<EFI_DEVICE_PATH_PROTOCOL*>(node)->Length, static_cast<UINT16>(length));
 }
 
-void DevNodeSetEndEntire(void* node) { UnalignedWrite(node, mEndEntireNode); }
+void DevNodeSetEndEntire(void* node) { UnalignedWrite(node, kEndEntireNode); }
 
 DeviceNodeView::DeviceNodeView(const EFI_DEVICE_PATH_PROTOCOL* header, size_t room) : header_(header) {
   ASSERT(size() >= kNodeHeaderSize && size() <= room);

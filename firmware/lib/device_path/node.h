@@ -7,7 +7,7 @@
 inline constexpr size_t kNodeHeaderSize = sizeof(EFI_DEVICE_PATH_PROTOCOL);
 inline constexpr size_t kMaximumNodeSize = UINT16_MAX;
 
-inline constexpr EFI_DEVICE_PATH_PROTOCOL mEndEntireNode = {
+inline constexpr EFI_DEVICE_PATH_PROTOCOL kEndEntireNode = {
     END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, {kNodeHeaderSize, 0}};
 inline constexpr EFI_DEVICE_PATH_PROTOCOL kEndInstanceNode = {
     END_DEVICE_PATH_TYPE, END_INSTANCE_DEVICE_PATH_SUBTYPE, {kNodeHeaderSize, 0}};

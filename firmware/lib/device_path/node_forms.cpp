@@ -11,24 +11,24 @@ using Fields = std::initializer_list<Field>;
 constexpr Field Hex(Place place) { return {kHex, place}; }
 constexpr Field Decimal(Place place) { return {kDecimal, place}; }
 constexpr Field Guid(Place place) { return {kGuid, place}; }
-constexpr Field DecimalOr(uint32_t value, Place place) { return {kDecimalDefault, place, true, value}; }
+constexpr Field DecimalOr(UINT32 value, Place place) { return {kDecimalDefault, place, true, value}; }
 constexpr Field Named(const Vocabulary& vocabulary, Place place) { return {kNamed, place, true, 0, &vocabulary}; }
-constexpr Field Tail(Spelling spelling, uint8_t offset) { return {spelling, {offset, 0}}; }
+constexpr Field Tail(Spelling spelling, UINT8 offset) { return {spelling, {offset, 0}}; }
 
 constexpr Field NotDisplayed(Field field) {
   field.displayed = false;
   return field;
 }
 
-constexpr Mark Holds(Place place, uint32_t value) {
+constexpr Mark Holds(Place place, UINT32 value) {
   Mark mark{place};
-  for (size_t i = 0; i < place.width; ++i) mark.bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+  for (size_t i = 0; i < place.width; ++i) mark.bytes[i] = static_cast<UINT8>(value >> (8 * i));
   return mark;
 }
 
 constexpr Mark Holds(Place place, const EFI_GUID& guid) { return {place, std::bit_cast<decltype(Mark::bytes)>(guid)}; }
 
-constexpr uint8_t kHeaderSize = sizeof(EFI_DEVICE_PATH_PROTOCOL);
+constexpr UINT8 kHeaderSize = sizeof(EFI_DEVICE_PATH_PROTOCOL);
 
 constexpr Vocabulary kAtaChannels{.terms = {{0, u"Primary"}, {1, u"Secondary"}}, .other_word = u"Primary"};
 constexpr Vocabulary kAtaDrives{.terms = {{0, u"Master"}, {1, u"Slave"}}, .other_word = u"Master"};
@@ -69,7 +69,7 @@ constexpr Vocabulary kBbsTypes{.terms = {{BBS_TYPE_FLOPPY, u"Floppy"},
 
 constexpr Fields kPnpFields = {Hex(PLACE_OF(ACPI_HID_DEVICE_PATH, UID))};
 
-constexpr Form Pnp(std::u16string_view name, uint16_t product) {
+constexpr Form Pnp(std::u16string_view name, UINT16 product) {
   const Mark mark = Holds(PLACE_OF(ACPI_HID_DEVICE_PATH, HID), EISA_PNP_ID(product));
   return {name, ACPI_DEVICE_PATH, ACPI_DP, sizeof(ACPI_HID_DEVICE_PATH), kPnpFields, mark};
 }
@@ -77,11 +77,11 @@ constexpr Form Pnp(std::u16string_view name, uint16_t product) {
 constexpr Place kVendorGuid = PLACE_OF(VENDOR_DEVICE_PATH, Guid);
 constexpr Fields kVendorFields = {Guid(kVendorGuid), Tail(kVendorData, sizeof(VENDOR_DEVICE_PATH))};
 
-constexpr Form Vendor(std::u16string_view name, uint8_t type, uint8_t subtype) {
+constexpr Form Vendor(std::u16string_view name, UINT8 type, UINT8 subtype) {
   return {name, type, subtype, sizeof(VENDOR_DEVICE_PATH), kVendorFields};
 }
 
-constexpr Form Shortcut(std::u16string_view name, const EFI_GUID& vendor, uint8_t size = sizeof(VENDOR_DEVICE_PATH),
+constexpr Form Shortcut(std::u16string_view name, const EFI_GUID& vendor, UINT8 size = sizeof(VENDOR_DEVICE_PATH),
                         Fields fields = {}, When when = When::kShortcuts) {
   return {name, MESSAGING_DEVICE_PATH, MSG_VENDOR_DP, size, fields, Holds(kVendorGuid, vendor), when};
 }
@@ -101,13 +101,13 @@ constexpr Field kUsbProtocol = Hex(PLACE_OF(USB_CLASS_DEVICE_PATH, DeviceProtoco
 constexpr Fields kUsbClassFields = {kUsbVendor, kUsbProduct, kUsbSubclass, kUsbProtocol};
 constexpr Fields kUsbApplicationFields = {kUsbVendor, kUsbProduct, kUsbProtocol};
 
-constexpr Form UsbClass(std::u16string_view name, uint8_t device_class) {
+constexpr Form UsbClass(std::u16string_view name, UINT8 device_class) {
   const Mark mark = Holds(kUsbClass.place, device_class);
   return {name, MESSAGING_DEVICE_PATH, MSG_USB_CLASS_DP, sizeof(USB_CLASS_DEVICE_PATH), kUsbClassFields, mark};
 }
 
-constexpr Form UsbApplication(std::u16string_view name, uint8_t subclass) {
-  constexpr uint8_t kApplicationSpecific = 0xFE;
+constexpr Form UsbApplication(std::u16string_view name, UINT8 subclass) {
+  constexpr UINT8 kApplicationSpecific = 0xFE;
   const Mark mark{{kUsbClass.place.offset, 2}, {kApplicationSpecific, subclass}};
   return {name, MESSAGING_DEVICE_PATH, MSG_USB_CLASS_DP, sizeof(USB_CLASS_DEVICE_PATH), kUsbApplicationFields, mark};
 }
@@ -126,7 +126,7 @@ constexpr Form RamDisk(std::u16string_view name, const EFI_GUID& type) {
 constexpr Field kSubtype = Decimal(PLACE_OF(EFI_DEVICE_PATH_PROTOCOL, SubType));
 constexpr Fields kGenericFields = {kSubtype, Tail(kRawData, kHeaderSize)};
 
-constexpr Form Generic(std::u16string_view name, uint8_t type) {
+constexpr Form Generic(std::u16string_view name, UINT8 type) {
   return {name, type, std::nullopt, kHeaderSize, kGenericFields};
 }
 

@@ -13,8 +13,8 @@ namespace node_forms {
 
 // Where a value lies, counted from the node's first byte. What runs to the node's end has width 0.
 struct Place {
-  uint8_t offset = 0;
-  uint8_t width = 0;
+  UINT8 offset = 0;
+  UINT8 width = 0;
 
   constexpr size_t end() const { return size_t{offset} + width; }
 };
@@ -22,7 +22,7 @@ struct Place {
 #define PLACE_OF(Node, Member) (::node_forms::Place{offsetof(Node, Member), sizeof(Node::Member)})
 
 // How a field is spelt between a node's parentheses. Each is one word unless it says otherwise.
-enum class Spelling : uint8_t {
+enum class Spelling : UINT8 {
   kHex,             // 0x1F; read as decimal without the prefix
   kAlwaysHex,       // 0x1F; read as hexadecimal even without the prefix
   kPaddedHex,       // 000000000000001F
@@ -59,35 +59,35 @@ enum class Spelling : uint8_t {
 };
 
 struct Term {
-  uint16_t value;
+  UINT16 value;
   std::u16string_view word;
 };
 
 // The words for the values of a field. Where two share a value, the first is the one written.
 struct Vocabulary {
   std::initializer_list<Term> terms;
-  std::u16string_view other_word = {};       // for a value without a term; by default its number
-  std::optional<uint16_t> other_value = {};  // for a word without a term; by default it is read as a number
-  uint16_t mask = UINT16_MAX;                // the bits of the field that the words stand for
-  bool by_initial = false;                   // only a word's first character counts
+  std::u16string_view other_word = {};     // for a value without a term; by default its number
+  std::optional<UINT16> other_value = {};  // for a word without a term; by default it is read as a number
+  UINT16 mask = UINT16_MAX;                // the bits of the field that the words stand for
+  bool by_initial = false;                 // only a word's first character counts
 };
 
 struct Field {
   Spelling spelling;
   Place place;
   bool displayed = true;                   // part of the short form for display too
-  uint32_t default_value = 0;              // what DEFAULT is read as
+  UINT32 default_value = 0;                // what DEFAULT is read as
   const Vocabulary* vocabulary = nullptr;  // of a named field
 };
 
 // Bytes that a form's name implies: a node must hold them to take the name, and gets them when made from it.
 struct Mark {
   Place place;
-  std::array<uint8_t, sizeof(EFI_GUID)> bytes{};
+  std::array<UINT8, sizeof(EFI_GUID)> bytes{};
 };
 
 // What else must hold for a node to be written in a form.
-enum class When : uint8_t {
+enum class When : UINT8 {
   kAlways,
   kShortcuts,
   kShortcutsAndBothFlowControls,
@@ -96,9 +96,9 @@ enum class When : uint8_t {
 
 struct Form {
   std::u16string_view name;  // a form without one has no parentheses either
-  std::optional<uint8_t> type;
-  std::optional<uint8_t> subtype;
-  uint8_t size;  // of a node made from text, before whatever runs to its end
+  std::optional<UINT8> type;
+  std::optional<UINT8> subtype;
+  UINT8 size;  // of a node made from text, before whatever runs to its end
   std::initializer_list<Field> fields;
   Mark mark = {};
   When when = When::kAlways;
@@ -112,20 +112,20 @@ const Form& FilePathForm();
 
 // The bits of a SAS node's DeviceTopology.
 namespace topology {
-inline constexpr uint16_t kDetailMask = 0x000F;
-inline constexpr uint16_t kWithoutBay = 0x0001;
-inline constexpr uint16_t kWithBay = 0x0002;
-inline constexpr uint16_t kSata = 0x0010;
-inline constexpr uint16_t kExternal = 0x0020;
-inline constexpr uint16_t kExpanded = 0x0040;
-inline constexpr uint16_t kReserved = 0x0080;
+inline constexpr UINT16 kDetailMask = 0x000F;
+inline constexpr UINT16 kWithoutBay = 0x0001;
+inline constexpr UINT16 kWithBay = 0x0002;
+inline constexpr UINT16 kSata = 0x0010;
+inline constexpr UINT16 kExternal = 0x0020;
+inline constexpr UINT16 kExpanded = 0x0040;
+inline constexpr UINT16 kReserved = 0x0080;
 inline constexpr unsigned kBayShift = 8;
 }  // namespace topology
 
 // An EISA id packs three letters of five bits each below a 16-bit product number.
 namespace eisa {
 inline constexpr std::array<unsigned, 3> kLetterShifts = {10, 5, 0};
-inline constexpr uint32_t kLetterMask = 0x1F;
+inline constexpr UINT32 kLetterMask = 0x1F;
 inline constexpr unsigned kProductShift = 16;
 }  // namespace eisa
 

@@ -7,7 +7,7 @@
 #include "uefi/load_option.h"
 
 struct LoadOption {
-  enum class Path : uint8_t { kRequired, kOptional };
+  enum class Path : UINT8 { kRequired, kOptional };
 
   // An option without a path cannot be started, but can still be shown and edited: with Path::kOptional, one whose
   // list of paths has no bytes is accepted too.

@@ -44,7 +44,7 @@ TEST(LoadOption, RefusesToEncodeWhatWouldReadBackOtherwise) {
 
 class OptionStore : public TestWithVariables {
  protected:
-  const std::vector<uint8_t> card_bytes = FromHex("0102050007 7FFF0400");
+  const std::vector<UINT8> card_bytes = FromHex("0102050007 7FFF0400");
   const DevicePathView card = *DevicePathView::Parse(card_bytes);
 };
 

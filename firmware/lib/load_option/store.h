@@ -4,7 +4,7 @@
 #include "lib/load_option/load_option.h"
 #include "lib/load_option/numbered_variable.h"
 
-enum class OptionKind : uint8_t { kBoot, kDriver };
+enum class OptionKind : UINT8 { kBoot, kDriver };
 
 constexpr TextView OptionPrefix(OptionKind kind) { return kind == OptionKind::kBoot ? u"Boot" : u"Driver"; }
 constexpr const CHAR16* OrderName(OptionKind kind) { return kind == OptionKind::kBoot ? u"BootOrder" : u"DriverOrder"; }

@@ -4,17 +4,17 @@
 
 namespace {
 
-constinit DPC_QUEUE_PROTOCOL* DpcQueue = nullptr;
+constinit DPC_QUEUE_PROTOCOL* gDpcQueue = nullptr;
 
 }  // namespace
 
 Result<void> DpcAccessConstructor() {
-  DpcQueue = TRY(RequireProtocol<DPC_QUEUE_PROTOCOL>("DPC protocol"));
+  gDpcQueue = TRY(RequireProtocol<DPC_QUEUE_PROTOCOL>("DPC protocol"));
   return {};
 }
 
 Result<void> DpcLibQueue(EFI_TPL level, DPC_PROCEDURE procedure, void* context) {
-  return DpcQueue->QueueDpc(DpcQueue, level, procedure, context);
+  return gDpcQueue->QueueDpc(gDpcQueue, level, procedure, context);
 }
 
-Result<void> DpcLibDispatch() { return DpcQueue->DispatchDpc(DpcQueue); }
+Result<void> DpcLibDispatch() { return gDpcQueue->DispatchDpc(gDpcQueue); }

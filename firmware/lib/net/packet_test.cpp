@@ -273,7 +273,7 @@ TEST(Checksum, MatchesKnownSums) {
       {"4500 0073 0000 4000 4011 B861 C0A8 0001 C0A8 00C7", 0xFFFF},
   };
   for (const auto& [hex, sum] : kCases) EXPECT_EQ(NetChecksumBlock(FromHex(hex)), sum) << hex;
-  EXPECT_EQ(NetChecksumBlock(std::vector<uint8_t>(1 << 20, 0xFF)), 0xFFFF);
+  EXPECT_EQ(NetChecksumBlock(std::vector<UINT8>(1 << 20, 0xFF)), 0xFFFF);
 }
 
 TEST(PacketList, BecomesOnePacketThatKeepsItsMembers) {

@@ -13,19 +13,19 @@ namespace {
 
 using Mnp = EFI_MANAGED_NETWORK_PROTOCOL;
 
-constinit Mnp mnp = {.GetModeData = [](Mnp*, EFI_MANAGED_NETWORK_CONFIG_DATA*, EFI_SIMPLE_NETWORK_MODE* mode)
-                                        EFIAPI -> EFI_STATUS {
+constinit Mnp gMnp = {.GetModeData = [](Mnp*, EFI_MANAGED_NETWORK_CONFIG_DATA*, EFI_SIMPLE_NETWORK_MODE* mode)
+                                         EFIAPI -> EFI_STATUS {
   *mode = {.HwAddressSize = 2, .CurrentAddress = {{0x0A, 0xB0, 0xFF}}};
   return EFI_NOT_STARTED;
 }};
 
-constinit EFI_SERVICE_BINDING_PROTOCOL mnp_service = {
+constinit EFI_SERVICE_BINDING_PROTOCOL gMnpService = {
     .CreateChild = [](EFI_SERVICE_BINDING_PROTOCOL*, EFI_HANDLE* child) EFIAPI -> EFI_STATUS {
-      return gBS->InstallProtocolInterface(child, &Mnp::kGuid, EFI_NATIVE_INTERFACE, &mnp);
+      return gBS->InstallProtocolInterface(child, &Mnp::kGuid, EFI_NATIVE_INTERFACE, &gMnp);
     },
     .DestroyChild = [](EFI_SERVICE_BINDING_PROTOCOL*, EFI_HANDLE child) EFIAPI -> EFI_STATUS {
       EXPECT_EQ(NetNicHandleOf(child, Mnp::kGuid), nullptr) << "still open";
-      return gBS->UninstallProtocolInterface(child, &Mnp::kGuid, &mnp);
+      return gBS->UninstallProtocolInterface(child, &Mnp::kGuid, &gMnp);
     },
 };
 
@@ -47,7 +47,7 @@ class ServiceTest : public testing::Test {
  protected:
   ServiceTest() {
     RestartFirmware();
-    nic = InstallProtocol(nullptr, mnp_service, Mnp::kServiceBindingGuid)->Release();
+    nic = InstallProtocol(nullptr, gMnpService, Mnp::kServiceBindingGuid)->Release();
   }
 
   EFI_HANDLE nic;
@@ -57,7 +57,7 @@ TEST_F(ServiceTest, AChildLivesAsLongAsItsOwner) {
   EXPECT_EQ(Service<Mnp>::Open(gImageHandle).Status(), EFI_UNSUPPORTED);
   {
     Service<Mnp> service = *Service<Mnp>::Open(nic, EFI_OPEN_PROTOCOL_BY_DRIVER);
-    EXPECT_EQ(service.Get(), &mnp);
+    EXPECT_EQ(service.Get(), &gMnp);
     EXPECT_EQ(NetNicHandleOf(service.Handle(), Mnp::kGuid), nic);
     service = *Service<Mnp>::Open(nic);
     EXPECT_EQ(NetNicHandleOf(service.Handle(), Mnp::kGuid), nullptr);

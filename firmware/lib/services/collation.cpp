@@ -6,15 +6,15 @@
 
 namespace {
 
-constinit EFI_UNICODE_COLLATION_PROTOCOL* mSortUnicodeCollation = nullptr;
+constinit EFI_UNICODE_COLLATION_PROTOCOL* gSortUnicodeCollation = nullptr;
 
 EFI_UNICODE_COLLATION_PROTOCOL* Collation() {
-  if (mSortUnicodeCollation == nullptr) {
+  if (gSortUnicodeCollation == nullptr) {
     const Result<EFI_UNICODE_COLLATION_PROTOCOL*> located = LocateProtocol<EFI_UNICODE_COLLATION_PROTOCOL>();
     ASSERT_EFI_ERROR(located.Status());
-    mSortUnicodeCollation = *located;
+    gSortUnicodeCollation = *located;
   }
-  return mSortUnicodeCollation;
+  return gSortUnicodeCollation;
 }
 
 }  // namespace

@@ -12,6 +12,8 @@ inline INTN CompareStringsNoCase(const String& first, const String& second) {
 
 // Whether a name fits a pattern with "*", "?" and "[a-z]", without regard to case.
 bool MatchesPattern(const CHAR16* name, const CHAR16* pattern);
+// Whether a pattern may match more than the one name that it spells.
+constexpr bool HasWildcards(TextView pattern) { return pattern.find_first_of(u"*?[") != TextView::npos; }
 
 inline INTN CompareStringsExact(TextView first, TextView second) { return StrCompare(first, second); }
 

@@ -30,7 +30,7 @@ Result<FileInfo> FileInfo::Parse(Bytes record) {
 }
 
 Result<FileInfo> FileInfo::Create(TextView name) {
-  constexpr uint8_t kZeros[SIZE_OF_EFI_FILE_INFO] = {};
+  constexpr UINT8 kZeros[SIZE_OF_EFI_FILE_INFO] = {};
   return JoinInfo(kZeros, name);
 }
 
@@ -82,7 +82,7 @@ Result<UINT64> FileRef::Tell() const {
 }
 
 Result<Bytes> FileRef::RawInfo(const EFI_GUID& kind) const {
-  return ProbeAndFetch([&](UINTN* size, uint8_t* buffer) { return file_->GetInfo(file_, &kind, size, buffer); },
+  return ProbeAndFetch([&](UINTN* size, UINT8* buffer) { return file_->GetInfo(file_, &kind, size, buffer); },
                        kUsualInfoSize);
 }
 
@@ -93,8 +93,8 @@ Result<void> FileRef::SetInfo(const FileInfo& info) const {
 }
 
 Result<std::optional<FileInfo>> FileRef::NextEntry() const {
-  Bytes record = TRY(
-      ProbeAndFetch([&](UINTN* size, uint8_t* buffer) { return file_->Read(file_, size, buffer); }, kUsualInfoSize));
+  Bytes record =
+      TRY(ProbeAndFetch([&](UINTN* size, UINT8* buffer) { return file_->Read(file_, size, buffer); }, kUsualInfoSize));
   if (record.empty()) return std::nullopt;
   return TRY(FileInfo::Parse(std::move(record)));
 }

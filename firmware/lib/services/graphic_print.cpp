@@ -12,7 +12,7 @@ using Pixel = EFI_GRAPHICS_OUTPUT_BLT_PIXEL;
 constexpr bool PcdUgaDrawFallback = true;
 
 // Blue, green and red of the text colours.
-constexpr Pixel TextAttributeColours[16] = {
+constexpr Pixel kTextAttributeColours[16] = {
     {0x00, 0x00, 0x00, 0}, {0x98, 0x00, 0x00, 0}, {0x00, 0x98, 0x00, 0}, {0x98, 0x98, 0x00, 0},
     {0x00, 0x00, 0x98, 0}, {0x98, 0x00, 0x98, 0}, {0x00, 0x98, 0x98, 0}, {0x98, 0x98, 0x98, 0},
     {0x10, 0x10, 0x10, 0}, {0xFF, 0x10, 0x10, 0}, {0x10, 0xFF, 0x10, 0}, {0xFF, 0xFF, 0x10, 0},
@@ -29,8 +29,8 @@ Result<EFI_HII_ROW_INFO> Render(const GraphicTextStyle& style, const CHAR16* tex
   const INT32 attribute = TRY(HandleProtocol<EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL>(gST->ConsoleOutHandle))->Mode->Attribute;
   const auto* font = TRY(LocateProtocol<EFI_HII_FONT_PROTOCOL>());
   const EFI_FONT_DISPLAY_INFO display = {
-      .ForegroundColor = style.foreground.value_or(TextAttributeColours[attribute & 0xF]),
-      .BackgroundColor = style.background.value_or(TextAttributeColours[attribute >> 4 & 0xF]),
+      .ForegroundColor = style.foreground.value_or(kTextAttributeColours[attribute & 0xF]),
+      .BackgroundColor = style.background.value_or(kTextAttributeColours[attribute >> 4 & 0xF]),
   };
   EFI_IMAGE_OUTPUT* target = &image;
   Owned<EFI_HII_ROW_INFO> rows;

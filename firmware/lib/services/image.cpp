@@ -8,9 +8,9 @@
 namespace {
 
 // Whether RefuseStart has already said why this start fails.
-constinit bool start_refusal_told = false;
+constinit bool gStartRefusalTold = false;
 // Whether the debug UART could be set up as the image started.
-constinit bool has_uart = false;
+constinit bool gHasUart = false;
 
 // A line that the image writes where it has no UART: the console is all that whoever started it can see.
 void WriteToConsole(AsciiView text) {
@@ -28,15 +28,15 @@ void WriteToConsole(AsciiView text) {
 
 // Says why the image doesn't start, on the UART or, without one, on the console.
 void TellWhyNotStarted(AsciiView format, const auto&... arguments) {
-  start_refusal_told = true;
-  if (has_uart) return DebugMessage(DBGLVL_ERROR, format, arguments...);
+  gStartRefusalTold = true;
+  if (gHasUart) return DebugMessage(DBGLVL_ERROR, format, arguments...);
   CHAR8 text[kLongestDebugMessage + 1];
   WriteToConsole({text, AsciiStrFormat(text, format, arguments...)});
 }
 
 // Where a library can't be had for a reason that no RefuseStart named, the one line still says that the start failed.
 Error StartFailed(EFI_STATUS status) {
-  if (!start_refusal_told) TellWhyNotStarted("%a not started: %r\n", gModuleName, status);
+  if (!gStartRefusalTold) TellWhyNotStarted("%a not started: %r\n", gModuleName, status);
   return Error(status);
 }
 
@@ -75,7 +75,7 @@ Result<void> CallLibraryConstructors(EFI_HANDLE image, EFI_SYSTEM_TABLE* system_
   BootServicesTableConstructor(image, system_table);
   RuntimeServicesTableConstructor(system_table);
   // Without a UART that answers, the image runs silent.
-  has_uart = DebugOutputConstructor().Ok();
+  gHasUart = DebugOutputConstructor().Ok();
   for (size_t i = 0; i < gImage.libraries.size(); ++i) {
     const Library& library = gImage.libraries[i];
     if (library.constructor == nullptr) continue;

@@ -4,8 +4,8 @@
 
 namespace {
 
-constinit PCD_PROTOCOL* mPcd = nullptr;
-constinit EFI_HOB_GENERIC_HEADER* mHobList = nullptr;
+constinit PCD_PROTOCOL* gPcd = nullptr;
+constinit EFI_HOB_GENERIC_HEADER* gHobList = nullptr;
 
 bool EndsList(const EFI_HOB_GENERIC_HEADER& block) {
   return block.HobType == EFI_HOB_TYPE_END_OF_HOB_LIST || block.HobLength < sizeof(block);
@@ -14,18 +14,18 @@ bool EndsList(const EFI_HOB_GENERIC_HEADER& block) {
 }  // namespace
 
 PCD_PROTOCOL* PcdLibFindProtocol() {
-  if (mPcd == nullptr) mPcd = LocateProtocol<PCD_PROTOCOL>().ValueOr(nullptr);
-  return mPcd;
+  if (gPcd == nullptr) gPcd = LocateProtocol<PCD_PROTOCOL>().ValueOr(nullptr);
+  return gPcd;
 }
 
 PCD_PROTOCOL& PcdLibGetProtocol() {
-  if (mPcd == nullptr) {
+  if (gPcd == nullptr) {
     const Result<PCD_PROTOCOL*> located = LocateProtocol<PCD_PROTOCOL>();
     ASSERT_EFI_ERROR(located.Status());
-    mPcd = *located;
-    ASSERT(mPcd != nullptr);
+    gPcd = *located;
+    ASSERT(gPcd != nullptr);
   }
-  return *mPcd;
+  return *gPcd;
 }
 
 bool PcdLibGetBoolean(UINTN token) { return PcdLibGetProtocol().GetBool(token) != 0; }
@@ -44,14 +44,14 @@ Result<void> DxeServicesTableLookup() {
 }
 
 Result<void> HobListConstructor() {
-  mHobList = static_cast<EFI_HOB_GENERIC_HEADER*>(FindConfigurationTable(HOB_LIST_GUID));
-  if (mHobList == nullptr) return RefuseStart("HOB list");
+  gHobList = static_cast<EFI_HOB_GENERIC_HEADER*>(FindConfigurationTable(HOB_LIST_GUID));
+  if (gHobList == nullptr) return RefuseStart("HOB list");
   return {};
 }
 
 EFI_HOB_GENERIC_HEADER* HobLibGetList() {
-  ASSERT(mHobList != nullptr);
-  return mHobList;
+  ASSERT(gHobList != nullptr);
+  return gHobList;
 }
 
 EFI_BOOT_MODE HobLibBootMode() { return reinterpret_cast<EFI_HOB_HANDOFF_INFO_TABLE*>(HobLibGetList())->BootMode; }

@@ -12,7 +12,7 @@ using Reporter = decltype(EFI_STATUS_CODE_PROTOCOL::ReportStatusCode);
 constexpr EFI_STATUS_CODE_TYPE kClassMask = 0xFF;
 constexpr size_t kStackRecordSize = 512;
 
-constinit Reporter reporter = nullptr;
+constinit Reporter gReporter = nullptr;
 
 Reporter StatusCodeFindReporter() {
   // EFI 1.1 has the service in the slot behind ResetSystem.
@@ -34,9 +34,9 @@ bool IsReported(EFI_STATUS_CODE_TYPE type) {
 Result<void> StatusCodeReportWorker(EFI_STATUS_CODE_TYPE type, EFI_STATUS_CODE_VALUE value, UINT32 instance,
                                     const EFI_GUID& caller, const EFI_STATUS_CODE_DATA* data) {
   if (!IsReported(type)) return Error(EFI_UNSUPPORTED);
-  if (reporter == nullptr) reporter = StatusCodeFindReporter();
-  if (reporter == nullptr) return Error(EFI_UNSUPPORTED);
-  return reporter(type, value, instance, &caller, data);
+  if (gReporter == nullptr) gReporter = StatusCodeFindReporter();
+  if (gReporter == nullptr) return Error(EFI_UNSUPPORTED);
+  return gReporter(type, value, instance, &caller, data);
 }
 
 }  // namespace

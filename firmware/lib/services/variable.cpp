@@ -5,7 +5,7 @@
 Result<VariableContents> ReadVariableWithAttributes(const CHAR16* name, const EFI_GUID& vendor) {
   UINT32 attributes = 0;
   Bytes data = TRY(ProbeAndFetch(
-      [&](UINTN* size, uint8_t* buffer) { return gRT->GetVariable(name, &vendor, &attributes, size, buffer); }));
+      [&](UINTN* size, UINT8* buffer) { return gRT->GetVariable(name, &vendor, &attributes, size, buffer); }));
   return VariableContents{std::move(data), attributes};
 }
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-constinit bool break_seen = false;
+constinit bool gBreakSeen = false;
 
 template <typename Protocol>
 Protocol* OpenOnImage() {
@@ -54,18 +54,18 @@ void ShellLibDestructor() {
 
 bool ShellLibIsBreakRequested() {
   if (gShellLibProtocol == nullptr || gBS->CheckEvent(gShellLibProtocol->ExecutionBreak) != EFI_SUCCESS) return false;
-  break_seen = true;
+  gBreakSeen = true;
   return true;
 }
 
 Result<void> CheckBreak() {
-  if (ShellLibIsBreakRequested() || break_seen) return Error(EFI_ABORTED);
+  if (ShellLibIsBreakRequested() || gBreakSeen) return Error(EFI_ABORTED);
   return {};
 }
 
-BreakScope::BreakScope() : outer_break_(std::exchange(break_seen, false)) {}
+BreakScope::BreakScope() : outer_break_(std::exchange(gBreakSeen, false)) {}
 
-BreakScope::~BreakScope() { break_seen = outer_break_; }
+BreakScope::~BreakScope() { gBreakSeen = outer_break_; }
 
 std::optional<TextView> ShellLibGetEnv(TextView name) {
   const Terminated terminated(name);

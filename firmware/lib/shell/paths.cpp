@@ -5,6 +5,7 @@
 #include "lib/base/text.h"
 #include "lib/services/collation.h"
 #include "lib/shell/binding.h"
+#include "lib/shell/replace.h"
 
 namespace {
 
@@ -86,6 +87,10 @@ Result<void> Location::FollowItems() {
     TRY(items_.Append(TRY(String::Copy(item))));
     if (!parent_exists_) continue;
 
+    // Whatever an interrupted replacement of the place left is put right first, so that a look never finds it
+    // missing or half written. Should that fail, the place is looked at as it is.
+    const bool is_last = item.end() == NameOnVolume().end();
+    if (is_last) Ignore(RecoverReplacement(reached, items_.back()));
     Result<File> next = reached.Open(items_.back().CStr());
     if (next.Status() == EFI_NOT_FOUND) continue;
     reached = TRY(next);

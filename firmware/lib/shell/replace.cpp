@@ -1,142 +1,74 @@
 #include "lib/shell/replace.h"
 
-#include <algorithm>
-
+#include "lib/base/text.h"
 #include "lib/shell/tree.h"
 
-// Names on a volume, here, lead from its root and are terminated.
+// Names here are terminated, and lead from the `base` that comes with them: a volume's root, or the directory of the
+// files that they name.
 
 namespace {
-
-// A target and its two side files.
-struct SideNames {
-  String target;
-  String fresh;  // NAME~new
-  String aside;  // NAME~old
-
-  static Result<SideNames> Of(TextView target) {
-    return SideNames{
-        .target = TRY(String::Copy(target)),
-        .fresh = TRY(String::Join({target, kNewContentsSuffix})),
-        .aside = TRY(String::Join({target, kOldContentsSuffix})),
-    };
-  }
-};
-
-Result<bool> IsTaken(FileRef root, TextView name) {
-  const EFI_STATUS status = root.Open(CStrOf(name)).Status();
-  if (status != EFI_SUCCESS && status != EFI_NOT_FOUND) return Error(status);
-  return status == EFI_SUCCESS;
-}
-
-Result<void> RemoveIfThere(FileRef root, TextView name) {
-  Result<File> file = root.Open(CStrOf(name), kFileReadWrite);
-  if (file.Status() == EFI_NOT_FOUND) return {};
-  return TRY(std::move(file)).Delete();
-}
 
 // How a volume that cannot rename answers a SetInfo that changes the name.
 bool IsRenameRefused(EFI_STATUS status) { return status == EFI_ACCESS_DENIED || status == EFI_UNSUPPORTED; }
 
-// To a name that is free.
-Result<void> Rename(FileRef root, TextView from, TextView to) {
-  const File file = TRY(root.Open(CStrOf(from), kFileReadWrite));
+// To a name that is free: a last name stays in the file's directory, a path from the root may lead elsewhere.
+Result<void> Rename(FileRef base, TextView from, TextView to) {
+  const File file = TRY(base.Open(CStrOf(from), kFileReadWrite));
   return file.SetInfo(TRY(TRY(file.Info()).WithName(to)));
 }
 
-// Makes `name` a flushed copy of `source`, over whatever stood there, with the source's attributes. It heeds no break,
-// since recovery relies on it, and what it leaves after a failure is the caller's.
-Result<void> CopyOver(FileRef root, FileRef source, TextView name) {
-  const UINT64 attributes = TRY(source.Info())->Attribute & ~(EFI_FILE_DIRECTORY | EFI_FILE_READ_ONLY);
-  TRY(RemoveIfThere(root, name));
-  const File copy = TRY(root.Open(CStrOf(name), kFileCreate, attributes));
+// Makes `name` a flushed copy of `source`, over whatever stood there, with `attributes`. It heeds no break, since
+// recovery relies on it, and what it leaves after a failure is the caller's.
+Result<void> CopyOver(FileRef base, FileRef source, TextView name, UINT64 attributes) {
+  TRY(RemoveIfThere(base, name));
+  const File copy = TRY(base.Open(CStrOf(name), kFileCreate, attributes & ~(EFI_FILE_DIRECTORY | EFI_FILE_READ_ONLY)));
   TRY(source.Seek(0));
   TRY(ForEachChunk(source, [&](ByteSpan chunk) { return copy.Write(chunk); }));
   return copy.Flush();
 }
 
-// Makes NAME~new the target while NAME~old, the old file or the marker, is there: by a rename if it can, else by a
-// copy over NAME.
-Result<void> Install(FileRef root, const SideNames& names) {
-  if (!TRY(IsTaken(root, names.target))) {
-    const Result<void> renamed = Rename(root, names.fresh, names.target);
-    if (!IsRenameRefused(renamed.Status())) return renamed;
-  }
-  {
-    const File fresh = TRY(root.Open(CStrOf(names.fresh)));
-    TRY(CopyOver(root, fresh, names.target));
-  }
-  return RemoveIfThere(root, names.fresh);
+Result<void> CopyOver(FileRef base, TextView source, TextView name) {
+  const File from = TRY(base.Open(CStrOf(source)));
+  return CopyOver(base, from, name, TRY(from.Info())->Attribute);
 }
 
-// Puts NAME~old back as NAME; a copy that fails half-way is taken away again.
-Result<void> PutBack(FileRef root, const SideNames& names) {
-  const Result<void> renamed = Rename(root, names.aside, names.target);
+// Gives a side file the target's name: by a rename where the volume can, else by a copy.
+Result<void> Install(FileRef base, TextView side, TextView target) {
+  const Result<void> renamed = Rename(base, side, LastNameOf(target));
   if (!IsRenameRefused(renamed.Status())) return renamed;
-  {
-    const File old = TRY(root.Open(CStrOf(names.aside)));
-    if (const Result<void> copied = CopyOver(root, old, names.target); !copied) {
-      Ignore(RemoveIfThere(root, names.target));
-      return copied;
-    }
-  }
-  return RemoveIfThere(root, names.aside);
+  TRY(CopyOver(base, side, target));
+  return RemoveIfThere(base, side);
 }
 
-// Finishes or undoes whatever an interrupted replacement of NAME, or move onto it, left; see replace.h.
-Result<void> Recover(FileRef root, const SideNames& names) {
-  const bool has_target = TRY(IsTaken(root, names.target));
-  const bool has_fresh = TRY(IsTaken(root, names.fresh));
-  const bool has_aside = TRY(IsTaken(root, names.aside));
-  if (has_fresh && has_aside) {
-    TRY(Install(root, names));
-    return RemoveIfThere(root, names.aside);
+// The last step of a committed replacement: the new contents over the target. Should that fail, the old ones go back
+// (or a new target goes), and the failure is the replacement's. Only a failure to put them back leaves the journal.
+Result<void> CopyNewOver(FileRef base, const SideFiles& names, UINT64 attributes, File journal) {
+  const Result<void> copied = [&]() -> Result<void> {
+    const File fresh = TRY(base.Open(CStrOf(names.fresh)));
+    return CopyOver(base, fresh, names.target, attributes);
+  }();
+  if (copied) {
+    DiscardSideFiles(base, names, std::move(journal));
+    return {};
   }
-  if (has_target || has_fresh) {
-    TRY(RemoveIfThere(root, names.fresh));
-    return RemoveIfThere(root, names.aside);
-  }
-  return has_aside ? PutBack(root, names) : Result<void>();
+  const Result<void> restored =
+      TRY(IsTaken(base, names.aside)) ? CopyOver(base, names.aside, names.target) : RemoveIfThere(base, names.target);
+  if (restored) DiscardSideFiles(base, names, std::move(journal));
+  return copied;
 }
 
-// Sets an existing NAME aside as NAME~old and puts `from` in its place. The old file is held open, so that putting it
-// back or deleting it needs no memory. EFI_ACCESS_DENIED or EFI_UNSUPPORTED, with nothing changed, where the volume
-// cannot rename.
-Result<void> Swap(FileRef root, const SideNames& names, TextView from) {
-  File old = TRY(root.Open(CStrOf(names.target), kFileReadWrite));
-  const FileInfo info = TRY(old.Info());
-  const FileInfo aside = TRY(info.WithName(names.aside));
-  const FileInfo back = TRY(info.WithName(names.target));
-  TRY(old.SetInfo(aside));
-  const Result<void> moved = Rename(root, from, names.target);
-  if (moved) {
-    Ignore(old.Delete());  // else the next recovery deletes it
-  } else {
-    Ignore(old.SetInfo(back));  // else the next recovery puts it back
+Result<void> Resolve(FileRef base, const SideFiles& names, const JournalRecord& record, File journal) {
+  const bool has_target = TRY(IsTaken(base, names.target));
+  const bool has_fresh = TRY(IsTaken(base, names.fresh));
+  const bool has_aside = TRY(IsTaken(base, names.aside));
+  if (record.committed && has_fresh) {
+    // Whether the copy succeeds or not, the target ends whole, or the journal stays to see to it.
+    Ignore(CopyNewOver(base, names, *record.committed, std::move(journal)));
+    return {};
   }
-  return moved;
-}
-
-// Whether the volume has room to overwrite NAME in place with `fresh`.
-Result<void> CheckRoomToOverwrite(FileRef root, FileRef fresh, TextView target) {
-  const Bytes info = TRY(fresh.RawInfo(EFI_FILE_SYSTEM_INFO_ID));
-  const UINT64 free = TRY(ReadAt<UINT64>(info, offsetof(EFI_FILE_SYSTEM_INFO, FreeSpace)));
-  const UINT64 block = std::max<UINT64>(TRY(ReadAt<UINT32>(info, offsetof(EFI_FILE_SYSTEM_INFO, BlockSize))), 1);
-  const UINT64 size = TRY(fresh.Info())->FileSize;
-  const UINT64 needed = size / block * block + (size % block != 0 ? block : 0);
-  const Result<File> old = root.Open(CStrOf(target));
-  const UINT64 freed = old ? TRY(old->Info())->PhysicalSize : 0;
-  return free + freed >= needed ? EFI_SUCCESS : EFI_VOLUME_FULL;
-}
-
-// The replacement of a volume that cannot rename, with NAME~old as the marker of the overwrite.
-Result<void> Overwrite(FileRef root, const SideNames& names) {
-  {
-    const File marker = TRY(root.Open(CStrOf(names.aside), kFileCreate));
-    TRY(marker.Flush());
-  }
-  TRY(Install(root, names));
-  Ignore(RemoveIfThere(root, names.aside));  // else the next recovery deletes it
+  // Between the renames of a replacement, whose new contents are whole, or of a move, whose source is still there.
+  if (!has_target && has_aside) TRY(Install(base, has_fresh ? names.fresh : names.aside, names.target));
+  DiscardSideFiles(base, names, std::move(journal));
   return {};
 }
 
@@ -145,6 +77,30 @@ Result<void> CheckReplaceable(const Location& target) {
   if (!target.IsDirectory()) return {};
   const File directory = TRY(target.Open());
   return TRY(IsDirectoryEmpty(directory)) ? EFI_SUCCESS : EFI_ACCESS_DENIED;
+}
+
+// Sets an existing target aside and puts `from` in its place: a move within the volume, or the renames of a
+// replacement. EFI_ACCESS_DENIED or EFI_UNSUPPORTED, with nothing changed, where the volume cannot rename.
+// The old file is held open, so that putting it back or deleting it takes no memory.
+Result<void> Swap(FileRef root, Journal& journal, TextView from) {
+  const SideFiles& names = journal.Names();
+  File old = TRY(root.Open(CStrOf(names.target), kFileReadWrite));
+  const FileInfo info = TRY(old.Info());
+  const FileInfo aside = TRY(info.WithName(LastNameOf(names.aside)));
+  const FileInfo back = TRY(info.WithName(LastNameOf(names.target)));
+  TRY(old.SetInfo(aside));
+  if (const Result<void> moved = Rename(root, from, names.target); !moved) {
+    // Should the old file not go back, the journal puts it back at the next open.
+    if (old.SetInfo(back)) {
+      journal.Finish();
+    } else {
+      journal.Release();
+    }
+    return moved;
+  }
+  Ignore(old.Delete());
+  journal.Finish();
+  return {};
 }
 
 // A move on a volume that cannot rename: the target is replaced with a copy, and only then the source deleted.
@@ -174,6 +130,23 @@ Result<UINT64> FreeSpace(FileRef file) {
   return ReadAt<UINT64>(info, offsetof(EFI_FILE_SYSTEM_INFO, FreeSpace));
 }
 
+Result<void> RecoverReplacement(FileRef base, TextView target) {
+  for (size_t slot = 0; slot < kJournalSlots; ++slot) {
+    const Result<SideFiles> first = SideFilesOf(target, slot);
+    if (!first) return first.Status() == EFI_INVALID_PARAMETER ? Result<void>() : first.Status();
+    if (IsRunning(first->key)) continue;
+    Result<File> file = base.Open(CStrOf(first->journal), kFileReadWrite);
+    if (file.Status() == EFI_NOT_FOUND) return {};
+    File journal = TRY(std::move(file));
+    const Bytes bytes = TRY(journal.ReadAll());
+    if (IsUnwrittenJournal(bytes, LastNameOf(first->target))) return journal.Delete();
+    const std::optional<JournalRecord> record = ParseJournal(bytes);
+    if (!record || !EqualsNoCase(record->target, LastNameOf(first->target))) continue;
+    return Resolve(base, TRY(SideFilesOf(target, slot, record->salt)), *record, std::move(journal));
+  }
+  return {};
+}
+
 Result<void> MoveOnVolume(const Location& source, const Location& given) {
   const bool is_respelling = source.IsSameAs(given);
   if (!source.IsOnVolumeOf(given) || (source.Contains(given) && !is_respelling)) return Error(EFI_INVALID_PARAMETER);
@@ -183,16 +156,16 @@ Result<void> MoveOnVolume(const Location& source, const Location& given) {
     return IsRenameRefused(renamed.Status()) ? Error(EFI_ACCESS_DENIED) : renamed;
   }
 
-  const SideNames names = TRY(SideNames::Of(given.NameOnVolume()));
-  TRY(Recover(root, names));
+  TRY(RecoverReplacement(root, given.NameOnVolume()));
   const Location target = TRY(Location::Find(given.Path()));
   const bool copies_if_refused = !source.IsDirectory() && !target.IsDirectory();
   if (target.Exists()) {
     TRY(CheckReplaceable(target));
-    const Result<void> swapped = Swap(root, names, source.NameOnVolume());
+    Journal journal = TRY(Journal::Claim(root, target.NameOnVolume()));
+    const Result<void> swapped = Swap(root, journal, source.NameOnVolume());
     if (!IsRenameRefused(swapped.Status())) return swapped;
   } else {
-    const Result<void> renamed = Rename(root, source.NameOnVolume(), names.target);
+    const Result<void> renamed = Rename(root, source.NameOnVolume(), target.NameOnVolume());
     if (!IsRenameRefused(renamed.Status())) return renamed;
   }
   return copies_if_refused ? MoveByCopy(source, target) : Error(EFI_ACCESS_DENIED);
@@ -207,54 +180,49 @@ Result<FileReplacement> FileReplacement::Begin(TextView path, Attributes attribu
   const Location given = TRY(Location::Find(path));
   if (given.IsDirectory() || given.IsReadOnly()) return Error(EFI_ACCESS_DENIED);
   replacement.root_ = TRY(given.OpenVolume());
-  SideNames names = TRY(SideNames::Of(given.NameOnVolume()));
-  TRY(Recover(replacement.root_, names));
+  TRY(RecoverReplacement(replacement.root_, given.NameOnVolume()));
 
   // Recovery may have put an old file back.
   const Location target = TRY(Location::Find(path));
   if (target.IsDirectory() || target.IsReadOnly()) return Error(EFI_ACCESS_DENIED);
+  if (!target.ParentExists()) TRY(ShellLibCreateDirectory(ParentOf(target.Path())));
   replacement.replaces_ = target.Exists();
-  if (replacement.replaces_ && attributes == Attributes::kKept) replacement.attributes_ = target.Info()->Attribute;
-  String draft = TRY(String::Join({target.Path(), kNewContentsSuffix}));
-  replacement.file_ = TRY(ShellLibOpenFileByName(draft, kFileCreate));
-  replacement.draft_ = std::move(draft);
-  replacement.target_ = std::move(names.target);
+  if (replacement.replaces_ && attributes == Attributes::kKept) replacement.kept_ = target.Info()->Attribute;
+
+  replacement.journal_ = TRY(Journal::Claim(replacement.root_, target.NameOnVolume()));
+  const String fresh = TRY(JoinPath(ParentOf(target.Path()), LastNameOf(replacement.journal_->Names().fresh)));
+  replacement.file_ = TRY(ShellLibOpenFileByName(fresh, kFileCreate));
   return replacement;
 }
 
-FileReplacement::~FileReplacement() {
-  if (!draft_.empty()) Ignore(file_ ? file_.Delete() : ShellLibDeleteFileByName(draft_));
-}
-
 Result<void> FileReplacement::Commit() {
-  if (target_.empty()) {
-    draft_.Clear();
-    return file_.Flush();
-  }
-  if (attributes_ != 0) {
+  if (!journal_) return file_.Flush();
+  if (kept_) {
     FileInfo info = TRY(file_.Info());
-    info->Attribute = attributes_;
+    info->Attribute = *kept_;
     TRY(file_.SetInfo(info));
   }
+  const UINT64 attributes = TRY(file_.Info())->Attribute;
   TRY(file_.Flush());
   TRY(file_.Close());
 
-  const SideNames names = TRY(SideNames::Of(target_));
-  const Result<void> renamed = replaces_ ? Swap(root_, names, names.fresh) : Rename(root_, names.fresh, names.target);
-  if (renamed) {
-    draft_.Clear();
-    return {};
+  const SideFiles& names = journal_->Names();
+  if (replaces_) {
+    const Result<void> swapped = Swap(root_, *journal_, names.fresh);
+    if (!IsRenameRefused(swapped.Status())) return swapped;
+  } else {
+    const Result<void> renamed = Rename(root_, names.fresh, LastNameOf(names.target));
+    if (renamed) journal_->Finish();
+    if (!IsRenameRefused(renamed.Status())) return renamed;
   }
-  if (!IsRenameRefused(renamed.Status())) {
-    // Unless the old file is known to be back, NAME~new may be what the next recovery finishes with.
-    if (replaces_ && !IsTaken(root_, names.target).ValueOr(false)) draft_.Clear();
-    return renamed;
-  }
-  {
-    const File fresh = TRY(root_.Open(CStrOf(names.fresh)));
-    TRY(CheckRoomToOverwrite(root_, fresh, names.target));
-  }
-  // From here on NAME~new is whole and may be what recovery finishes with, so it stays after a failure.
-  draft_.Clear();
-  return Overwrite(root_, names);
+  return CommitByCopy(attributes);
+}
+
+// Where the volume cannot rename. Until the commitment is flushed, a failure leaves the target untouched and the side
+// files go with the replacement; after it, the journal sees to the target.
+Result<void> FileReplacement::CommitByCopy(UINT64 attributes) {
+  const SideFiles& names = journal_->Names();
+  if (replaces_) TRY(CopyOver(root_, names.target, names.aside));
+  TRY(journal_->Commit(attributes));
+  return CopyNewOver(root_, names, attributes, journal_->HandOver());
 }

@@ -1,54 +1,58 @@
-// Writing and moving files so that no failure, break, full volume or sudden stop loses the source or the old target.
+// Writing and moving files so that no failure, break, full volume or sudden stop loses the source or the old target,
+// and nothing but the files that a replacement made itself is ever deleted, renamed or overwritten.
 //
-// A replacement of NAME works with two side files in NAME's directory, named by appending to NAME so that they sort
-// and read with it: NAME~new gathers the new contents, NAME~old holds the old file while the two change places.
-// Fixed names rather than counters, so that nothing can run out and nothing is left that no later run would find.
+// A replacement of NAME keeps up to three side files in NAME's directory: a journal, NAME's new contents, and the old
+// file set aside. A user's file may have any name, so a name alone can't tell ours from theirs; the journal can. It
+// is written first, holds a mark and NAME itself, and only the side files that it names are ever touched, and only
+// while it is there. A file of the same names without our journal is a stranger's: the replacement takes other names
+// and leaves it be. The names are short and of one length (`~KEY.~j`, `~KEY.~n`, `~KEY.~o`, KEY from a hash of
+// NAME), so that every name that a volume can hold can also be replaced, and the next open of NAME finds its journal
+// with one look, without reading the directory. A hash may meet a stranger's file or another name's journal; then the
+// next of a few slots is used, each with its own KEY, and a digit after `n` and `o` steers clear of a stranger's side
+// names. Not all volumes keep attributes, so a listing knows side files by their journal, not by being hidden.
 //
-// One replacement, where the volume can rename:
-//   1. recover NAME (below);
-//   2. write NAME~new and flush it;
-//   3. rename NAME to NAME~old (skipped for a new target);
-//   4. rename NAME~new to NAME;
-//   5. delete NAME~old (skipped for a new target).
+// Where the volume can rename, a replacement
+//   1. writes the journal and flushes it;
+//   2. writes the new contents under ~KEY.~n and flushes them;
+//   3. renames NAME to ~KEY.~o (skipped for a new target);
+//   4. renames ~KEY.~n to NAME;
+//   5. deletes ~KEY.~o, then the journal.
+// A move onto NAME is the same, with the source in the place of ~KEY.~n.
 //
-// Recovery runs at the start of every replacement of NAME and of every move onto it. Each rename and delete is a single
-// step of the volume, so which of the three names exist tells where an interrupted replacement stopped:
-//   - NAME there: NAME~new is unfinished, or NAME~old is what a finished swap left; both go.
-//   - NAME missing, NAME~new and NAME~old there: it stopped between the two renames. NAME~new is whole, since the first
-//     rename only follows its flush: it becomes NAME and NAME~old goes.
-//   - NAME missing, only NAME~old there: it is put back.
-//   - NAME missing, only NAME~new there: an unfinished creation, which goes.
-// So only between the two renames is NAME itself empty, and then the old contents are whole under NAME~old and the new
-// ones under NAME~new. Whenever a replacement stops, running it again finishes or undoes it and leaves no side file.
-//
-// Some volumes cannot rename: they refuse a SetInfo that changes the name. There the old file is overwritten in place,
-// and NAME~old is an empty marker that says so:
-//   3. create NAME~old, empty, and flush it;
-//   4. delete NAME, create it afresh, copy NAME~new into it and flush it;
-//   5. delete NAME~new, then NAME~old.
-// Recovery then also knows the state "all three there": the overwrite had begun, NAME~new is whole, and step 4 is done
-// again. (Without the marker, "NAME and NAME~new there" would be the same as an unfinished NAME~new.) The window that
-// remains on such a volume is step 4: from the deletion of NAME until its copy is flushed, NAME is missing or partial
-// and the old contents are gone; the new contents are whole under NAME~new throughout, and the next replacement or move
-// of NAME completes the copy. Before step 3 the free space is checked, so that a full volume stops the replacement
-// while the old file is still whole.
-//
-// A move within a volume onto an existing NAME is the same swap, with the source in the place of NAME~new. Where the
-// volume cannot rename, a file is moved by replacing NAME with a copy of it and deleting it afterwards: should that be
+// Some volumes cannot rename: they refuse a SetInfo that changes the name, as U-Boot's FAT does. There NAME is
+// overwritten in place, and its old contents are kept whole beside it until the new ones are whole under NAME:
+//   3. copies NAME to ~KEY.~o and flushes it (skipped for a new target);
+//   4. appends a commitment to the journal and flushes it: from here on, the new contents are what NAME becomes;
+//   5. copies ~KEY.~n over NAME and flushes it. Should that fail, as it will where the volume has less room than it
+//      says, ~KEY.~o is copied back over NAME (or a new NAME is deleted), and the replacement fails;
+//   6. deletes ~KEY.~n and ~KEY.~o, then the journal.
+// No figure of the volume's free space is trusted: room runs out, if it does, while the old contents are still whole.
+// A move is then a replacement of NAME with a copy of the source, which is deleted afterwards; should that be
 // interrupted, the source is still there and the move can be run again.
 //
-// A user's own file named NAME~new or NAME~old is taken for a side file of NAME.
+// Each rename, creation and deletion is a single step of the volume, so what is there tells where a replacement
+// stopped. Every open of NAME through the shell, for reading too, first looks for NAME's journal and finishes or undoes
+// what it left:
+//   - committed, ~KEY.~n there: step 5 is done again;
+//   - not committed, NAME missing, ~KEY.~n and ~KEY.~o there: it stopped between the renames, and ~KEY.~n, flushed
+//     before them, becomes NAME;
+//   - not committed, NAME missing, only ~KEY.~o there: a move stopped between them, and the old file is put back;
+//   - otherwise NAME holds the old or the new contents whole, and the side files go.
+// Only then do the side files and the journal go, the journal last, so that a deletion that fails, or a stop in the
+// middle, leaves the journal to finish it at the next open. A replacement that this shell is still running is left
+// alone. So a reader never sees NAME missing or half written, and whenever a replacement stops, the next open of NAME
+// finishes or undoes it and leaves no side file.
+//
+// KEY comes from NAME with its ASCII letters in upper case: a volume that folds other letters too may be reached under
+// another spelling of NAME, or under a short name, that leads to no journal.
 #pragma once
 
 #include "lib/base/function_ref.h"
 #include "lib/shell/files.h"
 #include "lib/shell/paths.h"
+#include "lib/shell/side_files.h"
 
 inline constexpr size_t PcdShellCopyChunkSize = 4096;
-
-// What a replacement appends to a target's name for its side files.
-inline constexpr TextView kNewContentsSuffix = u"~new";
-inline constexpr TextView kOldContentsSuffix = u"~old";
 
 // Hands the rest of a file to `take`, piece by piece, up to the first failure of either.
 Result<void> ForEachChunk(FileRef file, FunctionRef<Result<void>(ByteSpan)> take);
@@ -56,8 +60,10 @@ Result<void> ForEachChunk(FileRef file, FunctionRef<Result<void>(ByteSpan)> take
 // The free bytes of the volume that a file is on.
 Result<UINT64> FreeSpace(FileRef file);
 
+class Journal;
+
 // New contents for a path. Until Commit succeeds an old file there stays as it was, and without it nothing new is left
-// behind. The volume needs room for both.
+// behind. The volume needs room for both, and where it cannot rename, for a copy of the old file as well.
 class FileReplacement {
  public:
   enum class Attributes {
@@ -70,24 +76,30 @@ class FileReplacement {
   static Result<FileReplacement> Begin(TextView path, Attributes attributes = Attributes::kFresh);
 
   FileReplacement(FileReplacement&&) = default;
-  ~FileReplacement();
+  ~FileReplacement() = default;
 
   // Empty at first.
   FileRef Contents() const { return file_; }
   Result<void> Write(ByteSpan bytes) const { return file_.Write(bytes); }
 
+  // Fails with the old file in place, except where a failure leaves the journal to finish the job at the next open.
   Result<void> Commit();
 
  private:
   FileReplacement() = default;
+  Result<void> CommitByCopy(UINT64 attributes);
 
-  ShellFile file_;
+  // In this order, so that the new contents are closed before the journal takes its side files away.
   File root_;
-  String target_;          // on the volume; empty for "NUL"
-  String draft_;           // the full path of NAME~new, until it is committed or deleted
-  bool replaces_ = false;  // there is an old file
-  UINT64 attributes_ = 0;  // to set on the new file, when nonzero
+  std::optional<Journal> journal_;  // none for "NUL"
+  ShellFile file_;
+  bool replaces_ = false;       // there is an old file
+  std::optional<UINT64> kept_;  // the old file's attributes, to give the new one
 };
+
+// Finishes or undoes what an interrupted replacement of `target`, or a move onto it, left; see above. `target` leads
+// from `base`. A replacement that this shell is running is left alone.
+Result<void> RecoverReplacement(FileRef base, TextView target);
 
 // Moves a file or directory within its volume. What stands at the target, a file or an empty directory, goes only once
 // the move has succeeded. EFI_ACCESS_DENIED for any other or a read-only target; EFI_INVALID_PARAMETER for one on

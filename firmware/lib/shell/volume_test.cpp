@@ -10,6 +10,7 @@
 #include "board/core/unicode.h"
 #include "lib/base/scope.h"
 #include "lib/shell/replace.h"
+#include "lib/shell/side_files.h"
 #include "lib/shell/tree.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/leaks.h"
@@ -33,6 +34,7 @@ struct Faults {
   static inline bool stops = false;    // and so does every one after it
   static inline bool has_stopped = false;
   static inline bool refuses_renames = false;
+  static inline bool overstates_room = false;
   static inline EFI_FILE_PROTOCOL sound_file;
   static inline EFI_SIMPLE_FILE_SYSTEM_PROTOCOL sound_volume;
 
@@ -50,6 +52,13 @@ struct Faults {
     return Strike() ? EFI_DEVICE_ERROR : (sound_file.*Member)(file, arguments...);
   }
 
+  static bool Renames(EFI_FILE_PROTOCOL* file, const EFI_FILE_INFO* wanted) {
+    std::vector<uint8_t> current(SIZE_OF_EFI_FILE_INFO + 1024);
+    UINTN size = current.size();
+    if (sound_file.GetInfo(file, &EFI_FILE_INFO_ID, &size, current.data()) != EFI_SUCCESS) return true;
+    return std::u16string_view(wanted->FileName) != reinterpret_cast<const EFI_FILE_INFO*>(current.data())->FileName;
+  }
+
   static EFI_STATUS Infect(EFI_STATUS status, EFI_FILE_PROTOCOL** opened) {
     if (EFI_ERROR(status)) return status;
     EFI_FILE_PROTOCOL& file = **opened;
@@ -61,10 +70,20 @@ struct Faults {
     file.Open =
         [](EFI_FILE_PROTOCOL* self, EFI_FILE_PROTOCOL** result, const CHAR16* name, UINT64 mode, UINT64 attributes)
             EFIAPI { return Infect(Flaky<&EFI_FILE_PROTOCOL::Open>(self, result, name, mode, attributes), result); };
+    file.GetInfo = [](EFI_FILE_PROTOCOL* self, const EFI_GUID* kind, UINTN* size, void* info) EFIAPI {
+      const EFI_STATUS status = Flaky<&EFI_FILE_PROTOCOL::GetInfo>(self, kind, size, info);
+      // As U-Boot does: the volume's size for its room.
+      if (status == EFI_SUCCESS && overstates_room && *kind == EFI_FILE_SYSTEM_INFO_ID) {
+        auto* system = static_cast<EFI_FILE_SYSTEM_INFO*>(info);
+        system->FreeSpace = system->VolumeSize;
+      }
+      return status;
+    };
     file.SetInfo = [](EFI_FILE_PROTOCOL* self, const EFI_GUID* kind, UINTN size, const void* info)
                        EFIAPI -> EFI_STATUS {
-      const bool renames = static_cast<const EFI_FILE_INFO*>(info)->FileName[0] == u'\\';
-      if (renames && refuses_renames) return EFI_ACCESS_DENIED;
+      if (refuses_renames && *kind == EFI_FILE_INFO_ID && Renames(self, static_cast<const EFI_FILE_INFO*>(info))) {
+        return EFI_ACCESS_DENIED;
+      }
       return Flaky<&EFI_FILE_PROTOCOL::SetInfo>(self, kind, size, info);
     };
     // A delete that fails still closes the file.
@@ -89,7 +108,10 @@ struct Faults {
   }
 };
 
-bool IsSideFile(const std::string& name) { return name.ends_with("~new") || name.ends_with("~old"); }
+bool IsSideFile(const std::string& name) {
+  const std::u16string last = board::FromUtf8(name.substr(name.rfind('/') + 1)).value();
+  return LooksLikeSideFile(last);
+}
 
 class VolumeTest : public testing::Test {
  protected:
@@ -145,9 +167,9 @@ class VolumeTest : public testing::Test {
 
   // Stops the operation at each file operation in turn, and at each allocation, on a volume that can rename and on one
   // that cannot: as a failure of that one call, or as a machine that halts there. However it stops, the old contents
-  // of `target`, or else its new ones, are whole under its name or one that starts with it, and nothing else is
-  // touched; where the volume can rename, a failure that is no halt leaves `before`. Then `again` (by default the
-  // operation itself) must leave exactly `after`.
+  // of `target`, or else its new ones, are whole under its name or a side file's, and nothing else is touched; where
+  // the volume can rename, a failure that is no halt leaves `before`. Then `again` (by default the operation itself)
+  // must leave exactly `after`.
   void ExpectEveryStopRecovers(const Files& before, const Files& after, const std::string& target,
                                const std::function<Result<void>()>& operation,
                                std::function<Result<void>()> again = nullptr) {
@@ -200,14 +222,14 @@ class VolumeTest : public testing::Test {
 
   static void ExpectWholeSomewhere(const Files& before, const Files& after, const std::string& target,
                                    const Files& now) {
+    const auto is_ours = [&](const std::string& name) { return name == target || IsSideFile(name); };
     const auto old_contents = before.find(target);
     const auto has_whole = [&](const std::string& contents) {
-      return std::ranges::any_of(
-          now, [&](const auto& file) { return file.first.starts_with(target) && file.second == contents; });
+      return std::ranges::any_of(now, [&](const auto& file) { return is_ours(file.first) && file.second == contents; });
     };
     if (old_contents != before.end()) EXPECT_TRUE(has_whole(old_contents->second) || has_whole(after.at(target)));
     for (const auto& [name, contents] : now) {
-      if (name.starts_with(target)) continue;
+      if (is_ours(name)) continue;
       const auto was = before.find(name);
       const auto will_be = after.find(name);
       EXPECT_TRUE((was != before.end() && was->second == contents) ||
@@ -432,24 +454,56 @@ TEST_F(VolumeTest, NoStopOfAMoveLosesEitherFile) {
       move_or_recover(u"d\\b"));
 }
 
+// The side files of a target, as the host names them.
+struct HostSideFiles {
+  std::string journal, fresh, aside;
+};
+HostSideFiles HostSideFilesOf(TextView target, size_t slot = 0, UINT8 salt = 0) {
+  const SideFiles names = *SideFilesOf(target, slot, salt);
+  return {board::ToUtf8(names.journal), board::ToUtf8(names.fresh), board::ToUtf8(names.aside)};
+}
+
+// A journal's bytes, written out here so that a change to its format shows.
+std::string JournalOf(std::u16string_view target, std::optional<UINT64> committed = std::nullopt) {
+  std::string bytes = "ORVXREPL";
+  bytes += {'\x01', '\x00', static_cast<char>(target.size()), '\x00'};
+  for (const char16_t character : target) bytes += {static_cast<char>(character), static_cast<char>(character >> 8)};
+  if (committed) {
+    bytes += "ORVXDONE";
+    for (size_t i = 0; i < 8; ++i) bytes += static_cast<char>(*committed >> (8 * i));
+  }
+  return bytes;
+}
+
 TEST_F(VolumeTest, AReplacementFirstFinishesOrUndoesAnInterruptedOne) {
+  const auto [journal, fresh, aside] = HostSideFilesOf(u"f");
   const std::pair<Files, Files> kCases[] = {
-      {{{"f", "old"}, {"f~new", "unfinished"}}, {{"f", "old"}}},
-      {{{"f", "new"}, {"f~old", "old"}}, {{"f", "new"}}},
-      {{{"f~new", "new"}, {"f~old", "old"}}, {{"f", "new"}}},
-      {{{"f~old", "old"}}, {{"f", "old"}}},
-      {{{"f~new", "unfinished"}}, {}},
-      {{{"f", "half"}, {"f~new", "new"}, {"f~old", ""}}, {{"f", "new"}}},
-      {{{"f", "old"}, {"f~", "a stranger"}, {"f~new~old", "another"}},
-       {{"f", "old"}, {"f~", "a stranger"}, {"f~new~old", "another"}}},
+      {{{"f", "old"}, {fresh, "unfinished"}, {journal, JournalOf(u"f")}}, {{"f", "old"}}},
+      {{{"f", "new"}, {aside, "old"}, {journal, JournalOf(u"F")}}, {{"f", "new"}}},
+      {{{fresh, "new"}, {aside, "old"}, {journal, JournalOf(u"f")}}, {{"f", "new"}}},
+      {{{aside, "old"}, {journal, JournalOf(u"f")}}, {{"f", "old"}}},
+      {{{fresh, "unfinished"}, {journal, JournalOf(u"f")}}, {}},
+      {{{journal, JournalOf(u"f")}}, {}},
+      {{{"f", "half"}, {fresh, "new"}, {aside, "old"}, {journal, JournalOf(u"f", EFI_FILE_ARCHIVE)}}, {{"f", "new"}}},
+      {{{"f", "new"}, {aside, "old"}, {journal, JournalOf(u"f", EFI_FILE_ARCHIVE)}}, {{"f", "new"}}},
+      // A commitment cut short is none: the overwrite had not begun.
+      {{{"f", "old"}, {fresh, "new"}, {aside, "old"}, {journal, JournalOf(u"f") + "ORVXDO"}}, {{"f", "old"}}},
+      // Strangers: side names without a journal, what is no journal, and the journal of another name.
+      {{{"f", "old"}, {fresh, "a stranger"}, {aside, "another"}, {"f~new", "mine"}, {"f~old", "mine too"}},
+       {{"f", "old"}, {fresh, "a stranger"}, {aside, "another"}, {"f~new", "mine"}, {"f~old", "mine too"}}},
+      {{{"f", "old"}, {journal, "no journal"}, {fresh, "a stranger"}},
+       {{"f", "old"}, {journal, "no journal"}, {fresh, "a stranger"}}},
+      {{{"f", "old"}, {journal, JournalOf(u"g")}, {fresh, "g's"}},
+       {{"f", "old"}, {journal, JournalOf(u"g")}, {fresh, "g's"}}},
   };
   for (const bool refuses_renames : {false, true}) {
     const ScopedValue refusal(Faults::refuses_renames, refuses_renames);
     for (const auto& [left, recovered] : kCases) {
+      SCOPED_TRACE(testing::Message() << "renames " << !refuses_renames << ", " << testing::PrintToString(left));
       Mount(left);
       EXPECT_TRUE(FileReplacement::Begin(u"f"));
       EXPECT_EQ(OnHost(), recovered);
-      // A move onto the target recovers it first, too.
+      // So does a move onto the target, and a look at it, and each leaves the strangers be.
       Files moved = left;
       moved["src"] = "moved";
       Mount(moved);
@@ -457,23 +511,64 @@ TEST_F(VolumeTest, AReplacementFirstFinishesOrUndoesAnInterruptedOne) {
       moved = recovered;
       moved["f"] = "moved";
       EXPECT_EQ(OnHost(), moved);
+      Mount(left);
+      EXPECT_TRUE(Location::Find(u"f"));
+      EXPECT_EQ(OnHost(), recovered);
     }
+  }
+}
+
+TEST_F(VolumeTest, AStrangersFilesOfSideNamesAreFilesLikeAnyOther) {
+  const std::string aside = HostSideFilesOf(u"x").aside;
+  const std::u16string aside_name = board::FromUtf8(aside).value();
+  for (const bool refuses_renames : {false, true}) {
+    const ScopedValue refusal(Faults::refuses_renames, refuses_renames);
+    Mount({{"x", "old x"}, {"x~old", "mine"}, {aside, "also mine"}});
+    EXPECT_TRUE(Move(u"x~old", u"X:\\x"));
+    EXPECT_EQ(OnHost(), (Files{{"x", "mine"}, {aside, "also mine"}}));
+    EXPECT_TRUE(ReplaceFile(u"x", BytesOf(std::string("newer"))));
+    EXPECT_EQ(OnHost(), (Files{{"x", "newer"}, {aside, "also mine"}}));
+    EXPECT_TRUE(Move(aside_name, u"X:\\x"));
+    EXPECT_EQ(OnHost(), (Files{{"x", "also mine"}}));
+  }
+}
+
+// Names of 255 characters, the most that a volume holds, can be replaced and moved onto.
+TEST_F(VolumeTest, TheLongestNamesAreReplaced) {
+  const std::string longest(255, 'l');
+  const std::u16string shell_name(255, u'l');
+  for (const bool refuses_renames : {false, true}) {
+    const ScopedValue refusal(Faults::refuses_renames, refuses_renames);
+    Mount({{"src", "moved"}});
+    EXPECT_TRUE(ReplaceFile(shell_name, BytesOf(std::string("new"))));
+    EXPECT_TRUE(ReplaceFile(shell_name, BytesOf(std::string("newer"))));
+    EXPECT_EQ(OnHost(), (Files{{"src", "moved"}, {longest, "newer"}}));
+    EXPECT_TRUE(Move(u"src", (u"X:\\" + shell_name).c_str()));
+    EXPECT_EQ(OnHost(), (Files{{longest, "moved"}}));
   }
 }
 
 TEST_F(VolumeTest, AFullVolumeOrAnAbandonedDraftLeavesTheOldFile) {
   const Files files = {{"file", "old"}, {"other", "a stranger"}};
   for (const bool refuses_renames : {false, true}) {
-    const ScopedValue refusal(Faults::refuses_renames, refuses_renames);
-    Mount(files, 64 * 1024);
-    EXPECT_EQ(ReplaceFile(u"file", BytesOf(std::string(100'000, 'n'))).Status(), EFI_VOLUME_FULL);
-    EXPECT_EQ(OnHost(), files);
-    // Room for the new contents beside the old, but not for a second copy of them.
-    EXPECT_EQ(ReplaceFile(u"file", BytesOf(std::string(40'000, 'n'))).Status(),
-              refuses_renames ? EFI_VOLUME_FULL : EFI_SUCCESS);
-    Mount(files, 64 * 1024);
-    EXPECT_TRUE(FileReplacement::Begin(u"file")->Write(BytesOf(u'n')));
-    EXPECT_EQ(OnHost(), files);
+    // Whatever the volume says of its room.
+    for (const bool overstates_room : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "renames " << !refuses_renames << ", overstates " << overstates_room);
+      const ScopedValue refusal(Faults::refuses_renames, refuses_renames);
+      const ScopedValue overstating(Faults::overstates_room, overstates_room);
+      Mount(files, 64 * 1024);
+      EXPECT_EQ(ReplaceFile(u"file", BytesOf(std::string(100'000, 'n'))).Status(), EFI_VOLUME_FULL);
+      EXPECT_EQ(OnHost(), files);
+      EXPECT_EQ(ReplaceFile(u"new", BytesOf(std::string(100'000, 'n'))).Status(), EFI_VOLUME_FULL);
+      EXPECT_EQ(OnHost(), files);
+      // Room for the new contents beside the old, but not for a second copy of them.
+      EXPECT_EQ(ReplaceFile(u"file", BytesOf(std::string(40'000, 'n'))).Status(),
+                refuses_renames ? EFI_VOLUME_FULL : EFI_SUCCESS);
+      if (refuses_renames) EXPECT_EQ(OnHost(), files);
+      Mount(files, 64 * 1024);
+      EXPECT_TRUE(FileReplacement::Begin(u"file")->Write(BytesOf(u'n')));
+      EXPECT_EQ(OnHost(), files);
+    }
   }
 }
 

@@ -17,7 +17,7 @@ constexpr DataType kListItems[] = {Ip4Config2DataTypeManualAddress, Ip4Config2Da
                                    Ip4Config2DataTypeDnsServer};
 
 // Every instance of the image that has its number, by that number.
-constinit Vector<const Ip4Config2Data*> Ip4Config2Instances;
+constinit Vector<const Ip4Config2Data*> gConfig2Instances;
 
 AddressList AddressesIn(ByteSpan bytes) {
   return {reinterpret_cast<const EFI_IPv4_ADDRESS*>(bytes.data()), bytes.size() / sizeof(EFI_IPv4_ADDRESS)};
@@ -209,17 +209,17 @@ DriverCall Ip4Config2Data::Enter() const {
 }
 
 Ip4Config2Data::~Ip4Config2Data() {
-  Ip4Config2Instances.EraseAll(this);
+  gConfig2Instances.EraseAll(this);
   // An image that has no interface holds nothing.
-  if (Ip4Config2Instances.empty()) Ip4Config2Instances = {};
+  if (gConfig2Instances.empty()) gConfig2Instances = {};
 }
 
 Result<void> Ip4Config2Data::TakeIfIndex() {
   size_t position = 0;
-  for (; position < Ip4Config2Instances.size() && Ip4Config2Instances[position]->IfIndex == IfIndex; ++position) {
+  for (; position < gConfig2Instances.size() && gConfig2Instances[position]->IfIndex == IfIndex; ++position) {
     ++IfIndex;
   }
-  return Ip4Config2Instances.Insert(position, this);
+  return gConfig2Instances.Insert(position, this);
 }
 
 AddressList Ip4Config2Data::Gateways() const { return AddressesIn(DataItem[Ip4Config2DataTypeGateway].Data); }

@@ -1,5 +1,8 @@
 #include "netquad/config/dhcp.h"
 
+#include <optional>
+
+#include "lib/base/debug.h"
 #include "lib/net/dpc.h"
 #include "lib/services/driver_model.h"
 #include "netquad/service.h"
@@ -35,9 +38,34 @@ Result<void> Ip4Cfg2SetDefaultInterface(Ip4NicService& service, const EFI_DHCP4_
   return {};
 }
 
+// Why no host may take the lease's address, as the rest of a sentence that begins with it; none when one may.
+std::optional<AsciiView> LeaseFault(const EFI_DHCP4_MODE_DATA& lease) {
+  constexpr Ip4Address kLoopbackNet(127, 0, 0, 0);
+  constexpr size_t kLoopbackPrefixLength = 8;
+  const Ip4Address address = lease.ClientAddress;
+  if (address.IsZero()) return "is no address";
+  if (address.InSubnet(kLoopbackNet, Ip4Address::Mask(kLoopbackPrefixLength))) return "is a loopback address";
+  if (address == Ip4Address(lease.ServerAddress)) return "is the server's own address";
+  if (address == Ip4Address(lease.RouterAddress)) return "is the gateway's own address";
+  return Ip4StationAddressFault(address, lease.SubnetMask);
+}
+
+// A lease that no host may have leaves the interface without an address, and is told.
+Result<void> CheckLease(const EFI_DHCP4_MODE_DATA& lease) {
+  const std::optional<AsciiView> fault = LeaseFault(lease);
+  if (!fault) return {};
+  const EFI_IPv4_ADDRESS& address = lease.ClientAddress;
+  const EFI_IPv4_ADDRESS& mask = lease.SubnetMask;
+  DebugMessage(DBGLVL_ERROR, "Netquad took no address from DHCP: %d.%d.%d.%d/%d.%d.%d.%d %a\n", address.Addr[0],
+               address.Addr[1], address.Addr[2], address.Addr[3], mask.Addr[0], mask.Addr[1], mask.Addr[2],
+               mask.Addr[3], *fault);
+  return Error(EFI_PROTOCOL_ERROR);
+}
+
 Result<void> ApplyLease(Ip4NicService& service, const Dhcp& dhcp) {
   const EFI_DHCP4_MODE_DATA mode = TRY(ModeOf(dhcp));
   if (mode.State != Dhcp4Bound) return Error(EFI_NO_RESPONSE);
+  TRY(CheckLease(mode));
   TRY(Ip4Cfg2SetDefaultInterface(service, mode));
   const Vector<EFI_DHCP4_PACKET_OPTION*> options = TRY(OptionsOf(dhcp, mode.ReplyPacket));
   if (const auto* dns = options.FindIf([](const auto* option) { return option->OpCode == kDnsServer; })) {
@@ -50,6 +78,8 @@ Result<void> ApplyLease(Ip4NicService& service, const Dhcp& dhcp) {
 void EFIAPI Ip4Cfg2DhcpComplete(EFI_EVENT /*event*/, void* context) {
   const DriverCall call;
   auto& service = *static_cast<Ip4NicService*>(context);
+  // Both are taken at once, so that the exchange is over for whatever runs meanwhile. The event, whose notification
+  // this is, is closed on the way out.
   const Event event = std::move(service.Config2.Dhcp4Event);
   Dhcp dhcp = std::move(service.Config2.Dhcp4);
   if (ApplyLease(service, dhcp)) service.Config2.DhcpSuccess = true;
@@ -112,6 +142,7 @@ void Ip4Cfg2ReconfigureWork(Ip4NicService& service) {
 }
 
 Result<void> Ip4Cfg2DhcpDestroy(Ip4NicService& service) {
+  // The event is closed on the way out, after the child that could signal it.
   const Event event = std::move(service.Config2.Dhcp4Event);
   Dhcp dhcp = std::move(service.Config2.Dhcp4);
   if (!dhcp) return {};

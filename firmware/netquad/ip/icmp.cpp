@@ -63,6 +63,8 @@ void Ip4IcmpEchoReply(Ip4NicService& service, Packet message, IcmpHead head) {
   const Ip4CastType cast = InfoOf(message).CastType;
   if (cast == Ip4CastType::kPromiscuous) return;
   const Ip4HeaderView request = Ip4HeaderView::Of(message);
+  // No other host has one of our addresses, and a reply to it would only ask the link who we are.
+  if (Ip4InterfaceByAddress(service.Nic, request.Source()) != nullptr) return;
   Ip4Envelope reply{
       .head = {.TimeToLive = kEchoTimeToLive, .Protocol = kProtocolIcmp, .DestinationAddress = request.Source()}};
   if (cast == Ip4CastType::kLocalHost) reply.head.SourceAddress = request.Destination();

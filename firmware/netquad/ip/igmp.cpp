@@ -23,7 +23,7 @@ constexpr Ip4Address kAllRouters(224, 0, 0, 2);
 constexpr UINT32 kReportRepeatSeconds = 10;
 constexpr UINT32 kV1QuerierSeconds = 400;
 constexpr UINT32 kV1ResponseSeconds = 10;
-constexpr UINT8 Ip4RouterAlertOption[] = {0x94, 0x04, 0x00, 0x00};
+constexpr UINT8 kRouterAlertOption[] = {0x94, 0x04, 0x00, 0x00};
 
 auto* Ip4IgmpGroupFind(auto& igmp, Ip4Address address) {
   return igmp.Groups.FindIf([address](const Ip4IgmpGroup& group) { return group.Address == address; });
@@ -41,7 +41,7 @@ Result<void> Ip4IgmpSend(Ip4NicService& service, Ip4Address destination, IgmpTyp
   WriteAt(TRY(NetBufferAllocSpace(packet, sizeof(message), PacketEnd::kTail)), 0, message);
   return Ip4PacketOutput(service, std::move(packet),
                          {.head = {.TimeToLive = 1, .Protocol = kProtocolIgmp, .DestinationAddress = destination},
-                          .options = Ip4RouterAlertOption});
+                          .options = kRouterAlertOption});
 }
 
 Result<void> Ip4IgmpReport(Ip4NicService& service, Ip4Address group) {

@@ -9,17 +9,17 @@ namespace {
 // What IPsec may add to a datagram.
 constexpr UINT32 kIpSecOverhead = 54;
 
-constinit EFI_EVENT ipsec_watch = nullptr;
+constinit EFI_EVENT gIpSecWatch = nullptr;
 // Set when a driver may have come, and cleared when none is found.
-constinit bool Ip4IpSecInstalled = false;
+constinit bool gIpSecMayBeInstalled = false;
 
-void EFIAPI Ip4IpSecNotify(EFI_EVENT /*event*/, void* /*context*/) { Ip4IpSecInstalled = true; }
+void EFIAPI Ip4IpSecNotify(EFI_EVENT /*event*/, void* /*context*/) { gIpSecMayBeInstalled = true; }
 
 EFI_IPSEC2_PROTOCOL* ActiveIpSec() {
-  if (!std::exchange(Ip4IpSecInstalled, false)) return nullptr;
+  if (!std::exchange(gIpSecMayBeInstalled, false)) return nullptr;
   auto* ipsec = FindProtocol<EFI_IPSEC2_PROTOCOL>();
   if (ipsec == nullptr) return nullptr;
-  Ip4IpSecInstalled = true;
+  gIpSecMayBeInstalled = true;
   return ipsec->DisabledFlag != 0 ? nullptr : ipsec;
 }
 
@@ -43,11 +43,11 @@ Result<Packet> Rebuild(const Packet& original, std::span<const NET_BUFFER_FRAGME
 }  // namespace
 
 Result<void> Ip4IpSecWatch() {
-  ipsec_watch = TRY(CreateProtocolNotifyEvent(EFI_IPSEC2_PROTOCOL_GUID, TPL_NOTIFY, Ip4IpSecNotify)).Release();
+  gIpSecWatch = TRY(CreateProtocolNotifyEvent(EFI_IPSEC2_PROTOCOL_GUID, TPL_NOTIFY, Ip4IpSecNotify)).Release();
   return {};
 }
 
-void Ip4IpSecUnwatch() { Event(std::exchange(ipsec_watch, nullptr)).Close(); }
+void Ip4IpSecUnwatch() { Event(std::exchange(gIpSecWatch, nullptr)).Close(); }
 
 Result<void> Ip4IpSecHook(Ip4NicService& service, EFI_IP4_HEADER& head, ByteSpan& options, Packet& packet,
                           EFI_IPSEC_TRAFFIC_DIR direction) {

@@ -6,7 +6,7 @@
 namespace netquad {
 namespace {
 
-constinit UINT16 Ip4IdCounter = 0;
+constinit UINT16 gNextIdentification = 0;
 
 // One datagram on its way to the link.
 class Departure {
@@ -29,7 +29,7 @@ class Departure {
     if (!is_raw_) {
       head_.Version = kIp4Version;
       head_.HeaderLength = (HeaderSize() / kWordSize) & 0xF;
-      head_.Identification = ToWire16(Ip4IdCounter++);
+      head_.Identification = ToWire16(gNextIdentification++);
     }
     TRY(Ip4IpSecHook(service_, head_, options_, packet, EfiIPsecOutBound));
     next_hop_ = TRY(NextHop());
@@ -100,7 +100,7 @@ class Departure {
 void Ip4IdSeed(UINT32 seed) {
   constexpr UINT32 kMultiplier = 1103515245;
   constexpr UINT32 kIncrement = 12345;
-  Ip4IdCounter = static_cast<UINT16>((seed * kMultiplier + kIncrement) % UINT32_MAX);
+  gNextIdentification = static_cast<UINT16>((seed * kMultiplier + kIncrement) % UINT32_MAX);
 }
 
 Result<void> Ip4PacketOutput(Ip4ChildInstance& child, Packet packet, const Ip4Envelope& envelope,

@@ -6,7 +6,7 @@ namespace netquad {
 namespace {
 
 // The events whose work is due, oldest first. It changes only at TPL_NOTIFY.
-constinit LIST_LINK due_events = {&due_events, &due_events};
+constinit LIST_LINK gDueEvents = {&gDueEvents, &gDueEvents};
 
 }  // namespace
 
@@ -17,7 +17,7 @@ DeferredEvent::~DeferredEvent() {
 
 void DeferredEvent::OnSignal() {
   if (link_.ForwardLink != nullptr) return;
-  LinkBefore(due_events, link_);
+  LinkBefore(gDueEvents, link_);
   Ignore(DpcLibQueue(TPL_CALLBACK, [](void*) EFIAPI { RunNext(); }, nullptr));
 }
 
@@ -29,7 +29,7 @@ void DeferredEvent::Withdraw() {
 
 bool DeferredEvent::RunNext() {
   const DriverCall call;
-  DeferredEvent* event = ListView<&DeferredEvent::link_>(due_events).First();
+  DeferredEvent* event = ListView<&DeferredEvent::link_>(gDueEvents).First();
   if (event == nullptr) return false;
   event->Withdraw();
   event->work_(event->context_);

@@ -1,6 +1,9 @@
-// How the driver gets to run. All of it runs at TPL_CALLBACK, so nothing interrupts it. But whatever dispatches the
-// deferred calls may enter it anew, and sending, cancelling and completing a frame all do: across these, code holds a
-// Shared reference to what it still needs, and no place in a list.
+// How the driver gets to run. Its work runs at TPL_CALLBACK. Only notify-level work interrupts it: the signal of a
+// token's event, which queues that event's work (the list of due events); a user's recycling of a datagram (the list
+// of those in users' hands); and the arrival of an IPsec driver (a flag). The driver changes those lists only at
+// TPL_NOTIFY. Whatever dispatches the deferred calls may also enter the driver anew, and sending, cancelling and
+// completing a frame all do: across these, code holds a Shared reference to what it still needs, and no place in a
+// list.
 #pragma once
 
 #include "lib/base/list.h"

@@ -58,11 +58,16 @@ Result<void> Ip4InterfaceSetAddress(Ip4LinkInterface& interface, Ip4Address addr
   return {};
 }
 
-bool Ip4StationAddressOk(Ip4Address address, Ip4Address mask) {
-  if (mask.IsZero()) return address.IsZero();
-  return IsAssignable(address, mask) && address != (address & mask) && address != (address | ~mask) &&
-         address != NetBroadcastOf(address, mask);
+std::optional<AsciiView> Ip4StationAddressFault(Ip4Address address, Ip4Address mask) {
+  if (mask.IsZero()) return address.IsZero() ? std::nullopt : std::optional<AsciiView>("has no subnet");
+  if (!IsAssignable(address, mask)) return "is of no class or subnet that a host may have";
+  if (address == (address & mask)) return "is its subnet's own address";
+  if (address == (address | ~mask)) return "is its subnet's broadcast address";
+  if (address == NetBroadcastOf(address, mask)) return "is its network's broadcast address";
+  return std::nullopt;
 }
+
+bool Ip4StationAddressOk(Ip4Address address, Ip4Address mask) { return !Ip4StationAddressFault(address, mask); }
 
 Result<ProtocolUse> Ip4LinkInterface::OpenArp(EFI_HANDLE child) const {
   if (!Arp) return ProtocolUse();

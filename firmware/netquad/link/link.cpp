@@ -13,13 +13,13 @@ void Finish(Owned<Frame> frame, EFI_STATUS status) {
   report->Sent |= frame->Origin.IsFinal;
 }
 
-// Taking it off the list ends the frame, once its owner goes.
-Owned<Frame> Take(Ip4Link& link, Frame& frame) {
+// Takes the frame off the list, which owned it. The frame ends when the owner that this gives goes.
+[[nodiscard]] Owned<Frame> Take(Ip4Link& link, Frame& frame) {
   const Owned<Frame>* listed = link.Frames.FindIf([&frame](const Owned<Frame>& one) { return one.Get() == &frame; });
   return link.Frames.Take(link.Frames.IndexOf(listed));
 }
 
-// A frame is listed before MNP or ARP may hear of it, so that their answer can find it.
+// A frame is listed before MNP or ARP may hear of it, so that their answer can find it. The list owns it from here on.
 Result<Frame*> ListFrame(Ip4Link& link, Owned<Frame> frame, State state) {
   Frame* listed = frame.Get();
   listed->State = state;
@@ -27,9 +27,17 @@ Result<Frame*> ListFrame(Ip4Link& link, Owned<Frame> frame, State state) {
   return listed;
 }
 
-Frame* FirstIn(const Ip4Link& link, auto&& matches) {
-  const Owned<Frame>* found = link.Frames.FindIf([&](const Owned<Frame>& frame) { return matches(*frame); });
-  return found != nullptr ? found->Get() : nullptr;
+// The matching frame that was made first, whatever its place in the list.
+Frame* Earliest(const Ip4Link& link, auto&& matches) {
+  Frame* earliest = nullptr;
+  for (const Owned<Frame>& frame : link.Frames) {
+    if (matches(*frame) && (earliest == nullptr || frame->Number < earliest->Number)) earliest = frame.Get();
+  }
+  return earliest;
+}
+
+bool IsAnyIn(const Ip4Link& link, auto&& matches) {
+  return link.Frames.FindIf([&](const Owned<Frame>& frame) { return matches(*frame); }) != nullptr;
 }
 
 void Ip4FrameSentWork(Frame& frame) { Finish(Take(*frame.Nic, frame), frame.MnpToken.Status); }
@@ -57,6 +65,7 @@ Result<Owned<Frame>> MakeFrame(Ip4LinkInterface& interface, Packet packet, const
   frame->Nic = &interface.Nic;
   frame->Interface = &interface;
   frame->Origin = origin;
+  frame->Number = interface.Nic.FrameCount++;
   frame->SrcMac = interface.Nic.SnpMode.CurrentAddress;
   frame->MnpTxData = TRY(MakeFragmentRecord<EFI_MANAGED_NETWORK_TRANSMIT_DATA>(packet));
   frame->MnpTxData->DestinationAddress = &frame->DstMac;
@@ -70,12 +79,25 @@ Result<Owned<Frame>> MakeFrame(Ip4LinkInterface& interface, Packet packet, const
   return frame;
 }
 
-// A frame that MNP refuses is taken off the list and given back; an accepted one may be gone by the return.
-Result<void> Transmit(Ip4Link& link, Frame& frame, Owned<Frame>& refused) {
-  frame.State = State::kSent;
-  const Result<void> accepted = link.Mnp->Transmit(link.Mnp.Get(), &frame.MnpToken);
-  if (!accepted) refused = Take(link, frame);
-  return accepted;
+// A frame that was not handed to MNP, given back to the caller with the reason. It has no frame if MNP took it.
+struct [[nodiscard]] Refusal {
+  Owned<Frame> frame;
+  EFI_STATUS status = EFI_SUCCESS;
+};
+
+// Lists the frame and hands it to MNP. An accepted frame is the list's, and may be gone by the return; one that can't
+// be listed, or that MNP refuses, comes back in the result, off the list.
+Refusal Transmit(Ip4Link& link, Owned<Frame> frame) {
+  Frame& sent = *frame;
+  if (const Result<void> room = link.Frames.Reserve(link.Frames.size() + 1); !room) {
+    return {std::move(frame), room.Status()};
+  }
+  sent.State = State::kSent;
+  // With the room reserved, listing can't fail.
+  Ignore(link.Frames.Append(std::move(frame)));
+  const EFI_STATUS status = link.Mnp->Transmit(link.Mnp.Get(), &sent.MnpToken);
+  if (!EFI_ERROR(status)) return {};
+  return {Take(link, sent), status};
 }
 
 size_t UnresolvedWeightOf(const Frame& frame) { return frame.Origin.Report == nullptr ? WeightOf(frame.Data) : 0; }
@@ -90,7 +112,7 @@ void StopWaiting(Ip4Link& link, Frame& frame) {
   frame.Queue = nullptr;
 }
 
-Owned<Ip4ArpWaitQueue> TakeQueue(Ip4Link& link, const Ip4ArpWaitQueue& queue) {
+[[nodiscard]] Owned<Ip4ArpWaitQueue> TakeQueue(Ip4Link& link, const Ip4ArpWaitQueue& queue) {
   const auto* listed = link.ArpQues.FindIf([&queue](const auto& one) { return one.Get() == &queue; });
   return link.ArpQues.Take(link.ArpQues.IndexOf(listed));
 }
@@ -98,6 +120,9 @@ Owned<Ip4ArpWaitQueue> TakeQueue(Ip4Link& link, const Ip4ArpWaitQueue& queue) {
 void Ip4ArpResolvedWork(Ip4ArpWaitQueue& queue) {
   if (queue.Interface == nullptr) return;
   Ip4Link& link = queue.Interface->Nic;
+  // Off the list before any frame moves on, so that a frame sent meanwhile to the same hop asks anew. It goes when this
+  // work returns, which is the last that its event does with it.
+  const Owned<Ip4ArpWaitQueue> answered = TakeQueue(link, queue);
   const bool is_resolved = queue.Mac != EFI_MAC_ADDRESS{};
   for (const Owned<Frame>& frame : link.Frames) {
     if (frame->State != State::kWaiting || frame->Queue != &queue) continue;
@@ -109,14 +134,11 @@ void Ip4ArpResolvedWork(Ip4ArpWaitQueue& queue) {
       GiveUp(link, *frame, EFI_NO_MAPPING);
     }
   }
-  TakeQueue(link, queue);
 
   FinishFailed(link);
-  while (Frame* frame = FirstIn(link, [](const Frame& one) { return one.State == State::kResolved; })) {
-    Owned<Frame> refused;
-    if (const Result<void> accepted = Transmit(link, *frame, refused); !accepted) {
-      Finish(std::move(refused), accepted.Status());
-    }
+  while (Frame* frame = Earliest(link, [](const Frame& one) { return one.State == State::kResolved; })) {
+    Refusal refusal = Transmit(link, Take(link, *frame));
+    if (refusal.frame) Finish(std::move(refusal.frame), refusal.status);
   }
 }
 
@@ -135,23 +157,26 @@ Result<void> WaitForArp(Ip4LinkInterface& interface, EFI_IPv4_ADDRESS next_hop, 
   TRY(made->OnResolved.Create<Ip4ArpResolvedWork>(*made));
   made->Interface = &interface;
   made->Ip = next_hop;
-  TRY(link.Frames.Reserve(link.Frames.size() + 1));
-  // The answer may come before the request returns.
+  // Both are listed before the request, whose answer may come before it returns.
+  Frame& waiting = *TRY(ListFrame(link, std::move(frame), State::kWaiting));
   Ip4ArpWaitQueue& queue = *made;
-  TRY(link.ArpQues.Append(std::move(made)));
-  Frame& waiting = *ListFrame(link, std::move(frame), State::kWaiting).ValueOr(nullptr);
+  if (const Result<void> listed = link.ArpQues.Append(std::move(made)); !listed) {
+    Take(link, waiting).Reset();
+    return listed;
+  }
   StartWaiting(link, queue, waiting);
   const EFI_STATUS status = interface.Arp->Request(interface.Arp.Get(), &queue.Ip, queue.OnResolved.Get(), &queue.Mac);
   if (!EFI_ERROR(status) || status == EFI_NOT_READY) return {};
   StopWaiting(link, waiting);
-  Take(link, waiting);
-  TakeQueue(link, queue);
+  // Neither was ever MNP's or ARP's, so neither is reported.
+  Take(link, waiting).Reset();
+  TakeQueue(link, queue).Reset();
   return status;
 }
 
 void CancelIdleArpRequests(Ip4Link& link) {
   const auto is_idle = [&link](const Owned<Ip4ArpWaitQueue>& queue) {
-    return FirstIn(link, [&queue](const Frame& frame) { return frame.Queue == queue.Get(); }) == nullptr;
+    return !IsAnyIn(link, [&queue](const Frame& frame) { return frame.Queue == queue.Get(); });
   };
   while (Owned<Ip4ArpWaitQueue>* idle = link.ArpQues.FindIf(is_idle)) {
     const Owned<Ip4ArpWaitQueue> queue = link.ArpQues.Take(link.ArpQues.IndexOf(idle));
@@ -161,7 +186,7 @@ void CancelIdleArpRequests(Ip4Link& link) {
 }
 
 void CancelMarkedTransmits(Ip4Link& link) {
-  while (Frame* marked = FirstIn(link, [](const Frame& frame) { return frame.IsToBeCancelled; })) {
+  while (Frame* marked = Earliest(link, [](const Frame& frame) { return frame.IsToBeCancelled; })) {
     marked->IsToBeCancelled = false;
     link.Mnp->Cancel(link.Mnp.Get(), &marked->MnpToken);
     // A frame that had left already is no longer MNP's, and only its work remains.
@@ -195,8 +220,9 @@ Result<void> Ip4InterfaceSendFrame(Ip4LinkInterface& interface, Packet packet, I
     if (cached == EFI_NOT_READY) return WaitForArp(interface, target, std::move(frame));
     TRY(cached);
   }
-  Owned<Frame> refused;
-  return Transmit(link, *TRY(ListFrame(link, std::move(frame), State::kSent)), refused);
+  // A frame that is refused here ends without a report.
+  if (const Refusal refusal = Transmit(link, std::move(frame)); refusal.frame) return Error(refusal.status);
+  return {};
 }
 
 void Ip4InterfaceCancelFrames(Ip4Link& link, EFI_STATUS status, FunctionRef<bool(const Frame&)> matches) {

@@ -60,6 +60,8 @@ struct Ip4FrameSendRequest {
   // Only for comparing.
   const Ip4LinkInterface* Interface;
   Ip4FrameOrigin Origin;
+  // The order of making, in which frames are sent and cancelled wherever the list holds them.
+  UINT64 Number;
   Ip4FrameState State;
   // While it waits.
   Ip4ArpWaitQueue* Queue;
@@ -95,11 +97,12 @@ struct Ip4Link {
   Vector<Ip4LinkInterface*> Interfaces;
 
   Vector<Owned<Ip4ArpWaitQueue>> ArpQues;
-  // Every frame until it ends, in the order in which they were made; each one's state tells where it is.
+  // Every frame from its listing until it ends, as its one owner; each one's state tells where it is.
   Vector<Owned<Ip4FrameSendRequest>> Frames;
 
   size_t UnresolvedWeight;
   UINT64 FailureCount = 0;
+  UINT64 FrameCount = 0;
   UINT64 DatagramCount;
 };
 

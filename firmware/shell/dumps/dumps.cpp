@@ -18,7 +18,7 @@ namespace {
 
 constexpr EFI_GUID HANDLE_PARSING_PACKAGE_LIST_GUID = "b8969637-81de-43af-bc9a-24d98913f2f6"_guid;
 
-constinit HiiRegistration mHandleParsingHiiHandle;
+constinit HiiRegistration gHandleParsingHiiHandle;
 
 // The protocols whose short text is a fixed word, or that have none.
 constexpr struct {
@@ -37,8 +37,8 @@ constexpr struct {
 };
 
 Result<void> HandleParsingInitHii() {
-  if (mHandleParsingHiiHandle.Get() != nullptr) return {};
-  mHandleParsingHiiHandle =
+  if (gHandleParsingHiiHandle.Get() != nullptr) return {};
+  gHandleParsingHiiHandle =
       TRY(HiiInstallPackageList(HANDLE_PARSING_PACKAGE_LIST_GUID, gImageHandle, {msg::kPackages}));
   return {};
 }
@@ -56,7 +56,7 @@ Result<String> PathText(EFI_HANDLE handle, const EFI_GUID& protocol, bool verbos
 
 Result<void> AppendMessageV(String& text, EFI_STRING_ID id, FormatArguments arguments) {
   TRY(HandleParsingInitHii());
-  return StrAppendFormatV(text, TRY(HiiStringGet(mHandleParsingHiiHandle, id)), arguments);
+  return StrAppendFormatV(text, TRY(HiiStringGet(gHandleParsingHiiHandle, id)), arguments);
 }
 
 Result<void*> InterfaceOn(EFI_HANDLE handle, const EFI_GUID& protocol) {
@@ -86,6 +86,6 @@ Result<String> HandleParsingDumpProtocol(EFI_HANDLE handle, const EFI_GUID& prot
   return Error(EFI_UNSUPPORTED);
 }
 
-void ReleaseDumpStrings() { dumps::mHandleParsingHiiHandle.Reset(); }
+void ReleaseDumpStrings() { dumps::gHandleParsingHiiHandle.Reset(); }
 
 }  // namespace shell

@@ -12,10 +12,10 @@ struct RegisteredName {
   String name;
 };
 
-constinit Vector<RegisteredName> mDynamicGuidNames;
+constinit Vector<RegisteredName> gDynamicGuidNames;
 
 const GUID_NAME_ROW* FindBuiltIn(auto matches) {
-  for (const std::span<const GUID_NAME_ROW> table : {mEmulationGuidNameTable, mGuidNameTable}) {
+  for (const std::span<const GUID_NAME_ROW> table : {kEmulationGuidNameTable, kGuidNameTable}) {
     for (const GUID_NAME_ROW& row : table) {
       if (matches(row)) return &row;
     }
@@ -28,7 +28,7 @@ const GUID_NAME_ROW* HandleParsingFindGuidRow(const EFI_GUID& guid) {
 }
 
 const RegisteredName* FindRegistered(const EFI_GUID& guid) {
-  return mDynamicGuidNames.FindIf([&guid](const RegisteredName& row) { return row.guid == guid; });
+  return gDynamicGuidNames.FindIf([&guid](const RegisteredName& row) { return row.guid == guid; });
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ Result<EFI_GUID> HandleParsingNameToGuid(TextView name) {
     if (found != nullptr) return found->Guid;
   }
   const String terminated = TRY(String::Copy(name));
-  for (const RegisteredName& row : mDynamicGuidNames) {
+  for (const RegisteredName& row : gDynamicGuidNames) {
     if (CompareStringsNoCase(row.name, terminated) == 0) return row.guid;
   }
   return Error(EFI_NOT_FOUND);
@@ -56,11 +56,11 @@ Result<EFI_GUID> HandleParsingNameToGuid(TextView name) {
 Result<void> HandleParsingRegisterGuidName(const EFI_GUID& guid, TextView name) {
   if (HandleParsingFindGuidRow(guid) != nullptr || FindRegistered(guid) != nullptr) return Error(EFI_ACCESS_DENIED);
   String copy = TRY(String::Copy(name));
-  return mDynamicGuidNames.Append({guid, std::move(copy)});
+  return gDynamicGuidNames.Append({guid, std::move(copy)});
 }
 
 void HandleParsingDestructor() {
-  mDynamicGuidNames = {};
+  gDynamicGuidNames = {};
   FreeHandleIndex();
 }
 

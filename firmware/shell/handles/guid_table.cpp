@@ -319,8 +319,8 @@ constexpr GUID_NAME_ROW kEmulationRows[] = {
 
 }  // namespace
 
-constinit const std::span<const GUID_NAME_ROW> mGuidNameTable = kStandardRows;
-constinit const std::span<const GUID_NAME_ROW> mEmulationGuidNameTable(kEmulationRows, PcdShellEmulationGuidNames != 0
+constinit const std::span<const GUID_NAME_ROW> kGuidNameTable = kStandardRows;
+constinit const std::span<const GUID_NAME_ROW> kEmulationGuidNameTable(kEmulationRows, PcdShellEmulationGuidNames != 0
                                                                                            ? std::size(kEmulationRows)
                                                                                            : 0);
 

@@ -15,7 +15,7 @@ struct GUID_NAME_ROW {
   EFI_GUID Guid;
 };
 
-extern const std::span<const GUID_NAME_ROW> mGuidNameTable;
-extern const std::span<const GUID_NAME_ROW> mEmulationGuidNameTable;
+extern const std::span<const GUID_NAME_ROW> kGuidNameTable;
+extern const std::span<const GUID_NAME_ROW> kEmulationGuidNameTable;
 
 }  // namespace shell

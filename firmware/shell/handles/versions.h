@@ -7,7 +7,7 @@
 
 namespace shell {
 
-enum class ProtocolVersion : uint8_t { kNewest, kFirst, kSecond };
+enum class ProtocolVersion : UINT8 { kNewest, kFirst, kSecond };
 
 template <typename Second, typename First>
 struct VersionedProtocol {

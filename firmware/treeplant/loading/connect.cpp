@@ -42,13 +42,13 @@ struct RemovableKind {
   bool (*matches)(DeviceNodeView wanted, DeviceNodeView node);
   const EFI_GUID& protocol;
 };
-constexpr RemovableKind RemovableDeviceTable[] = {
+constexpr RemovableKind kRemovableDeviceTable[] = {
     {UsbNodeIsRemovable, UsbNodeMatches, EFI_USB_IO_PROTOCOL_GUID},
     {HdNodeIsRemovable, HdNodeMatches, EFI_DISK_IO_PROTOCOL_GUID},
 };
 
 const RemovableKind* KindOf(DeviceNodeView node) {
-  for (const RemovableKind& kind : RemovableDeviceTable) {
+  for (const RemovableKind& kind : kRemovableDeviceTable) {
     if (kind.is_removable(node)) return &kind;
   }
   return nullptr;

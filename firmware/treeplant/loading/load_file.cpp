@@ -94,7 +94,7 @@ struct FileLoader {
   bool (*supported)(const ConnectedPath& source);
   Result<Bytes> (*load)(const ConnectedPath& source);
 };
-constexpr FileLoader FileLoaderTable[] = {
+constexpr FileLoader kFileLoaderTable[] = {
     {FileSystemLoaderSupported, FileSystemLoaderLoad},
     {FvLoaderSupported, FvLoaderLoad},
     {MemMapLoaderSupported, MemMapLoaderLoad},
@@ -106,7 +106,7 @@ constexpr FileLoader FileLoaderTable[] = {
 
 Result<Bytes> BdsLoadWholeFile(DevicePathView path) {
   const ConnectedPath source = TRY(BdsConnectPath(path));
-  for (const FileLoader& loader : FileLoaderTable) {
+  for (const FileLoader& loader : kFileLoaderTable) {
     if (loader.supported(source)) return loader.load(source);
   }
   return Error(EFI_UNSUPPORTED);

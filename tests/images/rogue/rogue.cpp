@@ -106,6 +106,13 @@ Result<void> UseAfterFree() {
 
 Result<void> FreeStatic() { return gBS->FreePool(&runs); }
 
+// Hands the board a name at an address where nothing is, as a program that takes a field of a null record does.
+Result<void> ReadVariableOfBadName() {
+  UINTN size = 0;
+  static volatile UINTN nowhere = 0x18;
+  return gRT->GetVariable(reinterpret_cast<const CHAR16*>(nowhere), &EFI_GLOBAL_VARIABLE, nullptr, &size, nullptr);
+}
+
 // Instructions that a loader or a memory tester runs on bare metal and that only firmware may run, as x86-64 bytes in
 // the code, so that the image builds for any processor: halt, and read port 0x80.
 asm(R"(
@@ -139,9 +146,10 @@ Result<void> ReadPort() {
 constexpr struct {
   TextView name;
   Result<void> (*run)();
-} kActions[] = {{u"", CountRun},       {u"itself", StartItself}, {u"file", StartFile},  {u"hoard", Hoard},
-                {u"orphan", Orphan},   {u"store", StoreWildly},  {u"recurse", Recurse}, {u"stale", UseAfterFree},
-                {u"free", FreeStatic}, {u"halt", Halt},          {u"port", ReadPort}};
+} kActions[] = {{u"", CountRun},       {u"itself", StartItself}, {u"file", StartFile},
+                {u"hoard", Hoard},     {u"orphan", Orphan},      {u"store", StoreWildly},
+                {u"recurse", Recurse}, {u"stale", UseAfterFree}, {u"free", FreeStatic},
+                {u"halt", Halt},       {u"port", ReadPort},      {u"variable", ReadVariableOfBadName}};
 
 Result<void> Main() {
   const auto* loaded = TRY(HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(gImageHandle));

@@ -91,3 +91,116 @@ def decode_boot_table(table):
     return dict(oem=table[10:24], flags=(initiator_flags, nic_flags, target_flags), names=texts(name + places),
                 local=f"{address(local)}/{prefix}", origin=origin, servers=[address(each) for each in (gateway, dns, dhcp)],
                 card=(mac.hex(":"), vlan, pci), target=(address(target), port, lun.hex()), chap=chap)
+
+
+class FakeTarget:
+    """A target of our own on the network's PORT, for what tgt doesn't do: each connection logs in at once, and its disk
+    is `blocks` blocks of 512 dots. `fault` changes one answer: "short" sends 509 bytes of block 5 and calls them all,
+    "told" sends them with an underflow, "overlap" sends block 5 in two pieces that overlap, "capacity" cuts READ
+    CAPACITY short; "redirect" sends every login back to itself and "close" ends the connection in the midst of the
+    login's response."""
+
+    BLOCK = 512
+
+    def __init__(self, network, fault=None, blocks=64):
+        import threading
+
+        self._fault, self._blocks = fault, blocks
+        self._listener = network.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self._listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self._listener.bind((HOST, PORT))
+        self._listener.listen()
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                connection, _ = self._listener.accept()
+            except OSError:  # The test has ended, and the socket with it.
+                return
+            with connection:
+                try:
+                    self._serve(connection)
+                except (OSError, EOFError):
+                    pass
+
+    @staticmethod
+    def _receive(connection, size):
+        data = b""
+        while len(data) < size:
+            if not (piece := connection.recv(size - len(data))):
+                raise EOFError
+            data += piece
+        return data
+
+    def _serve(self, connection):
+        self._status_number = 0
+        while True:
+            header = self._receive(connection, 48)
+            length = int.from_bytes(header[5:8], "big")
+            self._receive(connection, header[4] * 4 + length + -length % 4)
+            command_number, = struct.unpack_from(">I", header, 24)
+            self._window = command_number + (0 if header[0] & 0x40 else 1), command_number + 32
+            if header[0] & 0x3F == 0x03:
+                self._log_in(connection, header)
+            elif header[0] & 0x3F == 0x01:
+                self._command(connection, header)
+
+    def _send(self, connection, opcode, flags, rest, data=b"", status=True):
+        """`rest` is bytes 2-3, 8-19 and 36-47 of the header."""
+        number = self._status_number
+        self._status_number += status
+        head = struct.pack(">BB2sI12sIIII12s", opcode, flags, rest[0], len(data), rest[1], 0xFFFF_FFFF if opcode == 0x25
+                           else 0, number if status else 0, *self._window, rest[2])
+        connection.sendall(head + data + bytes(-len(data) % 4))
+
+    def _log_in(self, connection, request):
+        stage, wanted = request[1] >> 2 & 3, request[1] & 3
+        session_and_tag = request[8:14] + b"\0\1" + request[16:20]
+        if self._fault == "redirect":
+            return self._send(connection, 0x23, 0, (b"\0\0", session_and_tag, b"\1\1" + bytes(10)),
+                              f"TargetAddress={HOST}:{PORT},1\0".encode())
+        if self._fault == "close":
+            connection.sendall(bytes(20))
+            raise EOFError
+        keys = ["TargetPortalGroupTag=1", "AuthMethod=None"] if stage == 0 else [
+            "HeaderDigest=None", "DataDigest=None", "ErrorRecoveryLevel=0", "InitialR2T=No", "ImmediateData=Yes",
+            "MaxRecvDataSegmentLength=65536", "MaxBurstLength=262144", "FirstBurstLength=65536", "MaxConnections=1",
+            "DefaultTime2Wait=0", "DefaultTime2Retain=0", "MaxOutstandingR2T=1"]
+        self._send(connection, 0x23, 0x80 | stage << 2 | wanted, (b"\0\0", session_and_tag, bytes(12)),
+                   "".join(f"{key}\0" for key in keys).encode())
+
+    def _command(self, connection, request):
+        cdb = request[32:48]
+        wanted, = struct.unpack_from(">I", request, 20)
+        lun_and_tag = request[8:20]
+        if cdb[0] == 0x12:  # INQUIRY
+            data = bytes(8) + b"ORVIX   FAKE TARGET     0001"
+        elif cdb[:2] == b"\x9E\x10":  # READ CAPACITY (16)
+            data = struct.pack(">QI20x", self._blocks - 1, self.BLOCK)
+            if self._fault == "capacity":
+                data = data[:12]
+        elif cdb[0] == 0x25:  # READ CAPACITY (10)
+            data = struct.pack(">II", self._blocks - 1, self.BLOCK)
+        elif cdb[0] in (0x28, 0x88):  # READ (10) and (16)
+            first, count = struct.unpack_from(">IxH" if cdb[0] == 0x28 else ">QI", cdb, 2)
+            data = b"." * (count * self.BLOCK)
+            if first == 5 and self._fault in ("short", "told", "overlap"):
+                return self._read_block_5(connection, lun_and_tag, data)
+        else:
+            return self._send(connection, 0x21, 0x80, (b"\0\0", lun_and_tag, bytes(12)))
+        data = data[:wanted]
+        under = self._fault != "capacity" and len(data) < wanted
+        self._send(connection, 0x25, 0x81 | under << 1, (b"\0\0", lun_and_tag, struct.pack(">III", 0, 0, wanted - len(data)
+                                                                                              if under else 0)), data)
+
+    def _read_block_5(self, connection, lun_and_tag, data):
+        def piece(number, offset, part, flags, residual=0):
+            self._send(connection, 0x25, flags, (b"\0\0", lun_and_tag, struct.pack(">III", number, offset, residual)),
+                       part, status=flags & 1)
+
+        if self._fault == "overlap":
+            piece(0, 0, data[:300], 0)
+            piece(1, 200, data[200:], 0x81)
+        else:
+            piece(0, 0, data[:-3], 0x81 | (self._fault == "told") << 1, 3 if self._fault == "told" else 0)

@@ -45,6 +45,7 @@ class Qemu(Machine):
         self.processor = processor
         self.options = []  # For QEMU.
         self._disk = folder / "disk.img"
+        self.sectors = SECTORS  # The FAT partition's size.
         self._drivers = []
 
     def add_driver(self, name):
@@ -124,11 +125,11 @@ class Qemu(Machine):
 
     def _make_disk(self):
         bootable, system_partition = 0x80, 0xEF
-        entry = struct.pack("<B3xB3xII", bootable, system_partition, FIRST_SECTOR, SECTORS)
+        entry = struct.pack("<B3xB3xII", bootable, system_partition, FIRST_SECTOR, self.sectors)
         with open(self._disk, "wb") as disk:
             disk.write((bytes(446) + entry).ljust(SECTOR - 2, b"\0") + b"\x55\xaa")
-            disk.truncate((FIRST_SECTOR + SECTORS) * SECTOR)
-        self._mtools("mformat", "-T", str(SECTORS), "::")
+            disk.truncate((FIRST_SECTOR + self.sectors) * SECTOR)
+        self._mtools("mformat", "-T", str(self.sectors), "::")
         if any(self.root.iterdir()):
             self._mtools("mcopy", "-s", *self.root.iterdir(), "::")
 

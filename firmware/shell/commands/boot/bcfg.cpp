@@ -11,7 +11,7 @@ namespace {
 
 constexpr SHELL_OPTION_ROW kOptions[] = {{u"-v"}, {u"-opt", OptionMaxValue}};
 
-enum BCFG_OPERATION_TYPE : uint8_t {
+enum BCFG_OPERATION_TYPE : UINT8 {
   BcfgDump,
   BcfgAdd,
   BcfgAddPartition,

@@ -40,7 +40,7 @@ Result<void> BcfgCommandRegister(TextView profile) {
 void BcfgCommandUnregister() { UninstallCommandStrings(bcfg::gCommandSet); }
 
 Result<void> Install1CommandsConstructor() {
-  if ((ShellProfileMask & bcfg::kInstallProfileBit) == 0) return {};
+  if ((kShellProfileMask & bcfg::kInstallProfileBit) == 0) return {};
   return BcfgCommandRegister(u"Install1");
 }
 

@@ -9,8 +9,8 @@ namespace {
 
 constexpr SHELL_OPTION_ROW kOptions[] = {{u"-s"}, {u"-terse"}, {u"-t"}, {u"-_pa"}};
 
-constexpr TextView ShellLevelNames[] = {u"Minimal", u"Scripting", u"Basic", u"Interactive"};
-static_assert(PcdShellSupportLevel < std::size(ShellLevelNames));
+constexpr TextView kShellLevelNames[] = {u"Minimal", u"Scripting", u"Basic", u"Interactive"};
+static_assert(PcdShellSupportLevel < std::size(kShellLevelNames));
 
 constexpr size_t kAddressBits = 8 * sizeof(UINTN);
 
@@ -26,7 +26,7 @@ Result<void> VerCommandMain(Invocation& call) {
   if (call.Has(u"-s")) {
     call.PrintAt(RowStart(), msg::kVerNumber, major, minor);
   } else {
-    call.PrintAt(RowStart(), msg::kVerShell, ShellLevelNames[PcdShellSupportLevel], major, minor);
+    call.PrintAt(RowStart(), msg::kVerShell, kShellLevelNames[PcdShellSupportLevel], major, minor);
     if (!call.Has(u"-terse") && !call.Has(u"-t")) PrintSuppliers(call);
   }
   if (call.Has(u"-_pa")) ShellLibPrint(u"%d\r\n", kAddressBits);

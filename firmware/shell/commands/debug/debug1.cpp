@@ -41,7 +41,7 @@ constexpr CommandSet kCommandSet = {
 }  // namespace shell::debug1
 
 Result<void> shell::Debug1CommandsConstructor() {
-  if ((ShellProfileMask & debug1::kProfileBit) == 0) return {};
+  if ((kShellProfileMask & debug1::kProfileBit) == 0) return {};
   TRY(RegisterCommandSet(debug1::kCommandSet));
   const Result<void> registered = BcfgCommandRegister(debug1::kCommandSet.profile);
   if (!registered) UninstallCommandStrings(debug1::kCommandSet);

@@ -6,7 +6,7 @@
 namespace shell::driver1 {
 
 struct ConfigurationRequest {
-  enum class Operation : uint8_t { kList, kForceDefaults, kValidate, kSet };
+  enum class Operation : UINT8 { kList, kForceDefaults, kValidate, kSet };
 
   Operation operation = Operation::kList;
   UINT32 default_type = 0;

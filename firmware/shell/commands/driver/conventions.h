@@ -35,7 +35,7 @@ struct Abilities {
 };
 Abilities AbilitiesOf(HandleList drivers);
 
-enum class ControllerKind : uint8_t { kRoot, kBus, kDevice };
+enum class ControllerKind : UINT8 { kRoot, kBus, kDevice };
 ControllerKind KindOf(const HandleRelations& relations, EFI_HANDLE controller);
 
 }  // namespace shell::driver1

@@ -17,7 +17,7 @@ constexpr SHELL_OPTION_ROW kOptions[] = {{u"-p", OptionValue}, {u"-d"},   {u"-v"
 constexpr TextView kUnknown = u"<Unknown>";
 constexpr TextView kNone = u"<None>";
 
-enum class Detail : uint8_t { kNames, kShort, kLong };
+enum class Detail : UINT8 { kNames, kShort, kLong };
 
 TextView YesOrNo(bool is_so) { return is_so ? u"YES" : u"NO"; }
 

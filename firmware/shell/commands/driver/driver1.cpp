@@ -37,7 +37,7 @@ constexpr CommandSet kCommandSet = {
 }  // namespace shell::driver1
 
 Result<void> shell::Driver1CommandsConstructor() {
-  if ((ShellProfileMask & driver1::kProfileBit) == 0) return {};
+  if ((kShellProfileMask & driver1::kProfileBit) == 0) return {};
   return RegisterCommandSet(driver1::kCommandSet);
 }
 

@@ -41,7 +41,11 @@ Result<void> Apply(const EFI_SHELL_FILE_INFO& match, Change change) {
     TRY(file.SetInfo(info));
   }
   info->Attribute = (info->Attribute & ~change.removed) | change.added;
-  return file.SetInfo(info);
+  TRY(file.SetInfo(info));
+  // Some file systems take a change that they don't keep.
+  const FileInfo kept = TRY(file.Info());
+  if ((kept->Attribute & (change.added | change.removed)) != change.added) return Error(EFI_ACCESS_DENIED);
+  return {};
 }
 
 Result<void> Handle(Invocation& call, TextView word, Change change) {

@@ -104,7 +104,11 @@ class Listing {
       TRY(CheckBreak());
       if (!filter_.Shows(entry.info->Attribute)) continue;
       if (!is_sfo_ && totals.files + totals.directories == 0) TRY(LsPrintHeader(directory));
-      is_sfo_ ? PrintRecord(entry) : LsPrintFileLine(entry.info, totals);
+      if (is_sfo_) {
+        PrintRecord(entry);
+      } else {
+        LsPrintFileLine(entry.info, totals);
+      }
       has_shown_ = true;
     }
     if (!is_sfo_) call_.Print(msg::kLsTotals, totals.files, totals.bytes, totals.directories);

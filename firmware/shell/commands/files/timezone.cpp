@@ -13,7 +13,7 @@ struct Zone {
   INT16 stored;
   EFI_STRING_ID text;
 };
-constexpr Zone TimeZoneTable[] = {
+constexpr Zone kTimeZoneTable[] = {
     {720, msg::kZoneWest1200},  {660, msg::kZoneWest1100},  {600, msg::kZoneWest1000},
     {540, msg::kZoneWest0900},  {480, msg::kZoneWest0800},  {420, msg::kZoneWest0700},
     {360, msg::kZoneWest0600},  {300, msg::kZoneWest0500},  {270, msg::kZoneWest0430},
@@ -29,7 +29,7 @@ constexpr Zone TimeZoneTable[] = {
 };
 
 const Zone* FindZone(int stored) {
-  for (const Zone& zone : TimeZoneTable) {
+  for (const Zone& zone : kTimeZoneTable) {
     if (zone.stored == stored) return &zone;
   }
   return nullptr;
@@ -65,7 +65,7 @@ Result<void> TimeZoneCommandMain(Invocation& call) {
     return SetClock(call, TimeZoneSetFromText(TRY(ReadClock(call)), *text), *text);
   }
   if (call.Has(u"-l")) {
-    for (const Zone& zone : TimeZoneTable) call.Print(zone.text);
+    for (const Zone& zone : kTimeZoneTable) call.Print(zone.text);
   } else {
     ShowZone(call, TRY(ReadClock(call)).TimeZone, call.Has(u"-f"));
   }

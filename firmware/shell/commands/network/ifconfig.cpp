@@ -216,7 +216,7 @@ struct Keyword {
   Result<void> (*apply)(Invocation& call, const IfconfigInterface& interface, Words& words);
 };
 
-constexpr Keyword IfconfigKeywords[] = {
+constexpr Keyword kIfconfigKeywords[] = {
     {u"static", 1, 1, ApplyStatic}, {u"dhcp", 2, 1, ApplyDhcp}, {u"dns", 8, 4, ApplyDns}};
 
 Result<void> IfconfigApply(Invocation& call, const IfconfigInterface& interface, Words& words) {
@@ -225,12 +225,12 @@ Result<void> IfconfigApply(Invocation& call, const IfconfigInterface& interface,
   UINT32 masks = 0;
   while (!words.AtEnd()) {
     const TextView word = words.Take();
-    const Keyword* keyword = std::ranges::find(IfconfigKeywords, word, &Keyword::word);
+    const Keyword* keyword = std::ranges::find(kIfconfigKeywords, word, &Keyword::word);
     if (std::ranges::equal(word, kPermanent, {}, ShellLibCharToUpper)) {
       call.Print(msg::kUnsupported, kPermanent);
       break;
     }
-    if (keyword == std::end(IfconfigKeywords)) {
+    if (keyword == std::end(kIfconfigKeywords)) {
       call.Print(msg::kUnknownWord, word);
     } else if ((flags & keyword->flag) != 0) {
       call.Print(msg::kDuplicateWord, word);

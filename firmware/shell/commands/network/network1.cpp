@@ -31,7 +31,7 @@ constexpr CommandSet kCommandSet = {
 }  // namespace shell::network1
 
 Result<void> shell::Network1CommandsConstructor() {
-  if ((ShellProfileMask & network1::kProfileBit) == 0) return {};
+  if ((kShellProfileMask & network1::kProfileBit) == 0) return {};
   return RegisterCommandSet(network1::kCommandSet);
 }
 

@@ -54,6 +54,8 @@ class TickSource {
 
  private:
   static constexpr UINT64 kFemtosecondsPerMs = 1'000'000'000'000;
+  // When the processor gives no period: that of a counter at 2.793 GHz, in femtoseconds, so that the times shown are
+  // of the right order on a common machine.
   static constexpr UINT64 kAssumedPeriod = 358049;
   static constexpr UINT64 kAssumedStep = 1'000'000;
 

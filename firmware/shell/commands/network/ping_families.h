@@ -59,7 +59,7 @@ struct Ip4Family {
   static bool IsIcmpFrom(const EFI_IP4_HEADER& header, Address target) {
     return target.IsMulticast() || target == header.SourceAddress;
   }
-  // Only a reply over IPv6 tells its hop limit.
+  // The header carries the reply's time to live, but the command shows a hop limit for IPv6 alone, and 0 here.
   static UINT8 HopsLeft(const EFI_IP4_HEADER& /*header*/) { return 0; }
 };
 

@@ -40,10 +40,10 @@ Result<void> ShowCommandHistory(ScreenSize screen) {
   Show(u"\r\n");
   size_t rows_shown = 0;
   size_t number = 0;
-  for (const String& line : ShellInfoObject.HistoryList) {
+  for (const String& line : gShellInfoObject.HistoryList) {
     const size_t rows = (line.size() + kNumberWidth + 1) / screen.columns + 1;
     if (rows_shown + rows >= screen.rows) {
-      Ignore(ShellLibPromptUserHii(PromptEnterToContinue, {ShellInfoObject.HiiHandle, msg::kEnterToContinue}));
+      Ignore(ShellLibPromptUserHii(PromptEnterToContinue, {gShellInfoObject.HiiHandle, msg::kEnterToContinue}));
       rows_shown = 0;
     }
     Show(TRY(Format(u"%2d. %s\n", ++number, line)));
@@ -111,9 +111,9 @@ Result<void> LineEditor::Edit(size_t start, size_t count, TextView text) {
 
 Result<void> LineEditor::Recall(size_t index) {
   // An index past either end leaves the line as it is.
-  if (index >= ShellInfoObject.HistoryList.size()) return {};
+  if (index >= gShellInfoObject.HistoryList.size()) return {};
   recalled_ = index;
-  return Edit(0, line_.size(), ShellInfoObject.HistoryList[index]);
+  return Edit(0, line_.size(), gShellInfoObject.HistoryList[index]);
 }
 
 Result<void> LineEditor::Complete() {
@@ -128,13 +128,13 @@ Result<void> LineEditor::Complete() {
 Result<void> LineEditor::OnCharacter(CHAR16 character) {
   if (character == CHAR_TAB) return Complete();
   if (character == CHAR_BACKSPACE && position_ > 0) return Edit(position_ - 1, 1, {});
-  if (character >= u' ') return Edit(position_, ShellInfoObject.InsertMode ? 0 : 1, {&character, 1});
+  if (character >= u' ') return Edit(position_, gShellInfoObject.InsertMode ? 0 : 1, {&character, 1});
   return {};
 }
 
 Result<void> LineEditor::OnScanCode(UINT16 scan_code) {
   switch (scan_code) {
-    case SCAN_UP: return Recall(recalled_.value_or(ShellInfoObject.HistoryList.size()) - 1);
+    case SCAN_UP: return Recall(recalled_.value_or(gShellInfoObject.HistoryList.size()) - 1);
     case SCAN_DOWN: return Recall(recalled_ ? *recalled_ + 1 : 0);
     case SCAN_DELETE: return Edit(position_, 1, {});
     case SCAN_ESC: return Edit(0, line_.size(), {});
@@ -142,7 +142,7 @@ Result<void> LineEditor::OnScanCode(UINT16 scan_code) {
     case SCAN_LEFT: position_ -= position_ > 0 ? 1 : 0; break;
     case SCAN_HOME: position_ = 0; break;
     case SCAN_END: position_ = line_.size(); break;
-    case SCAN_INSERT: ShellInfoObject.InsertMode = !ShellInfoObject.InsertMode; break;
+    case SCAN_INSERT: gShellInfoObject.InsertMode = !gShellInfoObject.InsertMode; break;
   }
   return {};
 }

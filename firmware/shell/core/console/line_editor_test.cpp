@@ -80,8 +80,8 @@ class LineEditorTest : public testing::Test {
   ~LineEditorTest() override {
     EXPECT_TRUE(keys.empty()) << keys.size() << " strokes were left unread";
     LoggerConOutRemove();
-    ShellInfoObject.HistoryList = {};
-    ShellInfoObject.InsertMode = true;
+    gShellInfoObject.HistoryList = {};
+    gShellInfoObject.InsertMode = true;
   }
 
   // Before each case of a table: the prompt alone on the screen, the history of three lines, and insert mode.
@@ -90,8 +90,8 @@ class LineEditorTest : public testing::Test {
     rows[0].replace(0, 2, u"> ");
     mode.CursorColumn = kPromptColumn;
     mode.CursorRow = 0;
-    ShellInfoObject.InsertMode = true;
-    ShellInfoObject.HistoryList = {};
+    gShellInfoObject.InsertMode = true;
+    gShellInfoObject.HistoryList = {};
     for (const TextView line : {u"one", u"two", u"three"}) EXPECT_TRUE(ShellAddToHistory(line));
   }
 
@@ -113,7 +113,7 @@ class LineEditorTest : public testing::Test {
 
   std::vector<std::u16string> History() const {
     std::vector<std::u16string> history;
-    for (const String& line : ShellInfoObject.HistoryList) history.emplace_back(line.View());
+    for (const String& line : gShellInfoObject.HistoryList) history.emplace_back(line.View());
     return history;
   }
 

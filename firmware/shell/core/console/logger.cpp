@@ -46,13 +46,13 @@ Result<void> LoggerResetHistory(Logger& logger) {
 
 // After CTRL-S, waits for any other key.
 void WaitWhileHalted() {
-  if (!ShellInfoObject.HaltOutput) return;
+  if (!gShellInfoObject.HaltOutput) return;
   auto* keyboard = FindProtocol<EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL>(gST->ConsoleInHandle);
-  while (keyboard != nullptr && ShellInfoObject.HaltOutput) {
-    ShellInfoObject.HaltOutput = false;
+  while (keyboard != nullptr && gShellInfoObject.HaltOutput) {
+    gShellInfoObject.HaltOutput = false;
     EFI_KEY_DATA key = {};
     if (!WaitForAny({keyboard->WaitForKeyEx}) || EFI_ERROR(keyboard->ReadKeyStrokeEx(keyboard, &key))) return;
-    if (IsHaltKey(key)) ShellInfoObject.HaltOutput = true;
+    if (IsHaltKey(key)) gShellInfoObject.HaltOutput = true;
   }
 }
 
@@ -63,12 +63,12 @@ Result<void> LoggerWriteAndRecord(Logger& logger, TextView text) {
 }
 
 Result<void> LoggerPageBreakPrompt(Logger& logger) {
-  const ScopedValue unpaged(ShellInfoObject.PageBreakEnabled, false);
+  const ScopedValue unpaged(gShellInfoObject.PageBreakEnabled, false);
   const SHELL_PROMPT_ANSWER answer =
-      TRY(ShellLibPromptUserHii(PromptQuitContinue, {ShellInfoObject.HiiHandle, msg::kContinueOrBreak}));
+      TRY(ShellLibPromptUserHii(PromptQuitContinue, {gShellInfoObject.HiiHandle, msg::kContinueOrBreak}));
   if (answer == PromptAnswerQuit) {
     logger.LoggingEnabled = false;
-    gBS->SignalEvent(ShellInfoObject.NewEfiShellProtocol->ExecutionBreak);
+    gBS->SignalEvent(gShellInfoObject.NewEfiShellProtocol->ExecutionBreak);
     return EFI_DEVICE_ERROR;
   }
   logger.RowsSincePause = 0;
@@ -110,7 +110,7 @@ EFI_STATUS LoggerConOutOutputString(Logger& logger, const CHAR16* text) {
   TRY(RefuseIfSilenced());
   WaitWhileHalted();
   if (!logger.LoggingEnabled) return EFI_DEVICE_ERROR;
-  const auto write = ShellInfoObject.PageBreakEnabled ? LoggerWriteWithPageBreak : LoggerWriteAndRecord;
+  const auto write = gShellInfoObject.PageBreakEnabled ? LoggerWriteWithPageBreak : LoggerWriteAndRecord;
   return write(logger, ViewOf(text)).Status();
 }
 
@@ -183,22 +183,22 @@ Result<void> LoggerConOutInstall(UINTN screen_count) {
   TRY(LoggerResetHistory(*logger));
   logger->Installed = TRY(InstallProtocol<Console>(gImageHandle, *logger));
   SetSystemConsole(gImageHandle, logger.Get());
-  ShellInfoObject.ConsoleInfo = logger.Release();
+  gShellInfoObject.ConsoleInfo = logger.Release();
   return {};
 }
 
 void LoggerConOutRemove() {
-  const Owned<Logger> logger(std::exchange(ShellInfoObject.ConsoleInfo, nullptr));
+  const Owned<Logger> logger(std::exchange(gShellInfoObject.ConsoleInfo, nullptr));
   if (logger) SetSystemConsole(logger->OldConOutHandle, logger->OldConOut);
 }
 
 void LoggerStartPage() {
-  ShellInfoObject.ConsoleInfo->LoggingEnabled = true;
-  ShellInfoObject.ConsoleInfo->RowsSincePause = 0;
+  gShellInfoObject.ConsoleInfo->LoggingEnabled = true;
+  gShellInfoObject.ConsoleInfo->RowsSincePause = 0;
 }
 
 void LoggerScrollHistory(ScrollDirection direction) {
-  Logger& logger = *ShellInfoObject.ConsoleInfo;
+  Logger& logger = *gShellInfoObject.ConsoleInfo;
   const size_t offset = logger.History.Offset();
   const size_t room = direction == ScrollDirection::kForward ? offset : logger.History.Depth() - offset;
   const size_t step = logger.History.Rows() / 2 < room ? logger.History.Rows() / 2 : room;
@@ -207,7 +207,7 @@ void LoggerScrollHistory(ScrollDirection direction) {
 }
 
 void LoggerEndScrolling() {
-  Logger& logger = *ShellInfoObject.ConsoleInfo;
+  Logger& logger = *gShellInfoObject.ConsoleInfo;
   Ignore(logger.History.Show(*logger.OldConOut, 0));
 }
 

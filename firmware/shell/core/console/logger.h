@@ -5,7 +5,7 @@
 
 namespace shell {
 
-// Puts the logger into the system table and ShellInfoObject.ConsoleInfo; a failure leaves both as they were.
+// Puts the logger into the system table and gShellInfoObject.ConsoleInfo; a failure leaves both as they were.
 Result<void> LoggerConOutInstall(UINTN screen_count);
 void LoggerConOutRemove();
 

@@ -61,7 +61,7 @@ void ReportNotRecognized(TextView word) {
 }
 
 Result<void> ShellChangeMapping(const String& mapping) {
-  const Result<void> changed = ShellInfoObject.NewEfiShellProtocol->SetCurDir(nullptr, mapping.CStr());
+  const Result<void> changed = gShellInfoObject.NewEfiShellProtocol->SetCurDir(nullptr, mapping.CStr());
   // A lack of memory says nothing of the mapping.
   if (changed.Status() == EFI_OUT_OF_RESOURCES) return Reported(changed);
   if (!changed) PrintMessage(msg::kInvalidMapping, mapping);
@@ -78,7 +78,7 @@ bool StepsScript(TextView name) { return EqualsNoCase(name, u"shift") || EqualsN
 
 Result<UINT64> ShellRunInternalCommand(const Operation& operation, ArgumentVector& arguments) {
   const TextView name = arguments.Argc() > 0 ? arguments.Argv()[0] : u"";
-  const ScopedArguments lent(*ShellInfoObject.NewShellParametersProtocol, arguments);
+  const ScopedArguments lent(*gShellInfoObject.NewShellParametersProtocol, arguments);
   const CommandOutcome outcome = TRY(ShellCommandDispatch(name, operation.command));
   if (outcome.affects_last_error) Ignore(ShellSetLastError(outcome.status));
   if (outcome.status == SHELL_SUCCESS) return 0;
@@ -129,7 +129,7 @@ Result<UINT64> ShellRunWithRedirection(const Operation& operation, TextView line
   // Before anything is opened, so that a command that cannot run empties no file.
   ArgumentVector arguments = TRY(Reported(ShellParamsSplitCommandLine(command)));
 
-  ScopedRedirection redirection(*ShellInfoObject.NewShellParametersProtocol);
+  ScopedRedirection redirection(*gShellInfoObject.NewShellParametersProtocol);
   if (const Result<void> applied = redirection.ShellRedirectStdHandles(*parsed, pipes); !applied) {
     return RefuseRedirection(msg::kCannotRedirect, applied.Status());
   }

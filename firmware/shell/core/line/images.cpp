@@ -31,7 +31,7 @@ Result<EFI_STATUS> ShellExecuteDevicePath(EFI_HANDLE parent, DevicePathView path
 
   ScopedEnvironment passed;
   TRY(passed.Apply(environment));
-  EFI_SHELL_PARAMETERS_PROTOCOL parameters = *ShellInfoObject.NewShellParametersProtocol;
+  EFI_SHELL_PARAMETERS_PROTOCOL parameters = *gShellInfoObject.NewShellParametersProtocol;
   const ScopedArguments lent(parameters, arguments);
   const InstalledProtocol installed = TRY(InstallProtocol(image.Handle(), parameters));
   NestingProtocol nesting = NestingLevel::Reached();

@@ -8,6 +8,7 @@
 #include "lib/device_path/locate.h"
 #include "lib/services/collation.h"
 #include "lib/services/file_handle.h"
+#include "lib/shell/replace.h"
 #include "shell/core/protocol/files.h"
 #include "shell/core/protocol/mappings.h"
 #include "shell/core/protocol/paths.h"
@@ -62,15 +63,23 @@ Result<void> ShellFileInfoCreate(EFI_SHELL_FILE_INFO& list, FoundFile file) {
 }  // namespace
 
 Result<FoundFiles> ShellReadDirectory(FileRef directory, TextView path, const String* pattern) {
+  // A name that is no pattern is looked at as an open would; see RecoverReplacement.
+  if (pattern != nullptr && !HasWildcards(*pattern)) Ignore(RecoverReplacement(directory, *pattern));
   TRY(directory.Seek(0));
   FoundFiles files;
   bool is_empty = true;
+  bool may_hold_side_files = false;
   while (std::optional<FileInfo> entry = TRY(directory.NextEntry())) {
     is_empty = false;
     if (pattern != nullptr && !MatchesPattern(entry->Name().data(), pattern->CStr())) continue;
+    may_hold_side_files = may_hold_side_files || LooksLikeSideFile(entry->Name());
     TRY(files.Append({TRY(FullName(path, entry->Name())), *std::move(entry)}));
   }
   if (is_empty) return Error(EFI_NOT_FOUND);
+  // A replacement's side files are no files of the user's, and are shown to nobody. They are known by their journal,
+  // which is read only once the directory has been.
+  if (may_hold_side_files)
+    files.EraseIf([&](const FoundFile& file) { return IsSideFile(directory, file.info.Name()); });
   return files;
 }
 

@@ -4,6 +4,7 @@
 #include "lib/base/text.h"
 #include "lib/device_path/locate.h"
 #include "lib/services/protocol.h"
+#include "lib/shell/replace.h"
 #include "shell/core/protocol/mappings.h"
 #include "shell/core/protocol/paths.h"
 #include "shell/core/state/core_state.h"
@@ -44,6 +45,9 @@ Result<File> OpenLocated(const LocatedDevice& volume, UINT64 mode, UINT64 attrib
         continue;
       }
     }
+    // Whatever an interrupted replacement of the file left is put right before anyone sees it. Should that fail, the
+    // file is opened as it is.
+    Ignore(RecoverReplacement(file, name));
     file = TRY(file.Open(name.CStr(), mode, attributes));
   }
   return file;
@@ -69,7 +73,7 @@ Result<EFI_FILE_PROTOCOL*> OpenStream(EFI_FILE_PROTOCOL* stream, UINT64 mode, UI
 }
 
 EFI_FILE_PROTOCOL* CurrentStdIn() {
-  return ShellCommandHandleToFile(ShellInfoObject.NewShellParametersProtocol->StdIn);
+  return ShellCommandHandleToFile(gShellInfoObject.NewShellParametersProtocol->StdIn);
 }
 
 }  // namespace

@@ -24,10 +24,10 @@ struct [[gnu::packed]] HelpDevicePath {
   VENDOR_DEVICE_PATH vendor;
   EFI_DEVICE_PATH_PROTOCOL end;
 };
-constexpr HelpDevicePath ManPageHiiDevicePath = {
+constexpr HelpDevicePath kManPageHiiDevicePath = {
     .vendor = {.Header = {HARDWARE_DEVICE_PATH, HW_VENDOR_DP, {sizeof(VENDOR_DEVICE_PATH), 0}},
                .Guid = "f62ccd0c-2449-453c-8acb-8cc57cf02a97"_guid},
-    .end = mEndEntireNode,
+    .end = kEndEntireNode,
 };
 
 TextView WithoutPageExtension(TextView name) {
@@ -48,7 +48,7 @@ Result<File> ManPageOpenOnPath(TextView name) {
 }
 
 Result<File> OpenBesideShell(TextView name) {
-  const DevicePath path = TRY(DevPathAppendNode(ShellInfoObject.ImageDevicePath, TRY(DeviceNode::ForFile(name))));
+  const DevicePath path = TRY(DevPathAppendNode(gShellInfoObject.ImageDevicePath, TRY(DeviceNode::ForFile(name))));
   return ShellOpenFileByDevicePath(path, EFI_FILE_MODE_READ);
 }
 
@@ -69,7 +69,7 @@ Result<String> HelpFromImage(TextView name, TextView command, SectionList sectio
   const LoadedImage image = TRY(LoadedImage::Load(false, gImageHandle, TRY(FindOnPath(name))));
   const auto* packages = TRY(HandleProtocol<EFI_HII_PACKAGE_LIST_PROTOCOL>(image.Handle()));
   const InstalledProtocol device =
-      TRY(InstalledProtocol::Install(nullptr, EFI_DEVICE_PATH_PROTOCOL_GUID, &ManPageHiiDevicePath));
+      TRY(InstalledProtocol::Install(nullptr, EFI_DEVICE_PATH_PROTOCOL_GUID, &kManPageHiiDevicePath));
   EFI_HII_HANDLE handle = nullptr;
   TRY(gHiiDatabaseProtocol->NewPackageList(gHiiDatabaseProtocol, packages, device.Handle(), &handle));
   const HiiRegistration registration(handle);

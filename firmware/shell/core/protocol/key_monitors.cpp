@@ -22,10 +22,10 @@ bool IsWithControl(const EFI_KEY_DATA& key, CHAR16 letter) {
 
 EFI_STATUS EFIAPI ShellKeyNotify(EFI_KEY_DATA* key) {
   if (IsWithControl(*key, u'c') || key->Key.UnicodeChar == ControlCharacter(u'c')) {
-    EFI_EVENT execution_break = ShellInfoObject.NewEfiShellProtocol->ExecutionBreak;
+    EFI_EVENT execution_break = gShellInfoObject.NewEfiShellProtocol->ExecutionBreak;
     return execution_break != nullptr ? gBS->SignalEvent(execution_break) : EFI_UNSUPPORTED;
   }
-  if (IsHaltKey(*key)) ShellInfoObject.HaltOutput = true;
+  if (IsHaltKey(*key)) gShellInfoObject.HaltOutput = true;
   return EFI_SUCCESS;
 }
 
@@ -37,7 +37,7 @@ EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL* Keyboard() {
 Result<void> WatchControlKey(CHAR16 letter) {
   EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL* keyboard = Keyboard();
   if (keyboard == nullptr) {
-    ShellLibPrintHii({ShellInfoObject.HiiHandle, msg::kNoInputEx});
+    ShellLibPrintHii({gShellInfoObject.HiiHandle, msg::kNoInputEx});
     return {};
   }
   for (const CHAR16 character : {letter, ControlCharacter(letter)}) {

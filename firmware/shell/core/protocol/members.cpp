@@ -257,10 +257,10 @@ EFI_STATUS EFIAPI GetGuidFromName(const CHAR16* name, EFI_GUID* guid) {
 // The shell's state.
 
 BOOLEAN EFIAPI BatchIsActive() { return ShellCommandCurrentScript() != nullptr; }
-BOOLEAN EFIAPI IsRootShell() { return ShellInfoObject.RootShellInstance; }
-void EFIAPI EnablePageBreak() { ShellInfoObject.PageBreakEnabled = true; }
-void EFIAPI DisablePageBreak() { ShellInfoObject.PageBreakEnabled = false; }
-BOOLEAN EFIAPI GetPageBreak() { return ShellInfoObject.PageBreakEnabled; }
+BOOLEAN EFIAPI IsRootShell() { return gShellInfoObject.RootShellInstance; }
+void EFIAPI EnablePageBreak() { gShellInfoObject.PageBreakEnabled = true; }
+void EFIAPI DisablePageBreak() { gShellInfoObject.PageBreakEnabled = false; }
+BOOLEAN EFIAPI GetPageBreak() { return gShellInfoObject.PageBreakEnabled; }
 
 }  // namespace
 

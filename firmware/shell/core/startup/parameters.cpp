@@ -19,13 +19,13 @@ Result<void> RootParameters::ShellParamsCreateRootInstance(TextView startup_line
   }
   instance_.Argv = words_.Argv();
   instance_.Argc = words_.Argc();
-  ShellInfoObject.NewShellParametersProtocol = &instance_;
-  ShellInfoObject.RootShellInstance = OldShellParameters == nullptr;
+  gShellInfoObject.NewShellParametersProtocol = &instance_;
+  gShellInfoObject.RootShellInstance = OldShellParameters == nullptr;
   return {};
 }
 
 RootParameters::~RootParameters() {
-  if (std::exchange(ShellInfoObject.NewShellParametersProtocol, nullptr) == nullptr) return;
+  if (std::exchange(gShellInfoObject.NewShellParametersProtocol, nullptr) == nullptr) return;
   if (OldShellParameters != nullptr) {
     gBS->ReinstallProtocolInterface(gImageHandle, &instance_.kGuid, &instance_, OldShellParameters);
   } else {

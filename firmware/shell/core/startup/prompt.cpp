@@ -19,7 +19,7 @@ bool IsLineEditor(FileRef input) {
   return input.Get()->Read(input.Get(), &size, &nothing) == EFI_BUFFER_TOO_SMALL;
 }
 
-void ForgetBreak() { gBS->CheckEvent(ShellInfoObject.NewEfiShellProtocol->ExecutionBreak); }
+void ForgetBreak() { gBS->CheckEvent(gShellInfoObject.NewEfiShellProtocol->ExecutionBreak); }
 
 // A line is at most a screenful.
 Result<String> ReadTypedLine(FileRef input) {
@@ -52,7 +52,7 @@ Result<String> ReadRedirectedLine(FileRef input) {
 // Fails only when no line could be read.
 Result<void> ShellPromptAndRun() {
   const KeptStringScope kept_strings;
-  const FileRef input = FileOf(ShellInfoObject.NewShellParametersProtocol->StdIn);
+  const FileRef input = FileOf(gShellInfoObject.NewShellParametersProtocol->StdIn);
   gST->ConOut->SetCursorPosition(gST->ConOut, 0, gST->ConOut->Mode->CursorRow);
   PrintPrompt();
   const String line = TRY(IsLineEditor(input) ? ReadTypedLine(input) : ReadRedirectedLine(input));
@@ -64,7 +64,7 @@ Result<void> ShellPromptAndRun() {
 
 void ShellPromptLoop() {
   while (!ShellCommandExitRequested()) {
-    ShellInfoObject.PageBreakEnabled = PcdShellPageBreakAtPrompt;
+    gShellInfoObject.PageBreakEnabled = PcdShellPageBreakAtPrompt;
     LoggerStartPage();
     // A CTRL-C may have come too late for the last command.
     ForgetBreak();

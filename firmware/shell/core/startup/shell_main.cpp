@@ -35,9 +35,9 @@ UINT32 UefiMinorVersion() { return gST->Hdr.Revision & 0xFFFF; }
 Result<void> ShellGetImagePaths() {
   const EFI_LOADED_IMAGE_PROTOCOL* image = TRY(HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(gImageHandle));
   if (image->DeviceHandle != nullptr) {
-    ShellInfoObject.ImageDevicePath = TRY(DevPathDuplicate(DevPathOfHandle(image->DeviceHandle).ValueOr({})));
+    gShellInfoObject.ImageDevicePath = TRY(DevPathDuplicate(DevPathOfHandle(image->DeviceHandle).ValueOr({})));
   }
-  ShellInfoObject.ImageFilePath = TRY(DevPathDuplicate(DevicePathView::Of(image->FilePath).ValueOr({})));
+  gShellInfoObject.ImageFilePath = TRY(DevPathDuplicate(DevicePathView::Of(image->FilePath).ValueOr({})));
   return {};
 }
 
@@ -63,11 +63,11 @@ Result<void> StoreVersionVariables() {
 
 // A nested shell carries on in its parent's directory, and with its "path".
 void BuildMaps() {
-  const bool is_nested = !ShellInfoObject.RootShellInstance;
+  const bool is_nested = !gShellInfoObject.RootShellInstance;
   const bool keeps_path = is_nested && ShellEnvCacheGet(u"path") != nullptr;
   Ignore(ShellCommandBuildInitialMaps(keeps_path ? SearchPath::kKeep : SearchPath::kRebuild));
   if (const SHELL_ENV_CACHE_NODE* directory = is_nested ? ShellEnvCacheGet(u"cwd") : nullptr) {
-    ShellInfoObject.NewEfiShellProtocol->SetCurDir(nullptr, directory->Val.CStr());
+    gShellInfoObject.NewEfiShellProtocol->SetCurDir(nullptr, directory->Val.CStr());
   }
 }
 
@@ -112,7 +112,7 @@ class OwnVariable {
   }
 
   Result<void> RestoreAtEnd() {
-    const SHELL_ENV_CACHE_NODE* variable = ShellInfoObject.RootShellInstance ? nullptr : ShellEnvCacheGet(name_);
+    const SHELL_ENV_CACHE_NODE* variable = gShellInfoObject.RootShellInstance ? nullptr : ShellEnvCacheGet(name_);
     found_ = TRY(String::Copy(variable != nullptr ? variable->Val.View() : TextView()));
     return {};
   }
@@ -135,14 +135,14 @@ Result<void> ServeProtocols() {
   OwnVariable directory(u"cwd");
   OwnVariable nesting(u"nonesting");
   TRY(directory.RestoreAtEnd());
-  if (!ShellInfoObject.RootShellInstance) TRY(nesting.RestoreAtEnd());
+  if (!gShellInfoObject.RootShellInstance) TRY(nesting.RestoreAtEnd());
 
-  ShellInfoObject.NewEfiShellProtocol = TRY(ShellProtocolInstallInstance());
+  gShellInfoObject.NewEfiShellProtocol = TRY(ShellProtocolInstallInstance());
   const ScopeGuard remove_protocol(ShellProtocolRemoveInstance);
   TRY(ShellLibInitialize());
   const ScopeGuard unbind(ShellLibDestructor);
 
-  ShellInfoObject.ShellInitSettings = TRY(ShellParseStartupOptions(line));
+  gShellInfoObject.ShellInitSettings = TRY(ShellParseStartupOptions(line));
   TRY(PrepareSession());
   return RunSession();
 }
@@ -152,7 +152,7 @@ Result<void> ServeProtocols() {
 Result<void> ShellMain() {
   TRY(gST->ConOut->ClearScreen(gST->ConOut));
   gBS->SetWatchdogTimer(0, 0, 0, nullptr);
-  const ScopeGuard empty_state([] { ShellInfoObject = {}; });
+  const ScopeGuard empty_state([] { gShellInfoObject = {}; });
 
   TRY(LoggerConOutInstall(PcdShellLogScreens));
   const ScopeGuard remove_logger(LoggerConOutRemove);
@@ -160,7 +160,7 @@ Result<void> ShellMain() {
 
   const Result<HiiRegistration> messages = HiiInstallPackageList(SHELL_FILE_GUID, gImageHandle, {msg::kPackages});
   if (!messages) return Error(EFI_NOT_STARTED);
-  ShellInfoObject.HiiHandle = messages->Get();
+  gShellInfoObject.HiiHandle = messages->Get();
 
   const Result<void> served = ServeProtocols();
   return ShellCommandExitRequested() ? Error(ShellCommandExitStatus()) : served;

@@ -42,7 +42,7 @@ bool CountDown(UINTN seconds) {
 
 // Beside the shell's image, else at the root of its volume, else along "path".
 Result<String> FindStartupScript() {
-  const DevicePath image = TRY(DevPathAppend(ShellInfoObject.ImageDevicePath, ShellInfoObject.ImageFilePath));
+  const DevicePath image = TRY(DevPathAppend(gShellInfoObject.ImageDevicePath, gShellInfoObject.ImageFilePath));
   if (Result<String> directory = ShellFilePathFromDevicePath(image)) {
     PathCutLastItem(*directory);
     for (const TextView place : {directory->View(), Left(*directory, directory->View().find(u'\\') + 1)}) {
@@ -56,7 +56,7 @@ Result<String> FindStartupScript() {
 }  // namespace
 
 Result<void> ShellRunStartupScript() {
-  const StartupSettings& settings = ShellInfoObject.ShellInitSettings;
+  const StartupSettings& settings = gShellInfoObject.ShellInitSettings;
   if (!settings.Has(StartupOption::kStartup)) {
     if (!settings.FileName.empty()) return RunNamedFile(settings);
     if (settings.Has(StartupOption::kNoStartup)) return {};

@@ -15,7 +15,7 @@ namespace {
 // The shell's own names are ASCII, so they sort and match without a call into the firmware.
 constinit Vector<SHELL_COMMAND_RECORD> gShellCommandRecords;
 constinit Vector<CommandAlias> gShellAliasRecords;
-constinit String mProfileList;
+constinit String gProfileList;
 
 // The index of the first record that does not sort before the name.
 size_t PlaceOfCommand(TextView name) {
@@ -32,8 +32,8 @@ size_t PlaceOfCommand(TextView name) {
 }
 
 Result<void> AddProfile(TextView profile) {
-  if (mProfileList.View().contains(profile)) return {};
-  return StrAppendFormat(mProfileList, mProfileList.empty() ? u";%s;" : u"%s;", profile);
+  if (gProfileList.View().contains(profile)) return {};
+  return StrAppendFormat(gProfileList, gProfileList.empty() ? u";%s;" : u"%s;", profile);
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ Result<void> CommandLibConstructor() {
 void CommandLibDestructor() {
   gShellCommandRecords = {};
   gShellAliasRecords = {};
-  mProfileList = {};
+  gProfileList = {};
   gShellCollation = nullptr;
   ShellCommandFreeMaps();
   FreeHandlePathList();
@@ -70,7 +70,7 @@ Result<void> ShellCommandRegister(const CommandSet& set, const Command& command)
 
 std::span<const SHELL_COMMAND_RECORD> ShellCommandList() { return gShellCommandRecords; }
 
-TextView ShellCommandProfiles() { return mProfileList; }
+TextView ShellCommandProfiles() { return gProfileList; }
 
 const SHELL_COMMAND_RECORD* ShellCommandFindRegistered(TextView name) {
   // Where a name of this look was found last. A script asks for the same few again and again.

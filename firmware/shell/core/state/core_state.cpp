@@ -5,16 +5,16 @@
 
 namespace shell {
 
-constinit SHELL_CORE_STATE ShellInfoObject;
+constinit SHELL_CORE_STATE gShellInfoObject;
 
 const CHAR16* ShellAddToFreeList(Result<String> text) {
-  Vector<String>& kept = ShellInfoObject.FreeAtPromptList;
+  Vector<String>& kept = gShellInfoObject.FreeAtPromptList;
   if (!text || !kept.Append(*std::move(text))) return nullptr;
   return kept.back().CStr();
 }
 
 Result<void> ShellAddToHistory(TextView line) {
-  Vector<String>& history = ShellInfoObject.HistoryList;
+  Vector<String>& history = gShellInfoObject.HistoryList;
   TRY(history.Append(TRY(String::Copy(line))));
   if (history.size() > PcdShellHistoryDepth) history.Erase(0);
   return {};

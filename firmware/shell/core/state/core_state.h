@@ -57,9 +57,9 @@ struct SHELL_CORE_STATE {
   bool InsertMode = PcdShellInsertAtStart;
 };
 
-extern SHELL_CORE_STATE ShellInfoObject;
+extern SHELL_CORE_STATE gShellInfoObject;
 
-inline bool ShellHasOption(StartupOption option) { return ShellInfoObject.ShellInitSettings.Has(option); }
+inline bool ShellHasOption(StartupOption option) { return gShellInfoObject.ShellInitSettings.Has(option); }
 
 // Remembers an entered line, at the cost of the oldest when PcdShellHistoryDepth are kept.
 Result<void> ShellAddToHistory(TextView line);

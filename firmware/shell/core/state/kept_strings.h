@@ -14,10 +14,10 @@ class KeptStringScope {
  public:
   KeptStringScope() = default;
   KeptStringScope(const KeptStringScope&) = delete;
-  ~KeptStringScope() { ShellInfoObject.FreeAtPromptList.Truncate(kept_before_); }
+  ~KeptStringScope() { gShellInfoObject.FreeAtPromptList.Truncate(kept_before_); }
 
  private:
-  size_t kept_before_ = ShellInfoObject.FreeAtPromptList.size();
+  size_t kept_before_ = gShellInfoObject.FreeAtPromptList.size();
 };
 
 }  // namespace shell

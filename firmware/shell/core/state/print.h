@@ -7,7 +7,7 @@
 
 namespace shell {
 
-inline HiiText CoreText(EFI_STRING_ID id) { return {ShellInfoObject.HiiHandle, id}; }
+inline HiiText CoreText(EFI_STRING_ID id) { return {gShellInfoObject.HiiHandle, id}; }
 
 void PrintMessage(EFI_STRING_ID id, const auto&... arguments) { ShellLibPrintHii(CoreText(id), arguments...); }
 

@@ -48,7 +48,7 @@ size_t ScriptSource::LineEnd(size_t start) const {
   const size_t end = size();
   if (!is_ucs2_) {
     const void* feed = start < end ? __builtin_memchr(bytes_.data() + start, '\n', end - start) : nullptr;
-    return feed != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(feed) - bytes_.data()) : end;
+    return feed != nullptr ? static_cast<size_t>(static_cast<const UINT8*>(feed) - bytes_.data()) : end;
   }
   const ByteSpan characters = ByteSpan(bytes_).subspan(sizeof(CHAR16));
   while (start < end && ReadAt<CHAR16>(characters, start * sizeof(CHAR16)).ValueOr(0) != u'\n') ++start;
@@ -67,7 +67,7 @@ Result<TextView> ScriptSource::Text(size_t start, size_t count, String& scratch)
   if (is_ucs2_) {
     __builtin_memcpy(scratch.data(), bytes_.data() + sizeof(CHAR16) * (start + 1), count * sizeof(CHAR16));
   } else {
-    const uint8_t* bytes = bytes_.data() + start;
+    const UINT8* bytes = bytes_.data() + start;
     CHAR16* text = scratch.data();
     for (size_t i = 0; i < count; ++i) text[i] = bytes[i];
   }

@@ -14,7 +14,7 @@ ByteSpan Text(TextView text) { return BytesOf(text); }
 // What is left from the file's position on.
 Bytes Rest(FileRef file) {
   Bytes rest;
-  uint8_t buffer[7];
+  UINT8 buffer[7];
   while (const size_t count = file.Read(buffer).ValueOr(0)) EXPECT_TRUE(rest.AppendAll(std::span(buffer, count)));
   return rest;
 }
@@ -72,7 +72,7 @@ TEST_F(VariableFile, AppendsEachWriteAndDropsTheLastLineEndWhenClosed) {
 
   const File reader = *ShellVariableFileCreate(u"piped");
   EXPECT_EQ(StringFromBytes(Rest(reader))->View(), TextView(u"one\r\ntwo"));
-  uint8_t byte;
+  UINT8 byte;
   EXPECT_EQ(ShellVariableFileCreate(u"absent")->Read(std::span(&byte, 1)).Status(), EFI_NOT_FOUND);
   EXPECT_EQ(ShellVariableFileCreate(u"")->Write(Text(u"x")).Status(), EFI_INVALID_PARAMETER);
 }

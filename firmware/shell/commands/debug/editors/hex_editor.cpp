@@ -21,7 +21,7 @@ void HexEditor::BufferImagePrintLine(size_t row, size_t screen_row) {
   const size_t count = std::min(kBytesPerRow, bytes_.size() - first);
   screen_.Put({screen_row, 0}, ShortText(u"%8X", first));
   for (size_t column = 0; column < count; ++column) {
-    const uint8_t byte = bytes_[first + column];
+    const UINT8 byte = bytes_[first + column];
     const CHAR16 digits[] = {kDigits[byte / kDigits.size()], kDigits[byte % kDigits.size()]};
     const CHAR16 character = byte < u' ' ? u'.' : byte;
     screen_.Put({screen_row, ScreenColumnOf(column, Digit::kHigh)}, {digits, std::size(digits)});
@@ -76,8 +76,7 @@ Result<void> HexEditor::HandleKey(EFI_INPUT_KEY key) {
 }
 
 Result<void> HexEditor::BufferImageCharInput(CHAR16 character) {
-  if (CharIsHexDigit(character))
-    return BufferImageTypeHexDigit(static_cast<uint8_t>(InternalHexCharToUintn(character)));
+  if (CharIsHexDigit(character)) return BufferImageTypeHexDigit(static_cast<UINT8>(InternalHexCharToUintn(character)));
   if (character == CHAR_BACKSPACE) {
     if (CursorOffset() > 0) BufferImageDeleteBytes(CursorOffset() - 1, 1);
     return {};
@@ -87,12 +86,12 @@ Result<void> HexEditor::BufferImageCharInput(CHAR16 character) {
 }
 
 // The digit is shifted in from the right, whichever of the two the cursor is on.
-Result<void> HexEditor::BufferImageTypeHexDigit(uint8_t value) {
-  constexpr uint8_t kBlankByte = 0;
+Result<void> HexEditor::BufferImageTypeHexDigit(UINT8 value) {
+  constexpr UINT8 kBlankByte = 0;
   const size_t offset = CursorOffset();
   const bool completes_byte = digit_ == Digit::kLow;
   if (offset == bytes_.size()) TRY(BufferImageInsertBytes({&kBlankByte, 1}));
-  bytes_[offset] = static_cast<uint8_t>(bytes_[offset] << 4 | value);
+  bytes_[offset] = static_cast<UINT8>(bytes_[offset] << 4 | value);
   is_modified_ = true;
   BufferImageMoveCursor(completes_byte ? offset + 1 : offset, completes_byte ? Digit::kHigh : Digit::kLow);
   return {};

@@ -46,7 +46,7 @@ class HexEditor final : public Editor {
   void BufferImageMoveCursor(size_t offset, Digit digit = Digit::kHigh);
 
   Result<void> BufferImageCharInput(CHAR16 character);
-  Result<void> BufferImageTypeHexDigit(uint8_t value);
+  Result<void> BufferImageTypeHexDigit(UINT8 value);
   // In both, the cursor stays with its byte.
   Result<void> BufferImageInsertBytes(ByteSpan bytes);
   void BufferImageDeleteBytes(size_t offset, size_t count);
@@ -75,7 +75,7 @@ class HexEditor final : public Editor {
   static const EDITOR_MENU_ITEM kMenu[];
 
   HexSource source_;
-  GapBuffer<uint8_t> bytes_;
+  GapBuffer<UINT8> bytes_;
   Digit digit_ = Digit::kHigh;
   bool has_warned_of_length_ = false;
   Bytes clipboard_;

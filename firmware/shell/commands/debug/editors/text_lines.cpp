@@ -35,7 +35,7 @@ Result<Vector<CHAR16>> Decode(ByteSpan file) {
 Result<void> Encode(Bytes& bytes, TextView text, TextFileType type) {
   if (type == TextFileType::kUcs2) return bytes.AppendAll(BytesOf(text));
   TRY(bytes.Resize(bytes.size() + text.size()));
-  std::ranges::transform(text, bytes.end() - text.size(), [](CHAR16 wide) { return static_cast<uint8_t>(wide); });
+  std::ranges::transform(text, bytes.end() - text.size(), [](CHAR16 wide) { return static_cast<UINT8>(wide); });
   return {};
 }
 

@@ -327,7 +327,7 @@ constexpr PCI_CLASS_ROW kInstrumentationClasses[] = {
     {0x00, "Non-essential instrumentation function"},
 };
 
-constexpr PCI_CLASS_ROW PciClassTable[] = {
+constexpr PCI_CLASS_ROW kPciClassTable[] = {
     {0x00, "Pre 2.0 device", kPre2Classes},
     {0x01, "Mass Storage Controller", kStorageClasses},
     {0x02, "Network Controller", kNetworkClasses},
@@ -363,7 +363,7 @@ const PCI_CLASS_ROW& FindRow(std::span<const PCI_CLASS_ROW> rows, UINT32 code) {
 }  // namespace
 
 PCI_CLASS_TEXTS PciClassTextLookup(UINT32 class_code) {
-  const PCI_CLASS_ROW& base = FindRow(PciClassTable, class_code >> 16);
+  const PCI_CLASS_ROW& base = FindRow(kPciClassTable, class_code >> 16);
   const PCI_CLASS_ROW& sub_class = FindRow({base.Lower, base.LowerCount}, class_code >> 8);
   std::span<const PCI_CLASS_ROW> interfaces(sub_class.Lower, sub_class.LowerCount);
   if (interfaces.empty() && &sub_class != &kUndefined) interfaces = kPlainInterfaces;

@@ -223,7 +223,7 @@ struct PCIE_REGISTER_ROW {
   Ports scope = kEveryPort;
 };
 
-constexpr PCIE_REGISTER_ROW PcieRegisterTable[] = {
+constexpr PCIE_REGISTER_ROW kPcieRegisterTable[] = {
     {{msg::kPciExpressId, Byte(0x00)}},
     {{msg::kPciExpressNext, Byte(0x01)}},
     {{msg::kPciExpressCapabilities, kCapabilities}, kCapabilitiesFields},
@@ -251,7 +251,7 @@ Result<void> PcieExplainCapability(const Inspection& inspection, UINT8 pointer) 
   const auto port = static_cast<Ports>(1 << image[kPortType]);
 
   ShellLibPrint(u"\r\nPci Express device capability structure:\r\n");
-  for (const PCIE_REGISTER_ROW& row : PcieRegisterTable) {
+  for (const PCIE_REGISTER_ROW& row : kPcieRegisterTable) {
     TRY(CheckBreak());
     image.Show(row.value);
     const bool lacks_slot = row.scope == kSlotted && image[kSlotImplemented] == 0;

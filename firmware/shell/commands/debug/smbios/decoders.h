@@ -6,37 +6,37 @@
 namespace shell::debug1::smbios {
 
 // system_values.cpp
-extern const Decoder PrintStructureType, PrintBiosCharacteristics, PrintBiosCharacteristicsExt1,
-    PrintBiosCharacteristicsExt2, PrintSystemWakeupType, PrintBaseBoardFeatureFlags, PrintBaseBoardType,
-    PrintChassisType, PrintChassisState, PrintChassisSecurityStatus, PrintPortConnectorType, PrintPortType,
-    PrintSlotType, PrintSlotDataBusWidth, PrintSlotCurrentUsage, PrintSlotLength, PrintSlotCharacteristics1,
-    PrintSlotCharacteristics2, PrintOnboardDeviceType, PrintBootStatus;
+extern const Decoder kPrintStructureType, kPrintBiosCharacteristics, kPrintBiosCharacteristicsExt1,
+    kPrintBiosCharacteristicsExt2, kPrintSystemWakeupType, kPrintBaseBoardFeatureFlags, kPrintBaseBoardType,
+    kPrintChassisType, kPrintChassisState, kPrintChassisSecurityStatus, kPrintPortConnectorType, kPrintPortType,
+    kPrintSlotType, kPrintSlotDataBusWidth, kPrintSlotCurrentUsage, kPrintSlotLength, kPrintSlotCharacteristics1,
+    kPrintSlotCharacteristics2, kPrintOnboardDeviceType, kPrintBootStatus;
 void PrintSlotId(const Printer& out, UINT32 id, UINT32 slot_type);
 
 // processor_values.cpp
-extern const Decoder PrintProcessorType, PrintProcessorFamily, PrintProcessorFamily2, PrintProcessorVoltage,
-    PrintProcessorStatus, PrintProcessorUpgrade, PrintProcessorCharacteristics, PrintCacheConfiguration,
-    PrintCacheSramType, PrintCacheErrorCorrectionType, PrintSystemCacheType, PrintCacheAssociativity;
+extern const Decoder kPrintProcessorType, kPrintProcessorFamily, kPrintProcessorFamily2, kPrintProcessorVoltage,
+    kPrintProcessorStatus, kPrintProcessorUpgrade, kPrintProcessorCharacteristics, kPrintCacheConfiguration,
+    kPrintCacheSramType, kPrintCacheErrorCorrectionType, kPrintSystemCacheType, kPrintCacheAssociativity;
 
 // memory_values.cpp
-extern const Decoder PrintErrorDetectingMethod, PrintErrorCorrectingCapability, PrintInterleaveSupport,
-    PrintMemorySpeeds, PrintModuleVoltages, PrintMemoryModuleTypes, PrintBankConnections, PrintModuleSize,
-    PrintModuleErrorStatus, PrintMemoryArrayLocation, PrintMemoryArrayUse, PrintMemoryArrayErrorCorrection,
-    PrintMemoryFormFactor, PrintMemoryDeviceType, PrintMemoryTypeDetail, PrintMemoryErrorType,
-    PrintMemoryErrorGranularity, PrintMemoryErrorOperation, PrintMemoryChannelType;
+extern const Decoder kPrintErrorDetectingMethod, kPrintErrorCorrectingCapability, kPrintInterleaveSupport,
+    kPrintMemorySpeeds, kPrintModuleVoltages, kPrintMemoryModuleTypes, kPrintBankConnections, kPrintModuleSize,
+    kPrintModuleErrorStatus, kPrintMemoryArrayLocation, kPrintMemoryArrayUse, kPrintMemoryArrayErrorCorrection,
+    kPrintMemoryFormFactor, kPrintMemoryDeviceType, kPrintMemoryTypeDetail, kPrintMemoryErrorType,
+    kPrintMemoryErrorGranularity, kPrintMemoryErrorOperation, kPrintMemoryChannelType;
 // The size is a power of two.
 void PrintMaxModuleSize(const Printer& out, UINT32 size, UINT32 slots);
 
 // device_values.cpp
-extern const Decoder PrintPointingDeviceType, PrintPointingDeviceInterface, PrintBatteryChemistry,
-    PrintSbdsManufactureDate, PrintResetCapabilities, PrintHardwareSecurity, PrintVoltageProbeStatus,
-    PrintVoltageProbeLocation, PrintCoolingDeviceStatus, PrintCoolingDeviceType, PrintTemperatureProbeStatus,
-    PrintTemperatureProbeLocation, PrintCurrentProbeStatus, PrintCurrentProbeLocation, PrintRemoteAccessConnections,
-    PrintManagementDeviceType, PrintManagementAddressType, PrintBmcInterfaceType, PrintPowerSupplyCharacteristics;
+extern const Decoder kPrintPointingDeviceType, kPrintPointingDeviceInterface, kPrintBatteryChemistry,
+    kPrintSbdsManufactureDate, kPrintResetCapabilities, kPrintHardwareSecurity, kPrintVoltageProbeStatus,
+    kPrintVoltageProbeLocation, kPrintCoolingDeviceStatus, kPrintCoolingDeviceType, kPrintTemperatureProbeStatus,
+    kPrintTemperatureProbeLocation, kPrintCurrentProbeStatus, kPrintCurrentProbeLocation, kPrintRemoteAccessConnections,
+    kPrintManagementDeviceType, kPrintManagementAddressType, kPrintBmcInterfaceType, kPrintPowerSupplyCharacteristics;
 
 // log_values.cpp
-extern const Decoder PrintLogAccessMethod, PrintLogStatus, PrintLogHeaderFormat, PrintLogRecordLength,
-    PrintEventLogType, PrintEventLogDataFormat, PrintPostResultsFirst, PrintPostResultsSecond,
-    PrintSystemManagementType;
+extern const Decoder kPrintLogAccessMethod, kPrintLogStatus, kPrintLogHeaderFormat, kPrintLogRecordLength,
+    kPrintEventLogType, kPrintEventLogDataFormat, kPrintPostResultsFirst, kPrintPostResultsSecond,
+    kPrintSystemManagementType;
 
 }  // namespace shell::debug1::smbios

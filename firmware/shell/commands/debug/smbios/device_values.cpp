@@ -157,27 +157,28 @@ constexpr Decoder KindPart(EFI_STRING_ID title, ValueTexts kinds) {
 
 }  // namespace
 
-constexpr Decoder PrintPointingDeviceType = {.title = msg::kSmbiosPointingDeviceType, .values = kPointerTypes};
-constexpr Decoder PrintPointingDeviceInterface = {.title = msg::kSmbiosPointingDeviceInterface,
-                                                  .values = kPointerInterfaces};
-constexpr Decoder PrintBatteryChemistry = {.title = msg::kSmbiosBatteryChemistry, .values = kChemistries};
-constexpr Decoder PrintSbdsManufactureDate = {.title = msg::kSmbiosSbdsManufactureDate, .explain = ExplainSbdsDate};
-constexpr Decoder PrintResetCapabilities = {.title = msg::kSmbiosResetCapabilities, .clauses = kResetCapabilities};
-constexpr Decoder PrintHardwareSecurity = {.title = msg::kSmbiosHardwareSecurity, .clauses = kHardwareSecurity};
-constexpr Decoder PrintVoltageProbeStatus = StatusPart(msg::kSmbiosVoltageProbeStatus);
-constexpr Decoder PrintVoltageProbeLocation = KindPart(msg::kSmbiosVoltageProbeLocation, kProbeLocations);
-constexpr Decoder PrintCoolingDeviceStatus = StatusPart(msg::kSmbiosCoolingDeviceStatus);
-constexpr Decoder PrintCoolingDeviceType = KindPart(msg::kSmbiosCoolingDeviceType, kCoolingTypes);
-constexpr Decoder PrintTemperatureProbeStatus = StatusPart(msg::kSmbiosTemperatureProbeStatus);
-constexpr Decoder PrintTemperatureProbeLocation = PrintVoltageProbeLocation;
-constexpr Decoder PrintCurrentProbeStatus = StatusPart(msg::kSmbiosElectricalCurrentProbeStatus);
-constexpr Decoder PrintCurrentProbeLocation = KindPart(msg::kSmbiosElectricalCurrentProbeLocation, kProbeLocations);
-constexpr Decoder PrintRemoteAccessConnections = {.title = msg::kSmbiosRemoteAccessConnections,
-                                                  .clauses = kRemoteConnections};
-constexpr Decoder PrintManagementDeviceType = {.title = msg::kSmbiosManagementDeviceType, .values = kManagementDevices};
-constexpr Decoder PrintManagementAddressType = {.title = msg::kSmbiosManagementAddressType, .values = kAddressTypes};
-constexpr Decoder PrintBmcInterfaceType = {.title = msg::kSmbiosBmcInterfaceType, .values = kBmcInterfaces};
-constexpr Decoder PrintPowerSupplyCharacteristics = {.title = msg::kSmbiosPowerSupplyCharacteristics,
-                                                     .clauses = kPowerSupply};
+constexpr Decoder kPrintPointingDeviceType = {.title = msg::kSmbiosPointingDeviceType, .values = kPointerTypes};
+constexpr Decoder kPrintPointingDeviceInterface = {.title = msg::kSmbiosPointingDeviceInterface,
+                                                   .values = kPointerInterfaces};
+constexpr Decoder kPrintBatteryChemistry = {.title = msg::kSmbiosBatteryChemistry, .values = kChemistries};
+constexpr Decoder kPrintSbdsManufactureDate = {.title = msg::kSmbiosSbdsManufactureDate, .explain = ExplainSbdsDate};
+constexpr Decoder kPrintResetCapabilities = {.title = msg::kSmbiosResetCapabilities, .clauses = kResetCapabilities};
+constexpr Decoder kPrintHardwareSecurity = {.title = msg::kSmbiosHardwareSecurity, .clauses = kHardwareSecurity};
+constexpr Decoder kPrintVoltageProbeStatus = StatusPart(msg::kSmbiosVoltageProbeStatus);
+constexpr Decoder kPrintVoltageProbeLocation = KindPart(msg::kSmbiosVoltageProbeLocation, kProbeLocations);
+constexpr Decoder kPrintCoolingDeviceStatus = StatusPart(msg::kSmbiosCoolingDeviceStatus);
+constexpr Decoder kPrintCoolingDeviceType = KindPart(msg::kSmbiosCoolingDeviceType, kCoolingTypes);
+constexpr Decoder kPrintTemperatureProbeStatus = StatusPart(msg::kSmbiosTemperatureProbeStatus);
+constexpr Decoder kPrintTemperatureProbeLocation = kPrintVoltageProbeLocation;
+constexpr Decoder kPrintCurrentProbeStatus = StatusPart(msg::kSmbiosElectricalCurrentProbeStatus);
+constexpr Decoder kPrintCurrentProbeLocation = KindPart(msg::kSmbiosElectricalCurrentProbeLocation, kProbeLocations);
+constexpr Decoder kPrintRemoteAccessConnections = {.title = msg::kSmbiosRemoteAccessConnections,
+                                                   .clauses = kRemoteConnections};
+constexpr Decoder kPrintManagementDeviceType = {.title = msg::kSmbiosManagementDeviceType,
+                                                .values = kManagementDevices};
+constexpr Decoder kPrintManagementAddressType = {.title = msg::kSmbiosManagementAddressType, .values = kAddressTypes};
+constexpr Decoder kPrintBmcInterfaceType = {.title = msg::kSmbiosBmcInterfaceType, .values = kBmcInterfaces};
+constexpr Decoder kPrintPowerSupplyCharacteristics = {.title = msg::kSmbiosPowerSupplyCharacteristics,
+                                                      .clauses = kPowerSupply};
 
 }  // namespace shell::debug1::smbios

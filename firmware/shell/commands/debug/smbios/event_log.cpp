@@ -89,18 +89,18 @@ Result<void> PrintLogHeader(const Printer& out, UINT8 format, ByteSpan area) {
 
 Result<void> PrintLogVariableData(const Printer& out, ByteReader& data) {
   const UINT8 format = TRY(data.Read<UINT8>());
-  PrintEventLogDataFormat(out, format);
+  kPrintEventLogDataFormat(out, format);
   if (format == kNoData) out.Print(msg::kSmbiosLogNoData);
   if (format == kHandle || format == kHandleAndCounter) {
     out.Print(msg::kSmbiosLogFailedElement);
     out.Print(msg::kSmbiosLogFailedHandle, TRY(data.Read<UINT16>()));
   }
   if (format == kPostResults) {
-    PrintPostResultsFirst(out, TRY(data.Read<UINT32>()));
-    PrintPostResultsSecond(out, TRY(data.Read<UINT32>()));
+    kPrintPostResultsFirst(out, TRY(data.Read<UINT32>()));
+    kPrintPostResultsSecond(out, TRY(data.Read<UINT32>()));
   }
   if (format == kManagement || format == kManagementAndCounter)
-    PrintSystemManagementType(out, TRY(data.Read<UINT32>()));
+    kPrintSystemManagementType(out, TRY(data.Read<UINT32>()));
   if (format == kCounter || format == kHandleAndCounter || format == kManagementAndCounter) {
     out.Print(msg::kSmbiosLogEventCounter, TRY(data.Read<UINT32>()));
   }
@@ -130,10 +130,10 @@ Result<void> PrintLogRecords(const Printer& out, ByteReader records) {
   while (!records.AtEnd()) {
     TRY(CheckBreak());
     const UINT8 type = TRY(records.Read<UINT8>());
-    PrintEventLogType(out, type);
+    kPrintEventLogType(out, type);
     if (type == kEndOfLog && records.AtEnd()) break;
     const UINT8 length = TRY(records.Read<UINT8>());
-    PrintLogRecordLength(out, length);
+    kPrintLogRecordLength(out, length);
     const size_t size = std::max<size_t>(BitsOf(length, 6, 0), kTypeAndLength) - kTypeAndLength;
     const ByteReader body(TRY(records.ReadBytes(std::min(size, records.Remaining()))));
     const Result<void> printed = PrintRecordBody(out, body);
@@ -167,8 +167,8 @@ Result<void> PrintEventLog(const Printer& out, const Structure& structure) {
     const Result<LogDescriptor> descriptor = fields.Read<LogDescriptor>();
     if (!descriptor) break;
     out.Print(msg::kSmbiosLogDescriptor, number);
-    PrintEventLogType(out, descriptor->event_type);
-    PrintEventLogDataFormat(out, descriptor->data_format);
+    kPrintEventLogType(out, descriptor->event_type);
+    kPrintEventLogDataFormat(out, descriptor->data_format);
   }
   if (out.level <= SHOW_NORMAL) return {};
   if (log->access_method != kMemoryMapped) {

@@ -12,9 +12,9 @@ constexpr Field kBios[] = {
     Decimal("BiosSegment", 0x06, kWord),
     Text("BiosReleaseDate", 0x08),
     Custom(PrintBiosSize),
-    Decoded(PrintBiosCharacteristics, 0x0A, kQword),
-    Decoded(PrintBiosCharacteristicsExt1, 0x12),
-    Decoded(PrintBiosCharacteristicsExt2, 0x13),
+    Decoded(kPrintBiosCharacteristics, 0x0A, kQword),
+    Decoded(kPrintBiosCharacteristicsExt1, 0x12),
+    Decoded(kPrintBiosCharacteristicsExt2, 0x13),
     Since(2, 4),
     Decimal("SystemBiosMajorRelease", 0x14),
     Decimal("SystemBiosMinorRelease", 0x15),
@@ -28,7 +28,7 @@ constexpr Field kSystem[] = {
     Text("Version", 0x06),
     Text("SerialNumber", 0x07),
     Dump("Uuid", 0x08, 16),
-    Decoded(PrintSystemWakeupType, 0x18),
+    Decoded(kPrintSystemWakeupType, 0x18),
     Since(2, 4),
     Text("SKUNumber", 0x19),
     Text("Family", 0x1A),
@@ -40,40 +40,40 @@ constexpr Field kBaseBoard[] = {
     Text("Version", 0x06),
     Text("SerialNumber", 0x07),
     Text("AssetTag", 0x08),
-    Decoded(PrintBaseBoardFeatureFlags, 0x09),
+    Decoded(kPrintBaseBoardFeatureFlags, 0x09),
     Text("LocationInChassis", 0x0A),
     Hex("ChassisHandle", 0x0B, kWord),
-    Decoded(PrintBaseBoardType, 0x0D),
+    Decoded(kPrintBaseBoardType, 0x0D),
 };
 
 constexpr Field kChassis[] = {
     Text("Manufacturer", 0x04),
     Decimal("Type", 0x05),
-    Decoded(PrintChassisType, 0x05),
+    Decoded(kPrintChassisType, 0x05),
     Text("Version", 0x06),
     Text("SerialNumber", 0x07),
     Text("AssetTag", 0x08),
-    Prefixed(msg::kSmbiosBootupStatePrefix, Decoded(PrintChassisState, 0x09)),
-    Prefixed(msg::kSmbiosPowerSupplyStatePrefix, Decoded(PrintChassisState, 0x0A)),
-    Prefixed(msg::kSmbiosThermalStatePrefix, Decoded(PrintChassisState, 0x0B)),
-    Prefixed(msg::kSmbiosSecurityStatusPrefix, Decoded(PrintChassisSecurityStatus, 0x0C)),
+    Prefixed(msg::kSmbiosBootupStatePrefix, Decoded(kPrintChassisState, 0x09)),
+    Prefixed(msg::kSmbiosPowerSupplyStatePrefix, Decoded(kPrintChassisState, 0x0A)),
+    Prefixed(msg::kSmbiosThermalStatePrefix, Decoded(kPrintChassisState, 0x0B)),
+    Prefixed(msg::kSmbiosSecurityStatusPrefix, Decoded(kPrintChassisSecurityStatus, 0x0C)),
     Since(2, 3),
     Dump("OemDefined", 0x0D, 4),
 };
 
 constexpr Field kProcessor[] = {
     Text("Socket", 0x04),
-    Decoded(PrintProcessorType, 0x05),
+    Decoded(kPrintProcessorType, 0x05),
     Custom(PrintEitherFamily),
     Text("ProcessorManufacture", 0x07),
     Dump("ProcessorId", 0x08, 8),
     Text("ProcessorVersion", 0x10),
-    Decoded(PrintProcessorVoltage, 0x11),
+    Decoded(kPrintProcessorVoltage, 0x11),
     Decimal("ExternalClock", 0x12, kWord),
     Decimal("MaxSpeed", 0x14, kWord),
     Decimal("CurrentSpeed", 0x16, kWord),
-    Decoded(PrintProcessorStatus, 0x18),
-    Decoded(PrintProcessorUpgrade, 0x19),
+    Decoded(kPrintProcessorStatus, 0x18),
+    Decoded(kPrintProcessorUpgrade, 0x19),
     Hex("L1CacheHandle", 0x1A, kWord),
     Hex("L2CacheHandle", 0x1C, kWord),
     Hex("L3CacheHandle", 0x1E, kWord),
@@ -85,7 +85,7 @@ constexpr Field kProcessor[] = {
     Decimal("CoreCount", 0x23),
     Decimal("EnabledCoreCount", 0x24),
     Decimal("ThreadCount", 0x25),
-    Decoded(PrintProcessorCharacteristics, 0x26, kWord),
+    Decoded(kPrintProcessorCharacteristics, 0x26, kWord),
     Since(3, 0),
     Decimal("CoreCount2", 0x2A, kWord),
     Decimal("EnabledCoreCount2", 0x2C, kWord),
@@ -93,59 +93,59 @@ constexpr Field kProcessor[] = {
 };
 
 constexpr Field kMemoryController[] = {
-    Decoded(PrintErrorDetectingMethod, 0x04),
-    Decoded(PrintErrorCorrectingCapability, 0x05),
-    Prefixed(msg::kSmbiosSupportPrefix, Decoded(PrintInterleaveSupport, 0x06)),
-    Prefixed(msg::kSmbiosCurrentPrefix, Decoded(PrintInterleaveSupport, 0x07)),
+    Decoded(kPrintErrorDetectingMethod, 0x04),
+    Decoded(kPrintErrorCorrectingCapability, 0x05),
+    Prefixed(msg::kSmbiosSupportPrefix, Decoded(kPrintInterleaveSupport, 0x06)),
+    Prefixed(msg::kSmbiosCurrentPrefix, Decoded(kPrintInterleaveSupport, 0x07)),
     Custom(PrintControllerCapacity),
-    Decoded(PrintMemorySpeeds, 0x09, kWord),
-    Decoded(PrintMemoryModuleTypes, 0x0B, kWord),
-    Decoded(PrintModuleVoltages, 0x0D),
+    Decoded(kPrintMemorySpeeds, 0x09, kWord),
+    Decoded(kPrintMemoryModuleTypes, 0x0B, kWord),
+    Decoded(kPrintModuleVoltages, 0x0D),
     Decimal("AssociatedMemorySlotNum", 0x0E),
     Custom(PrintControlledHandles),
 };
 
 constexpr Field kMemoryModule[] = {
     Text("SocketDesignation", 0x04),
-    Decoded(PrintBankConnections, 0x05),
+    Decoded(kPrintBankConnections, 0x05),
     Decimal("CurrentSpeed", 0x06),
-    Decoded(PrintMemoryModuleTypes, 0x07, kWord),
-    Prefixed(msg::kSmbiosInstalledPrefix, Decoded(PrintModuleSize, 0x09)),
-    Prefixed(msg::kSmbiosEnabledPrefix, Decoded(PrintModuleSize, 0x0A)),
-    Decoded(PrintModuleErrorStatus, 0x0B),
+    Decoded(kPrintMemoryModuleTypes, 0x07, kWord),
+    Prefixed(msg::kSmbiosInstalledPrefix, Decoded(kPrintModuleSize, 0x09)),
+    Prefixed(msg::kSmbiosEnabledPrefix, Decoded(kPrintModuleSize, 0x0A)),
+    Decoded(kPrintModuleErrorStatus, 0x0B),
 };
 
 constexpr Field kCache[] = {
     Text("SocketDesignation", 0x04),
-    Decoded(PrintCacheConfiguration, 0x05, kWord),
+    Decoded(kPrintCacheConfiguration, 0x05, kWord),
     Hex("MaximumCacheSize", 0x07, kWord),
     Hex("InstalledSize", 0x09, kWord),
     Hex("SupportedSRAMType", 0x0B, kWord),
     Hex("CurrentSRAMType", 0x0D, kWord),
-    Decoded(PrintCacheSramType, 0x0D, kWord),
+    Decoded(kPrintCacheSramType, 0x0D, kWord),
     Hex("CacheSpeed", 0x0F),
-    Decoded(PrintCacheErrorCorrectionType, 0x10),
-    Decoded(PrintSystemCacheType, 0x11),
-    Decoded(PrintCacheAssociativity, 0x12),
+    Decoded(kPrintCacheErrorCorrectionType, 0x10),
+    Decoded(kPrintSystemCacheType, 0x11),
+    Decoded(kPrintCacheAssociativity, 0x12),
 };
 
 constexpr Field kPort[] = {
     Text("InternalReferenceDesignator", 0x04),
-    Prefixed(msg::kSmbiosInternalPrefix, Decoded(PrintPortConnectorType, 0x05)),
+    Prefixed(msg::kSmbiosInternalPrefix, Decoded(kPrintPortConnectorType, 0x05)),
     Text("ExternalReferenceDesignator", 0x06),
-    Prefixed(msg::kSmbiosExternalPrefix, Decoded(PrintPortConnectorType, 0x07)),
-    Decoded(PrintPortType, 0x08),
+    Prefixed(msg::kSmbiosExternalPrefix, Decoded(kPrintPortConnectorType, 0x07)),
+    Decoded(kPrintPortType, 0x08),
 };
 
 constexpr Field kSlot[] = {
     Text("SlotDesignation", 0x04),
-    Decoded(PrintSlotType, 0x05),
-    Decoded(PrintSlotDataBusWidth, 0x06),
-    Decoded(PrintSlotCurrentUsage, 0x07),
-    Decoded(PrintSlotLength, 0x08),
+    Decoded(kPrintSlotType, 0x05),
+    Decoded(kPrintSlotDataBusWidth, 0x06),
+    Decoded(kPrintSlotCurrentUsage, 0x07),
+    Decoded(kPrintSlotLength, 0x08),
     Custom(PrintSlotIdentity),
-    Decoded(PrintSlotCharacteristics1, 0x0B),
-    Decoded(PrintSlotCharacteristics2, 0x0C),
+    Decoded(kPrintSlotCharacteristics1, 0x0B),
+    Decoded(kPrintSlotCharacteristics2, 0x0C),
     Since(2, 6),
     Hex("SegmentGroupNum", 0x0D, kWord),
     Hex("BusNum", 0x0F),
@@ -177,20 +177,20 @@ constexpr Field kEventLog[] = {
     Hex("LogAreaLength", 0x04, kWord),
     Hex("LogHeaderStartOffset", 0x06, kWord),
     Hex("LogDataStartOffset", 0x08, kWord),
-    Decoded(PrintLogAccessMethod, 0x0A),
+    Decoded(kPrintLogAccessMethod, 0x0A),
     Hex("AccessMethodAddress", 0x10, kDword),
-    Decoded(PrintLogStatus, 0x0B),
+    Decoded(kPrintLogStatus, 0x0B),
     Hex("LogChangeToken", 0x0C, kDword),
-    Decoded(PrintLogHeaderFormat, 0x14),
+    Decoded(kPrintLogHeaderFormat, 0x14),
     Hex("NumberOfSupportedLogTypeDescriptors", 0x15),
     Hex("LengthOfLogTypeDescriptor", 0x16),
     Custom(PrintEventLog),
 };
 
 constexpr Field kMemoryArray[] = {
-    Decoded(PrintMemoryArrayLocation, 0x04),
-    Decoded(PrintMemoryArrayUse, 0x05),
-    Decoded(PrintMemoryArrayErrorCorrection, 0x06),
+    Decoded(kPrintMemoryArrayLocation, 0x04),
+    Decoded(kPrintMemoryArrayUse, 0x05),
+    Decoded(kPrintMemoryArrayErrorCorrection, 0x06),
     Hex("MaximumCapacity", 0x07, kDword),
     Hex("MemoryErrorInformationHandle", 0x0B, kWord),
     Hex("NumberOfMemoryDevices", 0x0D, kWord),
@@ -204,12 +204,12 @@ constexpr Field kMemoryDevice[] = {
     Decimal("TotalWidth", 0x08, kWord),
     Decimal("DataWidth", 0x0A, kWord),
     Decimal("Size", 0x0C, kWord),
-    Decoded(PrintMemoryFormFactor, 0x0E),
+    Decoded(kPrintMemoryFormFactor, 0x0E),
     Hex("DeviceSet", 0x0F),
     Text("DeviceLocator", 0x10),
     Text("BankLocator", 0x11),
-    Decoded(PrintMemoryDeviceType, 0x12),
-    Decoded(PrintMemoryTypeDetail, 0x13, kWord),
+    Decoded(kPrintMemoryDeviceType, 0x12),
+    Decoded(kPrintMemoryTypeDetail, 0x13, kWord),
     Hex("Speed", 0x15, kWord),
     Text("Manufacturer", 0x17),
     Text("SerialNumber", 0x18),
@@ -227,8 +227,8 @@ constexpr Field kMemoryDevice[] = {
 };
 
 constexpr Field kMemoryError32[] = {
-    Decoded(PrintMemoryErrorType, 0x04),          Decoded(PrintMemoryErrorGranularity, 0x05),
-    Decoded(PrintMemoryErrorOperation, 0x06),     Hex("VendorSyndrome", 0x07, kDword),
+    Decoded(kPrintMemoryErrorType, 0x04),         Decoded(kPrintMemoryErrorGranularity, 0x05),
+    Decoded(kPrintMemoryErrorOperation, 0x06),    Hex("VendorSyndrome", 0x07, kDword),
     Hex("MemoryArrayErrorAddress", 0x0B, kDword), Hex("DeviceErrorAddress", 0x0F, kDword),
     Hex("ErrorResolution", 0x13, kDword),
 };
@@ -257,8 +257,8 @@ constexpr Field kDeviceAddresses[] = {
 };
 
 constexpr Field kPointingDevice[] = {
-    Decoded(PrintPointingDeviceType, 0x04),
-    Decoded(PrintPointingDeviceInterface, 0x05),
+    Decoded(kPrintPointingDeviceType, 0x04),
+    Decoded(kPrintPointingDeviceInterface, 0x05),
     Decimal("NumberOfButtons", 0x06),
 };
 
@@ -268,25 +268,25 @@ constexpr Field kBattery[] = {
     Text("ManufactureDate", 0x06),
     Text("SerialNumber", 0x07),
     Text("DeviceName", 0x08),
-    Decoded(PrintBatteryChemistry, 0x09),
+    Decoded(kPrintBatteryChemistry, 0x09),
     Hex("DeviceCapacity", 0x0A, kWord),
     Hex("DesignVoltage", 0x0C, kWord),
     Text("SBDSVersionNumber", 0x0E),
     Hex("MaximumErrorInBatteryData", 0x0F),
     Hex("SBDSSerialNumber", 0x10, kWord),
-    Decoded(PrintSbdsManufactureDate, 0x12, kWord),
+    Decoded(kPrintSbdsManufactureDate, 0x12, kWord),
     Text("SBDSDeviceChemistry", 0x14),
     Hex("DesignCapacityMultiplier", 0x15),
     Hex("OEMSpecific", 0x16, kDword),
 };
 
 constexpr Field kReset[] = {
-    Decoded(PrintResetCapabilities, 0x04), Hex("ResetCount", 0x05, kWord), Hex("ResetLimit", 0x07, kWord),
-    Hex("TimerInterval", 0x09, kWord),     Hex("Timeout", 0x0B, kWord),
+    Decoded(kPrintResetCapabilities, 0x04), Hex("ResetCount", 0x05, kWord), Hex("ResetLimit", 0x07, kWord),
+    Hex("TimerInterval", 0x09, kWord),      Hex("Timeout", 0x0B, kWord),
 };
 
 constexpr Field kSecurity[] = {
-    Decoded(PrintHardwareSecurity, 0x04),
+    Decoded(kPrintHardwareSecurity, 0x04),
 };
 
 constexpr Field kPowerControls[] = {
@@ -308,15 +308,15 @@ Result<void> PrintProbeValues(const Printer& out, const Structure& structure) {
 
 constexpr Field kVoltageProbe[] = {
     Text("Description", 0x04),
-    Decoded(PrintVoltageProbeStatus, 0x05),
-    Decoded(PrintVoltageProbeLocation, 0x05),
+    Decoded(kPrintVoltageProbeStatus, 0x05),
+    Decoded(kPrintVoltageProbeLocation, 0x05),
     Custom(PrintProbeValues),
 };
 
 constexpr Field kCoolingDevice[] = {
     Hex("TemperatureProbeHandle", 0x04, kWord),
-    Decoded(PrintCoolingDeviceStatus, 0x06),
-    Decoded(PrintCoolingDeviceType, 0x06),
+    Decoded(kPrintCoolingDeviceStatus, 0x06),
+    Decoded(kPrintCoolingDeviceType, 0x06),
     Hex("CoolingUnitGroup", 0x07),
     Hex("OEMDefined", 0x08, kDword),
     Hex("NominalSpeed", 0x0C, kWord),
@@ -326,21 +326,21 @@ constexpr Field kCoolingDevice[] = {
 
 constexpr Field kTemperatureProbe[] = {
     Text("Description", 0x04),
-    Decoded(PrintTemperatureProbeStatus, 0x05),
-    Decoded(PrintTemperatureProbeLocation, 0x05),
+    Decoded(kPrintTemperatureProbeStatus, 0x05),
+    Decoded(kPrintTemperatureProbeLocation, 0x05),
     Custom(PrintProbeValues),
 };
 
 constexpr Field kCurrentProbe[] = {
     Text("Description", 0x04),
-    Decoded(PrintCurrentProbeStatus, 0x05),
-    Decoded(PrintCurrentProbeLocation, 0x05),
+    Decoded(kPrintCurrentProbeStatus, 0x05),
+    Decoded(kPrintCurrentProbeLocation, 0x05),
     Custom(PrintProbeValues),
 };
 
 constexpr Field kRemoteAccess[] = {
     Text("ManufacturerName", 0x04),
-    Decoded(PrintRemoteAccessConnections, 0x05),
+    Decoded(kPrintRemoteAccessConnections, 0x05),
 };
 
 constexpr Field kBootIntegrity[] = {
@@ -349,21 +349,21 @@ constexpr Field kBootIntegrity[] = {
 
 constexpr Field kBootInformation[] = {
     Dump("Reserved", 0x04, 6),
-    Decoded(PrintBootStatus, 0x0A),
+    Decoded(kPrintBootStatus, 0x0A),
 };
 
 constexpr Field kMemoryError64[] = {
-    Decoded(PrintMemoryErrorType, 0x04),          Decoded(PrintMemoryErrorGranularity, 0x05),
-    Decoded(PrintMemoryErrorOperation, 0x06),     Hex("VendorSyndrome", 0x07, kDword),
+    Decoded(kPrintMemoryErrorType, 0x04),         Decoded(kPrintMemoryErrorGranularity, 0x05),
+    Decoded(kPrintMemoryErrorOperation, 0x06),    Hex("VendorSyndrome", 0x07, kDword),
     Hex("MemoryArrayErrorAddress", 0x0B, kQword), Hex("DeviceErrorAddress", 0x13, kQword),
     Hex("ErrorResolution", 0x1B, kDword),
 };
 
 constexpr Field kManagementDevice[] = {
     Text("Description", 0x04),
-    Decoded(PrintManagementDeviceType, 0x05),
+    Decoded(kPrintManagementDeviceType, 0x05),
     Hex("Address", 0x06, kDword),
-    Decoded(PrintManagementAddressType, 0x0A),
+    Decoded(kPrintManagementAddressType, 0x0A),
 };
 
 constexpr Field kManagementComponent[] = {
@@ -380,15 +380,15 @@ constexpr Field kThresholds[] = {
 };
 
 constexpr Field kMemoryChannel[] = {
-    Decoded(PrintMemoryChannelType, 0x04),
+    Decoded(kPrintMemoryChannelType, 0x04),
     Hex("MaximumChannelLoad", 0x05),
     Hex("MemoryDeviceCount", 0x06),
     Custom(PrintChannelDevices),
 };
 
 constexpr Field kIpmi[] = {
-    Decoded(PrintBmcInterfaceType, 0x04), Hex("IPMISpecificationRevision", 0x05), Hex("I2CSlaveAddress", 0x06),
-    Hex("NVStorageDeviceAddress", 0x07),  Hex("BaseAddress", 0x08, kQword),
+    Decoded(kPrintBmcInterfaceType, 0x04), Hex("IPMISpecificationRevision", 0x05), Hex("I2CSlaveAddress", 0x06),
+    Hex("NVStorageDeviceAddress", 0x07),   Hex("BaseAddress", 0x08, kQword),
 };
 
 constexpr Field kPowerSupply[] = {
@@ -401,7 +401,7 @@ constexpr Field kPowerSupply[] = {
     Text("ModelPartNumber", 0x0A),
     Text("RevisionLevel", 0x0B),
     Hex("MaxPowerCapacity", 0x0C, kWord),
-    Decoded(PrintPowerSupplyCharacteristics, 0x0E, kWord),
+    Decoded(kPrintPowerSupplyCharacteristics, 0x0E, kWord),
     Hex("InputVoltageProbeHandle", 0x10, kWord),
     Hex("CoolingDeviceHandle", 0x12, kWord),
     Hex("InputCurrentProbeHandle", 0x14, kWord),
@@ -415,7 +415,7 @@ constexpr Field kAdditionalInformation[] = {
 constexpr Field kOnboardDevice[] = {
     Text("ReferenceDesignation", 0x04),
     Custom(PrintDeviceEnabled),
-    Decoded(PrintOnboardDeviceType, 0x05),
+    Decoded(kPrintOnboardDeviceType, 0x05),
     Hex("DeviceTypeInstance", 0x06),
     Hex("SegmentGroupNum", 0x07, kWord),
     Hex("BusNum", 0x09),

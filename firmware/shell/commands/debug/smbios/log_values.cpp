@@ -182,15 +182,15 @@ void ExplainManagementType(const Printer& out, UINT32 type) {
 
 }  // namespace
 
-constexpr Decoder PrintLogAccessMethod = {.title = msg::kSmbiosLogAccessMethod, .explain = ExplainAccessMethod};
-constexpr Decoder PrintLogStatus = {.title = msg::kSmbiosLogStatus, .explain = ExplainStatus};
-constexpr Decoder PrintLogHeaderFormat = {.title = msg::kSmbiosLogHeaderFormat, .explain = ExplainHeaderFormat};
-constexpr Decoder PrintLogRecordLength = {.title = msg::kSmbiosLogRecordLength, .explain = ExplainRecordLength};
-constexpr Decoder PrintEventLogType = {.title = msg::kSmbiosEventLogType, .values = kEventTypes};
-constexpr Decoder PrintEventLogDataFormat = {.title = msg::kSmbiosEventLogDataFormat, .values = kDataFormats};
-constexpr Decoder PrintPostResultsFirst = {.title = msg::kSmbiosPostResultsFirst, .bits = kFirstPostResults};
-constexpr Decoder PrintPostResultsSecond = {.title = msg::kSmbiosPostResultsSecond, .bits = kSecondPostResults};
-constexpr Decoder PrintSystemManagementType = {.title = msg::kSmbiosSystemManagementType,
-                                               .explain = ExplainManagementType};
+constexpr Decoder kPrintLogAccessMethod = {.title = msg::kSmbiosLogAccessMethod, .explain = ExplainAccessMethod};
+constexpr Decoder kPrintLogStatus = {.title = msg::kSmbiosLogStatus, .explain = ExplainStatus};
+constexpr Decoder kPrintLogHeaderFormat = {.title = msg::kSmbiosLogHeaderFormat, .explain = ExplainHeaderFormat};
+constexpr Decoder kPrintLogRecordLength = {.title = msg::kSmbiosLogRecordLength, .explain = ExplainRecordLength};
+constexpr Decoder kPrintEventLogType = {.title = msg::kSmbiosEventLogType, .values = kEventTypes};
+constexpr Decoder kPrintEventLogDataFormat = {.title = msg::kSmbiosEventLogDataFormat, .values = kDataFormats};
+constexpr Decoder kPrintPostResultsFirst = {.title = msg::kSmbiosPostResultsFirst, .bits = kFirstPostResults};
+constexpr Decoder kPrintPostResultsSecond = {.title = msg::kSmbiosPostResultsSecond, .bits = kSecondPostResults};
+constexpr Decoder kPrintSystemManagementType = {.title = msg::kSmbiosSystemManagementType,
+                                                .explain = ExplainManagementType};
 
 }  // namespace shell::debug1::smbios

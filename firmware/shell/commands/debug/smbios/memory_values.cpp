@@ -177,27 +177,27 @@ void PrintMaxModuleSize(const Printer& out, UINT32 size, UINT32 slots) {
   out.Print(msg::kSmbiosMegabytesProduct, Megabytes(size), slots, Megabytes(size) * slots);
 }
 
-constexpr Decoder PrintErrorDetectingMethod = {.title = msg::kSmbiosErrorDetectingMethod, .values = kDetectingMethods};
-constexpr Decoder PrintErrorCorrectingCapability = {.title = msg::kSmbiosErrorCorrectingCapability,
-                                                    .bits = kCorrectingCapabilities};
-constexpr Decoder PrintInterleaveSupport = {.title = msg::kSmbiosInterleaveSupport, .values = kInterleaves};
-constexpr Decoder PrintMemorySpeeds = {.title = msg::kSmbiosMemorySpeeds, .bits = kSpeeds};
-constexpr Decoder PrintModuleVoltages = {.title = msg::kSmbiosModuleVoltages, .bits = kModuleVoltages};
-constexpr Decoder PrintMemoryModuleTypes = {.title = msg::kSmbiosMemoryModuleTypes, .bits = kModuleTypes};
-constexpr Decoder PrintBankConnections = {.title = msg::kSmbiosBankConnections, .explain = ExplainBankConnections};
-constexpr Decoder PrintModuleSize = {.title = msg::kSmbiosModuleSize, .explain = ExplainModuleSize};
-constexpr Decoder PrintModuleErrorStatus = {.title = msg::kSmbiosModuleErrorStatus, .bits = kModuleErrors};
-constexpr Decoder PrintMemoryArrayLocation = {.title = msg::kSmbiosMemoryArrayLocation, .values = kArrayLocations};
-constexpr Decoder PrintMemoryArrayUse = {.title = msg::kSmbiosMemoryArrayUse, .values = kArrayUses};
-constexpr Decoder PrintMemoryArrayErrorCorrection = {.title = msg::kSmbiosMemoryArrayErrorCorrection,
-                                                     .values = kArrayCorrections};
-constexpr Decoder PrintMemoryFormFactor = {.title = msg::kSmbiosMemoryFormFactor, .values = kFormFactors};
-constexpr Decoder PrintMemoryDeviceType = {.title = msg::kSmbiosMemoryDeviceType, .values = kDeviceTypes};
-constexpr Decoder PrintMemoryTypeDetail = {.title = msg::kSmbiosMemoryTypeDetail, .bits = kTypeDetails};
-constexpr Decoder PrintMemoryErrorType = {.title = msg::kSmbiosMemoryErrorType, .values = kErrorTypes};
-constexpr Decoder PrintMemoryErrorGranularity = {.title = msg::kSmbiosMemoryErrorGranularity,
-                                                 .values = kErrorGranularities};
-constexpr Decoder PrintMemoryErrorOperation = {.title = msg::kSmbiosMemoryErrorOperation, .values = kErrorOperations};
-constexpr Decoder PrintMemoryChannelType = {.title = msg::kSmbiosMemoryChannelType, .values = kChannelTypes};
+constexpr Decoder kPrintErrorDetectingMethod = {.title = msg::kSmbiosErrorDetectingMethod, .values = kDetectingMethods};
+constexpr Decoder kPrintErrorCorrectingCapability = {.title = msg::kSmbiosErrorCorrectingCapability,
+                                                     .bits = kCorrectingCapabilities};
+constexpr Decoder kPrintInterleaveSupport = {.title = msg::kSmbiosInterleaveSupport, .values = kInterleaves};
+constexpr Decoder kPrintMemorySpeeds = {.title = msg::kSmbiosMemorySpeeds, .bits = kSpeeds};
+constexpr Decoder kPrintModuleVoltages = {.title = msg::kSmbiosModuleVoltages, .bits = kModuleVoltages};
+constexpr Decoder kPrintMemoryModuleTypes = {.title = msg::kSmbiosMemoryModuleTypes, .bits = kModuleTypes};
+constexpr Decoder kPrintBankConnections = {.title = msg::kSmbiosBankConnections, .explain = ExplainBankConnections};
+constexpr Decoder kPrintModuleSize = {.title = msg::kSmbiosModuleSize, .explain = ExplainModuleSize};
+constexpr Decoder kPrintModuleErrorStatus = {.title = msg::kSmbiosModuleErrorStatus, .bits = kModuleErrors};
+constexpr Decoder kPrintMemoryArrayLocation = {.title = msg::kSmbiosMemoryArrayLocation, .values = kArrayLocations};
+constexpr Decoder kPrintMemoryArrayUse = {.title = msg::kSmbiosMemoryArrayUse, .values = kArrayUses};
+constexpr Decoder kPrintMemoryArrayErrorCorrection = {.title = msg::kSmbiosMemoryArrayErrorCorrection,
+                                                      .values = kArrayCorrections};
+constexpr Decoder kPrintMemoryFormFactor = {.title = msg::kSmbiosMemoryFormFactor, .values = kFormFactors};
+constexpr Decoder kPrintMemoryDeviceType = {.title = msg::kSmbiosMemoryDeviceType, .values = kDeviceTypes};
+constexpr Decoder kPrintMemoryTypeDetail = {.title = msg::kSmbiosMemoryTypeDetail, .bits = kTypeDetails};
+constexpr Decoder kPrintMemoryErrorType = {.title = msg::kSmbiosMemoryErrorType, .values = kErrorTypes};
+constexpr Decoder kPrintMemoryErrorGranularity = {.title = msg::kSmbiosMemoryErrorGranularity,
+                                                  .values = kErrorGranularities};
+constexpr Decoder kPrintMemoryErrorOperation = {.title = msg::kSmbiosMemoryErrorOperation, .values = kErrorOperations};
+constexpr Decoder kPrintMemoryChannelType = {.title = msg::kSmbiosMemoryChannelType, .values = kChannelTypes};
 
 }  // namespace shell::debug1::smbios

@@ -349,21 +349,21 @@ void ExplainCacheConfiguration(const Printer& out, UINT32 configuration) {
 
 }  // namespace
 
-constexpr Decoder PrintProcessorType = {.title = msg::kSmbiosProcessorType, .values = kProcessorTypes};
-constexpr Decoder PrintProcessorFamily = {.title = msg::kSmbiosProcessorFamily, .explain = ExplainFamily<kFamilies>};
-constexpr Decoder PrintProcessorFamily2 = {.title = msg::kSmbiosProcessorFamily,
-                                           .explain = ExplainFamily<kWideFamilies>};
-constexpr Decoder PrintProcessorVoltage = {.title = msg::kSmbiosProcessorVoltage, .explain = ExplainVoltage};
-constexpr Decoder PrintProcessorStatus = {.title = msg::kSmbiosProcessorStatus, .explain = ExplainStatus};
-constexpr Decoder PrintProcessorUpgrade = {.title = msg::kSmbiosProcessorUpgrade, .values = kUpgrades};
-constexpr Decoder PrintProcessorCharacteristics = {.title = msg::kSmbiosProcessorCharacteristics,
-                                                   .bits = kCharacteristics};
-constexpr Decoder PrintCacheConfiguration = {.title = msg::kSmbiosCacheConfiguration,
-                                             .explain = ExplainCacheConfiguration};
-constexpr Decoder PrintCacheSramType = {.title = msg::kSmbiosCacheSramType, .bits = kSramTypes};
-constexpr Decoder PrintCacheErrorCorrectionType = {.title = msg::kSmbiosCacheErrorCorrectionType,
-                                                   .values = kCacheCorrections};
-constexpr Decoder PrintSystemCacheType = {.title = msg::kSmbiosSystemCacheType, .values = kCacheTypes};
-constexpr Decoder PrintCacheAssociativity = {.title = msg::kSmbiosCacheAssociativity, .values = kAssociativities};
+constexpr Decoder kPrintProcessorType = {.title = msg::kSmbiosProcessorType, .values = kProcessorTypes};
+constexpr Decoder kPrintProcessorFamily = {.title = msg::kSmbiosProcessorFamily, .explain = ExplainFamily<kFamilies>};
+constexpr Decoder kPrintProcessorFamily2 = {.title = msg::kSmbiosProcessorFamily,
+                                            .explain = ExplainFamily<kWideFamilies>};
+constexpr Decoder kPrintProcessorVoltage = {.title = msg::kSmbiosProcessorVoltage, .explain = ExplainVoltage};
+constexpr Decoder kPrintProcessorStatus = {.title = msg::kSmbiosProcessorStatus, .explain = ExplainStatus};
+constexpr Decoder kPrintProcessorUpgrade = {.title = msg::kSmbiosProcessorUpgrade, .values = kUpgrades};
+constexpr Decoder kPrintProcessorCharacteristics = {.title = msg::kSmbiosProcessorCharacteristics,
+                                                    .bits = kCharacteristics};
+constexpr Decoder kPrintCacheConfiguration = {.title = msg::kSmbiosCacheConfiguration,
+                                              .explain = ExplainCacheConfiguration};
+constexpr Decoder kPrintCacheSramType = {.title = msg::kSmbiosCacheSramType, .bits = kSramTypes};
+constexpr Decoder kPrintCacheErrorCorrectionType = {.title = msg::kSmbiosCacheErrorCorrectionType,
+                                                    .values = kCacheCorrections};
+constexpr Decoder kPrintSystemCacheType = {.title = msg::kSmbiosSystemCacheType, .values = kCacheTypes};
+constexpr Decoder kPrintCacheAssociativity = {.title = msg::kSmbiosCacheAssociativity, .values = kAssociativities};
 
 }  // namespace shell::debug1::smbios

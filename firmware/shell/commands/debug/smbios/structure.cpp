@@ -63,7 +63,7 @@ Result<void> PrintFields(const Printer& out, const Structure& structure, std::sp
 
 Result<void> PrintStructure(const Printer& out, const Structure& structure) {
   if (out.level == SHOW_NONE) return {};
-  PrintStructureType({out.call, SHOW_DETAIL, out.version}, structure.Type());
+  kPrintStructureType({out.call, SHOW_DETAIL, out.version}, structure.Type());
   out.Print(msg::kSmbiosFormattedLength, structure.Formatted().size());
   out.Print(msg::kSmbiosStructureHandle, structure.Handle());
   if (out.level == SHOW_OUTLINE) return {};
@@ -82,9 +82,9 @@ Result<void> PrintEitherFamily(const Printer& out, const Structure& structure) {
   const auto family = structure.Number(0x06);
   const auto wide_family = structure.Number(0x28, kWord);
   if (family == kSeeWideFamily && wide_family && out.version >= Version(2, 6)) {
-    PrintProcessorFamily2(out, *wide_family);
+    kPrintProcessorFamily2(out, *wide_family);
   } else if (family) {
-    PrintProcessorFamily(out, *family);
+    kPrintProcessorFamily(out, *family);
   }
   return {};
 }
@@ -105,7 +105,7 @@ Result<void> PrintControlledHandles(const Printer& out, const Structure& structu
     for (size_t i = 0; i < handles.count; ++i)
       out.Print(msg::kSmbiosControlledHandle, i + 1, structure.NumberOrZero(handles.Entry(i), kWord));
   }
-  if (const auto enabled = structure.Number(handles.Entry(*slots))) PrintErrorCorrectingCapability(out, *enabled);
+  if (const auto enabled = structure.Number(handles.Entry(*slots))) kPrintErrorCorrectingCapability(out, *enabled);
   return {};
 }
 
@@ -117,7 +117,7 @@ Result<void> PrintSlotIdentity(const Printer& out, const Structure& structure) {
 Result<void> PrintOnboardDevices(const Printer& out, const Structure& structure) {
   const List devices(structure, 0x04, 2);
   for (size_t i = 0; i < devices.count; ++i) {
-    PrintOnboardDeviceType(out, structure.NumberOrZero(devices.Entry(i)));
+    kPrintOnboardDeviceType(out, structure.NumberOrZero(devices.Entry(i)));
     out.Print(msg::kSmbiosDescriptionString);
     TRY(WriteBareString(structure, structure.NumberOrZero(devices.Entry(i) + 1)));
   }

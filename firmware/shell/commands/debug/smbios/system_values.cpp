@@ -396,7 +396,7 @@ bool IsPciSlot(UINT32 type) { return type == 0x06 || (type >= 0x0E && type <= 0x
 
 void PrintSlotId(const Printer& out, UINT32 id, UINT32 slot_type) {
   constexpr UINT32 kMca = 4, kEisa = 5, kPcCard = 7, kLastLogicalSlot = 15;
-  PrintSlotType(out, slot_type);
+  kPrintSlotType(out, slot_type);
   if (!out.Begin(msg::kSmbiosSlotId, id)) return;
   if (slot_type == kMca || slot_type == kEisa) {
     out.Print(slot_type == kMca ? msg::kSmbiosMcaSlotNumber : msg::kSmbiosEisaSlotNumber);
@@ -408,31 +408,32 @@ void PrintSlotId(const Printer& out, UINT32 id, UINT32 slot_type) {
   }
 }
 
-constexpr Decoder PrintStructureType = {.title = msg::kSmbiosStructureType, .values = kStructureTypes};
-constexpr Decoder PrintBiosCharacteristics = {.title = msg::kSmbiosBiosCharacteristics,
-                                              .explain = ExplainBiosCharacteristics};
-constexpr Decoder PrintBiosCharacteristicsExt1 = {.title = msg::kSmbiosBiosCharacteristicsExt1,
-                                                  .explain = ExplainBiosExtension1};
-constexpr Decoder PrintBiosCharacteristicsExt2 = {.title = msg::kSmbiosBiosCharacteristicsExt2,
-                                                  .explain = ExplainBiosExtension2};
-constexpr Decoder PrintSystemWakeupType = {.title = msg::kSmbiosSystemWakeupType, .values = kWakeupTypes};
-constexpr Decoder PrintBaseBoardFeatureFlags = {.title = msg::kSmbiosBaseBoardFeatureFlags, .bits = kBoardFeatures};
-constexpr Decoder PrintBaseBoardType = {.title = msg::kSmbiosBaseBoardType, .values = kBoardTypes};
-constexpr Decoder PrintChassisType = {.title = msg::kSmbiosChassisType, .explain = ExplainChassisType};
-constexpr Decoder PrintChassisState = {.title = msg::kSmbiosChassisState, .values = kChassisStates};
-constexpr Decoder PrintChassisSecurityStatus = {.title = msg::kSmbiosChassisSecurityStatus, .values = kChassisSecurity};
-constexpr Decoder PrintPortConnectorType = {.title = msg::kSmbiosPortConnectorType, .values = kConnectorTypes};
-constexpr Decoder PrintPortType = {.title = msg::kSmbiosPortType, .values = kPortTypes};
-constexpr Decoder PrintSlotType = {.title = msg::kSmbiosSlotType, .values = kSlotTypes};
-constexpr Decoder PrintSlotDataBusWidth = {.title = msg::kSmbiosSlotDataBusWidth, .values = kSlotWidths};
-constexpr Decoder PrintSlotCurrentUsage = {.title = msg::kSmbiosSlotCurrentUsage, .values = kSlotUsages};
-constexpr Decoder PrintSlotLength = {.title = msg::kSmbiosSlotLength, .values = kSlotLengths};
-constexpr Decoder PrintSlotCharacteristics1 = {.title = msg::kSmbiosSlotCharacteristics1,
-                                               .bits = kSlotCharacteristics1};
-constexpr Decoder PrintSlotCharacteristics2 = {.title = msg::kSmbiosSlotCharacteristics2,
-                                               .bits = kSlotCharacteristics2};
-constexpr Decoder PrintOnboardDeviceType = {
+constexpr Decoder kPrintStructureType = {.title = msg::kSmbiosStructureType, .values = kStructureTypes};
+constexpr Decoder kPrintBiosCharacteristics = {.title = msg::kSmbiosBiosCharacteristics,
+                                               .explain = ExplainBiosCharacteristics};
+constexpr Decoder kPrintBiosCharacteristicsExt1 = {.title = msg::kSmbiosBiosCharacteristicsExt1,
+                                                   .explain = ExplainBiosExtension1};
+constexpr Decoder kPrintBiosCharacteristicsExt2 = {.title = msg::kSmbiosBiosCharacteristicsExt2,
+                                                   .explain = ExplainBiosExtension2};
+constexpr Decoder kPrintSystemWakeupType = {.title = msg::kSmbiosSystemWakeupType, .values = kWakeupTypes};
+constexpr Decoder kPrintBaseBoardFeatureFlags = {.title = msg::kSmbiosBaseBoardFeatureFlags, .bits = kBoardFeatures};
+constexpr Decoder kPrintBaseBoardType = {.title = msg::kSmbiosBaseBoardType, .values = kBoardTypes};
+constexpr Decoder kPrintChassisType = {.title = msg::kSmbiosChassisType, .explain = ExplainChassisType};
+constexpr Decoder kPrintChassisState = {.title = msg::kSmbiosChassisState, .values = kChassisStates};
+constexpr Decoder kPrintChassisSecurityStatus = {.title = msg::kSmbiosChassisSecurityStatus,
+                                                 .values = kChassisSecurity};
+constexpr Decoder kPrintPortConnectorType = {.title = msg::kSmbiosPortConnectorType, .values = kConnectorTypes};
+constexpr Decoder kPrintPortType = {.title = msg::kSmbiosPortType, .values = kPortTypes};
+constexpr Decoder kPrintSlotType = {.title = msg::kSmbiosSlotType, .values = kSlotTypes};
+constexpr Decoder kPrintSlotDataBusWidth = {.title = msg::kSmbiosSlotDataBusWidth, .values = kSlotWidths};
+constexpr Decoder kPrintSlotCurrentUsage = {.title = msg::kSmbiosSlotCurrentUsage, .values = kSlotUsages};
+constexpr Decoder kPrintSlotLength = {.title = msg::kSmbiosSlotLength, .values = kSlotLengths};
+constexpr Decoder kPrintSlotCharacteristics1 = {.title = msg::kSmbiosSlotCharacteristics1,
+                                                .bits = kSlotCharacteristics1};
+constexpr Decoder kPrintSlotCharacteristics2 = {.title = msg::kSmbiosSlotCharacteristics2,
+                                                .bits = kSlotCharacteristics2};
+constexpr Decoder kPrintOnboardDeviceType = {
     .title = msg::kSmbiosOnboardDeviceType, .values = kOnboardDevices, .high = 6};
-constexpr Decoder PrintBootStatus = {.title = msg::kSmbiosBootStatus, .explain = ExplainBootStatus};
+constexpr Decoder kPrintBootStatus = {.title = msg::kSmbiosBootStatus, .explain = ExplainBootStatus};
 
 }  // namespace shell::debug1::smbios

@@ -23,7 +23,7 @@ namespace {
 constexpr SHELL_OPTION_ROW kOptions[] = {{u"-i", OptionValue}, {u"-l", OptionValue}, {u"-r", OptionValue},
                                          {u"-c", OptionValue}, {u"-t", OptionValue}, {u"-s", OptionValue}};
 
-constexpr EFI_MTFTP4_CONFIG_DATA TftpConfigDefaults = {
+constexpr EFI_MTFTP4_CONFIG_DATA kTftpConfigDefaults = {
     .UseDefaultSetting = true, .InitialServerPort = 69, .TryCount = 6, .TimeoutValue = 4};
 constexpr UINT16 kDefaultBlockSize = 512;
 constexpr UINT16 kSmallestBlockSize = 8;
@@ -31,7 +31,7 @@ constexpr UINT16 kLargestBlockSize = 65464;
 constexpr UINT8 kEthernet = 1;
 
 struct Request {
-  EFI_MTFTP4_CONFIG_DATA config = TftpConfigDefaults;
+  EFI_MTFTP4_CONFIG_DATA config = kTftpConfigDefaults;
   UINT16 block_size = kDefaultBlockSize;
   TextView remote_path;
   AsciiString ascii_path;
@@ -211,7 +211,7 @@ constexpr CommandSet kCommandSet = {
 }  // namespace shell::tftp
 
 Result<void> shell::TftpCommandConstructor() {
-  if ((ShellProfileMask & tftp::kProfileBit) == 0) return {};
+  if ((kShellProfileMask & tftp::kProfileBit) == 0) return {};
   return RegisterCommandSet(tftp::kCommandSet);
 }
 

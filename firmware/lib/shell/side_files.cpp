@@ -1,0 +1,235 @@
+#include "lib/shell/side_files.h"
+
+#include <array>
+
+#include "lib/base/text.h"
+#include "lib/shell/paths.h"
+
+namespace {
+
+constexpr std::array<uint8_t, 8> kJournalMagic = {'O', 'R', 'V', 'X', 'R', 'E', 'P', 'L'};
+constexpr std::array<uint8_t, 8> kCommitMagic = {'O', 'R', 'V', 'X', 'D', 'O', 'N', 'E'};
+constexpr UINT8 kJournalVersion = 1;
+constexpr size_t kKeyDigits = 16;
+// "~" KEY ".~" KIND [SALT]
+constexpr size_t kShortestSideName = 1 + kKeyDigits + 3;
+
+#pragma pack(push, 1)
+struct JournalFixed {
+  std::array<uint8_t, 8> magic;
+  UINT8 version;
+  UINT8 salt;
+  UINT16 length;  // of the target's name, in characters
+};
+struct JournalCommit {
+  std::array<uint8_t, 8> magic;
+  UINT64 attributes;
+};
+#pragma pack(pop)
+
+// FNV-1a over the slot and the name in upper case, as a volume that ignores case sees it.
+UINT64 KeyOf(TextView name, size_t slot) {
+  UINT64 hash = 0xCBF29CE484222325;
+  const auto mix = [&hash](UINT64 byte) { hash = (hash ^ byte) * 0x100000001B3; };
+  mix(slot);
+  for (const CHAR16 character : name) {
+    const CHAR16 upper = CharUpcase(character);
+    mix(upper & 0xFF);
+    mix(upper >> 8);
+  }
+  return hash;
+}
+
+Result<String> NameOf(TextView directory, UINT64 key, CHAR16 kind, UINT8 salt) {
+  std::array<CHAR16, kShortestSideName + 1> name{};
+  name[0] = u'~';
+  for (size_t i = 0; i < kKeyDigits; ++i) name[kKeyDigits - i] = u"0123456789ABCDEF"[(key >> (4 * i)) & 0xF];
+  name[kKeyDigits + 1] = u'.';
+  name[kKeyDigits + 2] = u'~';
+  name[kKeyDigits + 3] = kind;
+  size_t length = kShortestSideName;
+  if (salt != 0) name[length++] = static_cast<CHAR16>(u'0' + salt - 1);
+  return String::Join({directory, TextView(name.data(), length)});
+}
+
+// Where the volume keeps them, so that other programs' listings pass over it too.
+constexpr UINT64 kJournalAttributes = EFI_FILE_HIDDEN | EFI_FILE_SYSTEM;
+
+constinit std::array<UINT64, 8> gRunningReplacements{};
+
+Result<Bytes> JournalHeader(TextView target, UINT8 salt) {
+  if (target.empty() || target.size() > UINT16_MAX) return Error(EFI_INVALID_PARAMETER);
+  const JournalFixed fixed{kJournalMagic, kJournalVersion, salt, static_cast<UINT16>(target.size())};
+  Bytes header;
+  TRY(AppendBytes(header, fixed, target));
+  return header;
+}
+
+}  // namespace
+
+// In one write, so that a stop leaves it whole, or else empty or cut short where the volume can tear a write.
+Result<void> WriteJournalHeader(FileRef journal, TextView target, UINT8 salt) {
+  return journal.Write(TRY(JournalHeader(target, salt)));
+}
+
+Result<void> WriteJournalCommitment(FileRef journal, UINT64 attributes) {
+  const JournalCommit commit{kCommitMagic, attributes};
+  return journal.Write(BytesOf(commit));
+}
+
+std::optional<JournalRecord> ParseJournal(ByteSpan bytes) {
+  ByteReader reader(bytes);
+  const Result<JournalFixed> fixed = reader.Read<JournalFixed>();
+  if (!fixed || fixed->magic != kJournalMagic || fixed->version != kJournalVersion || fixed->length == 0 ||
+      fixed->salt > kSideFileSalts) {
+    return std::nullopt;
+  }
+  const Result<ByteSpan> name = reader.ReadBytes(size_t{fixed->length} * sizeof(CHAR16));
+  if (!name) return std::nullopt;
+  JournalRecord record{.salt = fixed->salt};
+  if (!record.target.Reserve(fixed->length)) return std::nullopt;
+  for (size_t i = 0; i < fixed->length; ++i) {
+    if (!record.target.Append(*ReadAt<CHAR16>(*name, i * sizeof(CHAR16)))) return std::nullopt;
+  }
+  if (const Result<JournalCommit> commit = reader.Read<JournalCommit>(); commit && commit->magic == kCommitMagic) {
+    record.committed = commit->attributes;
+  }
+  return record;
+}
+
+bool IsUnwrittenJournal(ByteSpan bytes, TextView target) {
+  const UINT8 salt = bytes.size() > offsetof(JournalFixed, salt) ? bytes[offsetof(JournalFixed, salt)] : 0;
+  const Result<Bytes> header = JournalHeader(target, salt);
+  return header && bytes.size() < header->size() && BytesEqual(bytes, header->Span().first(bytes.size()));
+}
+
+Result<SideFiles> SideFilesOf(TextView target, size_t slot, UINT8 salt) {
+  const size_t split = target.rfind(u'\\');
+  const TextView directory = split == TextView::npos ? TextView() : target.substr(0, split + 1);
+  const TextView last = AsCreated(split == TextView::npos ? target : target.substr(split + 1));
+  if (last.empty()) return Error(EFI_INVALID_PARAMETER);
+  const UINT64 key = KeyOf(last, slot);
+  return SideFiles{
+      .journal = TRY(NameOf(directory, key, u'j', 0)),
+      .fresh = TRY(NameOf(directory, key, u'n', salt)),
+      .aside = TRY(NameOf(directory, key, u'o', salt)),
+      .target = TRY(String::Join({directory, last})),
+      .key = key,
+  };
+}
+
+Result<void> MarkRunning(UINT64 key) {
+  for (UINT64& running : gRunningReplacements) {
+    if (running == 0) {
+      running = key;
+      return {};
+    }
+  }
+  return Error(EFI_OUT_OF_RESOURCES);
+}
+
+void UnmarkRunning(UINT64 key) {
+  for (UINT64& running : gRunningReplacements) {
+    if (running == key) {
+      running = 0;
+      return;
+    }
+  }
+}
+
+bool IsRunning(UINT64 key) {
+  for (const UINT64 running : gRunningReplacements) {
+    if (running == key && key != 0) return true;
+  }
+  return false;
+}
+
+bool LooksLikeSideFile(TextView name) {
+  if (name.size() != kShortestSideName && name.size() != kShortestSideName + 1) return false;
+  if (name[0] != u'~' || name.substr(kKeyDigits + 1, 2) != u".~") return false;
+  for (const CHAR16 digit : name.substr(1, kKeyDigits)) {
+    if (!CharIsHexDigit(digit)) return false;
+  }
+  const CHAR16 kind = name[kKeyDigits + 3];
+  if (kind == u'j') return name.size() == kShortestSideName;
+  return (kind == u'n' || kind == u'o') && (name.size() == kShortestSideName || CharIsDecimalDigit(name.back()));
+}
+
+bool IsSideFile(FileRef directory, TextView entry) {
+  if (!LooksLikeSideFile(entry)) return false;
+  String journal;
+  if (!journal.Append(entry.substr(0, kShortestSideName - 1)) || !journal.Append(u'j')) return false;
+  const Result<File> file = directory.Open(journal.CStr());
+  if (!file) return false;
+  const Result<Bytes> bytes = file->ReadAll();
+  if (!bytes) return false;
+  const std::optional<JournalRecord> record = ParseJournal(*bytes);
+  if (!record) return false;
+  if (entry.size() == kShortestSideName) return record->salt == 0 || entry[kKeyDigits + 3] == u'j';
+  return record->salt == entry.back() - u'0' + 1;
+}
+
+TextView LastNameOf(TextView path) {
+  const size_t split = path.rfind(u'\\');
+  return split == TextView::npos ? path : path.substr(split + 1);
+}
+
+Result<bool> IsTaken(FileRef base, TextView name) {
+  const EFI_STATUS status = base.Open(CStrOf(name)).Status();
+  if (status != EFI_SUCCESS && status != EFI_NOT_FOUND) return Error(status);
+  return status == EFI_SUCCESS;
+}
+
+Result<void> RemoveIfThere(FileRef base, TextView name) {
+  Result<File> file = base.Open(CStrOf(name), kFileReadWrite);
+  if (file.Status() == EFI_NOT_FOUND) return {};
+  return TRY(std::move(file)).Delete();
+}
+
+void DiscardSideFiles(FileRef base, const SideFiles& names, File journal) {
+  const bool fresh_gone = RemoveIfThere(base, names.fresh).Ok();
+  const bool aside_gone = RemoveIfThere(base, names.aside).Ok();
+  if (fresh_gone && aside_gone && journal) Ignore(journal.Delete());
+}
+
+Result<Journal> Journal::Claim(FileRef base, TextView target) {
+  for (size_t slot = 0; slot < kJournalSlots; ++slot) {
+    const SideFiles first = TRY(SideFilesOf(target, slot));
+    if (IsRunning(first.key) || TRY(IsTaken(base, first.journal))) continue;
+    for (UINT8 salt = 0; salt <= kSideFileSalts; ++salt) {
+      SideFiles names = TRY(SideFilesOf(target, slot, salt));
+      if (TRY(IsTaken(base, names.fresh)) || TRY(IsTaken(base, names.aside))) continue;
+      TRY(MarkRunning(names.key));
+      Journal journal(base, std::move(names));
+      journal.file_ = TRY(base.Open(CStrOf(journal.names_.journal), kFileCreate, kJournalAttributes));
+      TRY(WriteJournalHeader(journal.file_, LastNameOf(journal.names_.target), salt));
+      TRY(journal.file_.Flush());
+      return journal;
+    }
+    break;
+  }
+  return Error(EFI_ACCESS_DENIED);
+}
+
+void Journal::Finish() {
+  if (!std::exchange(is_owned_, false)) return;
+  DiscardSideFiles(base_, names_, std::move(file_));
+  UnmarkRunning(names_.key);
+}
+
+Result<void> Journal::Commit(UINT64 attributes) {
+  TRY(file_.Seek(TRY(file_.Info())->FileSize));
+  TRY(WriteJournalCommitment(file_, attributes));
+  return file_.Flush();
+}
+
+File Journal::HandOver() {
+  if (std::exchange(is_owned_, false)) UnmarkRunning(names_.key);
+  return std::move(file_);
+}
+
+void Journal::Release() {
+  if (!std::exchange(is_owned_, false)) return;
+  Ignore(file_.Close());
+  UnmarkRunning(names_.key);
+}

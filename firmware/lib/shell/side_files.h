@@ -1,0 +1,107 @@
+// The journal of a file replacement, and the names of the side files that it owns. replace.h tells how a replacement
+// uses them; this is their format, how they are named, and how a directory's entry is known to be one of them.
+#pragma once
+
+#include <optional>
+
+#include "lib/services/file.h"
+#include "lib/shell/text.h"
+
+// A replacement's files sit beside its target. Each name here leads from the same place as the target's, and is
+// terminated.
+struct SideFiles {
+  String journal;  // ~KEY.~j: whose side files these are, and whether the new contents are whole
+  String fresh;    // ~KEY.~n: the new contents
+  String aside;    // ~KEY.~o: the old file, or a copy of it
+  String target;   // the target itself, as it is created
+  UINT64 key = 0;
+};
+
+// What a journal says. A replacement that is committed has its new contents whole under `fresh`, and finishes by
+// copying them over the target, which then gets `attributes`.
+struct JournalRecord {
+  String target;  // the target's last name
+  UINT8 salt = 0;
+  std::optional<UINT64> committed;  // the attributes that the target gets
+};
+
+// A journal is written in two steps: the record without its commitment, then, at the end of the file, the commitment.
+Result<void> WriteJournalHeader(FileRef journal, TextView target, UINT8 salt);
+Result<void> WriteJournalCommitment(FileRef journal, UINT64 attributes);
+// Anything but a whole header is no journal of ours; a commitment cut short is none.
+std::optional<JournalRecord> ParseJournal(ByteSpan bytes);
+// Whether the bytes are what a stop leaves of the header for `target` (nothing, or the start of it): a journal made
+// before any side file was, that is no stranger's either.
+bool IsUnwrittenJournal(ByteSpan bytes, TextView target);
+
+// The names of the replacement of `target` (a path from somewhere, whose last name is the one replaced) in one of
+// the slots that such a name may use, with the salt that keeps its side files clear of a stranger's.
+inline constexpr size_t kJournalSlots = 4;
+inline constexpr UINT8 kSideFileSalts = 10;
+Result<SideFiles> SideFilesOf(TextView target, size_t slot, UINT8 salt = 0);
+
+// The replacements that this shell is running, by key, so that recovery leaves them alone. Marking fails with
+// EFI_OUT_OF_RESOURCES when too many run at once.
+Result<void> MarkRunning(UINT64 key);
+void UnmarkRunning(UINT64 key);
+bool IsRunning(UINT64 key);
+
+// Whether a name has the form of a side file's; only then can it be one. Cheap, for each entry of a listing.
+bool LooksLikeSideFile(TextView name);
+// Whether `entry`, a name in `directory`, is a side file of a replacement: its journal is there, whole, and names it.
+bool IsSideFile(FileRef directory, TextView entry);
+
+// The last name of a path from a volume's root or a directory.
+TextView LastNameOf(TextView path);
+
+// Names are terminated, and lead from `base`.
+Result<bool> IsTaken(FileRef base, TextView name);
+Result<void> RemoveIfThere(FileRef base, TextView name);
+
+// Takes a replacement's side files away, and then its journal, which is open already so that this takes no memory.
+// Where a side file stays, so does the journal, for the next open to finish with; the new contents are in place by
+// then, or the old ones still are, so that is no failure.
+void DiscardSideFiles(FileRef base, const SideFiles& names, File journal);
+
+// A replacement's journal while it runs: written, flushed, and marked as this shell's own. Unless it is finished or
+// released first, its side files and the journal go when it does.
+class Journal {
+ public:
+  // In the first slot of `target` whose journal is free, with side names that are free too.
+  static Result<Journal> Claim(FileRef base, TextView target);
+
+  Journal(Journal&& other) noexcept
+      : base_(other.base_),
+        names_(std::move(other.names_)),
+        file_(std::move(other.file_)),
+        is_owned_(std::exchange(other.is_owned_, false)) {}
+  Journal& operator=(Journal&& other) noexcept {
+    Journal taken(std::move(other));
+    std::swap(base_, taken.base_);
+    std::swap(names_, taken.names_);
+    std::swap(file_, taken.file_);
+    std::swap(is_owned_, taken.is_owned_);
+    return *this;
+  }
+  ~Journal() { Finish(); }
+
+  const SideFiles& Names() const { return names_; }
+
+  // Appends the commitment: from then on the new contents are what the target becomes.
+  Result<void> Commit(UINT64 attributes);
+  // Takes the side files away, and the journal after them.
+  void Finish();
+  // Leaves them, and the journal, to the next open of the target.
+  void Release();
+  // The same, to whoever finishes with them: the journal, still open.
+  [[nodiscard]] File HandOver();
+
+ private:
+  // Marked as running already.
+  Journal(FileRef base, SideFiles names) : base_(base), names_(std::move(names)), is_owned_(true) {}
+
+  FileRef base_;
+  SideFiles names_;
+  File file_;  // the journal, held open
+  bool is_owned_ = false;
+};
