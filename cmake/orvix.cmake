@@ -34,6 +34,18 @@ function(orvix_record_layer name)
   set_property(GLOBAL APPEND_STRING PROPERTY ORVIX_LAYERS "${name} ${folder} ${links}\n")
 endfunction()
 
+# orvix_layer(library layer [USES layer...])
+# A subfolder or a header of the current folder's library that tools/check_layers.py holds to a layer of its own: it
+# may include what the library links and the layers that it uses, and the rest of the library may include all its
+# layers. Layers are named by their place in the folder.
+function(orvix_layer library layer)
+  cmake_parse_arguments(arg "" "" "USES" ${ARGN})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  list(TRANSFORM arg_USES PREPEND ${library}:)
+  list(JOIN arg_USES " " uses)
+  set_property(GLOBAL APPEND_STRING PROPERTY ORVIX_LAYERS "${library}:${layer} ${folder}/${layer} ${uses}\n")
+endfunction()
+
 function(orvix_add_unit_tests name tests)
   if(NOT tests)
     return()

@@ -4,7 +4,13 @@ usage: check_layers.py LAYERS    (from the project's root)
 
 A line of LAYERS is `target place linked-target...`. The place is a folder, or for a unit-test program `folder/*_test`
 (the folder's *_test.cpp files), or for a fuzz target its one source file. A file belongs to the most specific place
-that holds it. Every file may use firmware/uefi, and the standards' headers there may use nothing else. The tests'
+that holds it.
+
+A target's own folders may be layers of it, named `target:layer`, whose place is a subfolder or a header. A layer uses
+what its target links and the layers that its line names; the rest of the target uses all of its layers. Its unit tests
+belong to the target's.
+
+Every file may use firmware/uefi, and the standards' headers there may use nothing else. The tests'
 header-only helpers are checked where they are included, by the links of the test that includes them.
 
 Each include is followed through the headers that it brings in, so a header that reaches further than its includer
@@ -22,9 +28,15 @@ def main():
     rows = [line.split() for line in Path(sys.argv[1]).read_text().splitlines() if line]
     rows.append([STANDARDS, "firmware/uefi"])
     places = {name: place for name, place, *_ in rows}
-    links = {name: linked for name, _, *linked in rows}
-    folders = {Path(place): name for name, place in places.items() if not place.endswith(("_test", ".cpp"))}
-    files = {Path(place): name for name, place in places.items() if place.endswith(".cpp")}
+    declared = {name: linked for name, _, *linked in rows}
+    links = dict(declared)
+    for name in places:
+        target, is_layer, _ = name.partition(":")
+        if is_layer:
+            links[name] = declared[name] + declared[target]
+            links[target] = links[target] + [name]
+    folders = {Path(place): name for name, place in places.items() if not place.endswith(("_test", ".cpp", ".h"))}
+    files = {Path(place): name for name, place in places.items() if place.endswith((".cpp", ".h"))}
     test_programs = {Path(place[: -len("/*_test")]): name for name, place in places.items() if place.endswith("_test")}
 
     def owner(path):
@@ -33,8 +45,9 @@ def main():
         folder = next((folder for folder in path.parents if folder in folders), None)
         if folder is None:
             return None
-        if path.stem.endswith("_test") and folder in test_programs:
-            return test_programs[folder]
+        target = folders[folder].partition(":")[0]
+        if path.stem.endswith("_test") and Path(places[target]) in test_programs:
+            return test_programs[Path(places[target])]
         return folders[folder]
 
     def reachable(name, found):

@@ -1,5 +1,6 @@
 #include "board/core/faults.h"
 
+#include <dlfcn.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -138,8 +139,10 @@ std::string DescribeFault(const Fault& fault, const siginfo_t& details, const mc
     if (fault.signal == SIGSEGV || fault.signal == SIGBUS) report += " to " + Hex(details.si_addr);
   }
   if (is_in_image) return report + " at " + DescribeAddress(instruction);
-  // Most likely the program handed a service an address where nothing is.
-  const ServiceCall call = InnermostServiceCall();
+  // In the board's code most likely the program handed a service an address where nothing is. The unwinder starts by
+  // reading the instruction, which a jump to where no program lies has not got.
+  Dl_info program{};
+  const ServiceCall call = dladdr(instruction, &program) != 0 ? InnermostServiceCall() : ServiceCall{};
   if (call.return_address != nullptr) {
     return report + " in " + ServiceName(call.service) + ", called from " + DescribeAddress(call.return_address);
   }
@@ -150,6 +153,9 @@ void OnFault(int signal, siginfo_t* details, void* context) {
   mcontext_t& processor = static_cast<ucontext_t*>(context)->uc_mcontext;
   if (signal == SIGSEGV && EmulateUartStore(reinterpret_cast<uintptr_t>(details->si_addr), processor)) return;
 
+  // Describing a fault looks at the stack that the image may have broken.
+  static bool reporting = false;
+  if (std::exchange(reporting, true)) Crash("fault: another fault while a fault was being described");
   OrvixFault();
   const Fault& fault = *std::ranges::find(faults, signal, &Fault::signal);
   const std::string report = DescribeFault(fault, *details, processor);

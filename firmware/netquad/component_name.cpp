@@ -3,7 +3,7 @@
 #include "lib/base/format.h"
 #include "lib/base/served.h"
 #include "lib/services/driver_model.h"
-#include "netquad/service.h"
+#include "netquad/child/child.h"
 
 namespace netquad {
 namespace {

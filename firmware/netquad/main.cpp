@@ -22,16 +22,17 @@ using Binding = EFI_DRIVER_BINDING_PROTOCOL;
 constexpr UINT32 kDriverVersion = 0x0A;
 
 Result<void> InstallProtocols(Ip4NicService& service) {
-  service.ServiceBinding = {.CreateChild = Ip4SbCreateChild, .DestroyChild = Ip4SbDestroyChild};
-  return gBS->InstallMultipleProtocolInterfaces(&service.Nic.Controller, &EFI_IP4_SERVICE_BINDING_PROTOCOL_GUID,
-                                                &service.ServiceBinding, &EFI_IP4_CONFIG2_PROTOCOL_GUID,
-                                                &service.Config2.Protocol, nullptr);
+  EFI_SERVICE_BINDING_PROTOCOL& binding = service.ChildLayer().binding;
+  binding = {.CreateChild = Ip4SbCreateChild, .DestroyChild = Ip4SbDestroyChild};
+  return gBS->InstallMultipleProtocolInterfaces(
+      &service.LinkLayer().nic.Controller, &EFI_IP4_SERVICE_BINDING_PROTOCOL_GUID, &binding,
+      &EFI_IP4_CONFIG2_PROTOCOL_GUID, &service.ConfigLayer().Protocol, nullptr);
 }
 
 Result<void> UninstallProtocols(Ip4NicService& service) {
-  return gBS->UninstallMultipleProtocolInterfaces(service.Nic.Controller, &EFI_IP4_SERVICE_BINDING_PROTOCOL_GUID,
-                                                  &service.ServiceBinding, &EFI_IP4_CONFIG2_PROTOCOL_GUID,
-                                                  &service.Config2.Protocol, nullptr);
+  return gBS->UninstallMultipleProtocolInterfaces(
+      service.LinkLayer().nic.Controller, &EFI_IP4_SERVICE_BINDING_PROTOCOL_GUID, &service.ChildLayer().binding,
+      &EFI_IP4_CONFIG2_PROTOCOL_GUID, &service.ConfigLayer().Protocol, nullptr);
 }
 
 Result<void> Ip4BindingSupported(const Binding& self, EFI_HANDLE controller, const EFI_DEVICE_PATH_PROTOCOL* /*rest*/) {
@@ -47,9 +48,9 @@ Result<void> Ip4BindingStart(const Binding& self, EFI_HANDLE controller, const E
   if (HasProtocol(controller, EFI_IP4_SERVICE_BINDING_PROTOCOL_GUID)) return Error(EFI_ALREADY_STARTED);
   const DriverCall call;
   Owned<Ip4NicService> service = TRY(Ip4ServiceCreate(controller, self.DriverBindingHandle));
-  const Ip4Settings stored = TRY(Ip4Cfg2LoadSettings(*service));
+  const Ip4Settings stored = TRY(Ip4Cfg2LoadSettings(service->ConfigLayer()));
   // The configuration protocol serves the interface without the page, so only a lack of memory ends the start.
-  if (const Result<void> page = service->Config2.FormInfo.Ip4SetupFormInstall(); !page) {
+  if (const Result<void> page = service->ConfigLayer().FormInfo.Ip4SetupFormInstall(); !page) {
     if (page.Status() == EFI_OUT_OF_RESOURCES) return page;
     DebugMessage(DBGLVL_WARN, "Netquad started an interface without its setup page: the firmware took no forms (%r)\n",
                  page.Status());
@@ -58,7 +59,7 @@ Result<void> Ip4BindingStart(const Binding& self, EFI_HANDLE controller, const E
 
   // DHCP, which the settings may start, needs the service binding.
   TRY(InstallProtocols(*service));
-  const Result<void> replayed = Ip4Cfg2Replay(*service, stored);
+  const Result<void> replayed = Ip4Cfg2Replay(service->ConfigLayer(), stored);
   if (!replayed && UninstallProtocols(*service)) return replayed;
   // From here on the controller's protocols stand for it.
   static_cast<void>(service.Release());
@@ -68,8 +69,9 @@ Result<void> Ip4BindingStart(const Binding& self, EFI_HANDLE controller, const E
 Result<void> DestroyChildren(Ip4NicService& service, std::span<const EFI_HANDLE> handles) {
   for (EFI_HANDLE handle : handles) {
     // One child's user may take others with it.
-    if (service.Children.FindIf([handle](const auto& child) { return child->Handle == handle; }) != nullptr) {
-      TRY(Ip4SbDestroyChild(&service.ServiceBinding, handle));
+    Ip4Children& children = service.ChildLayer();
+    if (children.list.FindIf([handle](const auto& child) { return child->Handle == handle; }) != nullptr) {
+      TRY(Ip4SbDestroyChild(&children.binding, handle));
     }
   }
   return {};
@@ -77,10 +79,10 @@ Result<void> DestroyChildren(Ip4NicService& service, std::span<const EFI_HANDLE>
 
 Result<void> RemoveService(Ip4NicService& service) {
   // A datagram in a user's hands lies in MNP's buffers, and is recycled by this image's code.
-  if (!service.Delivered.empty() || DriverCall::IsNested()) return Error(EFI_ACCESS_DENIED);
-  TRY(service.Config2.FormInfo.Remove());
+  if (!service.ChildLayer().delivered.empty() || DriverCall::IsNested()) return Error(EFI_ACCESS_DENIED);
+  TRY(service.ConfigLayer().FormInfo.Remove());
   if (const Result<void> uninstalled = UninstallProtocols(service); !uninstalled) {
-    Ignore(service.Config2.FormInfo.Ip4SetupFormInstall());
+    Ignore(service.ConfigLayer().FormInfo.Ip4SetupFormInstall());
     return uninstalled;
   }
   Owned<Ip4NicService>(&service).Reset();
@@ -103,10 +105,11 @@ Result<void> Ip4BindingStop(const Binding& /*self*/, EFI_HANDLE handle, UINTN ch
   if (binding == nullptr) return Error(EFI_DEVICE_ERROR);
   Ip4NicService& service = Ip4NicService::From(*binding);
 
-  if (handle == service.Config2.Dhcp4.Handle()) return Ip4Cfg2DhcpDestroy(service);
+  Ip4Config2Data& config = service.ConfigLayer();
+  if (handle == config.Dhcp4.Handle()) return Ip4Cfg2DhcpDestroy(config);
   if (child_count != 0) return DestroyChildren(service, {children, child_count});
-  if (handle == service.DefaultInterface->Arp.Handle()) return service.DropDefaults();
-  return service.Children.empty() ? RemoveService(service) : Result<void>();
+  if (handle == service.IpLayer().own.default_interface->Arp.Handle()) return Ip4Cfg2DropDefaults(config);
+  return service.ChildLayer().list.empty() ? RemoveService(service) : Result<void>();
 }
 
 constinit Binding gDriverBinding = {.Supported = Member<Ip4BindingSupported>::Call,

@@ -49,14 +49,15 @@ class HardPressedService : public testing::Test {
     service_ = *Ip4ServiceCreate(card, gImageHandle);
   }
   ~HardPressedService() override {
-    while (!service_->Children.empty()) Ip4SbDestroyChild(&service_->ServiceBinding, service_->Children[0]->Handle);
+    Ip4Children& children = service_->ChildLayer();
+    while (!children.list.empty()) Ip4SbDestroyChild(&children.binding, children.list[0]->Handle);
     service_.Reset();
     RestartFirmware();
   }
 
   EFI_IP4_PROTOCOL* AddChild(UINT32 transmit_timeout = 0) {
     EFI_HANDLE handle = nullptr;
-    EXPECT_EQ(Ip4SbCreateChild(&service_->ServiceBinding, &handle), EFI_SUCCESS);
+    EXPECT_EQ(Ip4SbCreateChild(&service_->ChildLayer().binding, &handle), EFI_SUCCESS);
     auto* ip = FindProtocol<EFI_IP4_PROTOCOL>(handle);
     const EFI_IP4_CONFIG_DATA config{.DefaultProtocol = kProtocolUdp,
                                      .StationAddress = kStation,
@@ -76,7 +77,7 @@ class HardPressedService : public testing::Test {
                               .DestinationAddress = kStation};
     ASSERT_TRUE(Ip4HeaderPrepend(frame, head, {}));
     const DriverCall call;
-    Ip4InputFrame(*service_, std::move(frame));
+    Ip4InputFrame(service_->IpLayer(), std::move(frame));
   }
 
   Owned<Ip4NicService> service_;
@@ -89,11 +90,11 @@ TEST_F(HardPressedService, AUserMayCloseItsChildAtTheFirstOfSeveralFailures) {
   } cases[] = {{0, EFI_NO_MAPPING}, {1, EFI_ABORTED}};
   for (const auto [timeout, outcome] : cases) {
     EFI_IP4_PROTOCOL* ip = AddChild(timeout);
-    EFI_HANDLE handle = service_->Children.back()->Handle;
+    EFI_HANDLE handle = service_->ChildLayer().list.back()->Handle;
     Transmission second([] {});
     EFI_STATUS destroyed = EFI_NOT_READY;
     Transmission first([&] {
-      destroyed = Ip4SbDestroyChild(&service_->ServiceBinding, handle);
+      destroyed = Ip4SbDestroyChild(&service_->ChildLayer().binding, handle);
       // The user frees its tokens now.
       EXPECT_EQ(second.token.Status, outcome);
     });
@@ -112,7 +113,7 @@ TEST_F(HardPressedService, EmptyFragmentsDoNotRideAlongWithAQueuedDatagram) {
     ReceiveFragment(kMoreFragments | 1, kFragmentUnit);
     for (int i = 0; i < empty_fragments; ++i) ReceiveFragment(2, 0);
     ReceiveFragment(kMoreFragments, kFragmentUnit);
-    EXPECT_TRUE(service_->Reassembly.Entries.empty());
+    EXPECT_TRUE(service_->IpLayer().own.reassembly.Entries.empty());
     return FirmwareUsage().pool_blocks - before;
   };
   const size_t plain = blocks_held_with(1);

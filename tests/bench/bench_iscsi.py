@@ -2,7 +2,7 @@
 import re
 import shutil
 
-from harness import BUILD, Row, script_command, seconds
+from harness import BUILD, in_turns, ratio_row, script_command, seconds
 from support.iscsi import TARGET, Target, configure
 from support.network import Network, can_make_networks
 from support.variables import VariableStore
@@ -23,7 +23,13 @@ def measure(folder):
         Target(server, size=MEBIBYTES << 20)
         script = f"connect -r\nFS0:\\DiskUser read {MEBIBYTES}\nexit %lasterror%\n"
         board = script_command(volume, script, "--variables", folder / "variables", *server.options)
-        ours = MEBIBYTES * 16 / seconds([*server.prefix, *board], runs=3)
-        report = client.run("iscsi-perf", "-m", 1, "-b", 128, "-t", 3, f"iscsi://{NEAR}/{TARGET}/1")
-        theirs = int(re.findall(r"iops average (\d+)", report)[-1])
-        yield Row("iSCSI reads of 64 KiB, one at a time: rate against iscsi-perf", ours / theirs, at_least=0.9)
+
+        def ours():
+            return MEBIBYTES * 16 / seconds([*server.prefix, *board], runs=1)
+
+        def theirs():
+            report = client.run("iscsi-perf", "-m", 1, "-b", 128, "-t", 3, f"iscsi://{NEAR}/{TARGET}/1")
+            return int(re.findall(r"iops average (\d+)", report)[-1])
+
+        rates = (mine / peer for mine, peer in in_turns(ours, theirs, runs=3))
+        yield ratio_row("iSCSI reads of 64 KiB, one at a time: rate against iscsi-perf", rates, at_least=0.9)

@@ -5,7 +5,7 @@ import subprocess
 import time
 from pathlib import Path
 
-from harness import Row, record_usage
+from harness import Row, ratio_row, record_usage
 from support import Board
 from support.ip4 import SETTINGS, static_settings
 from support.network import BOARD, BOARD_MAC, TAP, Network, can_make_networks
@@ -48,5 +48,6 @@ def measure(folder):
     program = folder / "tap_echo"
     subprocess.run(["clang-19", "-O2", "-o", program, Path(__file__).with_name("tap_echo.c")], check=True)
     ours, peers = zip(*((flood_board(folder / f"board{run}"), flood_peer(folder / "peer", program)) for run in range(RUNS)))
-    yield Row("ping -f: round trip, against a minimal TAP echo", min(ours)[0] / min(peers)[0], at_most=2)
+    ratios = (board[0] / peer[0] for board, peer in zip(ours, peers))
+    yield ratio_row("ping -f: round trip, against a minimal TAP echo", ratios, at_most=2)
     yield Row(f"ping -f: lost of {RUNS} x {COUNT}", sum(lost for _, lost in ours), at_most=0, unit="pings")

@@ -1,21 +1,23 @@
 """The shell's core: starting and ending, and how its cost and memory grow with a script's lines and a pipe."""
 import json
 
-from harness import BOARD, Row, script_command, seconds
+from harness import BOARD, Row, in_turns, script_command, seconds, time_ratio_row
 
 ECHO_LINE = "echo This is one of the many lines of a long script\n"
 
 
 def growth(name, time_for, count):
-    return Row(f"shell: ten times the {name}", time_for(10 * count) / time_for(count), at_most=12)
+    pairs = in_turns(lambda: time_for(10 * count), lambda: time_for(count))
+    return time_ratio_row(f"shell: ten times the {name}", pairs, at_most=12)
 
 
 def measure(folder):
     def script_time(script):
-        return seconds(script_command(folder, f"@echo -off\nFS0:\n{script}"))
+        return seconds(script_command(folder, f"@echo -off\nFS0:\n{script}"), runs=1)
 
-    start = seconds([BOARD, "--volume", folder, "--shell", "Shell.efi -noversion -nomap -_exit exit"], runs=30)
-    yield Row("shell: start to exit, against bash -c true", start / seconds(["bash", "-c", "true"], runs=30), at_most=10)
+    start = [BOARD, "--volume", folder, "--shell", "Shell.efi -noversion -nomap -_exit exit"]
+    pairs = in_turns(start, ["bash", "-c", "true"], runs=30)
+    yield time_ratio_row("shell: start to exit, against bash -c true", pairs, at_most=10)
 
     def lines_time(count):
         return script_time("set -v b 1\n" + "set -v a %b%\n" * count)

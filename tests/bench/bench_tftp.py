@@ -1,7 +1,7 @@
 """tftp against curl, from one dnsmasq: the board over a TAP device, and curl over a veth pair."""
 import random
 
-from harness import Row, script_command, seconds
+from harness import in_turns, ratio_row, script_command
 from support.network import BOARD, HOST, MASK, Network, can_make_networks
 
 SIZE = 16 << 20
@@ -23,7 +23,7 @@ def measure(folder):
             script = f"ifconfig -s eth0 static {BOARD} {MASK} {HOST}\ntftp -s {block} {HOST} file FS0:\\file\n"
             board = [*server.prefix, *script_command(volume, script, *server.options)]
             curl = [*client.prefix, "curl", "--tftp-blksize", str(block), "-o", folder / "copy", f"tftp://{NEAR}/file"]
-            # In turns, since a lock-step transfer feels every change in the machine's load.
-            ours, theirs = map(min, zip(*((seconds(board, runs=1), seconds(curl, runs=1)) for _ in range(RUNS))))
+            pairs = in_turns(board, curl, runs=RUNS)
             assert (volume / "file").read_bytes() == content
-            yield Row(f"tftp of 16 MiB in blocks of {block}: rate against curl", theirs / ours, at_least=0.8)
+            rates = (theirs / ours for ours, theirs in pairs)
+            yield ratio_row(f"tftp of 16 MiB in blocks of {block}: rate against curl", rates, at_least=0.8)

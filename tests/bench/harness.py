@@ -1,11 +1,14 @@
 """Runs the benchmarks and prints their table, then the images' sizes and the most pool that each used.
 
 A benchmark is a file bench_<subject>.py with a generator `measure(folder)`, which gets an empty folder and yields a Row
-for each figure. Times are only ever compared with a peer's, taken in the same run. A board that runs through
-script_command and seconds(), or whose records a benchmark passes to record_usage(), counts towards the images' peaks.
+for each figure. Times are only ever compared with a peer's, taken in the same run: in_turns() runs the two in turns, so
+that a change in the machine's load falls on both, and ratio_row() gives the median of the pairs' ratios, with the least
+and the most. A board that runs through script_command and seconds(), or whose records a benchmark passes to
+record_usage(), counts towards the images' peaks.
 """
 import importlib
 import json
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -32,6 +35,7 @@ class Row(NamedTuple):
     at_least: float | None = None
     below: float | None = None
     unit: str = "x"
+    spread: tuple[float, float] | None = None  # the least and the most of the figures whose median is the value
 
     def goal(self):
         bounds = (("<=", self.at_most), (">=", self.at_least), ("<", self.below))
@@ -56,6 +60,27 @@ def seconds(command, runs=5, prepare=lambda: None, **options):
             record_usage(json.loads(line) for line in usage_log.read_text().splitlines())
             usage_log.unlink()
     return min(times)
+
+
+def in_turns(ours, theirs, runs=5):
+    """Times two commands in turns, ours first, and returns the (ours, theirs) seconds of each pair. Each is a command
+    for seconds(), or a function that takes one measurement."""
+    def once(what):
+        return what if callable(what) else lambda: seconds(what, runs=1)
+
+    ours, theirs = once(ours), once(theirs)
+    return [(ours(), theirs()) for _ in range(runs)]
+
+
+def ratio_row(name, ratios, **goal):
+    """A row of the median of the ratios, with their spread."""
+    ratios = sorted(ratios)
+    return Row(name, statistics.median(ratios), spread=(ratios[0], ratios[-1]), **goal)
+
+
+def time_ratio_row(name, pairs, **goal):
+    """A row of ours against theirs, from the pairs of in_turns()."""
+    return ratio_row(name, (ours / theirs for ours, theirs in pairs), **goal)
 
 
 def script_command(volume, script, *board_options, name="run.nsh"):
@@ -91,7 +116,8 @@ def show(rows):
     missed = False
     for row in rows:
         verdict = "MISSED" if row.missed() else ""
-        print(f"{row.name:<72}{row.value:>10.2f} {row.unit:<5}{row.goal():<10}{verdict}".rstrip(), flush=True)
+        low, high = (f"{bound:>8.2f}" for bound in row.spread) if row.spread else ("", "")
+        print(f"{row.name:<72}{low:>8}{row.value:>8.2f}{high:>8} {row.unit:<5}{row.goal():<10}{verdict}".rstrip(), flush=True)
         missed |= row.missed()
     return missed
 
@@ -101,6 +127,7 @@ def main():
     sys.path.append(str(ROOT / "tests/system"))
     subjects = sys.argv[1:] or sorted(path.stem.removeprefix("bench_") for path in Path(__file__).parent.glob("bench_*.py"))
     missed = False
+    print(f"{'':<72}{'min':>8}{'median':>8}{'max':>8}", flush=True)
     with tempfile.TemporaryDirectory() as scratch:
         usage_log = Path(scratch) / "usage"
         for subject in subjects:

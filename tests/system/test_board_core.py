@@ -51,6 +51,7 @@ def test_the_nth_allocation_fails(board, tmp_path, nth, blocks):
     ("halt", r"fault: privileged instruction \(hlt\) at Rogue\+0x"),
     ("port", r"fault: privileged instruction \(in\) at Rogue\+0x"),
     ("variable", r"fault: bad memory access to 0x18 in GetVariable, called from Rogue\+0x"),
+    ("jump", r"fault: bad memory access to 0x2000 at 0x2000, outside the images, while Rogue runs"),
 ])
 def test_a_report_names_the_image_and_the_offset(board, action, report):
     run = rogue(board, action, status=None, tolerate=".")

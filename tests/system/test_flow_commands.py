@@ -91,7 +91,8 @@ def test_goto_and_shift(board):
         :out
         shift
     """)
-    assert board.script("each 1 2 3 4 5 6 7 8 9 10 11").lines == [*map(str, range(1, 12)), "shift: Too few arguments"]
+    run = board.script('each 1 2 "3 4" 5 6 7 8 9 10 11 12')
+    assert run.lines == ["1", "2", "3 4", *map(str, range(5, 13)), "shift: Too few arguments"]
 
 
 @pytest.mark.parametrize("script, message", [

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <limits>
 
+#include "board/core/account.h"
 #include "board/core/device.h"
+#include "board/core/pool.h"
 #include "lib/base/tables.h"
 
 namespace board {
@@ -44,6 +46,8 @@ Result<std::optional<Instant>> TimeToSet(const EFI_TIME& wanted, const EFI_TIME&
 
 }  // namespace
 
+const void* FileSystem::caller_ = nullptr;
+
 class FileSystem::File {
  public:
   using Protocol = Served<EFI_FILE_PROTOCOL, File>;
@@ -51,7 +55,7 @@ class FileSystem::File {
   File(FileSystem& system, Protocol* protocol, NodePtr node, bool writable)
       : system_(system), folder_(system.folder_), protocol_(protocol), node_(std::move(node)), writable_(writable) {
     *protocol = {{.Revision = EFI_FILE_PROTOCOL_REVISION,
-                  .Open = Member<&File::Open>::Call,
+                  .Open = OpenFromCaller,
                   .Close = Member<&File::Close>::Call,
                   .Delete = Member<&File::Delete>::Call,
                   .Read = Member<&File::Read>::Call,
@@ -69,6 +73,12 @@ class FileSystem::File {
   }
 
  private:
+  static EFI_STATUS EFIAPI OpenFromCaller(EFI_FILE_PROTOCOL* self, EFI_FILE_PROTOCOL** file, const CHAR16* path,
+                                          UINT64 mode, UINT64 attributes) {
+    const Caller caller(__builtin_return_address(0));
+    return Member<&File::Open>::Call(self, file, path, mode, attributes);
+  }
+
   Result<void> Open(EFI_FILE_PROTOCOL** file, const CHAR16* path, UINT64 mode, UINT64 attributes) {
     const bool creates = mode == (kReadWrite | EFI_FILE_MODE_CREATE);
     const bool writes = creates || mode == kReadWrite;
@@ -233,12 +243,16 @@ class FileSystem::File {
 };
 
 FileSystem::FileSystem(Folder& folder)
-    : folder_(folder),
-      protocol_{{EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_REVISION, Member<&FileSystem::OpenVolume>::Call}, this} {}
+    : folder_(folder), protocol_{{EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_REVISION, OpenVolumeFromCaller}, this} {}
 
 FileSystem::~FileSystem() = default;
 
 void FileSystem::ForgetOpenFiles() { files_.clear(); }
+
+EFI_STATUS EFIAPI FileSystem::OpenVolumeFromCaller(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL* self, EFI_FILE_PROTOCOL** root) {
+  const Caller caller(__builtin_return_address(0));
+  return Member<&FileSystem::OpenVolume>::Call(self, root);
+}
 
 Result<void> FileSystem::OpenVolume(EFI_FILE_PROTOCOL** root) {
   if (root == nullptr) return Error(EFI_INVALID_PARAMETER);
@@ -248,7 +262,11 @@ Result<void> FileSystem::OpenVolume(EFI_FILE_PROTOCOL** root) {
 
 // The protocol is pool of the caller, so a file left open shows as a leak and one used after Close as freed memory.
 Result<EFI_FILE_PROTOCOL*> FileSystem::OpenFile(NodePtr node, bool writable) {
-  auto* protocol = static_cast<File::Protocol*>(AllocateForCaller(sizeof(File::Protocol)));
+  // An image's own call is the common case, and its return address is known already; from the board's code, the stack
+  // tells which image the board is serving.
+  Account& caller = AccountAt(caller_);
+  Account& owner = &caller != &BoardAccount() ? caller : AccountAt(CallingAddress());
+  auto* protocol = static_cast<File::Protocol*>(AllocateFor(owner, sizeof(File::Protocol)));
   if (protocol == nullptr) return Error(EFI_OUT_OF_RESOURCES);
   files_[protocol] = std::make_unique<File>(*this, protocol, std::move(node), writable);
   return protocol->get();

@@ -2,9 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 
@@ -20,6 +23,14 @@ constexpr size_t kDescriptorsKept = 32;
 constexpr int kOpenFlags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
 constexpr mode_t kFileMode = 0666;
 constexpr mode_t kDirectoryMode = 0777;
+
+// getxattrat(2), which the C library doesn't wrap yet. Its number is the same on every processor.
+constexpr long kGetXattrAt = 464;
+struct XattrArguments {
+  alignas(8) uint64_t value;
+  uint32_t size;
+  uint32_t flags;
+};
 
 // FAT drops the blanks before a name and the blanks and dots after it.
 std::u16string_view Trimmed(std::u16string_view name) {
@@ -196,6 +207,28 @@ Result<std::shared_ptr<Descriptor>> FileTree::Open(const NodePtr& node, Access a
   Descriptor opened(openat(directory->get(), ToUtf8(node->name).c_str(), flags | kOpenFlags));
   TRY(CheckHost(opened.get()));
   return Remember(*node, std::move(opened), access);
+}
+
+// Reads an extended attribute by the name in its directory, as statx does, so that a listing opens no file. Where the
+// host lacks the call, the file is opened instead.
+std::string FileTree::ExtendedAttribute(const NodePtr& node, const char* key) {
+  std::array<char, 64> value;
+  static bool lacks_call = false;
+  if (!lacks_call) {
+    const Result<NodePtr> directory = node == root_ ? root_ : ParentOf(node);
+    const auto descriptor = directory && !node->is_deleted ? Open(*directory) : Error(EFI_NOT_FOUND);
+    if (!descriptor) return {};
+    XattrArguments arguments{.value = reinterpret_cast<uintptr_t>(value.data()), .size = value.size(), .flags = 0};
+    const long size = syscall(kGetXattrAt, (*descriptor)->get(), ToUtf8(node->name).c_str(),
+                              AT_SYMLINK_NOFOLLOW | AT_EMPTY_PATH, key, &arguments, sizeof(arguments));
+    if (size >= 0) return {value.data(), static_cast<size_t>(size)};
+    lacks_call = errno == ENOSYS;
+    if (!lacks_call) return {};
+  }
+  const auto descriptor = Open(node);
+  if (!descriptor) return {};
+  const ssize_t size = fgetxattr((*descriptor)->get(), key, value.data(), value.size());
+  return {value.data(), static_cast<size_t>(std::max<ssize_t>(size, 0))};
 }
 
 Result<struct statx> FileTree::Status(const NodePtr& node) {

@@ -54,6 +54,8 @@ class FileTree {
   // Only the latest few descriptors stay open, however many files the images hold.
   Result<std::shared_ptr<Descriptor>> Open(const NodePtr& node, Access access = Access::kRead);
   Result<struct statx> Status(const NodePtr& node);
+  // The value of an extended attribute, empty where there is none or it can't be read.
+  std::string ExtendedAttribute(const NodePtr& node, const char* key);
 
  private:
   struct Place {

@@ -92,8 +92,7 @@ UINT64 Folder::Attributes(const NodePtr& node, const struct statx& status) {
 UINT8 Folder::StoredAttributes(const NodePtr& node) {
   std::optional<UINT8>& known = node->attributes;
   if (known) return *known;
-  const auto descriptor = tree_.Open(node);
-  const std::string stored = descriptor ? LoadExtended(**descriptor, kAttributesKey) : "";
+  const std::string stored = tree_.ExtendedAttribute(node, kAttributesKey);
   return known.emplace(stored.empty() ? DefaultAttributes(node) : stored.front() & StorableAttributes(node));
 }
 

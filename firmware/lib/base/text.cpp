@@ -11,6 +11,21 @@ template <typename Char>
 size_t Length(const Char* text) {
   ASSERT(text != nullptr && reinterpret_cast<UINTN>(text) % sizeof(Char) == 0);
   size_t length = 0;
+#if defined(__SSE2__) && !__has_feature(address_sanitizer)
+  // Eight characters at a time from a 16-byte boundary on, as a long value or argument may be measured more than once.
+  // An aligned block never reaches into the next page, though it may read past the terminator.
+  if constexpr (sizeof(Char) == sizeof(CHAR16)) {
+    using Lanes = UINT16 __attribute__((vector_size(16)));
+    while (reinterpret_cast<UINTN>(text + length) % sizeof(Lanes) != 0) {
+      if (text[length] == 0) return length;
+      ++length;
+    }
+    for (;; length += sizeof(Lanes) / sizeof(Char)) {
+      const Lanes lanes = *reinterpret_cast<const Lanes*>(text + length);
+      if (__builtin_reduce_or(lanes == 0) != 0) break;
+    }
+  }
+#endif
   while (text[length] != 0) ++length;
   return length;
 }

@@ -156,6 +156,42 @@ bool HasAnyOf(TextView text) {
   return false;
 }
 
+// Where the first of the characters stands from `start` on, or the size of the text. Eight at a time, as HasAnyOf.
+template <CHAR16... kWanted>
+size_t FindAnyOf(TextView text, size_t start = 0) {
+  size_t i = start;
+#if defined(__SSE2__)
+  using Lanes = UINT16 __attribute__((vector_size(16)));
+  for (constexpr size_t kLanes = sizeof(Lanes) / sizeof(CHAR16); i < text.size() && text.size() - i >= kLanes;
+       i += kLanes) {
+    Lanes lanes;
+    __builtin_memcpy(&lanes, text.data() + i, sizeof(lanes));
+    if (__builtin_reduce_or((... | (lanes == kWanted))) != 0) break;
+  }
+#endif
+  for (; i < text.size(); ++i) {
+    if (((text[i] == kWanted) || ...)) return i;
+  }
+  return text.size();
+}
+
+// How often the character occurs in `text`.
+template <CHAR16 kWanted>
+size_t CountOf(TextView text) {
+  size_t count = 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  using Lanes = UINT16 __attribute__((vector_size(16)));
+  for (constexpr size_t kLanes = sizeof(Lanes) / sizeof(CHAR16); text.size() - i >= kLanes; i += kLanes) {
+    Lanes lanes;
+    __builtin_memcpy(&lanes, text.data() + i, sizeof(lanes));
+    count += static_cast<UINT16>(-__builtin_reduce_add(lanes == kWanted));
+  }
+#endif
+  for (; i < text.size(); ++i) count += text[i] == kWanted ? 1 : 0;
+  return count;
+}
+
 // Converting. Characters up to 0xFF keep their value; there is no code page.
 
 bool FitsInBytes(TextView text);

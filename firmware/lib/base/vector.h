@@ -97,7 +97,11 @@ class Vector {
   // The items must not be the vector's own.
   Result<void> InsertAll(size_t index, std::span<const T> items) {
     TRY(OpenGap(index, items.size()));
-    for (const T& item : items) new (items_ + index++) T(item);
+    if constexpr (std::is_trivially_copyable_v<T>) {
+      if (!items.empty()) __builtin_memcpy(items_ + index, items.data(), items.size_bytes());
+    } else {
+      for (const T& item : items) new (items_ + index++) T(item);
+    }
     return {};
   }
   // Added elements have their default value.

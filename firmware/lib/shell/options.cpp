@@ -69,7 +69,7 @@ Result<void> ParsedOptions::SortWords(OptionTable table, std::span<const CHAR16*
   size_t words_wanted = 0;  // by the latest option
   for (const CHAR16* text : words) {
     if (text == nullptr) continue;
-    const TextView word = text;
+    const TextView word(text, StrLen(text));
     const bool wants_time = words_wanted > 0 && options_.back().Kind == OptionTimeValue;
     if (const std::optional<SHELL_OPTION_KIND> kind = ShellLibFindOption(word, table)) {
       TRY(options_.Append({.Name = word, .Kind = *kind, .Value = {}}));
@@ -91,7 +91,7 @@ Result<void> ParsedOptions::TakeWords(std::span<const CHAR16* const> words) {
   *this = {};
   TRY(positionals_.Reserve(words.size()));
   for (const CHAR16* word : words) {
-    if (word != nullptr) TRY(positionals_.Append(word));
+    if (word != nullptr) TRY(positionals_.Append(TextView(word, StrLen(word))));
   }
   return {};
 }

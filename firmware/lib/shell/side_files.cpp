@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr std::array<uint8_t, 8> kJournalMagic = {'O', 'R', 'V', 'X', 'R', 'E', 'P', 'L'};
-constexpr std::array<uint8_t, 8> kCommitMagic = {'O', 'R', 'V', 'X', 'D', 'O', 'N', 'E'};
+constexpr std::array<UINT8, 8> kJournalMagic = {'O', 'R', 'V', 'X', 'R', 'E', 'P', 'L'};
+constexpr std::array<UINT8, 8> kCommitMagic = {'O', 'R', 'V', 'X', 'D', 'O', 'N', 'E'};
 constexpr UINT8 kJournalVersion = 1;
 constexpr size_t kKeyDigits = 16;
 // "~" KEY ".~" KIND [SALT]
@@ -16,13 +16,13 @@ constexpr size_t kShortestSideName = 1 + kKeyDigits + 3;
 
 #pragma pack(push, 1)
 struct JournalFixed {
-  std::array<uint8_t, 8> magic;
+  std::array<UINT8, 8> magic;
   UINT8 version;
   UINT8 salt;
   UINT16 length;  // of the target's name, in characters
 };
 struct JournalCommit {
-  std::array<uint8_t, 8> magic;
+  std::array<UINT8, 8> magic;
   UINT64 attributes;
 };
 #pragma pack(pop)

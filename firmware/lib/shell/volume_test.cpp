@@ -53,7 +53,7 @@ struct Faults {
   }
 
   static bool Renames(EFI_FILE_PROTOCOL* file, const EFI_FILE_INFO* wanted) {
-    std::vector<uint8_t> current(SIZE_OF_EFI_FILE_INFO + 1024);
+    std::vector<UINT8> current(SIZE_OF_EFI_FILE_INFO + 1024);
     UINTN size = current.size();
     if (sound_file.GetInfo(file, &EFI_FILE_INFO_ID, &size, current.data()) != EFI_SUCCESS) return true;
     return std::u16string_view(wanted->FileName) != reinterpret_cast<const EFI_FILE_INFO*>(current.data())->FileName;

@@ -1,10 +1,8 @@
 #include "netquad/child/child.h"
 
-#include "netquad/child/delivery.h"
+#include "netquad/child/children.h"
 #include "netquad/child/tokens.h"
-#include "netquad/config/dhcp.h"
 #include "netquad/ip/icmp.h"
-#include "netquad/service.h"
 
 namespace netquad {
 namespace {
@@ -14,7 +12,7 @@ using Child = Ip4ChildInstance;
 Result<void> DescribeChild(Child& child, EFI_IP4_MODE_DATA& mode) {
   const std::span<const EFI_IP4_ICMP_TYPE> icmp_types = Ip4IcmpSupportedList();
   mode = {.IsStarted = child.State == Ip4ChildState::kConfigured,
-          .MaxPacketSize = child.Service.MaxPacketSize,
+          .MaxPacketSize = child.Host.IpView().packet_size.max,
           .ConfigData = child.ConfigData,
           .GroupCount = static_cast<UINT32>(child.Groups.size()),
           .GroupTable = child.Groups.empty() ? nullptr : child.Groups.data(),
@@ -34,30 +32,30 @@ Result<void> DescribeChild(Child& child, EFI_IP4_MODE_DATA& mode) {
 Result<void> Ip4ChildGetModeData(Child& child, EFI_IP4_MODE_DATA* mode, EFI_MANAGED_NETWORK_CONFIG_DATA* mnp_config,
                                  EFI_SIMPLE_NETWORK_MODE* snp_mode) {
   if (mode != nullptr) TRY(DescribeChild(child, *mode));
-  const auto& mnp = child.Service.Nic.Mnp;
+  const auto& mnp = child.Host.Link().Mnp;
   return mnp->GetModeData(mnp.Get(), mnp_config, snp_mode);
 }
 
-Result<Shared<Ip4LinkInterface>> InterfaceFor(Ip4NicService& service, const EFI_IP4_CONFIG_DATA& config) {
+Result<Shared<Ip4LinkInterface>> InterfaceFor(Ip4ChildHost& host, const EFI_IP4_CONFIG_DATA& config) {
   if (config.UseDefaultAddress != 0) {
     // Whatever the policy: a child that asks for an address where there is none sets off DHCP.
-    TRY(Ip4Cfg2StartAutoConfig(service));
-    return service.DefaultInterface;
+    TRY(host.StartAutoConfig());
+    return host.IpView().default_interface;
   }
-  if (auto* shared = Ip4InterfaceByStation(service.Nic, config.StationAddress, config.SubnetMask))
+  if (auto* shared = Ip4InterfaceByStation(host.Link(), config.StationAddress, config.SubnetMask))
     return Shared<Ip4LinkInterface>::Of(*shared);
-  Shared<Ip4LinkInterface> interface = TRY(Ip4InterfaceCreate(service.Nic));
+  Shared<Ip4LinkInterface> interface = TRY(Ip4InterfaceCreate(host.Link()));
   if (!Ip4InterfaceSetAddress(*interface, config.StationAddress, config.SubnetMask)) return Error(EFI_DEVICE_ERROR);
   return interface;
 }
 
 // With EFI_NO_MAPPING the child is configured all the same, and works once the default address is there.
 Result<void> Ip4ChildBind(Child& child, const EFI_IP4_CONFIG_DATA& config) {
-  Shared<Ip4LinkInterface> interface = TRY(InterfaceFor(child.Service, config));
+  Shared<Ip4LinkInterface> interface = TRY(InterfaceFor(child.Host, config));
   if (child.State != Ip4ChildState::kUnconfigured) return Error(EFI_ACCESS_DENIED);
   ProtocolUse arp_use = TRY(interface->OpenArp(child.Handle));
   if (config.UseDefaultAddress != 0) {
-    child.RouteTable.Next = &child.Service.DefaultRoutes;
+    child.RouteTable.Next = &child.Host.IpView().default_routes;
   } else {
     TRY(Ip4RouteAdd(child.RouteTable, config.StationAddress, config.SubnetMask, {}));
   }
@@ -90,21 +88,21 @@ Result<void> ApplyConfiguration(Child& child, const EFI_IP4_CONFIG_DATA& config)
 
 Result<void> Ip4ChildConfigure(Child& child, const EFI_IP4_CONFIG_DATA* config) {
   const Result<void> result = config != nullptr ? ApplyConfiguration(child, *config) : Ip4ChildReset(child);
-  Ip4ServiceUpdateMnp(child.Service);
+  child.Host.UpdatePromiscuous();
   return result;
 }
 
 Result<void> JoinGroup(Child& child, EFI_IPv4_ADDRESS group) {
   if (child.Groups.Contains(group)) return Error(EFI_ALREADY_STARTED);
   TRY(child.Groups.Append(group));
-  if (Ip4IgmpJoin(child.Service, group)) return {};
+  if (Ip4IgmpJoin(child.Host.Ip(), group)) return {};
   child.Groups.EraseAll(group);
   return Error(EFI_DEVICE_ERROR);
 }
 
 Result<void> LeaveGroup(Child& child, EFI_IPv4_ADDRESS group) {
   if (child.Groups.EraseAll(group) == 0) return Error(EFI_NOT_FOUND);
-  if (Ip4IgmpLeave(child.Service, group)) return {};
+  if (Ip4IgmpLeave(child.Host.Ip(), group)) return {};
   TRY(child.Groups.Append(group));
   return Error(EFI_DEVICE_ERROR);
 }
@@ -136,7 +134,7 @@ EFI_STATUS EFIAPI Ip4ChildPoll(EFI_IP4_PROTOCOL* self) {
   if (self == nullptr) return EFI_INVALID_PARAMETER;
   const Child& child = Child::From(*self);
   if (child.State == Ip4ChildState::kUnconfigured) return EFI_NOT_STARTED;
-  EFI_MANAGED_NETWORK_PROTOCOL* mnp = child.Service.Nic.Mnp.Get();
+  EFI_MANAGED_NETWORK_PROTOCOL* mnp = child.Host.Link().Mnp.Get();
   return mnp->Poll(mnp);
 }
 
@@ -157,7 +155,7 @@ Ip4ChildInstance& Ip4ChildInstance::From(const EFI_IP4_PROTOCOL& protocol) {
   return child;
 }
 
-Ip4ChildInstance::Ip4ChildInstance(Ip4NicService& service) : Ip4Proto{kProtocol, this}, Service(service) {}
+Ip4ChildInstance::Ip4ChildInstance(Ip4ChildHost& host) : Ip4Proto{kProtocol, this}, Host(host) {}
 
 Ip4ChildInstance::Entered Ip4ChildInstance::Enter() {
   ASSERT(Signature == kSignature);

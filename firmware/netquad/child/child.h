@@ -11,7 +11,7 @@
 
 namespace netquad {
 
-struct Ip4NicService;
+class Ip4ChildHost;
 struct Ip4TransmitWrap;
 
 enum class Ip4ChildState { kUnconfigured, kConfigured, kDestroying };
@@ -20,7 +20,7 @@ struct Ip4ChildInstance {
   static constexpr UINT32 kSignature = 0x50345049;  // "IP4P"
   static Ip4ChildInstance& From(const EFI_IP4_PROTOCOL& protocol);
 
-  explicit Ip4ChildInstance(Ip4NicService& service);
+  explicit Ip4ChildInstance(Ip4ChildHost& host);
   Ip4ChildInstance(const Ip4ChildInstance&) = delete;
   Ip4ChildInstance& operator=(const Ip4ChildInstance&) = delete;
 
@@ -40,7 +40,7 @@ struct Ip4ChildInstance {
 
   UINT32 Signature = kSignature;
   Served<EFI_IP4_PROTOCOL, Ip4ChildInstance> Ip4Proto;
-  Ip4NicService& Service;
+  Ip4ChildHost& Host;
   EFI_HANDLE Handle = nullptr;
   Ip4ChildState State = Ip4ChildState::kUnconfigured;
   EFI_IP4_CONFIG_DATA ConfigData{};

@@ -1,8 +1,8 @@
 #include "netquad/child/delivery.h"
 
 #include "lib/base/memory.h"
+#include "netquad/child/children.h"
 #include "netquad/ip/icmp.h"
-#include "netquad/service.h"
 
 namespace netquad {
 namespace {
@@ -13,13 +13,13 @@ using Child = Ip4ChildInstance;
 constexpr UINT32 kReceiveNothing = UINT32_MAX;
 
 // What the datagram's destination is to one of the host's interfaces.
-Ip4CastType LocalCastOf(const Ip4NicService& service, NET_BUFFER& datagram, const Ip4LinkInterface& interface) {
+Ip4CastType LocalCastOf(const Ip4Children& children, NET_BUFFER& datagram, const Ip4LinkInterface& interface) {
   const Ip4CastType for_host = InfoOf(datagram).CastType;
   if (for_host == Ip4CastType::kMulticast || for_host == Ip4CastType::kLimitedBroadcast) return for_host;
   if (interface.Address.IsZero()) return Ip4CastType::kLocalHost;
   const Ip4CastType cast = Ip4CastOf(Ip4HeaderView::Of(datagram).Destination(), interface);
   if (cast != Ip4CastType::kNone) return cast;
-  const bool is_promiscuous = service.Children.FindIf([&interface](const Shared<Child>& child) {
+  const bool is_promiscuous = children.list.FindIf([&interface](const Shared<Child>& child) {
     return child->Interface.Get() == &interface && child->ConfigData.AcceptPromiscuous != 0;
   }) != nullptr;
   return is_promiscuous ? Ip4CastType::kPromiscuous : Ip4CastType::kNone;
@@ -36,7 +36,7 @@ bool AcceptsProtocol(const EFI_IP4_CONFIG_DATA& config, const NET_BUFFER& datagr
 bool Ip4ChildAccepts(const Child& child, NET_BUFFER& datagram) {
   const EFI_IP4_CONFIG_DATA& config = child.ConfigData;
   if (!child.CheckUsable() || config.ReceiveTimeout == kReceiveNothing) return false;
-  const Ip4CastType cast = LocalCastOf(child.Service, datagram, *child.Interface);
+  const Ip4CastType cast = LocalCastOf(child.Host.Children(), datagram, *child.Interface);
   if (cast == Ip4CastType::kNone) return false;
   if (config.AcceptPromiscuous != 0) return true;
   if (!AcceptsProtocol(config, datagram)) return false;
@@ -110,12 +110,12 @@ Result<Owned<Ip4ReceiveWrap>> Ip4ReceiveWrapNew(NET_BUFFER& datagram, bool is_ra
 }
 
 // The list has room already: a raw datagram has been changed for the user by now, and must not stay queued.
-const Ip4ReceiveWrap& ListAsDelivered(Ip4NicService& service, Owned<Ip4ReceiveWrap> wrap) {
+const Ip4ReceiveWrap& ListAsDelivered(Ip4DeliveredList& delivered, Owned<Ip4ReceiveWrap> wrap) {
   const RaisedTpl raised(TPL_NOTIFY);
-  ASSERT(service.Delivered.size() < service.Delivered.capacity());
-  wrap->Holder = &service.Delivered;
+  ASSERT(delivered.size() < delivered.capacity());
+  wrap->Holder = &delivered;
   const Ip4ReceiveWrap& listed = *wrap;
-  Ignore(service.Delivered.Append(std::move(wrap)));
+  Ignore(delivered.Append(std::move(wrap)));
   return listed;
 }
 
@@ -126,20 +126,21 @@ Result<void> MakeRoomForOneMore(Ip4DeliveredList& delivered) {
 
 }  // namespace
 
-void Ip4Demux(Ip4NicService& service, Packet datagram) {
-  for (const Shared<Child>& child : service.Children) {
+void Ip4Children::Deliver(Packet datagram) {
+  for (const Shared<Child>& child : list) {
     if (Ip4ChildAccepts(*child, datagram)) Ignore(Ip4ChildEnqueue(*child, datagram));
   }
   datagram.Reset();
-  for (const Shared<Child>& child : service.Children) Ignore(Ip4ChildDeliver(*child));
+  for (const Shared<Child>& child : list) Ignore(Ip4ChildDeliver(*child));
 }
 
 Result<void> Ip4ChildDeliver(Child& child) {
   while (!child.Received.empty() && !NetMapHasNoItems(child.RxTokens)) {
     NET_BUFFER& datagram = *child.Received.First();
-    TRY(MakeRoomForOneMore(child.Service.Delivered));
+    Ip4DeliveredList& delivered = child.Host.Children().delivered;
+    TRY(MakeRoomForOneMore(delivered));
     const Ip4ReceiveWrap& wrap =
-        ListAsDelivered(child.Service, TRY(Ip4ReceiveWrapNew(datagram, child.ConfigData.RawData != 0)));
+        ListAsDelivered(delivered, TRY(Ip4ReceiveWrapNew(datagram, child.ConfigData.RawData != 0)));
     Dequeue(child, datagram);
     EFI_IP4_COMPLETION_TOKEN& token = *NetMapDropFirst(child.RxTokens).ItemKey;
     token.Status = InfoOf(wrap.Data).Status;

@@ -19,11 +19,9 @@ struct Ip4ReceiveWrap {
   Packet Data;
   Owned<EFI_IP4_RECEIVE_DATA> RxData;
   Event RecycleSignal;
-  // The list that holds it, once it is handed over: the service's, which outlives it.
+  // The list that holds it, once it is handed over: the service's children's, which outlives it.
   Ip4DeliveredList* Holder = nullptr;
 };
-
-void Ip4Demux(Ip4NicService& service, Packet datagram);
 
 // Matches the child's waiting datagrams with its tokens. Without memory the datagram stays where it is.
 Result<void> Ip4ChildDeliver(Ip4ChildInstance& child);

@@ -1,6 +1,6 @@
 #include "netquad/child/service_binding.h"
 
-#include "netquad/service.h"
+#include "netquad/child/children.h"
 
 namespace netquad {
 namespace {
@@ -8,7 +8,7 @@ namespace {
 using Child = Ip4ChildInstance;
 
 Result<void> OpenParent(Child& child, EFI_HANDLE handle) {
-  const Ip4Link& link = child.Service.Nic;
+  const Ip4Link& link = child.Host.Link();
   child.MnpUse = TRY(ProtocolUse::Open(link.Mnp.Handle(), EFI_MANAGED_NETWORK_PROTOCOL_GUID, link.Image, handle,
                                        EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER));
   return {};
@@ -45,10 +45,10 @@ Result<void> Withdraw(Child& child) {
 Result<void> Destroy(Child& child) {
   TRY(StopUsers(child));
   const Result<void> reset = Ip4ChildReset(child);
-  Ip4ServiceUpdateMnp(child.Service);
+  child.Host.UpdatePromiscuous();
   TRY(reset.Status());
   TRY(Withdraw(child));
-  child.Service.Children.EraseIf([&child](const Shared<Child>& listed) { return listed.Get() == &child; });
+  child.Host.Children().list.EraseIf([&child](const Shared<Child>& listed) { return listed.Get() == &child; });
   return {};
 }
 
@@ -57,12 +57,12 @@ Result<void> Destroy(Child& child) {
 EFI_STATUS EFIAPI Ip4SbCreateChild(EFI_SERVICE_BINDING_PROTOCOL* self, EFI_HANDLE* handle) {
   if (self == nullptr || handle == nullptr) return EFI_INVALID_PARAMETER;
   const DriverCall call;
-  Ip4NicService& service = Ip4NicService::From(*self);
-  Shared<Child> child = TRY(Shared<Child>::Make(service));
-  TRY(service.Children.Reserve(service.Children.size() + 1));
+  Ip4Children& children = Ip4Children::From(*self);
+  Shared<Child> child = TRY(Shared<Child>::Make(children.host));
+  TRY(children.list.Reserve(children.list.size() + 1));
   TRY(Publish(*child, *handle));
   *handle = child->Handle;
-  return service.Children.Append(std::move(child)).Status();
+  return children.list.Append(std::move(child)).Status();
 }
 
 EFI_STATUS EFIAPI Ip4SbDestroyChild(EFI_SERVICE_BINDING_PROTOCOL* self, EFI_HANDLE handle) {
@@ -71,7 +71,7 @@ EFI_STATUS EFIAPI Ip4SbDestroyChild(EFI_SERVICE_BINDING_PROTOCOL* self, EFI_HAND
   const auto* protocol = FindProtocol<EFI_IP4_PROTOCOL>(handle);
   if (protocol == nullptr) return EFI_UNSUPPORTED;
   const Shared<Child> child = Shared<Child>::Of(Child::From(*protocol));
-  if (&child->Service != &Ip4NicService::From(*self)) return EFI_INVALID_PARAMETER;
+  if (&child->Host.Children() != &Ip4Children::From(*self)) return EFI_INVALID_PARAMETER;
   // A driver that is stopped on the way destroys its children too.
   if (std::exchange(child->State, Ip4ChildState::kDestroying) == Ip4ChildState::kDestroying) return EFI_SUCCESS;
   const Result<void> destroyed = Destroy(*child);

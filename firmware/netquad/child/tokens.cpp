@@ -1,9 +1,8 @@
 #include "netquad/child/tokens.h"
 
 #include "lib/net/dpc.h"
-#include "netquad/child/delivery.h"
+#include "netquad/child/children.h"
 #include "netquad/ip/output.h"
-#include "netquad/service.h"
 
 namespace netquad {
 
@@ -84,7 +83,11 @@ Result<void> Send(Child& child, Token& token, Fragments payload, const Ip4Envelo
   Ip4SendReport& report = wrap->Report;
   Packet packet = TRY(NetBufferFromFragments(payload, kMaxHeaderSize, 0, std::move(wrap)));
   token.Status = EFI_NOT_READY;
-  return Ip4PacketOutput(child, std::move(packet), envelope, report);
+  const Ip4Sender sender{.interface = *child.Interface,
+                         .routes = child.RouteTable,
+                         .is_raw = child.ConfigData.RawData != 0,
+                         .report = report};
+  return Ip4PacketOutput(child.Host.Ip(), sender, std::move(packet), envelope);
 }
 
 Result<void> SendPayload(Child& child, Token& token) {
@@ -96,7 +99,7 @@ Result<void> SendPayload(Child& child, Token& token) {
                                        .DoNotFragment = child.ConfigData.DoNotFragment};
   const EFI_IP4_OVERRIDE_DATA& choices = data.OverrideData != nullptr ? *data.OverrideData : defaults;
   const bool must_fit = choices.DoNotFragment != 0;
-  if (must_fit && data.TotalDataLength + RoundUpToWords(data.OptionsLength) > child.Service.MaxPacketSize) {
+  if (must_fit && data.TotalDataLength + RoundUpToWords(data.OptionsLength) > child.Host.IpView().packet_size.max) {
     return kTooLong;
   }
   return Send(child, token, FragmentsOf(data),
@@ -119,7 +122,7 @@ Result<void> SendRaw(Child& child, Token& token) {
   if (SizeOf(head) < kMinHeaderSize || SizeOf(head) > first.size() || !HasFlag(head, kDontFragment)) return kInvalid;
   const ByteSpan options = first.first(SizeOf(head)).subspan(kMinHeaderSize);
   if (!Ip4OptionsValid(options, Ip4Direction::kSending)) return kInvalid;
-  if (data.TotalDataLength > child.Service.MaxPacketSize) return kTooLong;
+  if (data.TotalDataLength > child.Host.IpView().packet_size.max) return kTooLong;
 
   auto payload = TRY(Vector<NET_BUFFER_FRAGMENT>::Copy(FragmentsOf(data)));
   const MutableByteSpan rest = first.subspan(SizeOf(head));
@@ -128,8 +131,8 @@ Result<void> SendRaw(Child& child, Token& token) {
   return Send(child, token, payload, {.head = head, .options = options});
 }
 
-void CancelGivenUpFrames(Ip4NicService& service) {
-  Ip4InterfaceCancelFrames(service.Nic, EFI_ABORTED, [](const Ip4FrameSendRequest& frame) {
+void CancelGivenUpFrames(Ip4Link& link) {
+  Ip4InterfaceCancelFrames(link, EFI_ABORTED, [](const Ip4FrameSendRequest& frame) {
     return frame.Origin.Report != nullptr && frame.Origin.Report->IsGivenUp;
   });
 }
@@ -169,7 +172,7 @@ Result<void> Ip4ChildCancel(Child& child, Token* token) {
   if (token == nullptr) return Ip4ChildCancelTokens(child);
   if (auto* transmit = NetMapLookupKey(child.TxTokens, token)) {
     transmit->ItemValue->Report.IsGivenUp = true;
-    CancelGivenUpFrames(child.Service);
+    CancelGivenUpFrames(child.Host.Link());
     return {};
   }
   auto* receive = NetMapLookupKey(child.RxTokens, token);
@@ -181,18 +184,18 @@ Result<void> Ip4ChildCancel(Child& child, Token* token) {
 
 Result<void> Ip4ChildCancelTokens(Child& child) {
   for (auto& transmit : child.TxTokens) transmit.ItemValue->Report.IsGivenUp = true;
-  CancelGivenUpFrames(child.Service);
+  CancelGivenUpFrames(child.Host.Link());
   while (!NetMapHasNoItems(child.RxTokens)) AbortReceive(*NetMapDropFirst(child.RxTokens).ItemKey);
   Ignore(DpcLibDispatch());
   if (!NetMapHasNoItems(child.TxTokens) || !NetMapHasNoItems(child.RxTokens)) return Error(EFI_DEVICE_ERROR);
   return {};
 }
 
-void Ip4TxTokenAge(Ip4NicService& service) {
-  for (const Shared<Child>& child : service.Children) {
+void Ip4TxTokenAge(Ip4Children& children) {
+  for (const Shared<Child>& child : children.list) {
     for (auto& transmit : child->TxTokens) transmit.ItemValue->Report.IsGivenUp |= CountDown(transmit.ItemValue->Life);
   }
-  CancelGivenUpFrames(service);
+  CancelGivenUpFrames(children.host.Link());
 }
 
 }  // namespace netquad

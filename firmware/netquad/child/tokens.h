@@ -5,6 +5,8 @@
 
 namespace netquad {
 
+class Ip4Children;
+
 // The datagram is sent from the user's own buffers; its token completes when no frame points into them any more. A
 // token that is refused is not signalled.
 Result<void> Ip4ChildTransmit(Ip4ChildInstance& child, EFI_IP4_COMPLETION_TOKEN* token);
@@ -16,6 +18,6 @@ Result<void> Ip4ChildCancel(Ip4ChildInstance& child, EFI_IP4_COMPLETION_TOKEN* t
 Result<void> Ip4ChildCancelTokens(Ip4ChildInstance& child);
 
 // Once a second: cancels the transmits, of all children, whose time is up.
-void Ip4TxTokenAge(Ip4NicService& service);
+void Ip4TxTokenAge(Ip4Children& children);
 
 }  // namespace netquad

@@ -4,7 +4,6 @@
 
 #include "lib/base/memory.h"
 #include "netquad/config/dhcp.h"
-#include "netquad/service.h"
 
 namespace netquad {
 namespace {
@@ -54,7 +53,7 @@ void Announce(const Ip4Config2DataItem& item) {
 Result<void> Store(Ip4Config2Data& config) {
   ByteSpan values[Ip4Config2DataTypeMaximum];
   for (UINT32 type = 0; type < Ip4Config2DataTypeMaximum; ++type) values[type] = ValueOf(config, type);
-  const Result<void> written = Ip4Cfg2WriteVariable(config.Owner.MacText, values);
+  const Result<void> written = Ip4Cfg2WriteVariable(config.MacText, values);
   config.IsUnsaved = !written;
   return written;
 }
@@ -68,13 +67,22 @@ Result<void> AddGatewayRoutes(Ip4RtTable& routes, AddressList gateways) {
 }
 
 Result<void> ReplaceGateways(Ip4Config2Data& config, ByteSpan addresses) {
-  Ip4RtTable& routes = config.Owner.DefaultRoutes;
+  const Ip4IpLayer ip = config.Host.Ip();
+  Ip4RtTable& routes = ip.own.default_routes;
   Bytes copy = TRY(Bytes::Copy(addresses));
   TRY(routes.RouteArea.Reserve(routes.RouteArea.size() + AddressesIn(copy).size()));
   for (const EFI_IPv4_ADDRESS old : config.Gateways()) Ignore(Ip4RouteDelete(routes, {}, {}, old));
   config.DataItem[Ip4Config2DataTypeGateway].Data = std::move(copy);
-  config.Owner.ForgetNextHops();
+  Ip4ForgetNextHops(ip);
   return AddGatewayRoutes(routes, config.Gateways());
+}
+
+// The service's, with the state that the new interface puts the service in.
+Result<void> ReplaceDefaults(Ip4Config2Data& config, Shared<Ip4LinkInterface> interface, Ip4RtTable routes) {
+  const bool is_configured = interface->Configured;
+  TRY(config.Host.ReplaceDefaults(std::move(interface), std::move(routes)));
+  config.State = is_configured ? Ip4ServiceState::kConfigured : Ip4ServiceState::kUnstarted;
+  return {};
 }
 
 Result<void> Ip4Cfg2SetPolicy(Ip4Config2Data& config, ByteSpan value) {
@@ -84,12 +92,11 @@ Result<void> Ip4Cfg2SetPolicy(Ip4Config2Data& config, ByteSpan value) {
   const bool is_new = policy != config.Policy;
   if (!is_new && (policy == Ip4Config2PolicyStatic || config.DhcpSuccess)) return kUnchanged;
 
-  Ip4NicService& service = config.Owner;
-  TRY(service.DropDefaults());
-  Ip4ReassemblyTableClean(service.Reassembly);
+  TRY(Ip4Cfg2DropDefaults(config));
+  Ip4ReassemblyTableClean(config.Host.Ip().own.reassembly);
   config.Policy = policy;
   if (policy == Ip4Config2PolicyStatic) {
-    Ignore(Ip4Cfg2DhcpDestroy(service));
+    Ignore(Ip4Cfg2DhcpDestroy(config));
     return {};
   }
   if (is_new) {
@@ -99,7 +106,7 @@ Result<void> Ip4Cfg2SetPolicy(Ip4Config2Data& config, ByteSpan value) {
     }
   }
   // The policy holds even if no exchange can begin now.
-  Ignore(Ip4Cfg2StartAutoConfig(service));
+  Ignore(Ip4Cfg2StartAutoConfig(config));
   return {};
 }
 
@@ -109,10 +116,10 @@ Result<void> Ip4Cfg2SetManualAddress(Ip4Config2Data& config, ByteSpan value) {
   TRY(CheckStatic(config));
   Bytes copy = TRY(Bytes::Copy(value));
   const auto first = TRY(ReadAt<EFI_IP4_CONFIG2_MANUAL_ADDRESS>(copy));
-  TRY(Ip4Cfg2SetDefaultAddress(config.Owner, first.Address, first.SubnetMask));
+  TRY(Ip4Cfg2SetDefaultAddress(config, first.Address, first.SubnetMask));
   config.DataItem[Ip4Config2DataTypeManualAddress].Data = std::move(copy);
   // The lease of an exchange that a child has set off would replace the address.
-  Ignore(Ip4Cfg2DhcpDestroy(config.Owner));
+  Ignore(Ip4Cfg2DhcpDestroy(config));
   return {};
 }
 
@@ -136,22 +143,22 @@ constexpr Result<void> (*kSetters[Ip4Config2DataTypeMaximum])(Ip4Config2Data&, B
 
 // The routes follow the record in the caller's buffer.
 Result<void> Ip4Cfg2GetInterfaceInfo(const Ip4Config2Data& config, UINTN& size, void* buffer) {
-  const Ip4NicService& service = config.Owner;
-  const EFI_SIMPLE_NETWORK_MODE& mode = service.Nic.SnpMode;
-  const size_t route_count = service.DefaultRoutes.RouteArea.size();
+  const Ip4IpRecord& ip = config.Host.Ip().own;
+  const EFI_SIMPLE_NETWORK_MODE& mode = config.Host.Link().SnpMode;
+  const size_t route_count = ip.default_routes.RouteArea.size();
   const size_t needed = sizeof(EFI_IP4_CONFIG2_INTERFACE_INFO) + route_count * sizeof(EFI_IP4_ROUTE_TABLE);
   if (size < needed) {
     size = needed;
     return Error(EFI_BUFFER_TOO_SMALL);
   }
-  const Vector<EFI_IP4_ROUTE_TABLE> routes = TRY(Ip4RouteTableExport(service.DefaultRoutes));
+  const Vector<EFI_IP4_ROUTE_TABLE> routes = TRY(Ip4RouteTableExport(ip.default_routes));
   // The number is one character, whatever it comes to: the eleventh interface is "eth:".
   EFI_IP4_CONFIG2_INTERFACE_INFO info{
       .Name = {u'e', u't', u'h', static_cast<CHAR16>(u'0' + config.IfIndex)},
       .IfType = mode.IfType,
       .HwAddressSize = mode.HwAddressSize,
-      .StationAddress = service.DefaultInterface->Address,
-      .SubnetMask = service.DefaultInterface->SubnetMask,
+      .StationAddress = ip.default_interface->Address,
+      .SubnetMask = ip.default_interface->SubnetMask,
       .RouteTableSize = static_cast<UINT32>(route_count),
       .RouteTable = reinterpret_cast<EFI_IP4_ROUTE_TABLE*>(static_cast<UINT8*>(buffer) + sizeof(info))};
   MemCopy(&info.HwAddress, &mode.CurrentAddress, mode.HwAddressSize);
@@ -196,12 +203,12 @@ EFI_STATUS Ip4Cfg2UnregisterDataNotify(Ip4Config2Data& config, DataType type, EF
 
 }  // namespace
 
-Ip4Config2Data::Ip4Config2Data(Ip4NicService& service)
+Ip4Config2Data::Ip4Config2Data(Ip4ConfigHost& host)
     : Protocol{{Member<Ip4Cfg2SetData>::Call, Member<Ip4Cfg2GetData>::Call, Member<Ip4Cfg2RegisterDataNotify>::Call,
                 Member<Ip4Cfg2UnregisterDataNotify>::Call},
                this},
-      Owner(service),
-      FormInfo(service) {}
+      Host(host),
+      FormInfo(*this) {}
 
 DriverCall Ip4Config2Data::Enter() const {
   ASSERT(Signature == kSignature);
@@ -225,34 +232,39 @@ Result<void> Ip4Config2Data::TakeIfIndex() {
 AddressList Ip4Config2Data::Gateways() const { return AddressesIn(DataItem[Ip4Config2DataTypeGateway].Data); }
 AddressList Ip4Config2Data::DnsServers() const { return AddressesIn(DataItem[Ip4Config2DataTypeDnsServer].Data); }
 
-Result<Ip4Settings> Ip4Cfg2LoadSettings(Ip4NicService& service) {
-  Result<Ip4Settings> stored = Ip4Cfg2ReadVariable(service.MacText);
+Result<Ip4Settings> Ip4Cfg2LoadSettings(Ip4Config2Data& config) {
+  Result<Ip4Settings> stored = Ip4Cfg2ReadVariable(config.MacText);
   if (stored.Status() != EFI_NOT_FOUND) return stored;
-  TRY(Store(service.Config2));
+  TRY(Store(config));
   return Ip4Settings{};
 }
 
-Result<void> Ip4Cfg2Replay(Ip4NicService& service, const Ip4Settings& settings) {
+Result<void> Ip4Cfg2Replay(Ip4Config2Data& config, const Ip4Settings& settings) {
   for (UINT32 type = 0; type < Ip4Config2DataTypeMaximum; ++type) {
     // An item that is not stored is refused for its size. One that is refused, or can't be applied now, leaves the
     // interface to start without it, so that it can be set again.
-    const Result<void> applied = kSetters[type](service.Config2, settings.values[type]);
+    const Result<void> applied = kSetters[type](config, settings.values[type]);
     if (applied.Status() == EFI_OUT_OF_RESOURCES) return applied;
   }
   return {};
 }
 
-Result<void> Ip4Cfg2SetDefaultAddress(Ip4NicService& service, Ip4Address address, Ip4Address mask) {
-  if (service.DefaultInterface->Address == address && service.DefaultInterface->SubnetMask == mask) {
-    service.State = Ip4ServiceState::kConfigured;
+Result<void> Ip4Cfg2SetDefaultAddress(Ip4Config2Data& config, Ip4Address address, Ip4Address mask) {
+  const Ip4LinkInterface& current = *config.Host.Ip().own.default_interface;
+  if (current.Address == address && current.SubnetMask == mask) {
+    config.State = Ip4ServiceState::kConfigured;
     return {};
   }
-  Shared<Ip4LinkInterface> interface = TRY(Ip4InterfaceCreate(service.Nic));
+  Shared<Ip4LinkInterface> interface = TRY(Ip4InterfaceCreate(config.Host.Link()));
   TRY(Ip4InterfaceSetAddress(*interface, address, mask));
   Ip4RtTable routes;
   TRY(Ip4RouteAdd(routes, address, mask, {}));
-  TRY(AddGatewayRoutes(routes, service.Config2.Gateways()));
-  return service.ReplaceDefaults(std::move(interface), std::move(routes));
+  TRY(AddGatewayRoutes(routes, config.Gateways()));
+  return ReplaceDefaults(config, std::move(interface), std::move(routes));
+}
+
+Result<void> Ip4Cfg2DropDefaults(Ip4Config2Data& config) {
+  return ReplaceDefaults(config, TRY(Ip4InterfaceCreate(config.Host.Link())), {});
 }
 
 Result<void> Ip4Cfg2SetDnsWorker(Ip4Config2Data& config, ByteSpan addresses) {
@@ -263,9 +275,8 @@ Result<void> Ip4Cfg2SetDnsWorker(Ip4Config2Data& config, ByteSpan addresses) {
   return {};
 }
 
-Result<void> Ip4Cfg2ClearGateways(Ip4NicService& service) {
+Result<void> Ip4Cfg2ClearGateways(Ip4Config2Data& config) {
   const DriverCall call;
-  Ip4Config2Data& config = service.Config2;
   if (config.Gateways().empty()) return {};
   TRY(ReplaceGateways(config, {}));
   Announce(config.DataItem[Ip4Config2DataTypeGateway]);

@@ -8,12 +8,11 @@
 #include "lib/services/event.h"
 #include "netquad/config/setup_page.h"
 #include "netquad/config/stored_settings.h"
+#include "netquad/ip/layer.h"
 #include "netquad/link/deferred.h"
 #include "uefi/dhcp4.h"
 
 namespace netquad {
-
-struct Ip4NicService;
 
 using AddressList = std::span<const EFI_IPv4_ADDRESS>;
 
@@ -24,10 +23,28 @@ struct Ip4Config2DataItem {
   Vector<EFI_EVENT> EventMap;
 };
 
+// How far the default interface is on its way to an address.
+enum class Ip4ServiceState { kUnstarted, kStarted, kConfigured };
+
+// What the configuration protocol uses of its service beyond its own record.
+class Ip4ConfigHost {
+ public:
+  // For ip/'s functions: the default routes, reassembly, and the default interface as it is.
+  virtual Ip4IpLayer Ip() = 0;
+  // For link/'s functions: the interfaces to make; the controller and the image.
+  virtual Ip4Link& Link() = 0;
+  // Replaces the default interface and routes, and takes along the children that use them. A failure changes nothing.
+  virtual Result<void> ReplaceDefaults(Shared<Ip4LinkInterface> interface, Ip4RtTable routes) = 0;
+
+ protected:
+  ~Ip4ConfigHost() = default;
+};
+
+// What config/ keeps for a service.
 struct Ip4Config2Data {
   static constexpr UINT32 kSignature = 0x32435049;  // "IPC2"
 
-  explicit Ip4Config2Data(Ip4NicService& service);
+  explicit Ip4Config2Data(Ip4ConfigHost& host);
   Ip4Config2Data(const Ip4Config2Data&) = delete;
   Ip4Config2Data& operator=(const Ip4Config2Data&) = delete;
   ~Ip4Config2Data();
@@ -43,7 +60,10 @@ struct Ip4Config2Data {
 
   UINT32 Signature = kSignature;
   Served<EFI_IP4_CONFIG2_PROTOCOL, Ip4Config2Data> Protocol;
-  Ip4NicService& Owner;
+  Ip4ConfigHost& Host;
+  // It names the variable of the stored settings.
+  String MacText;
+  Ip4ServiceState State = Ip4ServiceState::kUnstarted;
   // The number in the interface's name: the lowest that was free.
   UINT16 IfIndex = 0;
 
@@ -64,17 +84,19 @@ struct Ip4Config2Data {
 };
 
 // Reads the interface's variable, or else makes it.
-Result<Ip4Settings> Ip4Cfg2LoadSettings(Ip4NicService& service);
+Result<Ip4Settings> Ip4Cfg2LoadSettings(Ip4Config2Data& config);
 // Applies the stored settings, passing over those that the protocol refuses or can't apply now. Fails only for want
 // of memory.
-Result<void> Ip4Cfg2Replay(Ip4NicService& service, const Ip4Settings& settings);
+Result<void> Ip4Cfg2Replay(Ip4Config2Data& config, const Ip4Settings& settings);
 
 // Gives the default interface an address, with routes to its subnet and through the gateways of the settings.
-Result<void> Ip4Cfg2SetDefaultAddress(Ip4NicService& service, Ip4Address address, Ip4Address mask);
+Result<void> Ip4Cfg2SetDefaultAddress(Ip4Config2Data& config, Ip4Address address, Ip4Address mask);
+// Leaves the service without a default address.
+Result<void> Ip4Cfg2DropDefaults(Ip4Config2Data& config);
 // Neither announces nor stores them. EFI_ABORTED if they are those that it has, in whatever order.
 Result<void> Ip4Cfg2SetDnsWorker(Ip4Config2Data& config, ByteSpan addresses);
 
 // Leaves the interface without a gateway, which the protocol has no way to ask for.
-Result<void> Ip4Cfg2ClearGateways(Ip4NicService& service);
+Result<void> Ip4Cfg2ClearGateways(Ip4Config2Data& config);
 
 }  // namespace netquad

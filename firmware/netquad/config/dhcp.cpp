@@ -5,7 +5,7 @@
 #include "lib/base/debug.h"
 #include "lib/net/dpc.h"
 #include "lib/services/driver_model.h"
-#include "netquad/service.h"
+#include "netquad/config/config2.h"
 
 namespace netquad {
 namespace {
@@ -29,11 +29,12 @@ Result<Vector<EFI_DHCP4_PACKET_OPTION*>> OptionsOf(const Dhcp& dhcp, EFI_DHCP4_P
   return options;
 }
 
-Result<void> Ip4Cfg2SetDefaultInterface(Ip4NicService& service, const EFI_DHCP4_MODE_DATA& lease) {
-  TRY(Ip4Cfg2SetDefaultAddress(service, lease.ClientAddress, lease.SubnetMask));
+Result<void> Ip4Cfg2SetDefaultInterface(Ip4Config2Data& config, const EFI_DHCP4_MODE_DATA& lease) {
+  TRY(Ip4Cfg2SetDefaultAddress(config, lease.ClientAddress, lease.SubnetMask));
   // A lease for the address that the interface has already may name the same router, too.
-  if (!Ip4Address(lease.RouterAddress).IsZero() && Ip4RouteAdd(service.DefaultRoutes, {}, {}, lease.RouterAddress)) {
-    service.ForgetNextHops();
+  const Ip4IpLayer ip = config.Host.Ip();
+  if (!Ip4Address(lease.RouterAddress).IsZero() && Ip4RouteAdd(ip.own.default_routes, {}, {}, lease.RouterAddress)) {
+    Ip4ForgetNextHops(ip);
   }
   return {};
 }
@@ -62,14 +63,14 @@ Result<void> CheckLease(const EFI_DHCP4_MODE_DATA& lease) {
   return Error(EFI_PROTOCOL_ERROR);
 }
 
-Result<void> ApplyLease(Ip4NicService& service, const Dhcp& dhcp) {
+Result<void> ApplyLease(Ip4Config2Data& config, const Dhcp& dhcp) {
   const EFI_DHCP4_MODE_DATA mode = TRY(ModeOf(dhcp));
   if (mode.State != Dhcp4Bound) return Error(EFI_NO_RESPONSE);
   TRY(CheckLease(mode));
-  TRY(Ip4Cfg2SetDefaultInterface(service, mode));
+  TRY(Ip4Cfg2SetDefaultInterface(config, mode));
   const Vector<EFI_DHCP4_PACKET_OPTION*> options = TRY(OptionsOf(dhcp, mode.ReplyPacket));
   if (const auto* dns = options.FindIf([](const auto* option) { return option->OpCode == kDnsServer; })) {
-    Ignore(Ip4Cfg2SetDnsWorker(service.Config2, BytesAt((*dns)->Data, (*dns)->Length)));
+    Ignore(Ip4Cfg2SetDnsWorker(config, BytesAt((*dns)->Data, (*dns)->Length)));
   }
   return {};
 }
@@ -77,12 +78,12 @@ Result<void> ApplyLease(Ip4NicService& service, const Dhcp& dhcp) {
 // The exchange has ended, with a lease or without.
 void EFIAPI Ip4Cfg2DhcpComplete(EFI_EVENT /*event*/, void* context) {
   const DriverCall call;
-  auto& service = *static_cast<Ip4NicService*>(context);
+  auto& config = *static_cast<Ip4Config2Data*>(context);
   // Both are taken at once, so that the exchange is over for whatever runs meanwhile. The event, whose notification
   // this is, is closed on the way out.
-  const Event event = std::move(service.Config2.Dhcp4Event);
-  Dhcp dhcp = std::move(service.Config2.Dhcp4);
-  if (ApplyLease(service, dhcp)) service.Config2.DhcpSuccess = true;
+  const Event event = std::move(config.Dhcp4Event);
+  Dhcp dhcp = std::move(config.Dhcp4);
+  if (ApplyLease(config, dhcp)) config.DhcpSuccess = true;
   dhcp->Stop(dhcp.Get());
   Ignore(dhcp.Close());
   Ignore(DpcLibDispatch());
@@ -90,27 +91,26 @@ void EFIAPI Ip4Cfg2DhcpComplete(EFI_EVENT /*event*/, void* context) {
 
 void EFIAPI Ip4Cfg2DhcpServiceAppeared(EFI_EVENT /*event*/, void* context) {
   const DriverCall call;
-  auto& service = *static_cast<Ip4NicService*>(context);
-  if (service.Config2.Policy == Ip4Config2PolicyDhcp) Ignore(Ip4Cfg2StartAutoConfig(service));
+  auto& config = *static_cast<Ip4Config2Data*>(context);
+  if (config.Policy == Ip4Config2PolicyDhcp) Ignore(Ip4Cfg2StartAutoConfig(config));
 }
 
-Result<void> CreateChild(Ip4NicService& service) {
-  Ip4Config2Data& config = service.Config2;
-  Result<Dhcp> dhcp = Dhcp::Open(service.Nic.Controller, EFI_OPEN_PROTOCOL_BY_DRIVER, service.Nic.Image);
+Result<void> CreateChild(Ip4Config2Data& config) {
+  const Ip4Link& link = config.Host.Link();
+  Result<Dhcp> dhcp = Dhcp::Open(link.Controller, EFI_OPEN_PROTOCOL_BY_DRIVER, link.Image);
   if (dhcp.Status() == EFI_UNSUPPORTED && !config.Dhcp4SbNotifyEvent) {
     config.Dhcp4SbNotifyEvent = TRY(CreateProtocolNotifyEvent(EFI_DHCP4_SERVICE_BINDING_PROTOCOL_GUID, TPL_CALLBACK,
-                                                              Ip4Cfg2DhcpServiceAppeared, &service));
+                                                              Ip4Cfg2DhcpServiceAppeared, &config));
   }
   config.Dhcp4 = TRY(dhcp);
   config.Dhcp4SbNotifyEvent.Close();
   return {};
 }
 
-Result<void> BeginExchange(Ip4NicService& service) {
-  Ip4Config2Data& config = service.Config2;
+Result<void> BeginExchange(Ip4Config2Data& config) {
   EFI_DHCP4_MODE_DATA mode = TRY(ModeOf(config.Dhcp4));
   if (mode.State == Dhcp4Bound) {
-    Ip4Cfg2DhcpComplete(nullptr, &service);
+    Ip4Cfg2DhcpComplete(nullptr, &config);
     return {};
   }
   UINT8 request[] = {kParameterRequestList, 3, kSubnetMask, kRouter, kDnsServer};
@@ -118,33 +118,33 @@ Result<void> BeginExchange(Ip4NicService& service) {
   mode.ConfigData.OptionCount = 1;
   mode.ConfigData.OptionList = &option;
   TRY(config.Dhcp4->Configure(config.Dhcp4.Get(), &mode.ConfigData));
-  config.Dhcp4Event = TRY(Event::Create(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, Ip4Cfg2DhcpComplete, &service));
+  config.Dhcp4Event = TRY(Event::Create(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, Ip4Cfg2DhcpComplete, &config));
   TRY(config.Dhcp4->Start(config.Dhcp4.Get(), config.Dhcp4Event.Get()));
-  service.State = Ip4ServiceState::kStarted;
+  config.State = Ip4ServiceState::kStarted;
   Ignore(DpcLibDispatch());
   return {};
 }
 
 }  // namespace
 
-Result<void> Ip4Cfg2StartAutoConfig(Ip4NicService& service) {
-  if (service.State != Ip4ServiceState::kUnstarted || service.Config2.Dhcp4) return {};
-  TRY(CreateChild(service));
-  const Result<void> begun = BeginExchange(service);
+Result<void> Ip4Cfg2StartAutoConfig(Ip4Config2Data& config) {
+  if (config.State != Ip4ServiceState::kUnstarted || config.Dhcp4) return {};
+  TRY(CreateChild(config));
+  const Result<void> begun = BeginExchange(config);
   // A child that stayed would pass for an exchange, and keep the next from beginning.
-  if (!begun) Ignore(Ip4Cfg2DhcpDestroy(service));
+  if (!begun) Ignore(Ip4Cfg2DhcpDestroy(config));
   return begun;
 }
 
-void Ip4Cfg2ReconfigureWork(Ip4NicService& service) {
-  service.State = Ip4ServiceState::kUnstarted;
-  Ignore(Ip4Cfg2StartAutoConfig(service));
+void Ip4Cfg2ReconfigureWork(Ip4Config2Data& config) {
+  config.State = Ip4ServiceState::kUnstarted;
+  Ignore(Ip4Cfg2StartAutoConfig(config));
 }
 
-Result<void> Ip4Cfg2DhcpDestroy(Ip4NicService& service) {
+Result<void> Ip4Cfg2DhcpDestroy(Ip4Config2Data& config) {
   // The event is closed on the way out, after the child that could signal it.
-  const Event event = std::move(service.Config2.Dhcp4Event);
-  Dhcp dhcp = std::move(service.Config2.Dhcp4);
+  const Event event = std::move(config.Dhcp4Event);
+  Dhcp dhcp = std::move(config.Dhcp4);
   if (!dhcp) return {};
   dhcp->Stop(dhcp.Get());
   dhcp->Configure(dhcp.Get(), nullptr);

@@ -2,8 +2,8 @@
 
 #include "lib/base/format.h"
 #include "lib/base/text.h"
+#include "netquad/config/config2.h"
 #include "netquad/messages.h"
-#include "netquad/service.h"
 
 namespace netquad {
 namespace {
@@ -96,10 +96,9 @@ Result<void> Ip4SetupIpToText(EFI_IPv4_ADDRESS address, std::span<CHAR16> field)
   return Ip4SetupIpListToText({&address, 1}, field);
 }
 
-Result<Form> Ip4SetupFillForm(const Ip4NicService& service) {
+Result<Form> Ip4SetupFillForm(const Ip4Config2Data& config) {
   const DriverCall call;
-  const Ip4LinkInterface& interface = *service.DefaultInterface;
-  const Ip4Config2Data& config = service.Config2;
+  const Ip4LinkInterface& interface = *config.Host.Ip().own.default_interface;
   if (!interface.Configured) return Form{};
   Form form{.Configure = 1, .DhcpEnable = config.Policy == Ip4Config2PolicyDhcp};
   if (form.DhcpEnable != 0) return form;
@@ -148,27 +147,28 @@ struct Ip4SetupFormInfo::Checks {
   }
 };
 
-Ip4SetupFormInfo::Ip4SetupFormInfo(Ip4NicService& service)
+Ip4SetupFormInfo::Ip4SetupFormInfo(Ip4Config2Data& config)
     : SetupPage({.form_set = IP4_CONFIG2_FORMSET_GUID,
                  .forms = kForms,
                  .strings = msg::kPackages,
                  .storage = &kStorage,
                  .vendor = &IP4_DRIVER_ID_GUID}),
-      service_(service) {}
+      config_(config) {}
 
 Result<void> Ip4SetupFormInfo::Ip4SetupFormInstall() {
-  TRY(Install({.controller = service_.Nic.Controller,
+  const Ip4Link& link = config_.Host.Link();
+  TRY(Install({.controller = link.Controller,
                .protocol = &EFI_MANAGED_NETWORK_SERVICE_BINDING_PROTOCOL_GUID,
-               .agent = service_.Nic.Image}));
+               .agent = link.Image}));
   CHAR16 text[64];
-  StrFormat(text, u"%s (MAC:%s)", TRY(GetText(msg::kHelp)), service_.MacText);
+  StrFormat(text, u"%s (MAC:%s)", TRY(GetText(msg::kHelp)), config_.MacText);
   TRY(SetText(msg::kHelp, text));
-  StrFormat(text, u"MAC:%s", service_.MacText);
+  StrFormat(text, u"MAC:%s", config_.MacText);
   return SetText(msg::kMacAddress, text);
 }
 
 Result<void> Ip4SetupFormInfo::Load(MutableByteSpan storage) {
-  WriteAt(storage, 0, TRY(Ip4SetupFillForm(service_)));
+  WriteAt(storage, 0, TRY(Ip4SetupFillForm(config_)));
   return {};
 }
 
@@ -195,7 +195,7 @@ Result<EFI_BROWSER_ACTION_REQUEST> Ip4SetupFormInfo::Callback(const BrowserEvent
 
 Result<void> Ip4SetupFormInfo::Ip4SetupApplyForm(const Form& form) {
   const auto set = [this](EFI_IP4_CONFIG2_DATA_TYPE type, const auto& value) -> Result<void> {
-    EFI_IP4_CONFIG2_PROTOCOL& protocol = service_.Config2.Protocol;
+    EFI_IP4_CONFIG2_PROTOCOL& protocol = config_.Protocol;
     return protocol.SetData(&protocol, type, BytesOf(value).size(), BytesOf(value).data());
   };
   if (form.Configure != 1) return {};
@@ -210,7 +210,7 @@ Result<void> Ip4SetupFormInfo::Ip4SetupApplyForm(const Form& form) {
 
   TRY(set(Ip4Config2DataTypePolicy, Ip4Config2PolicyStatic));
   TRY(set(Ip4Config2DataTypeManualAddress, EFI_IP4_CONFIG2_MANUAL_ADDRESS{address, mask}));
-  TRY(gateway.IsZero() ? Ip4Cfg2ClearGateways(service_) : set(Ip4Config2DataTypeGateway, gateway.Wire()));
+  TRY(gateway.IsZero() ? Ip4Cfg2ClearGateways(config_) : set(Ip4Config2DataTypeGateway, gateway.Wire()));
   return servers.empty() ? Result<void>() : set(Ip4Config2DataTypeDnsServer, servers);
 }
 

@@ -6,7 +6,7 @@
 
 namespace netquad {
 
-struct Ip4NicService;
+struct Ip4Config2Data;
 
 inline constexpr EFI_GUID IP4_CONFIG2_FORMSET_GUID = "9b942747-154e-4d29-a436-bf7100c8b53b"_guid;
 inline constexpr EFI_GUID IP4_DRIVER_ID_GUID = "9fb1a1f3-3b71-4324-b39a-745cbb015fff"_guid;
@@ -27,7 +27,7 @@ static_assert(sizeof(IP4_CONFIG2_IFR_NVDATA) == 608);
 
 class Ip4SetupFormInfo final : public SetupPage {
  public:
-  explicit Ip4SetupFormInfo(Ip4NicService& service);
+  explicit Ip4SetupFormInfo(Ip4Config2Data& config);
 
   // As a child of the controller, and with its MAC address in the help.
   Result<void> Ip4SetupFormInstall();
@@ -42,7 +42,7 @@ class Ip4SetupFormInfo final : public SetupPage {
 
   Result<void> Ip4SetupApplyForm(const Form& form);
 
-  Ip4NicService& service_;
+  Ip4Config2Data& config_;
 };
 
 }  // namespace netquad

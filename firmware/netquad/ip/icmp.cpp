@@ -1,9 +1,7 @@
 #include "netquad/ip/icmp.h"
 
 #include "lib/net/checksum.h"
-#include "netquad/child/delivery.h"
 #include "netquad/ip/output.h"
-#include "netquad/service.h"
 
 namespace netquad {
 namespace {
@@ -59,12 +57,12 @@ void Overwrite(NET_BUFFER& message, const IcmpHead& head) {
 }
 
 // The request becomes its own reply, where it lies.
-void Ip4IcmpEchoReply(Ip4NicService& service, Packet message, IcmpHead head) {
+void Ip4IcmpEchoReply(Ip4IpLayer ip, Packet message, IcmpHead head) {
   const Ip4CastType cast = InfoOf(message).CastType;
   if (cast == Ip4CastType::kPromiscuous) return;
   const Ip4HeaderView request = Ip4HeaderView::Of(message);
   // No other host has one of our addresses, and a reply to it would only ask the link who we are.
-  if (Ip4InterfaceByAddress(service.Nic, request.Source()) != nullptr) return;
+  if (Ip4InterfaceByAddress(ip.link, request.Source()) != nullptr) return;
   Ip4Envelope reply{
       .head = {.TimeToLive = kEchoTimeToLive, .Protocol = kProtocolIcmp, .DestinationAddress = request.Source()}};
   if (cast == Ip4CastType::kLocalHost) reply.head.SourceAddress = request.Destination();
@@ -74,37 +72,33 @@ void Ip4IcmpEchoReply(Ip4NicService& service, Packet message, IcmpHead head) {
   Overwrite(message, head);
   head.checksum = static_cast<UINT16>(~NetBufferChecksum(message));
   Overwrite(message, head);
-  Ignore(Ip4PacketOutput(service, std::move(message), reply));
+  Ignore(Ip4PacketOutput(ip, std::move(message), reply));
 }
 
 // A gateway must be another host on the interface's link: not one of its broadcast addresses, nor the network's
 // address, nor one of our own.
-bool IsGatewayOn(const Ip4NicService& service, const Ip4LinkInterface& interface, Ip4Address gateway) {
+bool IsGatewayOn(const Ip4Link& link, const Ip4LinkInterface& interface, Ip4Address gateway) {
   return interface.IsOnSubnet(gateway) && Ip4StationAddressOk(gateway, interface.SubnetMask) &&
-         Ip4InterfaceByAddress(service.Nic, gateway) == nullptr;
+         Ip4InterfaceByAddress(link, gateway) == nullptr;
 }
 
 // Only the present next hop of a pair is believed, and only that pair's cached hop changes.
-void Ip4IcmpRedirect(Ip4NicService& service, Ip4Address sender, const IcmpErrorHead& error) {
+void Ip4IcmpRedirect(Ip4IpLayer ip, Ip4Address sender, const IcmpErrorHead& error) {
   const Ip4Address source = error.quoted.SourceAddress;
   const Ip4Address gateway = error.head.redirect_gateway;
-  const Ip4LinkInterface* interface = Ip4InterfaceByAddress(service.Nic, source);
-  if (interface == nullptr || !IsGatewayOn(service, *interface, gateway)) return;
-  for (const Shared<Ip4ChildInstance>& child : service.Children) {
-    if (child->Interface.Get() != interface) continue;
-    Ip4RtCacheEntry* cached = Ip4RtCacheFind(child->RouteTable, error.quoted.DestinationAddress, source);
-    if (cached != nullptr && cached->NextHop == sender) cached->NextHop = gateway;
-  }
+  const Ip4LinkInterface* interface = Ip4InterfaceByAddress(ip.link, source);
+  if (interface == nullptr || !IsGatewayOn(ip.link, *interface, gateway)) return;
+  ip.sink.Redirect(*interface, error.quoted.DestinationAddress, source, sender, gateway);
 }
 
-void Ip4IcmpError(Ip4NicService& service, Packet message) {
+void Ip4IcmpError(Ip4IpLayer ip, Packet message) {
   const Result<IcmpErrorHead> error = NetBufferRead<IcmpErrorHead>(message);
   if (!error) return;
   if (error->head.type == kRedirect) {
-    Ip4IcmpRedirect(service, Ip4HeaderView::Of(message).Source(), *error);
+    Ip4IcmpRedirect(ip, Ip4HeaderView::Of(message).Source(), *error);
   } else {
     InfoOf(message).Status = EFI_ICMP_ERROR;
-    Ip4Demux(service, std::move(message));
+    ip.sink.Deliver(std::move(message));
   }
 }
 
@@ -112,15 +106,15 @@ void Ip4IcmpError(Ip4NicService& service, Packet message) {
 
 std::span<const EFI_IP4_ICMP_TYPE> Ip4IcmpSupportedList() { return kSupported; }
 
-void Ip4IcmpInput(Ip4NicService& service, Packet message) {
+void Ip4IcmpInput(Ip4IpLayer ip, Packet message) {
   const Result<IcmpHead> head = NetBufferRead<IcmpHead>(message);
   if (!head || (head->checksum != 0 && NetBufferChecksum(message) != kSoundSum)) return;
   if (head->type == kEchoRequest) {
-    Ip4IcmpEchoReply(service, std::move(message), *head);
+    Ip4IcmpEchoReply(ip, std::move(message), *head);
   } else if (IsError(head->type)) {
-    Ip4IcmpError(service, std::move(message));
+    Ip4IcmpError(ip, std::move(message));
   } else if (IsQueryForChildren(head->type)) {
-    Ip4Demux(service, std::move(message));
+    ip.sink.Deliver(std::move(message));
   }
 }
 

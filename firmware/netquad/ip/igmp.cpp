@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "lib/net/checksum.h"
+#include "netquad/ip/layer.h"
 #include "netquad/ip/output.h"
-#include "netquad/service.h"
 
 namespace netquad {
 namespace {
@@ -33,34 +33,34 @@ ptrdiff_t Ip4IgmpMacUsers(const Ip4IgmpState& igmp, const EFI_MAC_ADDRESS& mac) 
   return std::ranges::count(igmp.Groups, mac, &Ip4IgmpGroup::Mac);
 }
 
-Result<void> Ip4IgmpSend(Ip4NicService& service, Ip4Address destination, IgmpType type, Ip4Address group) {
+Result<void> Ip4IgmpSend(Ip4IpLayer ip, Ip4Address destination, IgmpType type, Ip4Address group) {
   IgmpMessage message{.type = type, .max_response_tenths = 0, .checksum = 0, .group = group};
   message.checksum = static_cast<UINT16>(~NetChecksumBlock(BytesOf(message)));
   Packet packet = TRY(NetBufferAlloc(kMaxHeaderSize + sizeof(message)));
   NetBufferReserveHead(packet, kMaxHeaderSize);
   WriteAt(TRY(NetBufferAllocSpace(packet, sizeof(message), PacketEnd::kTail)), 0, message);
-  return Ip4PacketOutput(service, std::move(packet),
+  return Ip4PacketOutput(ip, std::move(packet),
                          {.head = {.TimeToLive = 1, .Protocol = kProtocolIgmp, .DestinationAddress = destination},
                           .options = kRouterAlertOption});
 }
 
-Result<void> Ip4IgmpReport(Ip4NicService& service, Ip4Address group) {
-  return Ip4IgmpSend(service, group, service.Igmp.V1QuerierTimer != 0 ? kV1Report : kV2Report, group);
+Result<void> Ip4IgmpReport(Ip4IpLayer ip, Ip4Address group) {
+  return Ip4IgmpSend(ip, group, ip.own.igmp.V1QuerierTimer != 0 ? kV1Report : kV2Report, group);
 }
 
 // Lists the group with one member, and has MNP listen to it.
-Result<void> AddGroup(Ip4NicService& service, Ip4Address address) {
-  Vector<Ip4IgmpGroup>& groups = service.Igmp.Groups;
-  const EFI_MAC_ADDRESS mac = TRY(Ip4MulticastMacOf(service.Nic, address));
+Result<void> AddGroup(Ip4IpLayer ip, Ip4Address address) {
+  Vector<Ip4IgmpGroup>& groups = ip.own.igmp.Groups;
+  const EFI_MAC_ADDRESS mac = TRY(Ip4MulticastMacOf(ip.link, address));
   TRY(groups.Reserve(groups.size() + 1));
-  const EFI_STATUS joined = service.Nic.Mnp->Groups(service.Nic.Mnp.Get(), true, &mac);
+  const EFI_STATUS joined = ip.link.Mnp->Groups(ip.link.Mnp.Get(), true, &mac);
   if (joined != EFI_ALREADY_STARTED) TRY(joined);
   return groups.Insert(0, {.Address = address, .Mac = mac, .RefCnt = 1});
 }
 
 // Gives whether the routers are to hear that the group has lost its last member here.
-Result<bool> DropMember(Ip4NicService& service, Ip4Address address) {
-  Ip4IgmpState& igmp = service.Igmp;
+Result<bool> DropMember(Ip4IpLayer ip, Ip4Address address) {
+  Ip4IgmpState& igmp = ip.own.igmp;
   Ip4IgmpGroup* group = Ip4IgmpGroupFind(igmp, address);
   if (group == nullptr) return Error(EFI_NOT_FOUND);
   if (group->RefCnt > 1) {
@@ -68,7 +68,7 @@ Result<bool> DropMember(Ip4NicService& service, Ip4Address address) {
     return false;
   }
   if (Ip4IgmpMacUsers(igmp, group->Mac) == 1) {
-    const EFI_STATUS left = service.Nic.Mnp->Groups(service.Nic.Mnp.Get(), false, &group->Mac);
+    const EFI_STATUS left = ip.link.Mnp->Groups(ip.link.Mnp.Get(), false, &group->Mac);
     if (left != EFI_NOT_FOUND) TRY(left);
   }
   return igmp.Groups.Take(igmp.Groups.IndexOf(group)).ReportedByUs && igmp.V1QuerierTimer == 0;
@@ -96,23 +96,23 @@ void SuppressReport(Ip4IgmpState& igmp, Ip4Address address) {
 
 }  // namespace
 
-Result<void> Ip4IgmpInit(Ip4NicService& service) { return AddGroup(service, kAllSystems); }
+Result<void> Ip4IgmpInit(Ip4IpLayer ip) { return AddGroup(ip, kAllSystems); }
 
-Result<void> Ip4IgmpJoin(Ip4NicService& service, Ip4Address address) {
-  if (Ip4IgmpGroup* group = Ip4IgmpGroupFind(service.Igmp, address)) {
+Result<void> Ip4IgmpJoin(Ip4IpLayer ip, Ip4Address address) {
+  if (Ip4IgmpGroup* group = Ip4IgmpGroupFind(ip.own.igmp, address)) {
     ++group->RefCnt;
     return {};
   }
-  TRY(AddGroup(service, address));
-  service.Igmp.Groups.front().DelayTime = kReportRepeatSeconds;
-  service.Igmp.Groups.front().ReportedByUs = true;
-  const Result<void> reported = Ip4IgmpReport(service, address);
-  if (!reported) Ignore(DropMember(service, address));
+  TRY(AddGroup(ip, address));
+  ip.own.igmp.Groups.front().DelayTime = kReportRepeatSeconds;
+  ip.own.igmp.Groups.front().ReportedByUs = true;
+  const Result<void> reported = Ip4IgmpReport(ip, address);
+  if (!reported) Ignore(DropMember(ip, address));
   return reported;
 }
 
-Result<void> Ip4IgmpLeave(Ip4NicService& service, Ip4Address address) {
-  if (TRY(DropMember(service, address))) Ignore(Ip4IgmpSend(service, kAllRouters, kLeave, address));
+Result<void> Ip4IgmpLeave(Ip4IpLayer ip, Ip4Address address) {
+  if (TRY(DropMember(ip, address))) Ignore(Ip4IgmpSend(ip, kAllRouters, kLeave, address));
   return {};
 }
 
@@ -125,15 +125,15 @@ void Ip4IgmpInput(Ip4IgmpState& igmp, const NET_BUFFER& packet) {
   if (message->type == kV1Report || message->type == kV2Report) SuppressReport(igmp, message->group);
 }
 
-void Ip4IgmpTick(Ip4NicService& service) {
-  Ip4IgmpState& igmp = service.Igmp;
+void Ip4IgmpTick(Ip4IpLayer ip) {
+  Ip4IgmpState& igmp = ip.own.igmp;
   if (igmp.V1QuerierTimer > 0) --igmp.V1QuerierTimer;
   for (Ip4IgmpGroup& group : igmp.Groups) group.IsReportDue = CountDown(group.DelayTime);
   // Groups may come and go while a report is sent.
   while (Ip4IgmpGroup* due = igmp.Groups.FindIf([](const Ip4IgmpGroup& group) { return group.IsReportDue; })) {
     due->IsReportDue = false;
     due->ReportedByUs = true;
-    Ignore(Ip4IgmpReport(service, due->Address));
+    Ignore(Ip4IgmpReport(ip, due->Address));
   }
 }
 

@@ -7,7 +7,7 @@
 
 namespace netquad {
 
-struct Ip4NicService;
+struct Ip4IpLayer;
 
 struct Ip4IgmpGroup {
   Ip4Address Address;
@@ -30,14 +30,14 @@ struct Ip4IgmpState {
 };
 
 // Joins the group of all systems, for good and without a report.
-Result<void> Ip4IgmpInit(Ip4NicService& service);
+Result<void> Ip4IgmpInit(Ip4IpLayer ip);
 
 // Joins are counted. A failure of either changes nothing.
-Result<void> Ip4IgmpJoin(Ip4NicService& service, Ip4Address address);
-Result<void> Ip4IgmpLeave(Ip4NicService& service, Ip4Address address);
+Result<void> Ip4IgmpJoin(Ip4IpLayer ip, Ip4Address address);
+Result<void> Ip4IgmpLeave(Ip4IpLayer ip, Ip4Address address);
 
 void Ip4IgmpInput(Ip4IgmpState& igmp, const NET_BUFFER& packet);
 // Once a second.
-void Ip4IgmpTick(Ip4NicService& service);
+void Ip4IgmpTick(Ip4IpLayer ip);
 
 }  // namespace netquad

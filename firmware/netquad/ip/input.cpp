@@ -2,10 +2,8 @@
 
 #include "lib/net/checksum.h"
 #include "lib/net/dpc.h"
-#include "netquad/child/delivery.h"
 #include "netquad/ip/icmp.h"
 #include "netquad/ip/ipsec.h"
-#include "netquad/service.h"
 
 namespace netquad {
 namespace {
@@ -15,7 +13,7 @@ constexpr Error kDropped(EFI_INVALID_PARAMETER);
 // No host has a broadcast address, a group's, 0.0.0.0 or one of the loopback network: a datagram from one is forged.
 // Only a membership query may come from 0.0.0.0, as a switch that watches the groups sends it; it is never answered to
 // its source.
-bool IsPossibleSource(const Ip4NicService& service, const Ip4HeaderView& head) {
+bool IsPossibleSource(const Ip4Link& link, const Ip4HeaderView& head) {
   constexpr Ip4Address kLoopbackNet(127, 0, 0, 0);
   constexpr size_t kLoopbackPrefixLength = 8;
   const Ip4Address source = head.Source();
@@ -27,21 +25,21 @@ bool IsPossibleSource(const Ip4NicService& service, const Ip4HeaderView& head) {
   const auto is_broadcast_on = [source](const Ip4LinkInterface* interface) {
     return interface->Configured && IsBroadcast(Ip4CastOf(source, *interface));
   };
-  return service.Nic.Interfaces.FindIf(is_broadcast_on) == nullptr;
+  return link.Interfaces.FindIf(is_broadcast_on) == nullptr;
 }
 
-Ip4CastType Ip4HostCastOf(const Ip4NicService& service, Ip4Address destination, Ip4Address source) {
-  for (const Ip4LinkInterface* interface : service.Nic.Interfaces) {
+Ip4CastType Ip4HostCastOf(Ip4IpLayer ip, Ip4Address destination, Ip4Address source) {
+  for (const Ip4LinkInterface* interface : ip.link.Interfaces) {
     if (!interface->Configured) continue;
     if (const Ip4CastType type = Ip4CastOf(destination, *interface); type != Ip4CastType::kNone) return type;
   }
   if (destination == kIp4Broadcast) {
-    const Ip4LinkInterface* interface = Ip4InterfaceByNet(service.Nic, source);
+    const Ip4LinkInterface* interface = Ip4InterfaceByNet(ip.link, source);
     if (interface != nullptr && interface->IsNeighbour(source)) return Ip4CastType::kLimitedBroadcast;
-  } else if (service.Igmp.HasGroup(destination)) {
+  } else if (ip.own.igmp.HasGroup(destination)) {
     return Ip4CastType::kMulticast;
   }
-  return service.MnpConfig.EnablePromiscuousReceive != 0 ? Ip4CastType::kPromiscuous : Ip4CastType::kNone;
+  return ip.link.MnpConfig.EnablePromiscuousReceive != 0 ? Ip4CastType::kPromiscuous : Ip4CastType::kNone;
 }
 
 // Leaves the payload, without the link's padding.
@@ -54,11 +52,11 @@ Result<void> StripHeader(NET_BUFFER& packet) {
 }
 
 // Gives the payload of a whole datagram for this host. It also fails for a fragment that is kept for later.
-Result<Packet> Ip4InputCheck(Ip4NicService& service, Packet packet) {
+Result<Packet> Ip4InputCheck(Ip4IpLayer ip, Packet packet) {
   TRY(StripHeader(packet));
   const Ip4HeaderView head = Ip4HeaderView::Of(packet);
-  if (!IsPossibleSource(service, head)) return kDropped;
-  const Ip4CastType cast = Ip4HostCastOf(service, head.Destination(), head.Source());
+  if (!IsPossibleSource(ip.link, head)) return kDropped;
+  const Ip4CastType cast = Ip4HostCastOf(ip, head.Destination(), head.Source());
   const size_t start = head.FragmentOffset();
   const size_t length = packet->TotalSize;
   if (cast == Ip4CastType::kNone || start + length > kMaxDatagramSize) return kDropped;
@@ -67,17 +65,17 @@ Result<Packet> Ip4InputCheck(Ip4NicService& service, Packet packet) {
   const bool has_more = head.Has(kMoreFragments);
   if (!has_more && start == 0) return packet;
   if (head.Has(kDontFragment) || (has_more && (length == 0 || length % kFragmentUnit != 0))) return kDropped;
-  Packet whole = Ip4FragmentAdd(service.Reassembly, std::move(packet));
+  Packet whole = Ip4FragmentAdd(ip.own.reassembly, std::move(packet));
   if (!whole) return Error(EFI_NOT_READY);
   return whole;
 }
 
-Result<Packet> Unprotect(Ip4NicService& service, Packet packet) {
+Result<Packet> Unprotect(Ip4IpLayer ip, Packet packet) {
   EFI_IP4_HEADER& head = Ip4HeaderView::Of(packet).Record();
   const Ip4PacketInfo info = InfoOf(packet);
   ByteSpan options = Ip4HeaderView::Of(packet).Options();
-  TRY(Ip4IpSecHook(service, head, options, packet, EfiIPsecInBound));
-  if (IsTunnelled(head)) return Ip4InputCheck(service, std::move(packet));
+  TRY(Ip4IpSecHook(ip.own.packet_size, ip.link.Controller, head, options, packet, EfiIPsecInBound));
+  if (IsTunnelled(head)) return Ip4InputCheck(ip, std::move(packet));
   if (packet->Ip != &head) {
     TRY(Ip4HeaderPrepend(packet, head, options));
     NetBufferTrim(packet, Ip4HeaderView::Of(packet).Size(), PacketEnd::kHead);
@@ -86,20 +84,20 @@ Result<Packet> Unprotect(Ip4NicService& service, Packet packet) {
   return packet;
 }
 
-Result<void> Accept(Ip4NicService& service, Packet frame) {
-  Packet packet = TRY(Unprotect(service, TRY(Ip4InputCheck(service, std::move(frame)))));
+Result<void> Accept(Ip4IpLayer ip, Packet frame) {
+  Packet packet = TRY(Unprotect(ip, TRY(Ip4InputCheck(ip, std::move(frame)))));
   switch (Ip4HeaderView::Of(packet).Protocol()) {
-    case kProtocolIcmp: Ip4IcmpInput(service, std::move(packet)); break;
-    case kProtocolIgmp: Ip4IgmpInput(service.Igmp, packet); break;
-    default: Ip4Demux(service, std::move(packet));
+    case kProtocolIcmp: Ip4IcmpInput(ip, std::move(packet)); break;
+    case kProtocolIgmp: Ip4IgmpInput(ip.own.igmp, packet); break;
+    default: ip.sink.Deliver(std::move(packet));
   }
   return {};
 }
 
 }  // namespace
 
-void Ip4InputFrame(Ip4NicService& service, Packet frame) {
-  if (Accept(service, std::move(frame))) Ignore(DpcLibDispatch());
+void Ip4InputFrame(Ip4IpLayer ip, Packet frame) {
+  if (Accept(ip, std::move(frame))) Ignore(DpcLibDispatch());
 }
 
 }  // namespace netquad

@@ -2,12 +2,11 @@
 #pragma once
 
 #include "lib/net/packet.h"
+#include "netquad/ip/layer.h"
 
 namespace netquad {
 
-struct Ip4NicService;
-
 // What is malformed or meant for another host is dropped without a word.
-void Ip4InputFrame(Ip4NicService& service, Packet frame);
+void Ip4InputFrame(Ip4IpLayer ip, Packet frame);
 
 }  // namespace netquad

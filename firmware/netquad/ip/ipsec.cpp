@@ -1,7 +1,6 @@
 #include "netquad/ip/ipsec.h"
 
 #include "lib/services/driver_model.h"
-#include "netquad/service.h"
 
 namespace netquad {
 namespace {
@@ -49,10 +48,10 @@ Result<void> Ip4IpSecWatch() {
 
 void Ip4IpSecUnwatch() { Event(std::exchange(gIpSecWatch, nullptr)).Close(); }
 
-Result<void> Ip4IpSecHook(Ip4NicService& service, EFI_IP4_HEADER& head, ByteSpan& options, Packet& packet,
-                          EFI_IPSEC_TRAFFIC_DIR direction) {
+Result<void> Ip4IpSecHook(Ip4PacketSize& size, EFI_HANDLE controller, EFI_IP4_HEADER& head, ByteSpan& options,
+                          Packet& packet, EFI_IPSEC_TRAFFIC_DIR direction) {
   EFI_IPSEC2_PROTOCOL* ipsec = ActiveIpSec();
-  service.MaxPacketSize = service.PlainMaxPacketSize - (ipsec != nullptr ? kIpSecOverhead : 0);
+  size.max = size.plain - (ipsec != nullptr ? kIpSecOverhead : 0);
   if (ipsec == nullptr) return {};
 
   auto table = TRY(Vector<NET_BUFFER_FRAGMENT>::WithSize(packet->BlockOpNum));
@@ -62,8 +61,8 @@ Result<void> Ip4IpSecHook(Ip4NicService& service, EFI_IP4_HEADER& head, ByteSpan
   void* option_bytes = options.empty() ? nullptr : const_cast<UINT8*>(options.data());
   auto option_size = static_cast<UINT32>(options.size());
   EFI_EVENT recycle = nullptr;
-  TRY(ipsec->ProcessExt(ipsec, service.Nic.Controller, kIp4Version, &head, &head.Protocol, &option_bytes, &option_size,
-                        &fragments, &count, direction, &recycle));
+  TRY(ipsec->ProcessExt(ipsec, controller, kIp4Version, &head, &head.Protocol, &option_bytes, &option_size, &fragments,
+                        &count, direction, &recycle));
 
   options = BytesAt(option_bytes, option_size);
   if (fragments != table.data() || count != table.size()) {

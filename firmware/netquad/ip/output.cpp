@@ -1,7 +1,6 @@
 #include "netquad/ip/output.h"
 
 #include "netquad/ip/ipsec.h"
-#include "netquad/service.h"
 
 namespace netquad {
 namespace {
@@ -11,18 +10,18 @@ constinit UINT16 gNextIdentification = 0;
 // One datagram on its way to the link.
 class Departure {
  public:
-  Departure(Ip4NicService& service, Ip4LinkInterface& interface, const Ip4Envelope& envelope)
-      : service_(service),
+  Departure(Ip4IpLayer ip, Ip4LinkInterface& interface, const Ip4Envelope& envelope)
+      : ip_(ip),
         interface_(Shared<Ip4LinkInterface>::Of(interface)),
         head_(envelope.head),
         options_(envelope.options),
         gateway_(envelope.gateway),
-        datagram_(++service.Nic.DatagramCount) {}
+        datagram_(++ip.link.DatagramCount) {}
 
-  void OnBehalfOf(Ip4ChildInstance& child, Ip4SendReport& report) {
-    own_routes_ = &child.RouteTable;
-    is_raw_ = child.ConfigData.RawData != 0;
-    report_ = &report;
+  void OnBehalfOf(const Ip4Sender& sender) {
+    own_routes_ = &sender.routes;
+    is_raw_ = sender.is_raw;
+    report_ = &sender.report;
   }
 
   Result<void> Send(Packet packet) {
@@ -31,7 +30,7 @@ class Departure {
       head_.HeaderLength = (HeaderSize() / kWordSize) & 0xF;
       head_.Identification = ToWire16(gNextIdentification++);
     }
-    TRY(Ip4IpSecHook(service_, head_, options_, packet, EfiIPsecOutBound));
+    TRY(Ip4IpSecHook(ip_.own.packet_size, ip_.link.Controller, head_, options_, packet, EfiIPsecOutBound));
     next_hop_ = TRY(NextHop());
     const Result<void> sent = SendFrames(std::move(packet));
     if (!sent) Ip4PacketCancel(sent.Status());
@@ -46,7 +45,7 @@ class Departure {
     if (destination == kIp4Broadcast || IsBroadcast(Ip4CastOf(destination, *interface_))) return kIp4Broadcast;
     if (destination.IsMulticast()) return destination;
     if (!gateway_.IsZero()) return gateway_;
-    for (Ip4RtTable* routes : {own_routes_, &service_.DefaultRoutes}) {
+    for (Ip4RtTable* routes : {own_routes_, &ip_.own.default_routes}) {
       if (routes == nullptr) continue;
       if (const auto next_hop = Ip4RouteLookup(*routes, destination, head_.SourceAddress)) return *next_hop;
     }
@@ -55,7 +54,7 @@ class Departure {
 
   // The last fragment leaves first. The packet itself, cut down, is the first fragment.
   Result<void> SendFrames(Packet packet) {
-    const size_t room = service_.MaxPacketSize + kMinHeaderSize - HeaderSize();
+    const size_t room = ip_.own.packet_size.max + kMinHeaderSize - HeaderSize();
     if (packet->TotalSize > room) {
       if (is_raw_) return Error(EFI_BAD_BUFFER_SIZE);
       const size_t size = room / kFragmentUnit * kFragmentUnit;
@@ -79,11 +78,11 @@ class Departure {
   }
 
   void Ip4PacketCancel(EFI_STATUS status) {
-    Ip4InterfaceCancelFrames(service_.Nic, status,
+    Ip4InterfaceCancelFrames(ip_.link, status,
                              [this](const auto& frame) { return frame.Origin.Datagram == datagram_; });
   }
 
-  Ip4NicService& service_;
+  Ip4IpLayer ip_;
   Shared<Ip4LinkInterface> interface_;
   EFI_IP4_HEADER head_;
   ByteSpan options_;
@@ -103,20 +102,19 @@ void Ip4IdSeed(UINT32 seed) {
   gNextIdentification = static_cast<UINT16>((seed * kMultiplier + kIncrement) % UINT32_MAX);
 }
 
-Result<void> Ip4PacketOutput(Ip4ChildInstance& child, Packet packet, const Ip4Envelope& envelope,
-                             Ip4SendReport& report) {
-  Departure departure(child.Service, *child.Interface, envelope);
-  departure.OnBehalfOf(child, report);
+Result<void> Ip4PacketOutput(Ip4IpLayer ip, const Ip4Sender& sender, Packet packet, const Ip4Envelope& envelope) {
+  Departure departure(ip, sender.interface, envelope);
+  departure.OnBehalfOf(sender);
   return departure.Send(std::move(packet));
 }
 
-Result<void> Ip4PacketOutput(Ip4NicService& service, Packet packet, const Ip4Envelope& envelope) {
+Result<void> Ip4PacketOutput(Ip4IpLayer ip, Packet packet, const Ip4Envelope& envelope) {
   const Ip4Address source = envelope.head.SourceAddress;
-  Ip4LinkInterface* interface = Ip4InterfaceSelect(service.Nic, envelope.head.DestinationAddress, source);
+  Ip4LinkInterface* interface = Ip4InterfaceSelect(ip.link, envelope.head.DestinationAddress, source);
   if (interface == nullptr) return Error(EFI_NO_MAPPING);
   Ip4Envelope addressed = envelope;
   if (source.IsZero()) addressed.head.SourceAddress = interface->Address;
-  return Departure(service, *interface, addressed).Send(std::move(packet));
+  return Departure(ip, *interface, addressed).Send(std::move(packet));
 }
 
 }  // namespace netquad

@@ -61,4 +61,17 @@ class DeferredEvent {
   Event event_;
 };
 
+// Time is kept in the ticks of the service's timer, one a second.
+
+constexpr UINT32 WholeSeconds(UINT32 microseconds) {
+  constexpr UINT64 kPerSecond = 1'000'000;
+  return static_cast<UINT32>((microseconds + kPerSecond - 1) / kPerSecond);
+}
+
+// Whether the time ran out with this tick. A count of 0 stands still.
+constexpr bool CountDown(UINT32& seconds) {
+  if (seconds == 0) return false;
+  return --seconds == 0;
+}
+
 }  // namespace netquad

@@ -98,6 +98,13 @@ Ip4LinkInterface* Ip4InterfaceByStation(const Ip4Link& link, Ip4Address address,
   return FindConfigured(link, [=](const auto& one) { return one.Address == address && one.SubnetMask == mask; });
 }
 
+void Ip4InterfaceMakeDefault(Ip4Link& link, const Ip4LinkInterface& interface) {
+  // It is on the list already, so this can't fail.
+  Ip4LinkInterface** listed = link.Interfaces.FindIf([&](const auto* one) { return one == &interface; });
+  ASSERT(listed != nullptr);
+  std::rotate(link.Interfaces.begin(), listed, listed + 1);
+}
+
 Ip4LinkInterface* Ip4InterfaceSelect(const Ip4Link& link, Ip4Address destination, Ip4Address source) {
   for (Ip4LinkInterface* fitting : {Ip4InterfaceByNet(link, destination), Ip4InterfaceByAddress(link, source)}) {
     if (fitting != nullptr && !fitting->Address.IsZero()) return fitting;

@@ -69,6 +69,9 @@ Ip4LinkInterface* Ip4InterfaceByAddress(const Ip4Link& link, Ip4Address address)
 Ip4LinkInterface* Ip4InterfaceByNet(const Ip4Link& link, Ip4Address address);
 Ip4LinkInterface* Ip4InterfaceByStation(const Ip4Link& link, Ip4Address address, Ip4Address mask);
 
+// Puts one of the link's interfaces first, as the default one.
+void Ip4InterfaceMakeDefault(Ip4Link& link, const Ip4LinkInterface& interface);
+
 // The interface for a datagram of the driver's own; null if none is configured.
 Ip4LinkInterface* Ip4InterfaceSelect(const Ip4Link& link, Ip4Address destination, Ip4Address source);
 

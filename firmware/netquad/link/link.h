@@ -91,8 +91,11 @@ struct Ip4Link {
   // The agent of all that the driver opens.
   EFI_HANDLE Image;
   Service<EFI_MANAGED_NETWORK_PROTOCOL> Mnp;
+  // As MNP has it now.
+  EFI_MANAGED_NETWORK_CONFIG_DATA MnpConfig;
   // As it was at the start.
   EFI_SIMPLE_NETWORK_MODE SnpMode;
+  bool MediaPresent = true;
   // Each interface is on it for as long as it lives, the default one first.
   Vector<Ip4LinkInterface*> Interfaces;
 

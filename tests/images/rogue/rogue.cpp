@@ -106,6 +106,13 @@ Result<void> UseAfterFree() {
 
 Result<void> FreeStatic() { return gBS->FreePool(&runs); }
 
+// Jumps to where no code is, as a call through a damaged function pointer does.
+Result<void> JumpWildly() {
+  static volatile UINTN nowhere = 0x2000;
+  reinterpret_cast<void (*)()>(nowhere)();
+  return {};
+}
+
 // Hands the board a name at an address where nothing is, as a program that takes a field of a null record does.
 Result<void> ReadVariableOfBadName() {
   UINTN size = 0;
@@ -149,7 +156,8 @@ constexpr struct {
 } kActions[] = {{u"", CountRun},       {u"itself", StartItself}, {u"file", StartFile},
                 {u"hoard", Hoard},     {u"orphan", Orphan},      {u"store", StoreWildly},
                 {u"recurse", Recurse}, {u"stale", UseAfterFree}, {u"free", FreeStatic},
-                {u"halt", Halt},       {u"port", ReadPort},      {u"variable", ReadVariableOfBadName}};
+                {u"halt", Halt},       {u"port", ReadPort},      {u"variable", ReadVariableOfBadName},
+                {u"jump", JumpWildly}};
 
 Result<void> Main() {
   const auto* loaded = TRY(HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(gImageHandle));

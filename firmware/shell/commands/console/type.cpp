@@ -18,27 +18,64 @@ class Typist {
 
   Result<void> Type(ByteSpan chunk) {
     if (std::exchange(is_at_start_, false)) chunk = Begin(chunk);
-    const size_t width = encoding_ == TextEncoding::kUcs2 ? sizeof(CHAR16) : 1;
-    text_.Clear();
-    for (size_t i = 0; i + width <= chunk.size(); i += width) {
-      TRY(Add(static_cast<CHAR16>(width == 1 ? chunk[i] : chunk[i] | chunk[i + 1] << 8)));
-    }
-    const EFI_STATUS written = ShellLibWriteStdOut({text_.data(), text_.size()});
+    const bool is_ucs2 = encoding_ == TextEncoding::kUcs2;
+    // Each line feed may gain a carriage return.
+    const size_t room = 2 * (is_ucs2 ? chunk.size() / sizeof(CHAR16) : chunk.size());
+    if (text_.size() < room) TRY(text_.Resize(room));
+    const size_t size = is_ucs2 ? Show<CHAR16>(chunk, text_.data()) : Show<UINT8>(chunk, text_.data());
+    const EFI_STATUS written = ShellLibWriteStdOut({text_.data(), size});
     TRY(CheckBreak());
     return written;
   }
 
  private:
+  // Long runs hold no line feed, so the text goes through in blocks that need no look at the character before.
+  static constexpr size_t kBlock = 16;
+
   ByteSpan Begin(ByteSpan chunk) {
     const bool has_mark = ReadAt<CHAR16>(chunk).ValueOr(0) == kByteOrderMark;
     if (encoding_ == TextEncoding::kDetect) encoding_ = has_mark ? TextEncoding::kUcs2 : TextEncoding::kAscii;
     return has_mark && encoding_ == TextEncoding::kUcs2 ? chunk.subspan(sizeof(CHAR16)) : chunk;
   }
 
-  Result<void> Add(CHAR16 character) {
-    if (std::exchange(previous_, character) != u'\r' && character == u'\n') TRY(text_.Append(u'\r'));
-    const bool is_printable = character >= u' ' && (character <= u'~' || encoding_ == TextEncoding::kUcs2);
-    return text_.Append(is_printable || character == u'\r' || character == u'\n' ? character : u'.');
+  template <typename Unit>
+  static CHAR16 CharacterAt(ByteSpan chunk, size_t index) {
+    if constexpr (sizeof(Unit) == 1) return chunk[index];
+    return static_cast<CHAR16>(chunk[2 * index] | chunk[2 * index + 1] << 8);
+  }
+
+  template <typename Unit>
+  static CHAR16 Shown(CHAR16 character) {
+    const bool is_printable = character >= u' ' && (sizeof(Unit) == sizeof(CHAR16) || character <= u'~');
+    return is_printable || character == u'\r' || character == u'\n' ? character : u'.';
+  }
+
+  template <typename Unit>
+  CHAR16* Add(CHAR16 character, CHAR16* text) {
+    if (std::exchange(previous_, character) != u'\r' && character == u'\n') *text++ = u'\r';
+    *text++ = Shown<Unit>(character);
+    return text;
+  }
+
+  // Into `text`, which has room for two characters for each; gives how many it wrote.
+  template <typename Unit>
+  size_t Show(ByteSpan chunk, CHAR16* text) {
+    const size_t count = chunk.size() / sizeof(Unit);
+    CHAR16* const start = text;
+    size_t i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+      bool has_feed = false;
+      for (size_t k = 0; k < kBlock; ++k) has_feed |= CharacterAt<Unit>(chunk, i + k) == u'\n';
+      if (has_feed) {
+        for (size_t k = 0; k < kBlock; ++k) text = Add<Unit>(CharacterAt<Unit>(chunk, i + k), text);
+        continue;
+      }
+      for (size_t k = 0; k < kBlock; ++k) text[k] = Shown<Unit>(CharacterAt<Unit>(chunk, i + k));
+      text += kBlock;
+      previous_ = CharacterAt<Unit>(chunk, i + kBlock - 1);
+    }
+    for (; i < count; ++i) text = Add<Unit>(CharacterAt<Unit>(chunk, i), text);
+    return static_cast<size_t>(text - start);
   }
 
   TextEncoding encoding_;

@@ -26,16 +26,48 @@ std::optional<size_t> Search(const SHELL_SCRIPT_RECORD& script, Direction direct
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<size_t> Level1FindTag(const SHELL_SCRIPT_RECORD& script, Direction direction, ScriptTag close,
-                                    ScriptTag open) {
-  return Search(script, direction, close, open, [&](size_t index) { return script.Lines[index].Tag == close; });
+// A search's answer, kept on the line that it starts from. Without room to keep it, the search runs each time.
+std::optional<size_t> Remembered(SHELL_SCRIPT_RECORD& script, UINT8 question,
+                                 FunctionRef<std::optional<size_t>()> search) {
+  if (script.IsAtEnd()) return search();
+  SHELL_SCRIPT_LINE& line = script.Lines[script.CurrentLine];
+  if (line.FlowAnswers == kNoFlowAnswers) {
+    if (script.FlowAnswers.size() >= kNoFlowAnswers || !script.FlowAnswers.Append({})) return search();
+    line.FlowAnswers = static_cast<UINT32>(script.FlowAnswers.size() - 1);
+  }
+  for (SHELL_FLOW_ANSWERS::Answer& answer : script.FlowAnswers[line.FlowAnswers].Kept) {
+    if (answer.Question == 0) {
+      const std::optional<size_t> found = search();
+      answer = {question, found ? static_cast<UINT32>(*found) : SHELL_FLOW_ANSWERS::kNotFound};
+    }
+    if (answer.Question != question) continue;
+    if (answer.Line == SHELL_FLOW_ANSWERS::kNotFound) return std::nullopt;
+    return answer.Line;
+  }
+  return search();
 }
 
-std::optional<size_t> FindElseOrEndIf(const SHELL_SCRIPT_RECORD& script) {
-  return Search(script, Direction::kForward, ScriptTag::kEndIf, ScriptTag::kIf, [&](size_t index) {
-    return script.Lines[index].Tag == ScriptTag::kElse || script.Lines[index].Tag == ScriptTag::kEndIf;
+// The tags are below 8 and a closing word's is never 0, so each search has a question of its own, and none is 0.
+constexpr UINT8 kElseOrEndIfQuestion = 0x80;
+
+constexpr UINT8 QuestionOf(Direction direction, ScriptTag close, ScriptTag open) {
+  return static_cast<UINT8>((direction == Direction::kBackward ? 0x40 : 0) | static_cast<UINT8>(close) << 3 |
+                            static_cast<UINT8>(open));
+}
+
+}  // namespace
+
+std::optional<size_t> Level1FindTag(SHELL_SCRIPT_RECORD& script, Direction direction, ScriptTag close, ScriptTag open) {
+  return Remembered(script, QuestionOf(direction, close, open), [&] {
+    return Search(script, direction, close, open, [&](size_t index) { return script.Lines[index].Tag == close; });
+  });
+}
+
+std::optional<size_t> FindElseOrEndIf(SHELL_SCRIPT_RECORD& script) {
+  return Remembered(script, kElseOrEndIfQuestion, [&] {
+    return Search(script, Direction::kForward, ScriptTag::kEndIf, ScriptTag::kIf, [&](size_t index) {
+      return script.Lines[index].Tag == ScriptTag::kElse || script.Lines[index].Tag == ScriptTag::kEndIf;
+    });
   });
 }
 

@@ -23,11 +23,11 @@ constexpr Command FlowCommand(TextView name, TextView refuses_as, Result<void> (
 enum class Direction { kForward, kBackward };
 
 // From the current line, the `close` that ends the block it is in. Blocks that an `open` begins on the way are passed.
-std::optional<size_t> Level1FindTag(const SHELL_SCRIPT_RECORD& script, Direction direction, ScriptTag close,
-                                    ScriptTag open);
+// The answer is kept for the next time that the line asks.
+std::optional<size_t> Level1FindTag(SHELL_SCRIPT_RECORD& script, Direction direction, ScriptTag close, ScriptTag open);
 
 // Where the true branch of the current line's "if" ends.
-std::optional<size_t> FindElseOrEndIf(const SHELL_SCRIPT_RECORD& script);
+std::optional<size_t> FindElseOrEndIf(SHELL_SCRIPT_RECORD& script);
 
 // A label with its colon: the next below the current line, or else the first above it. A label in a loop can be seen
 // only from within that loop.

@@ -74,7 +74,7 @@ Result<void> ReadRange(Invocation& call, Words words, Loop& loop) {
   return {};
 }
 
-Result<size_t> FindEndFor(Invocation& call, const SHELL_SCRIPT_RECORD& script) {
+Result<size_t> FindEndFor(Invocation& call, SHELL_SCRIPT_RECORD& script) {
   const std::optional<size_t> line = Level1FindTag(script, Direction::kForward, ScriptTag::kEndFor, ScriptTag::kFor);
   if (!line) return NoMatching(call, SHELL_DEVICE_ERROR, u"EndFor", u"For");
   return *line;

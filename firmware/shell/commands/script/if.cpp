@@ -7,12 +7,12 @@
 namespace shell::level1 {
 namespace {
 
-std::optional<size_t> FindEndIf(const SHELL_SCRIPT_RECORD& script) {
+std::optional<size_t> FindEndIf(SHELL_SCRIPT_RECORD& script) {
   return Level1FindTag(script, Direction::kForward, ScriptTag::kEndIf, ScriptTag::kIf);
 }
 
 // `passed` is the word that closes an earlier "if" on the way up.
-bool HasIfAbove(const SHELL_SCRIPT_RECORD& script, ScriptTag passed) {
+bool HasIfAbove(SHELL_SCRIPT_RECORD& script, ScriptTag passed) {
   return Level1FindTag(script, Direction::kBackward, ScriptTag::kIf, passed).has_value();
 }
 

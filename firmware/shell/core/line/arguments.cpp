@@ -1,7 +1,5 @@
 #include "shell/core/line/arguments.h"
 
-#include <utility>
-
 #include "lib/base/text.h"
 #include "shell/core/line/scanner.h"
 
@@ -9,12 +7,8 @@ namespace shell {
 
 Result<ArgumentVector> ShellParamsSplitCommandLine(TextView line) {
   // Each word but the last has a blank behind it, which bounds their number and makes room for its terminator.
-  size_t most_words = 1;
-  bool has_quote_or_caret = false;
-  for (const CHAR16 character : line) {
-    most_words += character == u' ' ? 1 : 0;
-    has_quote_or_caret |= character == kQuote || character == kEscape;
-  }
+  const size_t most_words = 1 + CountOf<u' '>(line);
+  const bool has_quote_or_caret = HasAnyOf<kQuote, kEscape>(line);
   ArgumentVector arguments;
   arguments.block_.Reset(static_cast<CHAR16**>(PoolAlloc(most_words * sizeof(CHAR16*) + StrSize(line))));
   if (!arguments.block_) return Error(EFI_OUT_OF_RESOURCES);
@@ -24,16 +18,16 @@ Result<ArgumentVector> ShellParamsSplitCommandLine(TextView line) {
   // Most lines have neither quotes nor carets, and their words are only cut apart at the blanks.
   if (!has_quote_or_caret) {
     CHAR16* copy = room.data();
-    bool is_in_word = false;
-    for (const CHAR16 character : trimmed) {
-      if (character == u' ') {
-        if (std::exchange(is_in_word, false)) *copy++ = 0;
-        continue;
+    for (size_t start = 0; start < trimmed.size();) {
+      const size_t end = FindAnyOf<u' '>(trimmed, start);
+      if (end > start) {
+        arguments.block_.Get()[arguments.count_++] = copy;
+        __builtin_memcpy(copy, trimmed.data() + start, (end - start) * sizeof(CHAR16));
+        copy += end - start;
+        *copy++ = 0;
       }
-      if (!std::exchange(is_in_word, true)) arguments.block_.Get()[arguments.count_++] = copy;
-      *copy++ = character;
+      start = end + 1;
     }
-    if (is_in_word) *copy = 0;
     return arguments;
   }
   for (WordScanner words(trimmed); !words.AtEnd();) {

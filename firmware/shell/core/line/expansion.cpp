@@ -14,8 +14,8 @@ constexpr size_t kNone = TextView::npos;
 
 // The next percent sign that has no caret in front of it.
 size_t FindPercent(TextView line, size_t start) {
-  for (size_t i = start; i < line.size(); ++i) {
-    if (line[i] == u'%' && (i == 0 || line[i - 1] != kEscape)) return i;
+  for (size_t i = FindAnyOf<u'%'>(line, start); i < line.size(); i = FindAnyOf<u'%'>(line, i + 1)) {
+    if (i == 0 || line[i - 1] != kEscape) return i;
   }
   return kNone;
 }
@@ -55,15 +55,15 @@ Result<void> Substitute(String& line, Reference reference, TextView value) {
 size_t FirstNamedVariable(TextView line, size_t from) {
   const std::span<const SHELL_ENV_CACHE_NODE> variables = ShellEnvList();
   size_t first = variables.size();
-  const size_t last_percent = line.rfind(u'%');
-  for (size_t at = FindPercent(line, 0); at < last_percent; at = FindPercent(line, at + 1)) {
+  for (size_t at = FindPercent(line, 0); at != kNone; at = FindPercent(line, at + 1)) {
+    const size_t close = FindAnyOf<u'%'>(line, at + 1);
+    if (close == line.size()) break;
     if (ShellEnvAnyNameHasPercent()) {
       for (size_t i = from; i < first; ++i) {
         if (Reference{variables[i].Key, true}.StandsAt(line, at)) first = i;
       }
       continue;
     }
-    const size_t close = line.find(u'%', at + 1);
     const size_t place = ShellEnvPlaceOf(Mid(line, at + 1, close - at - 1));
     if (place >= from && place < first) first = place;
   }

@@ -1,5 +1,6 @@
 #include "shell/core/protocol/members.h"
 
+#include "lib/base/text.h"
 #include "lib/services/file_handle.h"
 #include "shell/core/line/execute.h"
 #include "shell/core/protocol/aliases.h"
@@ -43,7 +44,8 @@ const CHAR16* EFIAPI GetEnv(const CHAR16* name) { return GetEnvEx(name, nullptr)
 
 EFI_STATUS EFIAPI SetEnv(const CHAR16* name, const CHAR16* value, BOOLEAN is_volatile) {
   if (ViewOf(name).empty() || ShellEnvIsReadOnly(name)) return EFI_INVALID_PARAMETER;
-  return ShellEnvStore(name, ViewOf(value), is_volatile != 0).Status();
+  // A value may be long, as one grown a piece at a time; StrLen measures it faster than the view would.
+  return ShellEnvStore(name, value != nullptr ? TextView(value, StrLen(value)) : TextView(), is_volatile != 0).Status();
 }
 
 const CHAR16* EFIAPI GetAlias(const CHAR16* alias, BOOLEAN* is_volatile) {

@@ -37,12 +37,27 @@ class ScriptSource {
   bool is_ucs2_ = false;
 };
 
+constexpr UINT32 kNoFlowAnswers = UINT32_MAX;
+
 struct SHELL_SCRIPT_LINE {
   size_t Start = 0;   // where its text begins in the record's Source
   UINT32 Length = 0;  // of its text without the comment
   UINT32 LineNumber = 0;
   ScriptTag Tag = ScriptTag::kNone;
-  bool FallThrough = false;  // set when the runner steps onto the line from the one above
+  bool FallThrough = false;             // set when the runner steps onto the line from the one above
+  UINT32 FlowAnswers = kNoFlowAnswers;  // an index into the record's FlowAnswers, once a flow command has searched
+};
+
+// What the searches of the flow commands from one line found. The lines never change, and a loop would otherwise walk
+// the same lines on every turn.
+struct SHELL_FLOW_ANSWERS {
+  static constexpr UINT32 kNotFound = UINT32_MAX;
+
+  struct Answer {
+    UINT8 Question = 0;  // 0 while the slot is free
+    UINT32 Line = kNotFound;
+  };
+  Answer Kept[3];
 };
 
 // A loop that has begun and not run out. A goto that leaves it keeps it.
@@ -84,6 +99,7 @@ struct SHELL_SCRIPT_RECORD {
   Vector<String> Argv;  // %0 and on, with their quotes
   ScriptSource Source;
   Vector<SHELL_SCRIPT_LINE> Lines;
+  Vector<SHELL_FLOW_ANSWERS> FlowAnswers;
   // An index into Lines. When a command changes it, that line runs next; Lines.size() ends the script.
   size_t CurrentLine = 0;
   Vector<SHELL_FOR_LOOP_INFO> Loops;

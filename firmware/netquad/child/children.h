@@ -1,0 +1,62 @@
+// What child/ keeps for a service: the children of its service binding, and the datagrams in their users' hands. It is
+// where ip/ delivers, and it reaches the rest of the service through a host.
+#pragma once
+
+#include "netquad/child/delivery.h"
+#include "netquad/ip/layer.h"
+#include "uefi/driver_model.h"
+
+namespace netquad {
+
+class Ip4Children;
+
+// What the children use of their service beyond their own record.
+class Ip4ChildHost {
+ public:
+  virtual Ip4Children& Children() = 0;
+  // For ip/'s functions: sending, and the groups.
+  virtual Ip4IpLayer Ip() = 0;
+  // ip/'s record as it is: the default address and routes, and the packet size.
+  virtual const Ip4IpRecord& IpView() const = 0;
+  // For link/'s functions: the MNP child, the interfaces of the children's own addresses, frames to cancel.
+  virtual Ip4Link& Link() = 0;
+  // Has the configuration protocol set off DHCP, unless the default address is there or on its way.
+  virtual Result<void> StartAutoConfig() = 0;
+  // To be called when a child's wish for the frames of other hosts may have changed.
+  virtual void UpdatePromiscuous() = 0;
+
+ protected:
+  ~Ip4ChildHost() = default;
+};
+
+class Ip4Children final : public Ip4DeliverySink {
+ public:
+  static constexpr UINT32 kSignature = 0x53345049;  // "IP4S"
+  static Ip4Children& From(const EFI_SERVICE_BINDING_PROTOCOL& binding);
+
+  explicit Ip4Children(Ip4ChildHost& host);
+  Ip4Children(const Ip4Children&) = delete;
+  Ip4Children& operator=(const Ip4Children&) = delete;
+  ~Ip4Children() = default;
+
+  void Deliver(Packet datagram) override;
+  void Redirect(const Ip4LinkInterface& interface, Ip4Address destination, Ip4Address source, Ip4Address sender,
+                Ip4Address gateway) override;
+  void ForgetNextHops() override;
+
+  // Moves the children that use the default address to this interface, with their use of its ARP child. A failure
+  // changes nothing.
+  Result<void> MoveToDefault(const Shared<Ip4LinkInterface>& interface);
+  // Whether a configured child wants the frames for other hosts.
+  bool WantPromiscuous() const;
+  // Once a second: drops the datagrams, and cancels the transmits, whose time is up.
+  void Tick();
+
+  UINT32 signature = kSignature;
+  EFI_SERVICE_BINDING_PROTOCOL binding{};
+  Ip4ChildHost& host;
+  Vector<Shared<Ip4ChildInstance>> list;
+  Ip4DeliveredList delivered;
+};
+
+}  // namespace netquad

@@ -1,0 +1,110 @@
+"""The layer check refuses an include that crosses the layers of a target, directly or through a header."""
+
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+
+from support import ROOT
+
+TOOL = ROOT / "tools" / "check_layers.py"
+
+# A driver in three layers over a library, as cmake/orvix.cmake records them.
+LAYERS = """\
+base firmware/lib/base
+driver firmware/driver base
+driver:link firmware/driver/link
+driver:ip firmware/driver/ip driver:link
+driver:child firmware/driver/child driver:ip driver:link
+driver_test firmware/driver/*_test driver
+"""
+
+SOURCES = {
+    "firmware/uefi/base.h": "",
+    "firmware/lib/base/result.h": '#include "uefi/base.h"\n',
+    "firmware/driver/link/link.h": '#include "lib/base/result.h"\n',
+    "firmware/driver/ip/layer.h": '#include "driver/link/link.h"\n',
+    "firmware/driver/ip/input.cpp": '#include "driver/ip/layer.h"\n',
+    "firmware/driver/child/child.h": '#include "driver/ip/layer.h"\n',
+    "firmware/driver/service.h": '#include "driver/child/child.h"\n',
+    # A unit test in a layer's folder is the target's, and may use all of it.
+    "firmware/driver/ip/input_test.cpp": '#include "driver/service.h"\n',
+}
+
+
+def check(tree, layers="layers.txt"):
+    return subprocess.run([sys.executable, TOOL, layers], cwd=tree, capture_output=True, text=True)
+
+
+def plant(tree, source, include):
+    path = tree / source
+    path.write_text(path.read_text() + f'#include "{include}"\n')
+
+
+@pytest.fixture
+def tree(tmp_path):
+    (tmp_path / "layers.txt").write_text(LAYERS)
+    for name, text in SOURCES.items():
+        (tmp_path / name).parent.mkdir(parents=True, exist_ok=True)
+        (tmp_path / name).write_text(text)
+    return tmp_path
+
+
+def test_a_tree_that_keeps_to_its_layers_passes(tree):
+    run = check(tree)
+    assert (run.returncode, run.stderr) == (0, "")
+
+
+@pytest.mark.parametrize(
+    "source, include, complaint",
+    [
+        (
+            "firmware/driver/ip/input.cpp",
+            "driver/child/child.h",
+            "firmware/driver/ip/input.cpp: reaches firmware/driver/child/child.h,"
+            " but driver:ip does not link driver:child",
+        ),
+        # Refused where the header is, and at each file of the layer that includes it.
+        (
+            "firmware/driver/ip/layer.h",
+            "driver/child/child.h",
+            "firmware/driver/ip/input.cpp: reaches firmware/driver/child/child.h through firmware/driver/ip/layer.h,"
+            " but driver:ip does not link driver:child",
+        ),
+        (
+            "firmware/driver/link/link.h",
+            "driver/ip/layer.h",
+            "firmware/driver/link/link.h: reaches firmware/driver/ip/layer.h, but driver:link does not link driver:ip",
+        ),
+        (
+            "firmware/driver/child/child.h",
+            "driver/service.h",
+            "firmware/driver/child/child.h: reaches firmware/driver/service.h,"
+            " but driver:child does not link driver",
+        ),
+    ],
+)
+def test_an_include_across_the_layers_is_refused(tree, source, include, complaint):
+    plant(tree, source, include)
+    run = check(tree)
+    assert run.returncode == 1
+    assert complaint in run.stderr.splitlines()
+
+
+def test_netquads_ip_layer_may_not_include_its_children(tmp_path):
+    recorded = (ROOT / "build" / kind / "layers.txt" for kind in ("sanitize", "release"))
+    built = [path for path in recorded if path.exists()]
+    if not built:
+        pytest.skip("no build has recorded the layers")
+    for folder in ("uefi", "lib", "netquad"):
+        shutil.copytree(ROOT / "firmware" / folder, tmp_path / "firmware" / folder)
+    assert check(tmp_path, built[0]).returncode == 0
+
+    plant(tmp_path, "firmware/netquad/ip/input.cpp", "netquad/child/delivery.h")
+    run = check(tmp_path, built[0])
+    assert run.returncode == 1
+    [complaint] = run.stderr.splitlines()
+    assert complaint.startswith("firmware/netquad/ip/input.cpp: reaches firmware/netquad/child/")
+    assert complaint.endswith("delivery.h, but Netquad_code:ip does not link Netquad_code:child")
