@@ -9,20 +9,20 @@
 namespace board {
 namespace {
 
-std::vector<HotKey> hot_keys;
+std::vector<HotKey> gHotKeys;
 // A callback may show another form set; the last is the one on the screen.
-std::list<Session> sessions;
+std::list<Session> gSessions;
 
 EFI_STATUS EFIAPI SendForm(const EFI_FORM_BROWSER2_PROTOCOL* /*self*/, const EFI_HII_HANDLE* handles, UINTN count,
                            const EFI_GUID* form_set, EFI_FORM_ID form, const EFI_SCREEN_DESCRIPTOR* screen,
                            EFI_BROWSER_ACTION_REQUEST* request) {
   if (handles == nullptr || count != 1 || handles[0] == nullptr) return EFI_INVALID_PARAMETER;
-  Session& session = sessions.emplace_back(handles[0], form_set != nullptr ? std::optional(*form_set) : std::nullopt,
-                                           screen, hot_keys);
+  Session& session = gSessions.emplace_back(handles[0], form_set != nullptr ? std::optional(*form_set) : std::nullopt,
+                                            screen, gHotKeys);
   const Result<void> outcome = session.Run(form);
   if (request != nullptr)
     *request = session.NeedsReset() ? EFI_BROWSER_ACTION_REQUEST_RESET : EFI_BROWSER_ACTION_REQUEST_NONE;
-  sessions.pop_back();
+  gSessions.pop_back();
   return outcome.Status();
 }
 
@@ -30,7 +30,7 @@ EFI_STATUS EFIAPI SendForm(const EFI_FORM_BROWSER2_PROTOCOL* /*self*/, const EFI
 EFI_STATUS EFIAPI BrowserCallback(const EFI_FORM_BROWSER2_PROTOCOL* /*self*/, UINTN* size, EFI_STRING text,
                                   BOOLEAN retrieves, const EFI_GUID* guid, const CHAR16* name) {
   if (retrieves ? size == nullptr : text == nullptr) return EFI_INVALID_PARAMETER;
-  Value* edited = sessions.empty() ? nullptr : sessions.back().FindEdited(guid, name);
+  Value* edited = gSessions.empty() ? nullptr : gSessions.back().FindEdited(guid, name);
   if (edited == nullptr) return EFI_NOT_FOUND;
   const std::u16string header = u"GUID=&NAME=&PATH=";
   if (!retrieves) {
@@ -49,26 +49,26 @@ EFI_STATUS EFIAPI BrowserCallback(const EFI_FORM_BROWSER2_PROTOCOL* /*self*/, UI
 
 EFI_STATUS EFIAPI RegisterHotKey(const EFI_INPUT_KEY* key, UINT32 action, UINT16 default_id, const CHAR16* help) {
   if (key == nullptr || help == nullptr) return EFI_INVALID_PARAMETER;
-  std::erase_if(hot_keys, [key](const HotKey& known) { return known.key.ScanCode == key->ScanCode; });
-  hot_keys.push_back({*key, action, default_id, help});
+  std::erase_if(gHotKeys, [key](const HotKey& known) { return known.key.ScanCode == key->ScanCode; });
+  gHotKeys.push_back({*key, action, default_id, help});
   return EFI_SUCCESS;
 }
 
-EFI_FORM_BROWSER2_PROTOCOL browser = {SendForm, BrowserCallback};
-FORM_BROWSER_HOT_KEY_PROTOCOL hot_key_registry = {.RegisterHotKey = RegisterHotKey};
+EFI_FORM_BROWSER2_PROTOCOL gBrowser = {SendForm, BrowserCallback};
+FORM_BROWSER_HOT_KEY_PROTOCOL gHotKeyRegistry = {.RegisterHotKey = RegisterHotKey};
 
 }  // namespace
 
 void FormBrowser::PowerOn() {
   EFI_HANDLE handle = nullptr;
-  ASSERT_EFI_ERROR(gBS->InstallMultipleProtocolInterfaces(&handle, &EFI_FORM_BROWSER2_PROTOCOL_GUID, &browser,
-                                                          &FORM_BROWSER_HOT_KEY_PROTOCOL_GUID, &hot_key_registry,
+  ASSERT_EFI_ERROR(gBS->InstallMultipleProtocolInterfaces(&handle, &EFI_FORM_BROWSER2_PROTOCOL_GUID, &gBrowser,
+                                                          &FORM_BROWSER_HOT_KEY_PROTOCOL_GUID, &gHotKeyRegistry,
                                                           nullptr));
 }
 
 void FormBrowser::PowerOff() {
-  sessions.clear();
-  hot_keys.clear();
+  gSessions.clear();
+  gHotKeys.clear();
 }
 
 }  // namespace board

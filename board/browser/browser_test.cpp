@@ -73,8 +73,8 @@ class Page final : public SetupPage {
 
 // The display engine is a script: each step is shown one form, and answers.
 using Step = std::function<void(DisplayFormData& form, DisplayUserInput& input)>;
-std::deque<Step> steps;
-UINT32 confirmation;
+std::deque<Step> gSteps;
+UINT32 gConfirmation;
 
 EFI_QUESTION_ID IdOf(const DisplayStatement& statement) {
   return reinterpret_cast<EFI_IFR_ACTION*>(statement.OpCode)->Question.QuestionId;
@@ -112,19 +112,19 @@ class Browser : public HiiTest {
   // Whether a reset was asked for.
   bool Visit(std::initializer_list<Step> script) {
     static FORM_DISPLAY_PROTOCOL display = {[](DisplayFormData* form, DisplayUserInput* input) EFIAPI -> EFI_STATUS {
-                                              if (steps.empty()) return EFI_ABORTED;
-                                              steps.front()(*form, *input);
-                                              steps.pop_front();
+                                              if (gSteps.empty()) return EFI_ABORTED;
+                                              gSteps.front()(*form, *input);
+                                              gSteps.pop_front();
                                               return EFI_SUCCESS;
                                             },
-                                            []() EFIAPI {}, []() EFIAPI { return confirmation; }};
+                                            []() EFIAPI {}, []() EFIAPI { return gConfirmation; }};
     const InstalledProtocol engine = *InstallProtocol(nullptr, display);
-    steps = script;
+    gSteps = script;
     const auto* browser = *LocateProtocol<EFI_FORM_BROWSER2_PROTOCOL>();
     EFI_HII_HANDLE handle = page_.HiiHandle();
     EFI_BROWSER_ACTION_REQUEST request = 0;
     EXPECT_EQ(browser->SendForm(browser, &handle, 1, nullptr, 0, nullptr, &request), EFI_SUCCESS);
-    EXPECT_TRUE(steps.empty());
+    EXPECT_TRUE(gSteps.empty());
     return request == EFI_BROWSER_ACTION_REQUEST_RESET;
   }
 
@@ -154,12 +154,12 @@ TEST_F(Browser, EditsSurviveMovesBetweenFormsUntilAnActionCommitsThem) {
 }
 
 TEST_F(Browser, AsksBeforeChangesAreLeft) {
-  confirmation = DISPLAY_ACTION_DISCARD;
+  gConfirmation = DISPLAY_ACTION_DISCARD;
   EXPECT_FALSE(Visit({Act(DISPLAY_ACTION_DEFAULT), Act(DISPLAY_ACTION_FORM_EXIT)}));
   EXPECT_EQ(+page_.stored.number, 7);
-  confirmation = DISPLAY_ACTION_NONE;
+  gConfirmation = DISPLAY_ACTION_NONE;
   Visit({Act(DISPLAY_ACTION_DEFAULT), Act(DISPLAY_ACTION_FORM_EXIT),
-         Look([](auto&) { confirmation = DISPLAY_ACTION_SUBMIT; }), Act(DISPLAY_ACTION_FORM_EXIT)});
+         Look([](auto&) { gConfirmation = DISPLAY_ACTION_SUBMIT; }), Act(DISPLAY_ACTION_FORM_EXIT)});
   EXPECT_EQ(+page_.stored.number, 42);
 }
 

@@ -10,16 +10,16 @@
 namespace board {
 namespace {
 
-Account board_account;
-std::deque<Account> accounts;
-std::vector<Account*> loaded;
+Account gBoardAccount;
+std::deque<Account> gAccounts;
+std::vector<Account*> gLoaded;
 
-size_t allocations_until_failure = 0;
-FailureScope failure_scope = FailureScope::kImages;
+size_t gAllocationsUntilFailure = 0;
+FailureScope gFailureScope = FailureScope::kImages;
 
 _Unwind_Reason_Code StopInImage(_Unwind_Context* frame, void* found) {
   const auto* address = reinterpret_cast<const void*>(_Unwind_GetIP(frame));
-  if (&AccountAt(address) == &board_account) return _URC_NO_REASON;
+  if (&AccountAt(address) == &gBoardAccount) return _URC_NO_REASON;
   *static_cast<const void**>(found) = address;
   return _URC_END_OF_STACK;
 }
@@ -28,7 +28,7 @@ _Unwind_Reason_Code StopInImage(_Unwind_Context* frame, void* found) {
 _Unwind_Reason_Code StopAtServiceCall(_Unwind_Context* frame, void* found) {
   auto& call = *static_cast<ServiceCall*>(found);
   const auto* address = reinterpret_cast<const void*>(_Unwind_GetIP(frame));
-  if (&AccountAt(address) == &board_account) {
+  if (&AccountAt(address) == &gBoardAccount) {
     call.service = reinterpret_cast<const void*>(_Unwind_GetRegionStart(frame));
     return _URC_NO_REASON;
   }
@@ -39,64 +39,64 @@ _Unwind_Reason_Code StopAtServiceCall(_Unwind_Context* frame, void* found) {
 }  // namespace
 
 Account& OpenAccount(std::string name, std::span<const uint8_t> code) {
-  Account& account = accounts.emplace_back();
+  Account& account = gAccounts.emplace_back();
   account.name = std::move(name);
   account.code = code;
-  loaded.push_back(&account);
+  gLoaded.push_back(&account);
   return account;
 }
 
 void CloseAccount(Account& account) {
   account.code = {};
-  std::erase(loaded, &account);
+  std::erase(gLoaded, &account);
 }
 
 void ForgetAccounts() {
-  loaded.clear();
-  accounts.clear();
-  board_account = {};
+  gLoaded.clear();
+  gAccounts.clear();
+  gBoardAccount = {};
 }
 
-Account& BoardAccount() { return board_account; }
+Account& BoardAccount() { return gBoardAccount; }
 
 Account& EFIAPI AccountAt(const void* address) {
   // The image that was loaded last is the likeliest to be running.
-  for (auto account = loaded.rbegin(); account != loaded.rend(); ++account) {
+  for (auto account = gLoaded.rbegin(); account != gLoaded.rend(); ++account) {
     if ((*account)->Contains(address)) return **account;
   }
-  return board_account;
+  return gBoardAccount;
 }
 
 const void* CallingAddress() {
   const void* found = nullptr;
-  if (!loaded.empty()) _Unwind_Backtrace(StopInImage, &found);
+  if (!gLoaded.empty()) _Unwind_Backtrace(StopInImage, &found);
   return found;
 }
 
 ServiceCall InnermostServiceCall() {
   ServiceCall call;
-  if (!loaded.empty()) _Unwind_Backtrace(StopAtServiceCall, &call);
+  if (!gLoaded.empty()) _Unwind_Backtrace(StopAtServiceCall, &call);
   return call.return_address != nullptr ? call : ServiceCall{};
 }
 
 std::string DescribeAddress(const void* address) {
   const Account& account = AccountAt(address);
-  if (&account == &board_account) return "the board";
+  if (&account == &gBoardAccount) return "the board";
   return account.name + "+" + Hex(static_cast<uint64_t>(static_cast<const uint8_t*>(address) - account.code.data()));
 }
 
 void FailAllocation(size_t nth, FailureScope scope) {
-  allocations_until_failure = nth;
-  failure_scope = scope;
+  gAllocationsUntilFailure = nth;
+  gFailureScope = scope;
 }
 
-bool AllocationFailureIsPending() { return allocations_until_failure != 0; }
+bool AllocationFailureIsPending() { return gAllocationsUntilFailure != 0; }
 
 bool EFIAPI AdmitAllocation(Account& account) {
   ++account.allocations;
-  if (allocations_until_failure == 0) return true;
-  if (failure_scope == FailureScope::kImages && &account == &board_account) return true;
-  return --allocations_until_failure != 0;
+  if (gAllocationsUntilFailure == 0) return true;
+  if (gFailureScope == FailureScope::kImages && &account == &gBoardAccount) return true;
+  return --gAllocationsUntilFailure != 0;
 }
 
 }  // namespace board

@@ -3,20 +3,20 @@
 namespace board {
 namespace {
 
-Duration skipped{};
-bool fast = false;
+Duration gSkipped{};
+bool gFast = false;
 
 }  // namespace
 
 Duration Now() {
   static const auto start = std::chrono::steady_clock::now();
-  return std::chrono::steady_clock::now() - start + skipped;
+  return std::chrono::steady_clock::now() - start + gSkipped;
 }
 
-Duration SkippedTime() { return skipped; }
-void SkipTime(Duration amount) { skipped += amount; }
+Duration SkippedTime() { return gSkipped; }
+void SkipTime(Duration amount) { gSkipped += amount; }
 
-void SetFastClock(bool enabled) { fast = enabled; }
-bool HasFastClock() { return fast; }
+void SetFastClock(bool enabled) { gFast = enabled; }
+bool HasFastClock() { return gFast; }
 
 }  // namespace board

@@ -94,7 +94,7 @@ BOOLEAN EFIAPI StrToFat(Self* /*self*/, const CHAR16* text, UINTN size, CHAR8* f
   return replaced;
 }
 
-constinit Self protocol{StriColl, MetaiMatch, ChangeCase<Small>, ChangeCase<Capital>, FatToStr, StrToFat, "en"};
+constinit Self gProtocol{StriColl, MetaiMatch, ChangeCase<Small>, ChangeCase<Capital>, FatToStr, StrToFat, "en"};
 
 }  // namespace
 
@@ -106,7 +106,7 @@ std::u16string FoldCase(std::u16string_view text) {
 
 void Collation::PowerOn() {
   EFI_HANDLE handle = nullptr;
-  gBS->InstallProtocolInterface(&handle, &EFI_UNICODE_COLLATION_PROTOCOL2_GUID, EFI_NATIVE_INTERFACE, &protocol);
+  gBS->InstallProtocolInterface(&handle, &EFI_UNICODE_COLLATION_PROTOCOL2_GUID, EFI_NATIVE_INTERFACE, &gProtocol);
 }
 
 }  // namespace board

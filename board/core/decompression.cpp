@@ -177,13 +177,13 @@ EFI_STATUS EFIAPI Decompress(EFI_DECOMPRESS_PROTOCOL*, const void* source, UINT3
   return Decode(BytesAt(source, source_size), MutableBytesAt(destination, destination_size)).Status();
 }
 
-constinit EFI_DECOMPRESS_PROTOCOL protocol{GetInfo, Decompress};
+constinit EFI_DECOMPRESS_PROTOCOL gProtocol{GetInfo, Decompress};
 
 }  // namespace
 
 void Decompression::PowerOn() {
   EFI_HANDLE handle = nullptr;
-  gBS->InstallProtocolInterface(&handle, &EFI_DECOMPRESS_PROTOCOL_GUID, EFI_NATIVE_INTERFACE, &protocol);
+  gBS->InstallProtocolInterface(&handle, &EFI_DECOMPRESS_PROTOCOL_GUID, EFI_NATIVE_INTERFACE, &gProtocol);
 }
 
 }  // namespace board

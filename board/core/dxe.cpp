@@ -33,8 +33,8 @@ struct DriverFile {
   bool operator==(const DriverFile&) const = default;
 };
 
-std::vector<DriverFile> dispatched;
-bool dispatching = false;
+std::vector<DriverFile> gDispatched;
+bool gDispatching = false;
 
 std::vector<DriverFile> FindNewDrivers() {
   std::vector<DriverFile> found;
@@ -47,7 +47,7 @@ std::vector<DriverFile> FindNewDrivers() {
     EFI_FV_FILE_ATTRIBUTES attributes = 0;
     UINTN size = 0;
     while (volume->GetNextFile(volume, key.data(), &type, &driver.name, &attributes, &size) == EFI_SUCCESS) {
-      if (std::ranges::count(dispatched, driver) == 0) found.push_back(driver);
+      if (std::ranges::count(gDispatched, driver) == 0) found.push_back(driver);
     }
   }
   return found;
@@ -77,8 +77,8 @@ void FillServices(EFI_DXE_SERVICES& services) {
 }  // namespace
 
 void StartDxe() {
-  dispatched.clear();
-  dispatching = false;
+  gDispatched.clear();
+  gDispatching = false;
 
   auto* tables = new (TakePages(EfiBootServicesData, sizeof(DxeTables)).data()) DxeTables;
   FillServices(tables->services);
@@ -95,15 +95,15 @@ void StartDxe() {
 }
 
 EFI_STATUS EFIAPI DispatchDrivers() {
-  if (std::exchange(dispatching, true)) return EFI_ALREADY_STARTED;
-  const size_t before = dispatched.size();
+  if (std::exchange(gDispatching, true)) return EFI_ALREADY_STARTED;
+  const size_t before = gDispatched.size();
   // A driver may bring another volume.
   for (std::vector<DriverFile> drivers; !(drivers = FindNewDrivers()).empty();) {
-    dispatched.insert(dispatched.end(), drivers.begin(), drivers.end());
+    gDispatched.insert(gDispatched.end(), drivers.begin(), drivers.end());
     std::ranges::for_each(drivers, StartDriver);
   }
-  dispatching = false;
-  return dispatched.size() > before ? EFI_SUCCESS : EFI_NOT_FOUND;
+  gDispatching = false;
+  return gDispatched.size() > before ? EFI_SUCCESS : EFI_NOT_FOUND;
 }
 
 }  // namespace board

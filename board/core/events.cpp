@@ -57,32 +57,32 @@ struct State {
   Duration next_poll{};
   bool halted = false;
 };
-State state;
+State gState;
 
 void QueueNotification(Event& event) {
   if (std::exchange(event.queued, true)) return;
-  state.queues[event.notify_tpl].push_back(event.token);
-  state.queued_levels |= uint64_t{1} << event.notify_tpl;
+  gState.queues[event.notify_tpl].push_back(event.token);
+  gState.queued_levels |= uint64_t{1} << event.notify_tpl;
 }
 
 void RunFirstNotification(EFI_TPL level) {
-  std::deque<EFI_EVENT>& queue = state.queues[level];
-  Event* event = state.events.Find(queue.front());
+  std::deque<EFI_EVENT>& queue = gState.queues[level];
+  Event* event = gState.events.Find(queue.front());
   queue.pop_front();
-  if (queue.empty()) state.queued_levels &= ~(uint64_t{1} << level);
+  if (queue.empty()) gState.queued_levels &= ~(uint64_t{1} << level);
   if (event == nullptr) return;
 
   event->queued = false;
   if (event->Is(EVT_NOTIFY_SIGNAL)) event->signaled = false;
-  const EFI_TPL interrupted = std::exchange(state.tpl, level);
+  const EFI_TPL interrupted = std::exchange(gState.tpl, level);
   event->notify(event->token, event->context);
   CheckTplAfter(level, "a notification function");
-  state.tpl = interrupted;
+  gState.tpl = interrupted;
 }
 
 void RunNotifications() {
-  while (state.queued_levels >> (state.tpl + 1) != 0 && !state.halted) {
-    RunFirstNotification(static_cast<EFI_TPL>(std::bit_width(state.queued_levels)) - 1);
+  while (gState.queued_levels >> (gState.tpl + 1) != 0 && !gState.halted) {
+    RunFirstNotification(static_cast<EFI_TPL>(std::bit_width(gState.queued_levels)) - 1);
   }
 }
 
@@ -93,21 +93,21 @@ void MarkSignaled(Event& event) {
 
 void Signal(Event& event) {
   if (!event.group) return MarkSignaled(event);
-  for (Event* member : state.groups[*event.group]) MarkSignaled(*member);
+  for (Event* member : gState.groups[*event.group]) MarkSignaled(*member);
 }
 
 void Disarm(Event& event) {
-  if (event.timer) state.timers.erase(*event.timer);
+  if (event.timer) gState.timers.erase(*event.timer);
   event.timer.reset();
 }
 
 void SignalExpiredTimers(Duration now) {
-  while (!state.timers.empty() && state.timers.begin()->first <= now) {
-    const auto [deadline, event] = *state.timers.begin();
+  while (!gState.timers.empty() && gState.timers.begin()->first <= now) {
+    const auto [deadline, event] = *gState.timers.begin();
     Disarm(*event);
     if (event->period != Duration::zero()) {
       // Periods that passed unseen are dropped, but the timer keeps its phase.
-      event->timer = state.timers.emplace(now + event->period - (now - deadline) % event->period, event);
+      event->timer = gState.timers.emplace(now + event->period - (now - deadline) % event->period, event);
     }
     Signal(*event);
   }
@@ -115,15 +115,15 @@ void SignalExpiredTimers(Duration now) {
 
 void Close(Event& event) {
   Disarm(event);
-  if (event.group) std::erase(state.groups[*event.group], &event);
+  if (event.group) std::erase(gState.groups[*event.group], &event);
   CancelProtocolNotifications(event.token);
   --event.owner->held.events;
-  state.events.Remove(event);
+  gState.events.Remove(event);
 }
 
 // A null event is how callers say "none"; any other that isn't open is stale.
 Event* FindEvent(EFI_EVENT token, const char* service) {
-  Event* event = state.events.Find(token);
+  Event* event = gState.events.Find(token);
   if (event == nullptr && token != nullptr) {
     ReportMisuse(std::string(service) + " of " + Hex(token) + ", which is not an open event");
   }
@@ -131,18 +131,19 @@ Event* FindEvent(EFI_EVENT token, const char* service) {
 }
 
 void ReportTplChange(const char* service, EFI_TPL to) {
-  ReportMisuse(std::string(service) + " from task priority " + std::to_string(state.tpl) + " to " + std::to_string(to));
+  ReportMisuse(std::string(service) + " from task priority " + std::to_string(gState.tpl) + " to " +
+               std::to_string(to));
 }
 
 EFI_TPL EFIAPI RaiseTpl(EFI_TPL tpl) {
-  if (tpl >= state.tpl && tpl <= TPL_HIGH_LEVEL) return std::exchange(state.tpl, tpl);
+  if (tpl >= gState.tpl && tpl <= TPL_HIGH_LEVEL) return std::exchange(gState.tpl, tpl);
   ReportTplChange("RaiseTPL", tpl);
-  return state.tpl;
+  return gState.tpl;
 }
 
 void EFIAPI RestoreTpl(EFI_TPL tpl) {
-  if (tpl > state.tpl || tpl < TPL_APPLICATION) return ReportTplChange("RestoreTPL", tpl);
-  state.tpl = tpl;
+  if (tpl > gState.tpl || tpl < TPL_APPLICATION) return ReportTplChange("RestoreTPL", tpl);
+  gState.tpl = tpl;
   Tick();
 }
 
@@ -165,7 +166,7 @@ EFI_STATUS Create(Account& owner, UINT32 type, EFI_TPL tpl, EFI_EVENT_NOTIFY not
   const bool notifies = (type & (EVT_NOTIFY_WAIT | EVT_NOTIFY_SIGNAL)) != 0;
   if (notifies && (notify == nullptr || tpl <= TPL_APPLICATION || tpl >= TPL_HIGH_LEVEL)) return EFI_INVALID_PARAMETER;
 
-  Event& event = state.events.Add();
+  Event& event = gState.events.Add();
   event.type = type;
   event.owner = &owner;
   ++owner.held.events;
@@ -177,7 +178,7 @@ EFI_STATUS Create(Account& owner, UINT32 type, EFI_TPL tpl, EFI_EVENT_NOTIFY not
   if (group == nullptr) group = GroupOfType(type);
   if (group != nullptr) {
     event.group = *group;
-    state.groups[*group].push_back(&event);
+    gState.groups[*group].push_back(&event);
   }
   *token = event.token;
   return EFI_SUCCESS;
@@ -199,7 +200,7 @@ EFI_STATUS EFIAPI SetTimer(EFI_EVENT token, EFI_TIMER_DELAY kind, UINT64 time) {
   if (kind == TimerCancel) return EFI_SUCCESS;
   const Duration delay = Delay(time, kTimerUnit);
   event->period = kind == TimerPeriodic ? std::max(delay, kTickPeriod) : Duration::zero();
-  event->timer = state.timers.emplace(Now() + std::max(delay, event->period), event);
+  event->timer = gState.timers.emplace(Now() + std::max(delay, event->period), event);
   return EFI_SUCCESS;
 }
 
@@ -242,59 +243,60 @@ void StartEvents(EFI_BOOT_SERVICES& services) {
 }
 
 void HaltEvents() {
-  state.halted = true;
-  state.tpl = TPL_APPLICATION;
+  gState.halted = true;
+  gState.tpl = TPL_APPLICATION;
 }
 
-void StopEvents() { state = {}; }
+void StopEvents() { gState = {}; }
 
-EFI_TPL CurrentTpl() { return state.tpl; }
+EFI_TPL CurrentTpl() { return gState.tpl; }
 
 // Out of line, or every service would pay for the report's stack frame.
 [[gnu::cold, gnu::noinline]] static void ReportTpl(const char* service) {
-  ReportMisuse(std::string(service) + " at task priority " + std::to_string(state.tpl));
+  ReportMisuse(std::string(service) + " at task priority " + std::to_string(gState.tpl));
 }
 
 void EFIAPI CheckTpl(EFI_TPL highest, const char* service) {
-  if (state.tpl > highest) ReportTpl(service);
+  if (gState.tpl > highest) ReportTpl(service);
 }
 
 void CheckTplAfter(EFI_TPL expected, const char* callee) {
-  if (state.tpl == expected) return;
+  if (gState.tpl == expected) return;
   ReportMisuse(std::string(callee) + " was called at task priority " + std::to_string(expected) + " and returned at " +
-               std::to_string(state.tpl));
-  state.tpl = expected;
+               std::to_string(gState.tpl));
+  gState.tpl = expected;
 }
 
-DeferredNotifications::DeferredNotifications() : previous_(std::exchange(state.tpl, std::max(state.tpl, TPL_NOTIFY))) {}
+DeferredNotifications::DeferredNotifications()
+    : previous_(std::exchange(gState.tpl, std::max(gState.tpl, TPL_NOTIFY))) {}
 
 DeferredNotifications::~DeferredNotifications() {
-  state.tpl = previous_;
+  gState.tpl = previous_;
   RunNotifications();
 }
 
 void Tick() {
-  if (state.tpl == TPL_HIGH_LEVEL || state.halted) return;
+  if (gState.tpl == TPL_HIGH_LEVEL || gState.halted) return;
   const Duration now = Now();
-  if (now >= state.next_poll) {
-    state.next_poll = now + kTickPeriod;
+  if (now >= gState.next_poll) {
+    gState.next_poll = now + kTickPeriod;
     CheckWatchdog(now);
-    const EFI_TPL interrupted = std::exchange(state.tpl, TPL_HIGH_LEVEL);
+    const EFI_TPL interrupted = std::exchange(gState.tpl, TPL_HIGH_LEVEL);
     for (const auto& device : Devices()) device->Poll();
-    state.tpl = interrupted;
+    gState.tpl = interrupted;
   }
   SignalExpiredTimers(now);
   RunNotifications();
 }
 
 void TickAfterSleep() {
-  state.next_poll = {};
+  gState.next_poll = {};
   Tick();
 }
 
 std::optional<Duration> NextTimerDeadline() {
-  if (state.timers.empty() || state.tpl == TPL_HIGH_LEVEL || state.halted) return std::nullopt;
-  return state.timers.begin()->first;
+  if (gState.timers.empty() || gState.tpl == TPL_HIGH_LEVEL || gState.halted) return std::nullopt;
+  return gState.timers.begin()->first;
 }
 
 Duration Delay(uint64_t count, Duration unit) {
@@ -307,38 +309,38 @@ EFI_STATUS TestEvent(EFI_EVENT token) {
   if (!event->signaled && event->Is(EVT_NOTIFY_WAIT)) {
     QueueNotification(*event);
     RunNotifications();
-    event = state.events.Find(token);
+    event = gState.events.Find(token);
     if (event == nullptr) return EFI_INVALID_PARAMETER;
   }
   return std::exchange(event->signaled, false) ? EFI_SUCCESS : EFI_NOT_READY;
 }
 
-bool IsEvent(EFI_EVENT token) { return state.events.Find(token) != nullptr; }
+bool IsEvent(EFI_EVENT token) { return gState.events.Find(token) != nullptr; }
 
 bool IsSignaled(EFI_EVENT token) {
-  const Event* event = state.events.Find(token);
+  const Event* event = gState.events.Find(token);
   return event != nullptr && event->signaled;
 }
 
 bool IsArmedTimer(EFI_EVENT token) {
-  const Event* event = state.events.Find(token);
+  const Event* event = gState.events.Find(token);
   return event != nullptr && event->timer;
 }
 
 bool IsWaitEvent(EFI_EVENT token) {
-  const Event* event = state.events.Find(token);
+  const Event* event = gState.events.Find(token);
   return event != nullptr && event->Is(EVT_NOTIFY_WAIT);
 }
 
 void SignalGroup(const EFI_GUID& group) {
-  for (Event* member : state.groups[group]) MarkSignaled(*member);
+  for (Event* member : gState.groups[group]) MarkSignaled(*member);
   RunNotifications();
 }
 
 void CloseEventsCalling(const Account& image) {
   const auto calls_image = [&](const Event& event) { return image.Contains(reinterpret_cast<void*>(event.notify)); };
-  for (EFI_EVENT token : state.events.Select(calls_image)) {
-    Event& event = *state.events.Find(token);
+  for (EFI_EVENT token : gState.events.Select(calls_image)) {
+    Event& event = *gState.events.Find(token);
     ReportMisuse(image.name + " is unloaded, but an event still calls " +
                  DescribeAddress(reinterpret_cast<void*>(event.notify)));
     Close(event);

@@ -1,6 +1,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "board/core/core_test.h"
 #include "board/core/machine.h"
 #include "board/core/tables.h"
@@ -156,6 +158,13 @@ TEST_F(EventsTest, TheWatchdogResetsTheMachine) {
 
 TEST(Crc32Test, GivesTheStandardCheckValue) {
   EXPECT_EQ(Crc32({reinterpret_cast<const uint8_t*>("123456789"), 9}), 0xCBF43926);
+  // Many blocks of eight bytes, and a tail.
+  std::vector<uint8_t> bytes;
+  for (int round = 0; round < 4; ++round) {
+    for (int byte = 0; byte < 256; ++byte) bytes.push_back(static_cast<uint8_t>(byte));
+  }
+  bytes.insert(bytes.end(), {'a', 'b', 'c'});
+  EXPECT_EQ(Crc32(bytes), 0xC2FAA2A6);
 }
 
 }  // namespace

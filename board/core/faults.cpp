@@ -29,11 +29,11 @@ struct Fault {
   struct sigaction previous_action;
 };
 
-Fault faults[] = {{SIGSEGV, "bad memory access", {}},
-                  {SIGBUS, "bad memory access", {}},
-                  {SIGILL, "illegal instruction", {}},
-                  {SIGFPE, "division error", {}},
-                  {SIGTRAP, "breakpoint", {}}};
+Fault gFaults[] = {{SIGSEGV, "bad memory access", {}},
+                   {SIGBUS, "bad memory access", {}},
+                   {SIGILL, "illegal instruction", {}},
+                   {SIGFPE, "division error", {}},
+                   {SIGTRAP, "breakpoint", {}}};
 
 // An image that overflows its stack leaves no room there for the report.
 alignas(16) char handler_stack[256 << 10];
@@ -157,7 +157,7 @@ void OnFault(int signal, siginfo_t* details, void* context) {
   static bool reporting = false;
   if (std::exchange(reporting, true)) Crash("fault: another fault while a fault was being described");
   OrvixFault();
-  const Fault& fault = *std::ranges::find(faults, signal, &Fault::signal);
+  const Fault& fault = *std::ranges::find(gFaults, signal, &Fault::signal);
   const std::string report = DescribeFault(fault, *details, processor);
   // The sanitizer's or the fuzzer's handler adds a stack trace, and keeps the input.
   if (kSanitized && (fault.previous_action.sa_flags & SA_SIGINFO) != 0) {
@@ -184,7 +184,7 @@ void CatchFaults() {
   struct sigaction action{};
   action.sa_sigaction = OnFault;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
-  for (Fault& fault : faults) sigaction(fault.signal, &action, &fault.previous_action);
+  for (Fault& fault : gFaults) sigaction(fault.signal, &action, &fault.previous_action);
 }
 
 }  // namespace board

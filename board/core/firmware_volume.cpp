@@ -26,7 +26,7 @@ struct [[gnu::packed]] VolumePath {
   MEDIA_FW_VOL_DEVICE_PATH volume{{MEDIA_DEVICE_PATH, MEDIA_PIWG_FW_VOL_DP, {sizeof(volume), 0}}, kVolumeName};
   EFI_DEVICE_PATH_PROTOCOL end = kEndEntireNode;
 };
-VolumePath volume_path;
+VolumePath gVolumePath;
 
 struct Section {
   EFI_SECTION_TYPE type;
@@ -122,7 +122,7 @@ FirmwareVolume::FirmwareVolume(std::vector<VolumeFile> files) : files_(std::move
 
 void FirmwareVolume::PowerOn() {
   handle_ = nullptr;
-  ASSERT_EFI_ERROR(gBS->InstallMultipleProtocolInterfaces(&handle_, &EFI_DEVICE_PATH_PROTOCOL_GUID, &volume_path,
+  ASSERT_EFI_ERROR(gBS->InstallMultipleProtocolInterfaces(&handle_, &EFI_DEVICE_PATH_PROTOCOL_GUID, &gVolumePath,
                                                           &EFI_FIRMWARE_VOLUME2_PROTOCOL_GUID, protocol_.get(),
                                                           nullptr));
 }

@@ -21,14 +21,14 @@ struct Database {
   GuidMap<std::map<uint64_t, Interface*>> by_protocol;
   uint64_t last_serial = 0;
 };
-Database database;
+Database gDatabase;
 
 void Index(Interface& interface) {
-  interface.serial = ++database.last_serial;
-  database.by_protocol[interface.protocol].emplace(interface.serial, &interface);
+  interface.serial = ++gDatabase.last_serial;
+  gDatabase.by_protocol[interface.protocol].emplace(interface.serial, &interface);
 }
 
-void Unindex(const Interface& interface) { database.by_protocol[interface.protocol].erase(interface.serial); }
+void Unindex(const Interface& interface) { gDatabase.by_protocol[interface.protocol].erase(interface.serial); }
 
 }  // namespace
 
@@ -37,27 +37,27 @@ Interface* Handle::Find(const EFI_GUID& protocol) {
   return found == interfaces.end() ? nullptr : &*found;
 }
 
-Handle* FindHandle(EFI_HANDLE token) { return database.handles.Find(token); }
+Handle* FindHandle(EFI_HANDLE token) { return gDatabase.handles.Find(token); }
 
 Interface* FindInterface(EFI_HANDLE token, const EFI_GUID& protocol) {
   Handle* handle = FindHandle(token);
   return handle != nullptr ? handle->Find(protocol) : nullptr;
 }
 
-const std::map<uint64_t, Handle*>& HandlesInOrder() { return database.in_order; }
+const std::map<uint64_t, Handle*>& HandlesInOrder() { return gDatabase.in_order; }
 
-const std::map<uint64_t, Interface*>& InterfacesOf(const EFI_GUID& protocol) { return database.by_protocol[protocol]; }
+const std::map<uint64_t, Interface*>& InterfacesOf(const EFI_GUID& protocol) { return gDatabase.by_protocol[protocol]; }
 
 const EFI_GUID* LastingGuid(const EFI_GUID& protocol) {
-  return &database.by_protocol.try_emplace(protocol).first->first;
+  return &gDatabase.by_protocol.try_emplace(protocol).first->first;
 }
 
 Interface& AddInterface(Handle* handle, const EFI_GUID& protocol, void* pointer, const Account& installer) {
   if (handle == nullptr) {
-    handle = &database.handles.Add();
-    handle->serial = ++database.last_serial;
+    handle = &gDatabase.handles.Add();
+    handle->serial = ++gDatabase.last_serial;
     handle->creator = &installer;
-    database.in_order.emplace(handle->serial, handle);
+    gDatabase.in_order.emplace(handle->serial, handle);
   }
   Interface& interface =
       handle->interfaces.emplace_front(Interface{protocol, pointer, handle->token, 0, &installer, {}});
@@ -76,8 +76,8 @@ void RemoveInterface(Interface& interface) {
   Handle& handle = *FindHandle(interface.handle);
   handle.interfaces.remove_if([removed = &interface](const Interface& other) { return &other == removed; });
   if (!handle.interfaces.empty()) return;
-  database.in_order.erase(handle.serial);
-  database.handles.Remove(handle);
+  gDatabase.in_order.erase(handle.serial);
+  gDatabase.handles.Remove(handle);
 }
 
 void ChargeInterface(EFI_HANDLE token, const EFI_GUID& protocol, const Account& image) {
@@ -85,7 +85,7 @@ void ChargeInterface(EFI_HANDLE token, const EFI_GUID& protocol, const Account& 
 }
 
 void CloseOpensBy(EFI_HANDLE agent) {
-  for (const auto& [serial, handle] : database.in_order) {
+  for (const auto& [serial, handle] : gDatabase.in_order) {
     for (Interface& interface : handle->interfaces) {
       std::erase_if(interface.opens, [=](const auto& open) { return open.AgentHandle == agent; });
     }
@@ -124,7 +124,7 @@ void WriteLine(std::initializer_list<std::string_view> pieces) {
 
 size_t CountOpensOf(const Account& image, EFI_HANDLE image_handle) {
   size_t count = 0;
-  for (const auto& [serial, handle] : database.in_order) {
+  for (const auto& [serial, handle] : gDatabase.in_order) {
     for (const Interface& interface : handle->interfaces) {
       count +=
           std::ranges::count_if(interface.opens, [&](const auto& open) { return IsOpenOf(image, image_handle, open); });
@@ -135,7 +135,7 @@ size_t CountOpensOf(const Account& image, EFI_HANDLE image_handle) {
 
 size_t CountInterfacesOf(const Account& image) {
   size_t count = 0;
-  for (const auto& [serial, handle] : database.in_order) {
+  for (const auto& [serial, handle] : gDatabase.in_order) {
     count += std::ranges::count_if(handle->interfaces,
                                    [&](const auto& interface) { return IsInterfaceOf(image, *handle, interface); });
   }
@@ -143,7 +143,7 @@ size_t CountInterfacesOf(const Account& image) {
 }
 
 void TraceProtocolsOf(const Account& image, EFI_HANDLE image_handle) {
-  for (const auto& [serial, handle] : database.in_order) {
+  for (const auto& [serial, handle] : gDatabase.in_order) {
     for (const Interface& interface : handle->interfaces) {
       const std::string guid = GuidText(interface.protocol), token = Hex(handle->token);
       if (IsInterfaceOf(image, *handle, interface)) {
@@ -158,6 +158,6 @@ void TraceProtocolsOf(const Account& image, EFI_HANDLE image_handle) {
   }
 }
 
-void StopHandles() { database = {}; }
+void StopHandles() { gDatabase = {}; }
 
 }  // namespace board

@@ -23,8 +23,8 @@ constexpr Duration kSpinNap = 5ms;
 constexpr Duration kLingeringNap = 20ms;
 constexpr Duration kWaitEventNap = 100ms;
 
-unsigned empty_polls = 0;
-bool asking_devices = false;
+unsigned gEmptyPolls = 0;
+bool gAskingDevices = false;
 
 class Sleep final : public Idle {
  public:
@@ -39,9 +39,9 @@ class Sleep final : public Idle {
 
   // Hears the devices. False if there is no call to sleep after all.
   bool Prepare() {
-    asking_devices = true;
+    gAskingDevices = true;
     for (const auto& device : Devices()) device->OnIdle(*this);
-    asking_devices = false;
+    gAskingDevices = false;
     if (const std::optional<Duration> timer = NextTimerDeadline()) WakeAt(*timer);
     return !progressed;
   }
@@ -136,20 +136,20 @@ void Nap() {
 }  // namespace
 
 void StartIdling(EFI_BOOT_SERVICES& services) {
-  empty_polls = 0;
-  asking_devices = false;
+  gEmptyPolls = 0;
+  gAskingDevices = false;
   services.WaitForEvent = WaitForEvent;
   services.Stall = Stall;
 }
 
 void NoteEmptyPoll() {
-  if (asking_devices || CurrentTpl() == TPL_HIGH_LEVEL) return;
-  if (++empty_polls < kEmptyPollsBeforeIdling) return Tick();
-  empty_polls = 0;
+  if (gAskingDevices || CurrentTpl() == TPL_HIGH_LEVEL) return;
+  if (++gEmptyPolls < kEmptyPollsBeforeIdling) return Tick();
+  gEmptyPolls = 0;
   Nap();
   TickAfterSleep();
 }
 
-void EFIAPI NoteProgress() { empty_polls = 0; }
+void EFIAPI NoteProgress() { gEmptyPolls = 0; }
 
 }  // namespace board

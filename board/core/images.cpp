@@ -39,36 +39,36 @@ struct Image {
   CHAR16* exit_data = nullptr;
 };
 
-std::list<Image> images;
-Image* running = nullptr;
-EFI_HANDLE board_handle = nullptr;
-EFI_LOADED_IMAGE_PROTOCOL board_image;
-EFI_DEVICE_PATH_PROTOCOL board_file_path = kEndEntireNode;
-std::FILE* usage_log = nullptr;
-bool trace_leaks = false;
+std::list<Image> gImages;
+Image* gRunning = nullptr;
+EFI_HANDLE gBoardHandle = nullptr;
+EFI_LOADED_IMAGE_PROTOCOL gBoardImage;
+EFI_DEVICE_PATH_PROTOCOL gBoardFilePath = kEndEntireNode;
+std::FILE* gUsageLog = nullptr;
+bool gTraceLeaks = false;
 
 Image* FindImage(EFI_HANDLE handle) {
-  const auto found = std::ranges::find(images, handle, &Image::handle);
-  return found == images.end() ? nullptr : &*found;
+  const auto found = std::ranges::find(gImages, handle, &Image::handle);
+  return found == gImages.end() ? nullptr : &*found;
 }
 
 void LogUsage(const Image& image, const char* state) {
-  if (usage_log == nullptr) return;
+  if (gUsageLog == nullptr) return;
   const Account& account = *image.account;
-  std::fprintf(usage_log,
+  std::fprintf(gUsageLog,
                R"({"image": "%s", "state": "%s", "allocations": %zu, "peak_pool_bytes": %zu, "pool_blocks": %zu, )"
                R"("pool_bytes": %zu, "pages": %zu, "events": %zu, "opens": %zu, "protocols": %zu})"
                "\n",
                account.name.c_str(), state, account.allocations, account.peak_pool_bytes, account.held.pool_blocks,
                account.held.pool_bytes, account.held.pages, account.held.events, CountOpensOf(account, image.handle),
                CountInterfacesOf(account));
-  std::fflush(usage_log);
+  std::fflush(gUsageLog);
 }
 
 // The handle stays for as long as anything else is installed on it.
 void Discard(Image& image, const char* state) {
   LogUsage(image, state);
-  if (trace_leaks) {
+  if (gTraceLeaks) {
     TracePool(*image.account);
     TraceProtocolsOf(*image.account, image.handle);
   }
@@ -78,7 +78,7 @@ void Discard(Image& image, const char* state) {
     if (Interface* interface = FindInterface(image.handle, protocol)) RemoveInterface(*interface);
   }
   CloseAccount(*image.account);
-  images.remove_if([discarded = &image](const Image& other) { return &other == discarded; });
+  gImages.remove_if([discarded = &image](const Image& other) { return &other == discarded; });
 }
 
 EFI_STATUS EFIAPI LoadImage(BOOLEAN boot_policy, EFI_HANDLE parent, const EFI_DEVICE_PATH_PROTOCOL* path,
@@ -114,11 +114,11 @@ EFI_STATUS EFIAPI StartImage(EFI_HANDLE handle, UINTN* exit_data_size, CHAR16** 
   if (image == nullptr || image->stage != Stage::kLoaded) return EFI_INVALID_PARAMETER;
 
   const EFI_TPL tpl = CurrentTpl();
-  Image* const starter = std::exchange(running, image);
+  Image* const starter = std::exchange(gRunning, image);
   image->stage = Stage::kRunning;
   Enter(*image);
   image->stage = Stage::kResident;
-  running = starter;
+  gRunning = starter;
   CheckTplAfter(tpl, image->account->name.c_str());
 
   HandOverExitData(*image, AccountAt(__builtin_return_address(0)), exit_data_size, exit_data);
@@ -134,7 +134,7 @@ EFI_STATUS EFIAPI Exit(EFI_HANDLE handle, EFI_STATUS status, UINTN data_size, CH
     Discard(*image, "unloaded");
     return EFI_SUCCESS;
   }
-  if (image == nullptr || image != running) return EFI_INVALID_PARAMETER;
+  if (image == nullptr || image != gRunning) return EFI_INVALID_PARAMETER;
   image->exit_status = status;
   image->exit_data = data;
   image->exit_data_size = data != nullptr ? data_size : 0;
@@ -143,7 +143,7 @@ EFI_STATUS EFIAPI Exit(EFI_HANDLE handle, EFI_STATUS status, UINTN data_size, CH
 
 EFI_STATUS EFIAPI UnloadImage(EFI_HANDLE handle) {
   CheckTpl(TPL_CALLBACK, "UnloadImage");
-  if (handle == board_handle) return EFI_UNSUPPORTED;
+  if (handle == gBoardHandle) return EFI_UNSUPPORTED;
   Image* image = FindImage(handle);
   if (image == nullptr) return EFI_INVALID_PARAMETER;
   if (image->stage != Stage::kLoaded) {
@@ -179,22 +179,22 @@ void StartImages(EFI_BOOT_SERVICES& services) {
   services.StartImage = StartImage;
   services.Exit = Exit;
   services.UnloadImage = UnloadImage;
-  board_image = DescribeImage(ImageKind::kBootServiceDriver, nullptr, &board_file_path);
-  board_handle = AddInterface(nullptr, EFI_LOADED_IMAGE_PROTOCOL_GUID, &board_image, BoardAccount()).handle;
+  gBoardImage = DescribeImage(ImageKind::kBootServiceDriver, nullptr, &gBoardFilePath);
+  gBoardHandle = AddInterface(nullptr, EFI_LOADED_IMAGE_PROTOCOL_GUID, &gBoardImage, BoardAccount()).handle;
 }
 
 void StopImages() {
-  images.clear();
-  running = nullptr;
+  gImages.clear();
+  gRunning = nullptr;
 }
 
-EFI_HANDLE BoardImageHandle() { return board_handle; }
+EFI_HANDLE BoardImageHandle() { return gBoardHandle; }
 
 Result<EFI_HANDLE> LoadImageFrom(const ImageSource& source, EFI_HANDLE parent) {
   const std::span<const uint8_t> file = source.bytes();
   auto executable = TRY(kSanitized && IsElf(file) ? LoadElf(file, source.host_path) : LoadPe(file, source.name));
 
-  Image& image = images.emplace_back();
+  Image& image = gImages.emplace_back();
   image.executable = std::move(executable);
   image.account = &OpenAccount(source.name, image.executable->memory);
   image.whole_path = source.whole_path;
@@ -210,14 +210,14 @@ Result<EFI_HANDLE> LoadImageFrom(const ImageSource& source, EFI_HANDLE parent) {
   return image.handle;
 }
 
-std::string RunningImageName() { return running != nullptr ? running->account->name : "the board"; }
+std::string RunningImageName() { return gRunning != nullptr ? gRunning->account->name : "the board"; }
 
-void LogUsageTo(std::FILE* file) { usage_log = file; }
+void LogUsageTo(std::FILE* file) { gUsageLog = file; }
 
 void LogResidentImages() {
-  for (const Image& image : images) LogUsage(image, "resident");
+  for (const Image& image : gImages) LogUsage(image, "resident");
 }
 
-void TraceLeaks(bool enabled) { trace_leaks = enabled; }
+void TraceLeaks(bool enabled) { gTraceLeaks = enabled; }
 
 }  // namespace board

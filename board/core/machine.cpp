@@ -25,12 +25,12 @@
 namespace board {
 namespace {
 
-std::vector<std::unique_ptr<Device>> devices;
-size_t powered_devices = 0;
-bool is_on = false;
+std::vector<std::unique_ptr<Device>> gDevices;
+size_t gPoweredDevices = 0;
+bool gIsOn = false;
 
-std::jmp_buf reset_point;
-bool can_reset = false;
+std::jmp_buf gResetPoint;
+bool gCanReset = false;
 
 void StartCore() {
   CatchFaults();
@@ -57,7 +57,7 @@ void StopCore() {
 }
 
 void PowerDevicesOn() {
-  while (powered_devices < devices.size()) devices[powered_devices++]->PowerOn();
+  while (gPoweredDevices < gDevices.size()) gDevices[gPoweredDevices++]->PowerOn();
   SealSystemTables();
 }
 
@@ -72,49 +72,49 @@ void PowerDevicesOn() {
 }  // namespace
 
 void AddDevice(std::unique_ptr<Device> device) {
-  devices.push_back(std::move(device));
-  if (is_on) PowerDevicesOn();
+  gDevices.push_back(std::move(device));
+  if (gIsOn) PowerDevicesOn();
 }
 
-std::span<const std::unique_ptr<Device>> Devices() { return std::span(devices).first(powered_devices); }
+std::span<const std::unique_ptr<Device>> Devices() { return std::span(gDevices).first(gPoweredDevices); }
 
 void RemoveDevices() {
   PowerOff();
-  while (!devices.empty()) devices.pop_back();
+  while (!gDevices.empty()) gDevices.pop_back();
 }
 
 void PowerOn() {
   StartCore();
-  is_on = true;
+  gIsOn = true;
   PowerDevicesOn();
 }
 
 void PowerDevicesOff() {
-  if (!is_on) return;
+  if (!gIsOn) return;
   HaltEvents();
-  while (powered_devices > 0) devices[--powered_devices]->PowerOff();
+  while (gPoweredDevices > 0) gDevices[--gPoweredDevices]->PowerOff();
   FlushUart();
   HoldDebugLog(false);
 }
 
 void PowerOff() {
-  if (!is_on) return;
+  if (!gIsOn) return;
   LogResidentImages();
   PowerDevicesOff();
   StopCore();
-  is_on = false;
+  gIsOn = false;
 }
 
 void Run(const std::function<int()>& boot) {
-  if (setjmp(reset_point) != 0) PowerOff();
-  can_reset = true;
+  if (setjmp(gResetPoint) != 0) PowerOff();
+  gCanReset = true;
   PowerOn();
   EndProcess(boot());
 }
 
 void Reset() {
-  if (!can_reset) Crash("a reset, but there is nothing to boot");
-  std::longjmp(reset_point, 1);
+  if (!gCanReset) Crash("a reset, but there is nothing to boot");
+  std::longjmp(gResetPoint, 1);
 }
 
 void EndProcess(int status) {

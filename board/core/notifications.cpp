@@ -22,16 +22,16 @@ struct Registry {
   GuidMap<std::vector<Registration*>> by_protocol;
   std::unordered_multimap<EFI_EVENT, Registration*> by_event;
 };
-Registry registry;
+Registry gRegistry;
 
 EFI_STATUS EFIAPI RegisterProtocolNotify(const EFI_GUID* protocol, EFI_EVENT event, void** token) {
   CheckTpl(TPL_NOTIFY, "RegisterProtocolNotify");
   if (protocol == nullptr || token == nullptr || !IsEvent(event)) return EFI_INVALID_PARAMETER;
-  Registration& registration = registry.registrations.Add();
+  Registration& registration = gRegistry.registrations.Add();
   registration.protocol = *protocol;
   registration.event = event;
-  registry.by_protocol[*protocol].push_back(&registration);
-  registry.by_event.emplace(event, &registration);
+  gRegistry.by_protocol[*protocol].push_back(&registration);
+  gRegistry.by_event.emplace(event, &registration);
   *token = registration.token;
   return EFI_SUCCESS;
 }
@@ -40,25 +40,25 @@ EFI_STATUS EFIAPI RegisterProtocolNotify(const EFI_GUID* protocol, EFI_EVENT eve
 
 void StartNotifications(EFI_BOOT_SERVICES& services) { services.RegisterProtocolNotify = RegisterProtocolNotify; }
 
-void StopNotifications() { registry = {}; }
+void StopNotifications() { gRegistry = {}; }
 
 void NotifyProtocol(EFI_GUID protocol) {
   const DeferredNotifications deferred;
-  const auto found = registry.by_protocol.find(protocol);
-  if (found == registry.by_protocol.end()) return;
+  const auto found = gRegistry.by_protocol.find(protocol);
+  if (found == gRegistry.by_protocol.end()) return;
   for (const Registration* registration : found->second) gBS->SignalEvent(registration->event);
 }
 
 void CancelProtocolNotifications(EFI_EVENT event) {
-  while (const auto entry = registry.by_event.extract(event)) {
+  while (const auto entry = gRegistry.by_event.extract(event)) {
     Registration& registration = *entry.mapped();
-    std::erase(registry.by_protocol[registration.protocol], &registration);
-    registry.registrations.Remove(registration);
+    std::erase(gRegistry.by_protocol[registration.protocol], &registration);
+    gRegistry.registrations.Remove(registration);
   }
 }
 
 const Interface* PeekNewInterface(const void* token) {
-  const Registration* registration = registry.registrations.Find(token);
+  const Registration* registration = gRegistry.registrations.Find(token);
   if (registration == nullptr) return nullptr;
   const auto& installed = InterfacesOf(registration->protocol);
   const auto next = installed.upper_bound(registration->last_shown);
@@ -66,7 +66,7 @@ const Interface* PeekNewInterface(const void* token) {
 }
 
 void MarkShown(const void* token, const Interface& interface) {
-  registry.registrations.Find(token)->last_shown = interface.serial;
+  gRegistry.registrations.Find(token)->last_shown = interface.serial;
 }
 
 }  // namespace board

@@ -42,7 +42,7 @@ struct Ram {
   Address poisoned_end = kRamBase;
   UINTN map_key = 1;
 };
-Ram ram;
+Ram gRam;
 
 uint8_t* At(Address address) { return reinterpret_cast<uint8_t*>(address); }
 
@@ -54,7 +54,7 @@ auto AtOrBelow(Map& ranges, Address address) {
 }
 
 std::optional<Address> FindHighest(size_t size, Address limit) {
-  for (auto range = ram.free.rbegin(); range != ram.free.rend(); ++range) {
+  for (auto range = gRam.free.rbegin(); range != gRam.free.rend(); ++range) {
     const Address end = std::min(range->second, limit);
     if (end >= range->first + size) return end - size;
   }
@@ -62,41 +62,41 @@ std::optional<Address> FindHighest(size_t size, Address limit) {
 }
 
 bool Claim(Address start, size_t size, EFI_MEMORY_TYPE type, Account* owner) {
-  const auto range = AtOrBelow(ram.free, start);
-  if (start % EFI_PAGE_SIZE != 0 || range == ram.free.end()) return false;
+  const auto range = AtOrBelow(gRam.free, start);
+  if (start % EFI_PAGE_SIZE != 0 || range == gRam.free.end()) return false;
   const Address range_end = range->second;
   if (start >= range_end || size > range_end - start) return false;
 
   if (range->first == start) {
-    ram.free.erase(range);
+    gRam.free.erase(range);
   } else {
     range->second = start;
   }
-  if (start + size < range_end) ram.free.emplace(start + size, range_end);
-  ram.used.emplace(start, Allocation{start + size, type, owner});
-  ++ram.map_key;
+  if (start + size < range_end) gRam.free.emplace(start + size, range_end);
+  gRam.used.emplace(start, Allocation{start + size, type, owner});
+  ++gRam.map_key;
   ASAN_UNPOISON_MEMORY_REGION(At(start), size);
   return true;
 }
 
 // Frees a part of one allocation, or all of it.
 void Release(Address start, Address end) {
-  const auto allocation = AtOrBelow(ram.used, start);
-  if (end < allocation->second.end) ram.used.emplace(end, allocation->second);
+  const auto allocation = AtOrBelow(gRam.used, start);
+  if (end < allocation->second.end) gRam.used.emplace(end, allocation->second);
   if (allocation->first == start) {
-    ram.used.erase(allocation);
+    gRam.used.erase(allocation);
   } else {
     allocation->second.end = start;
   }
 
   ASAN_POISON_MEMORY_REGION(At(start), end - start);
-  ram.poisoned_start = std::min(ram.poisoned_start, start);
-  ram.poisoned_end = std::max(ram.poisoned_end, end);
+  gRam.poisoned_start = std::min(gRam.poisoned_start, start);
+  gRam.poisoned_end = std::max(gRam.poisoned_end, end);
 
-  if (const auto after = ram.free.extract(end)) end = after.mapped();
-  const auto before = AtOrBelow(ram.free, start);
-  ram.free[before != ram.free.end() && before->second == start ? before->first : start] = end;
-  ++ram.map_key;
+  if (const auto after = gRam.free.extract(end)) end = after.mapped();
+  const auto before = AtOrBelow(gRam.free, start);
+  gRam.free[before != gRam.free.end() && before->second == start ? before->first : start] = end;
+  ++gRam.map_key;
 }
 
 EFI_STATUS EFIAPI AllocatePages(EFI_ALLOCATE_TYPE how, EFI_MEMORY_TYPE type, UINTN pages, Address* memory) {
@@ -123,8 +123,8 @@ EFI_STATUS EFIAPI AllocatePages(EFI_ALLOCATE_TYPE how, EFI_MEMORY_TYPE type, UIN
 // True if AllocatePages gave out all of the range, in one call or in several.
 bool WasAllocated(Address start, Address end) {
   while (start < end) {
-    const auto allocation = AtOrBelow(ram.used, start);
-    if (allocation == ram.used.end() || allocation->second.end <= start || !allocation->second.owner) return false;
+    const auto allocation = AtOrBelow(gRam.used, start);
+    if (allocation == gRam.used.end() || allocation->second.end <= start || !allocation->second.owner) return false;
     start = allocation->second.end;
   }
   return true;
@@ -139,7 +139,7 @@ EFI_STATUS EFIAPI FreePages(Address start, UINTN pages) {
     return well_formed ? EFI_NOT_FOUND : EFI_INVALID_PARAMETER;
   }
   while (start < end) {
-    const Allocation& allocation = AtOrBelow(ram.used, start)->second;
+    const Allocation& allocation = AtOrBelow(gRam.used, start)->second;
     const Address part_end = std::min(end, allocation.end);
     allocation.owner->held.pages -= EFI_SIZE_TO_PAGES(part_end - start);
     Release(start, part_end);
@@ -161,7 +161,7 @@ std::vector<EFI_MEMORY_DESCRIPTOR> DescribeMemory() {
     map.back().NumberOfPages += EFI_SIZE_TO_PAGES(end - described);
     described = end;
   };
-  for (const auto& [start, allocation] : ram.used) {
+  for (const auto& [start, allocation] : gRam.used) {
     describe_up_to(start, EfiConventionalMemory);
     describe_up_to(allocation.end, allocation.type);
   }
@@ -187,7 +187,7 @@ EFI_STATUS EFIAPI GetMemoryMap(UINTN* size, EFI_MEMORY_DESCRIPTOR* buffer, UINTN
   for (size_t i = 0; i < map.size(); ++i) {
     std::memcpy(reinterpret_cast<uint8_t*>(buffer) + i * kDescriptorStride, &map[i], sizeof(map[i]));
   }
-  if (key != nullptr) *key = ram.map_key;
+  if (key != nullptr) *key = gRam.map_key;
   return EFI_SUCCESS;
 }
 
@@ -195,8 +195,8 @@ EFI_STATUS EFIAPI GetMemoryMap(UINTN* size, EFI_MEMORY_DESCRIPTOR* buffer, UINTN
 
 bool TransferPages(const void* address, Account& new_owner) {
   const auto start = reinterpret_cast<Address>(address);
-  const auto allocation = AtOrBelow(ram.used, start);
-  if (allocation == ram.used.end() || start >= allocation->second.end || allocation->second.owner == nullptr) {
+  const auto allocation = AtOrBelow(gRam.used, start);
+  if (allocation == gRam.used.end() || start >= allocation->second.end || allocation->second.owner == nullptr) {
     return false;
   }
   const size_t pages = EFI_SIZE_TO_PAGES(allocation->second.end - allocation->first);
@@ -219,11 +219,11 @@ void StartPages(EFI_BOOT_SERVICES& services) {
 }
 
 void StopPages() {
-  if (ram.poisoned_start < ram.poisoned_end) {
-    ASAN_UNPOISON_MEMORY_REGION(At(ram.poisoned_start), ram.poisoned_end - ram.poisoned_start);
+  if (gRam.poisoned_start < gRam.poisoned_end) {
+    ASAN_UNPOISON_MEMORY_REGION(At(gRam.poisoned_start), gRam.poisoned_end - gRam.poisoned_start);
   }
   munmap(At(kRamBase), kRamSize);
-  ram = {};
+  gRam = {};
 }
 
 std::span<uint8_t> TakePagesAt(EFI_MEMORY_TYPE type, size_t bytes, Address address) {
@@ -248,6 +248,6 @@ bool EFIAPI IsAllocatable(EFI_MEMORY_TYPE type) {
   return (type < EfiPersistentMemory && type != EfiConventionalMemory) || type >= kFirstVendorMemoryType;
 }
 
-UINTN MemoryMapKey() { return ram.map_key; }
+UINTN MemoryMapKey() { return gRam.map_key; }
 
 }  // namespace board

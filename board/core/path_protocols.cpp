@@ -92,18 +92,18 @@ CHAR16* EFIAPI PathToText(const RawPath* raw, BOOLEAN display_only, BOOLEAN allo
 RawPath* EFIAPI TextToNode(const CHAR16* text) { return HandOver(DevNodeParseText(ViewOf(text))); }
 RawPath* EFIAPI TextToPath(const CHAR16* text) { return HandOver(DevPathParseText(ViewOf(text))); }
 
-constinit EFI_DEVICE_PATH_UTILITIES_PROTOCOL utilities{GetSize,        Duplicate,       AppendPath,      AppendNode,
-                                                       AppendInstance, GetNextInstance, IsMultiInstance, CreateNode};
-constinit EFI_DEVICE_PATH_TO_TEXT_PROTOCOL to_text{NodeToText, PathToText};
-constinit EFI_DEVICE_PATH_FROM_TEXT_PROTOCOL from_text{TextToNode, TextToPath};
+constinit EFI_DEVICE_PATH_UTILITIES_PROTOCOL gUtilities{GetSize,        Duplicate,       AppendPath,      AppendNode,
+                                                        AppendInstance, GetNextInstance, IsMultiInstance, CreateNode};
+constinit EFI_DEVICE_PATH_TO_TEXT_PROTOCOL gToText{NodeToText, PathToText};
+constinit EFI_DEVICE_PATH_FROM_TEXT_PROTOCOL gFromText{TextToNode, TextToPath};
 
 }  // namespace
 
 void PathProtocols::PowerOn() {
   EFI_HANDLE handle = nullptr;
-  gBS->InstallMultipleProtocolInterfaces(&handle, &EFI_DEVICE_PATH_UTILITIES_PROTOCOL_GUID, &utilities,
-                                         &EFI_DEVICE_PATH_TO_TEXT_PROTOCOL_GUID, &to_text,
-                                         &EFI_DEVICE_PATH_FROM_TEXT_PROTOCOL_GUID, &from_text, nullptr);
+  gBS->InstallMultipleProtocolInterfaces(&handle, &EFI_DEVICE_PATH_UTILITIES_PROTOCOL_GUID, &gUtilities,
+                                         &EFI_DEVICE_PATH_TO_TEXT_PROTOCOL_GUID, &gToText,
+                                         &EFI_DEVICE_PATH_FROM_TEXT_PROTOCOL_GUID, &gFromText, nullptr);
 }
 
 }  // namespace board

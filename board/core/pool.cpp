@@ -17,7 +17,7 @@ namespace board {
 namespace {
 
 using Heap = std::conditional_t<kSanitized, HostHeap, RamHeap>;
-std::unique_ptr<Heap> heap;
+std::unique_ptr<Heap> gHeap;
 
 void Charge(const PoolBlock& block) {
   Account& owner = *block.owner;
@@ -37,7 +37,7 @@ void* EFIAPI Allocate(Account& owner, size_t size, EFI_MEMORY_TYPE type) {
   NoteProgress();
   if (!AdmitAllocation(owner) || size > kRamSize) return nullptr;
   const PoolBlock block{&owner, static_cast<uint32_t>(size)};
-  void* buffer = heap->Allocate(type, block);
+  void* buffer = gHeap->Allocate(type, block);
   if (buffer != nullptr) Charge(block);
   return buffer;
 }
@@ -56,10 +56,10 @@ EFI_STATUS EFIAPI AllocatePool(EFI_MEMORY_TYPE type, UINTN size, void** buffer) 
 
 EFI_STATUS EFIAPI FreePool(void* buffer) {
   CheckTpl(TPL_NOTIFY, "FreePool");
-  const PoolBlock* block = heap->Find(buffer);
+  const PoolBlock* block = gHeap->Find(buffer);
   if (block == nullptr) return RefuseFree(buffer);
   Refund(*block);
-  heap->Free(buffer);
+  gHeap->Free(buffer);
   return EFI_SUCCESS;
 }
 
@@ -74,19 +74,19 @@ void TraceBlocks(const Blocks& blocks, const Account& owner) {
 }  // namespace
 
 void StartPool(EFI_BOOT_SERVICES& services) {
-  heap = std::make_unique<Heap>();
+  gHeap = std::make_unique<Heap>();
   services.AllocatePool = AllocatePool;
   services.FreePool = FreePool;
 }
 
-void StopPool() { heap.reset(); }
+void StopPool() { gHeap.reset(); }
 
 void* AllocateFor(Account& owner, size_t size, EFI_MEMORY_TYPE type) { return Allocate(owner, size, type); }
 
 void* AllocateForCaller(size_t size) { return AllocateFor(AccountAt(CallingAddress()), size); }
 
 bool TransferPool(void* buffer, Account& new_owner) {
-  PoolBlock* block = heap->Find(buffer);
+  PoolBlock* block = gHeap->Find(buffer);
   if (block == nullptr) return false;
   Refund(*block);
   block->owner = &new_owner;
@@ -94,6 +94,6 @@ bool TransferPool(void* buffer, Account& new_owner) {
   return true;
 }
 
-void TracePool(const Account& owner) { TraceBlocks(*heap, owner); }
+void TracePool(const Account& owner) { TraceBlocks(*gHeap, owner); }
 
 }  // namespace board

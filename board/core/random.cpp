@@ -37,13 +37,13 @@ EFI_STATUS EFIAPI GetRNG(EFI_RNG_PROTOCOL* /*self*/, const EFI_RNG_ALGORITHM* al
   return EFI_SUCCESS;
 }
 
-constinit EFI_RNG_PROTOCOL protocol{GetInfo, GetRNG};
+constinit EFI_RNG_PROTOCOL gProtocol{GetInfo, GetRNG};
 
 }  // namespace
 
 void RandomNumbers::PowerOn() {
   EFI_HANDLE handle = nullptr;
-  gBS->InstallProtocolInterface(&handle, &EFI_RNG_PROTOCOL_GUID, EFI_NATIVE_INTERFACE, &protocol);
+  gBS->InstallProtocolInterface(&handle, &EFI_RNG_PROTOCOL_GUID, EFI_NATIVE_INTERFACE, &gProtocol);
 }
 
 }  // namespace board

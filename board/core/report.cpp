@@ -13,25 +13,25 @@ namespace {
 constexpr size_t kMostKeptReports = 100;
 
 std::function<void(std::string_view)> log_sink;
-std::vector<std::string> misuse_reports;
-bool holding = false;
-std::string held_text;
+std::vector<std::string> gMisuseReports;
+bool gHolding = false;
+std::string gHeldText;
 
 }  // namespace
 
 void ReportMisuse(std::string_view problem) {
   const std::string report = std::string(problem) + " (" + DescribeAddress(CallingAddress()) + ")";
   WriteDebugLog("board: misuse: " + report + "\n");
-  if (misuse_reports.size() < kMostKeptReports) misuse_reports.push_back(report);
+  if (gMisuseReports.size() < kMostKeptReports) gMisuseReports.push_back(report);
 }
 
-std::vector<std::string> TakeMisuseReports() { return std::exchange(misuse_reports, {}); }
+std::vector<std::string> TakeMisuseReports() { return std::exchange(gMisuseReports, {}); }
 
 void WriteDebugLog(std::string_view text) {
   if (log_sink) {
     log_sink(text);
-  } else if (holding) {
-    held_text += text;
+  } else if (gHolding) {
+    gHeldText += text;
   } else {
     std::fwrite(text.data(), 1, text.size(), stderr);
   }
@@ -40,8 +40,8 @@ void WriteDebugLog(std::string_view text) {
 void SetDebugLogSink(std::function<void(std::string_view)> sink) { log_sink = std::move(sink); }
 
 void HoldDebugLog(bool hold) {
-  holding = hold && isatty(STDERR_FILENO) != 0;
-  if (!holding && !held_text.empty()) WriteDebugLog(std::exchange(held_text, {}));
+  gHolding = hold && isatty(STDERR_FILENO) != 0;
+  if (!gHolding && !gHeldText.empty()) WriteDebugLog(std::exchange(gHeldText, {}));
 }
 
 }  // namespace board

@@ -25,41 +25,48 @@ struct Tables {
   CHAR16 vendor[6] = u"Orvix";
   EFI_CONFIGURATION_TABLE configuration[kMostConfigurationTables]{};
 };
-Tables* tables = nullptr;
-std::optional<UINT64> monotonic_count;
+Tables* gTables = nullptr;
+std::optional<UINT64> gMonotonicCount;
 
-constexpr auto kCrcTable = [] {
+// Table k gives the remainder of a byte followed by k zero bytes, so that eight bytes go through at once: the shell
+// seals the system table again each time that it redirects a line's output.
+constexpr auto kCrcTables = [] {
   constexpr uint32_t kReversedPolynomial = 0xEDB88320;
-  std::array<uint32_t, 256> table{};
-  for (uint32_t byte = 0; byte < table.size(); ++byte) {
+  std::array<std::array<uint32_t, 256>, 8> tables{};
+  for (uint32_t byte = 0; byte < tables[0].size(); ++byte) {
     uint32_t crc = byte;
     for (int bit = 0; bit < 8; ++bit) crc = crc >> 1 ^ ((crc & 1) != 0 ? kReversedPolynomial : 0);
-    table[byte] = crc;
+    tables[0][byte] = crc;
   }
-  return table;
+  for (size_t k = 1; k < tables.size(); ++k) {
+    for (size_t byte = 0; byte < tables[k].size(); ++byte) {
+      tables[k][byte] = tables[k - 1][byte] >> 8 ^ tables[0][tables[k - 1][byte] & 0xFF];
+    }
+  }
+  return tables;
 }();
 
 EFI_STATUS EFIAPI InstallConfigurationTable(const EFI_GUID* guid, void* table) {
   CheckTpl(TPL_NOTIFY, "InstallConfigurationTable");
   if (guid == nullptr) return EFI_INVALID_PARAMETER;
   const EFI_GUID name = *guid;  // `guid` may point into the list.
-  UINTN& count = tables->system.NumberOfTableEntries;
-  EFI_CONFIGURATION_TABLE* const end = tables->configuration + count;
+  UINTN& count = gTables->system.NumberOfTableEntries;
+  EFI_CONFIGURATION_TABLE* const end = gTables->configuration + count;
   EFI_CONFIGURATION_TABLE* const entry =
-      std::ranges::find(tables->configuration, end, name, &EFI_CONFIGURATION_TABLE::VendorGuid);
+      std::ranges::find(gTables->configuration, end, name, &EFI_CONFIGURATION_TABLE::VendorGuid);
 
   if (table == nullptr) {
     if (entry == end) return EFI_NOT_FOUND;
     std::shift_left(entry, end, 1);
     --count;
   } else {
-    if (entry == std::end(tables->configuration)) return EFI_OUT_OF_RESOURCES;
+    if (entry == std::end(gTables->configuration)) return EFI_OUT_OF_RESOURCES;
     // A table in pages is there for the operating system, and outlives the image that made it.
     TransferPages(table, BoardAccount());
     *entry = {name, table};
     if (entry == end) ++count;
   }
-  SealTable(tables->system.Hdr);
+  SealTable(gTables->system.Hdr);
   SignalGroup(name);
   return EFI_SUCCESS;
 }
@@ -68,7 +75,7 @@ EFI_STATUS EFIAPI ExitBootServices(EFI_HANDLE /*image*/, UINTN map_key) {
   if (map_key != MemoryMapKey()) return EFI_INVALID_PARAMETER;
   SignalGroup(EFI_EVENT_GROUP_EXIT_BOOT_SERVICES);
   HaltEvents();
-  EFI_SYSTEM_TABLE& system = tables->system;
+  EFI_SYSTEM_TABLE& system = gTables->system;
   system.ConsoleInHandle = system.ConsoleOutHandle = system.StandardErrorHandle = nullptr;
   system.ConIn = nullptr;
   system.ConOut = system.StdErr = nullptr;
@@ -80,14 +87,14 @@ EFI_STATUS EFIAPI ExitBootServices(EFI_HANDLE /*image*/, UINTN map_key) {
 // The high half comes from the runtime services, which keep it across resets.
 EFI_STATUS EFIAPI GetNextMonotonicCount(UINT64* count) {
   if (count == nullptr) return EFI_INVALID_PARAMETER;
-  if (!monotonic_count) {
+  if (!gMonotonicCount) {
     UINT32 high = 0;
-    const auto next_high = tables->runtime.GetNextHighMonotonicCount;
+    const auto next_high = gTables->runtime.GetNextHighMonotonicCount;
     if (next_high != nullptr && EFI_ERROR(next_high(&high))) return EFI_DEVICE_ERROR;
-    monotonic_count = UINT64{high} << 32;
+    gMonotonicCount = UINT64{high} << 32;
   }
-  *count = (*monotonic_count)++;
-  if (static_cast<UINT32>(*monotonic_count) == 0) monotonic_count.reset();
+  *count = (*gMonotonicCount)++;
+  if (static_cast<UINT32>(*gMonotonicCount) == 0) gMonotonicCount.reset();
   return EFI_SUCCESS;
 }
 
@@ -108,11 +115,11 @@ void EFIAPI FillMemory(void* buffer, UINTN size, UINT8 value) {
 }  // namespace
 
 void StartTables(const EFI_BOOT_SERVICES& services) {
-  tables = new (TakePages(EfiRuntimeServicesData, sizeof(Tables)).data()) Tables;
-  monotonic_count.reset();
-  gST = &tables->system;
-  gBS = &tables->boot;
-  gRT = &tables->runtime;
+  gTables = new (TakePages(EfiRuntimeServicesData, sizeof(Tables)).data()) Tables;
+  gMonotonicCount.reset();
+  gST = &gTables->system;
+  gBS = &gTables->boot;
+  gRT = &gTables->runtime;
 
   *gBS = services;
   gBS->Hdr = {EFI_BOOT_SERVICES_SIGNATURE, EFI_BOOT_SERVICES_REVISION, sizeof(*gBS), 0, 0};
@@ -126,11 +133,11 @@ void StartTables(const EFI_BOOT_SERVICES& services) {
   gRT->Hdr = {EFI_RUNTIME_SERVICES_SIGNATURE, EFI_RUNTIME_SERVICES_REVISION, sizeof(*gRT), 0, 0};
 
   gST->Hdr = {EFI_SYSTEM_TABLE_SIGNATURE, EFI_SYSTEM_TABLE_REVISION, sizeof(*gST), 0, 0};
-  gST->FirmwareVendor = tables->vendor;
+  gST->FirmwareVendor = gTables->vendor;
   gST->FirmwareRevision = kFirmwareRevision;
   gST->RuntimeServices = gRT;
   gST->BootServices = gBS;
-  gST->ConfigurationTable = tables->configuration;
+  gST->ConfigurationTable = gTables->configuration;
 }
 
 void SealTable(EFI_TABLE_HEADER& header) {
@@ -139,12 +146,23 @@ void SealTable(EFI_TABLE_HEADER& header) {
 }
 
 void SealSystemTables() {
-  for (EFI_TABLE_HEADER* header : {&tables->system.Hdr, &tables->boot.Hdr, &tables->runtime.Hdr}) SealTable(*header);
+  for (EFI_TABLE_HEADER* header : {&gTables->system.Hdr, &gTables->boot.Hdr, &gTables->runtime.Hdr}) SealTable(*header);
 }
 
 uint32_t Crc32(std::span<const uint8_t> bytes) {
+  const auto& t = kCrcTables;
+  const auto word = [&](size_t at) {
+    return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16) | uint32_t{bytes[at + 3]} << 24;
+  };
   uint32_t crc = UINT32_MAX;
-  for (const uint8_t byte : bytes) crc = crc >> 8 ^ kCrcTable[(crc ^ byte) & 0xFF];
+  size_t i = 0;
+  for (; bytes.size() - i >= 8; i += 8) {
+    const uint32_t low = word(i) ^ crc;
+    const uint32_t high = word(i + 4);
+    crc = t[7][low & 0xFF] ^ t[6][low >> 8 & 0xFF] ^ t[5][low >> 16 & 0xFF] ^ t[4][low >> 24] ^ t[3][high & 0xFF] ^
+          t[2][high >> 8 & 0xFF] ^ t[1][high >> 16 & 0xFF] ^ t[0][high >> 24];
+  }
+  for (; i < bytes.size(); ++i) crc = crc >> 8 ^ t[0][(crc ^ bytes[i]) & 0xFF];
   return ~crc;
 }
 

@@ -30,8 +30,8 @@ constexpr std::string_view kAssertionMark = "ASSERT [";
 // An image cuts a longer report to this length, and the line's end is then lost.
 constexpr size_t kLongestReport = 255;
 
-std::string line;
-bool pretend_ram = false;
+std::string gLine;
+bool gPretendRam = false;
 
 void SetRegister(size_t offset, uint64_t value, size_t size = sizeof(uint32_t)) {
   auto* registers = reinterpret_cast<uint8_t*>(kUartBase);
@@ -41,20 +41,20 @@ void SetRegister(size_t offset, uint64_t value, size_t size = sizeof(uint32_t)) 
 }
 
 void Transmit(char character) {
-  line += character;
-  const size_t report = line.find(kAssertionMark);
+  gLine += character;
+  const size_t report = gLine.find(kAssertionMark);
   const bool asserted = report != std::string::npos;
-  if (asserted && line.size() - report == kLongestReport && character != '\n') line += '\n';
-  if (line.back() != '\n') return;
+  if (asserted && gLine.size() - report == kLongestReport && character != '\n') gLine += '\n';
+  if (gLine.back() != '\n') return;
   FlushUart();
   if (asserted) EndProcess(kExitCrash);
 }
 
 }  // namespace
 
-void PretendUartIsRam(bool pretend) { pretend_ram = pretend; }
+void PretendUartIsRam(bool pretend) { gPretendRam = pretend; }
 
-EFI_MEMORY_TYPE UartPageType() { return pretend_ram ? EfiBootServicesCode : EfiMemoryMappedIO; }
+EFI_MEMORY_TYPE UartPageType() { return gPretendRam ? EfiBootServicesCode : EfiMemoryMappedIO; }
 
 void StartUart() {
   MapFixed(kUartBase, EFI_PAGE_SIZE, PROT_READ);
@@ -66,7 +66,7 @@ void StartUart() {
 }
 
 void FlushUart() {
-  if (!line.empty()) WriteDebugLog(std::exchange(line, {}));
+  if (!gLine.empty()) WriteDebugLog(std::exchange(gLine, {}));
 }
 
 void StopUart() {
@@ -81,7 +81,7 @@ bool EmulateUartStore(uintptr_t address, mcontext_t& processor) {
   if (!store) return false;
 
   processor.gregs[REG_RIP] += static_cast<greg_t>(store->instruction_length);
-  if (pretend_ram) {
+  if (gPretendRam) {
     ReportMisuse("a store into memory that the memory map calls boot-services code, where the UART would be");
   } else if (offset == kDataRegister) {
     Transmit(static_cast<char>(store->value));

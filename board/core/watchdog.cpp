@@ -9,27 +9,27 @@
 namespace board {
 namespace {
 
-std::optional<Duration> deadline;
-UINT64 reason = 0;
+std::optional<Duration> gDeadline;
+UINT64 gReason = 0;
 
 EFI_STATUS EFIAPI SetWatchdogTimer(UINTN seconds, UINT64 code, UINTN /*data_size*/, const CHAR16* /*data*/) {
-  deadline = seconds == 0 ? std::nullopt : std::optional(Now() + Delay(seconds, std::chrono::seconds{1}));
-  reason = code;
+  gDeadline = seconds == 0 ? std::nullopt : std::optional(Now() + Delay(seconds, std::chrono::seconds{1}));
+  gReason = code;
   return EFI_SUCCESS;
 }
 
 }  // namespace
 
 void StartWatchdog(EFI_BOOT_SERVICES& services) {
-  deadline.reset();
+  gDeadline.reset();
   services.SetWatchdogTimer = SetWatchdogTimer;
 }
 
-std::optional<Duration> WatchdogDeadline() { return deadline; }
+std::optional<Duration> WatchdogDeadline() { return gDeadline; }
 
 void CheckWatchdog(Duration now) {
-  if (!deadline || now < *deadline) return;
-  WriteDebugLog("board: the watchdog expired with code " + Hex(reason) + "\n");
+  if (!gDeadline || now < *gDeadline) return;
+  WriteDebugLog("board: the watchdog expired with code " + Hex(gReason) + "\n");
   Reset();
 }
 

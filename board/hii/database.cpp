@@ -22,13 +22,13 @@ struct Registration {
 };
 
 // Handles are serial numbers: the map holds them in the order of registration, and a stale one is never valid again.
-std::map<EFI_HII_HANDLE, Registration> registrations;
-UINTN last_handle = 0;
-bool takes_forms = true;
+std::map<EFI_HII_HANDLE, Registration> gRegistrations;
+UINTN gLastHandle = 0;
+bool gTakesForms = true;
 
 PackageList* FindList(EFI_HII_HANDLE handle) {
-  const auto found = registrations.find(handle);
-  return found != registrations.end() ? &found->second.list : nullptr;
+  const auto found = gRegistrations.find(handle);
+  return found != gRegistrations.end() ? &found->second.list : nullptr;
 }
 
 // Answers a caller who may only be asking for the size.
@@ -51,15 +51,15 @@ EFI_STATUS EFIAPI NewPackageList(const EFI_HII_DATABASE_PROTOCOL*, const EFI_HII
                                  EFI_HANDLE driver, EFI_HII_HANDLE* handle) {
   if (packages == nullptr || handle == nullptr) return EFI_INVALID_PARAMETER;
   std::optional<PackageList> list = DecodeOrReport(*packages);
-  if (!list || (!takes_forms && list->Has(EFI_HII_PACKAGE_FORMS))) return EFI_INVALID_PARAMETER;
+  if (!list || (!gTakesForms && list->Has(EFI_HII_PACKAGE_FORMS))) return EFI_INVALID_PARAMETER;
   if (const auto path = DevicePathBytesOf(driver); !path.empty()) list->AddDevicePath(path);
-  *handle = reinterpret_cast<EFI_HII_HANDLE>(++last_handle);
-  registrations.emplace(*handle, Registration{std::move(*list), driver});
+  *handle = reinterpret_cast<EFI_HII_HANDLE>(++gLastHandle);
+  gRegistrations.emplace(*handle, Registration{std::move(*list), driver});
   return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI RemovePackageList(const EFI_HII_DATABASE_PROTOCOL*, EFI_HII_HANDLE handle) {
-  if (registrations.erase(handle) != 0) return EFI_SUCCESS;
+  if (gRegistrations.erase(handle) != 0) return EFI_SUCCESS;
   ReportMisuse("RemovePackageList of a list that is not registered");
   return EFI_NOT_FOUND;
 }
@@ -79,7 +79,7 @@ EFI_STATUS EFIAPI ListPackageLists(const EFI_HII_DATABASE_PROTOCOL*, UINT8 type,
                                    EFI_HII_HANDLE* buffer) {
   if ((type == EFI_HII_PACKAGE_TYPE_GUID) != (guid != nullptr)) return EFI_INVALID_PARAMETER;
   std::vector<EFI_HII_HANDLE> handles;
-  for (const auto& [handle, registration] : registrations) {
+  for (const auto& [handle, registration] : gRegistrations) {
     if (registration.list.Has(type, guid)) handles.push_back(handle);
   }
   const EFI_STATUS status = CopyOut(RawBytes(handles.data(), handles.size()), buffer, size);
@@ -89,15 +89,15 @@ EFI_STATUS EFIAPI ListPackageLists(const EFI_HII_DATABASE_PROTOCOL*, UINT8 type,
 EFI_STATUS EFIAPI ExportPackageLists(const EFI_HII_DATABASE_PROTOCOL*, EFI_HII_HANDLE wanted, UINTN* size,
                                      EFI_HII_PACKAGE_LIST_HEADER* buffer) {
   std::vector<UINT8> bytes;
-  for (auto& [handle, registration] : registrations) {
+  for (auto& [handle, registration] : gRegistrations) {
     if (wanted == nullptr || wanted == handle) registration.list.EncodeTo(bytes);
   }
   return bytes.empty() ? EFI_NOT_FOUND : CopyOut(bytes, buffer, size);
 }
 
 EFI_STATUS EFIAPI GetPackageListHandle(const EFI_HII_DATABASE_PROTOCOL*, EFI_HII_HANDLE handle, EFI_HANDLE* driver) {
-  const auto found = registrations.find(handle);
-  if (driver == nullptr || found == registrations.end()) return EFI_INVALID_PARAMETER;
+  const auto found = gRegistrations.find(handle);
+  if (driver == nullptr || found == gRegistrations.end()) return EFI_INVALID_PARAMETER;
   *driver = found->second.driver;
   return EFI_SUCCESS;
 }
@@ -166,7 +166,7 @@ EFI_STATUS EFIAPI GetSecondaryLanguages(const EFI_HII_STRING_PROTOCOL*, EFI_HII_
   return CopyOut(TerminatedBytes(std::string(package->SecondaryLanguages())), buffer, size);
 }
 
-constinit EFI_HII_DATABASE_PROTOCOL database_protocol = {
+constinit EFI_HII_DATABASE_PROTOCOL gDatabaseProtocol = {
     .NewPackageList = NewPackageList,
     .RemovePackageList = RemovePackageList,
     .UpdatePackageList = UpdatePackageList,
@@ -180,21 +180,21 @@ constinit EFI_HII_DATABASE_PROTOCOL database_protocol = {
     .GetPackageListHandle = GetPackageListHandle,
 };
 
-constinit EFI_HII_STRING_PROTOCOL string_protocol = {NewString, GetString, SetString, GetLanguages,
+constinit EFI_HII_STRING_PROTOCOL gStringProtocol = {NewString, GetString, SetString, GetLanguages,
                                                      GetSecondaryLanguages};
 
 }  // namespace
 
-HiiDatabase::HiiDatabase(bool forms) { takes_forms = forms; }
+HiiDatabase::HiiDatabase(bool forms) { gTakesForms = forms; }
 
 void HiiDatabase::PowerOn() {
   EFI_HANDLE handle = nullptr;
   ASSERT_EFI_ERROR(gBS->InstallProtocolInterface(&handle, &EFI_HII_DATABASE_PROTOCOL_GUID, EFI_NATIVE_INTERFACE,
-                                                 &database_protocol));
+                                                 &gDatabaseProtocol));
   ASSERT_EFI_ERROR(
-      gBS->InstallProtocolInterface(&handle, &EFI_HII_STRING_PROTOCOL_GUID, EFI_NATIVE_INTERFACE, &string_protocol));
+      gBS->InstallProtocolInterface(&handle, &EFI_HII_STRING_PROTOCOL_GUID, EFI_NATIVE_INTERFACE, &gStringProtocol));
 }
 
-void HiiDatabase::PowerOff() { registrations.clear(); }
+void HiiDatabase::PowerOff() { gRegistrations.clear(); }
 
 }  // namespace board

@@ -156,7 +156,7 @@ EFI_STATUS EFIAPI GetAltConfig(const Routing*, const CHAR16* response, const EFI
   return found ? HandOver(*found, result) : EFI_NOT_FOUND;
 }
 
-constinit Routing routing_protocol = {ExtractConfig,        ExportConfig,         RouteConfig,
+constinit Routing gRoutingProtocol = {ExtractConfig,        ExportConfig,         RouteConfig,
                                       RoutingBlockToConfig, RoutingConfigToBlock, GetAltConfig};
 
 }  // namespace
@@ -167,7 +167,7 @@ std::span<const UINT8> DevicePathBytesOf(EFI_HANDLE driver) {
 
 void HiiConfigRouting::PowerOn() {
   EFI_HANDLE handle = nullptr;
-  ASSERT_EFI_ERROR(gBS->InstallProtocolInterface(&handle, &Routing::kGuid, EFI_NATIVE_INTERFACE, &routing_protocol));
+  ASSERT_EFI_ERROR(gBS->InstallProtocolInterface(&handle, &Routing::kGuid, EFI_NATIVE_INTERFACE, &gRoutingProtocol));
 }
 
 }  // namespace board

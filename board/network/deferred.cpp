@@ -10,8 +10,8 @@ namespace board {
 namespace {
 
 // A queued call can't be taken back, so it names its task by a key that is never used again.
-std::map<uintptr_t, Task*> tasks;
-uintptr_t last_key = 0;
+std::map<uintptr_t, Task*> gTasks;
+uintptr_t gLastKey = 0;
 
 }  // namespace
 
@@ -53,10 +53,10 @@ void SignalAndDispatch(EFI_EVENT event) {
 // The board's events take no pool, so creating them can't fail.
 Task::Task(std::function<void()> work)
     : work_(std::move(work)),
-      key_(++last_key),
+      key_(++gLastKey),
       event_(*Event::Calling<&Task::OnSignal>(*this, TPL_NOTIFY, EVT_TIMER)),
       callback_(*Event::Calling<&Task::OnCallback>(*this, TPL_CALLBACK)) {
-  tasks[key_] = this;
+  gTasks[key_] = this;
 }
 
 void Task::RunAfter(Duration delay) {
@@ -70,7 +70,7 @@ void Task::Cancel() {
   is_due_ = false;
 }
 
-void Task::Retire() { tasks.erase(key_); }
+void Task::Retire() { gTasks.erase(key_); }
 
 void Task::OnSignal() {
   if (std::exchange(is_due_, true)) return;
@@ -83,8 +83,8 @@ void Task::OnCallback() {
 }
 
 void Task::Run(void* key) {
-  const auto found = tasks.find(reinterpret_cast<uintptr_t>(key));
-  if (found == tasks.end() || !std::exchange(found->second->is_due_, false)) return;
+  const auto found = gTasks.find(reinterpret_cast<uintptr_t>(key));
+  if (found == gTasks.end() || !std::exchange(found->second->is_due_, false)) return;
   const std::function<void()> work = found->second->work_;
   work();
 }

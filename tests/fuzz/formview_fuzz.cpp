@@ -33,8 +33,8 @@ constexpr EFI_INPUT_KEY kWayOut[] = {
     {.ScanCode = SCAN_ESC}, {.ScanCode = SCAN_F12}, {.UnicodeChar = CHAR_CARRIAGE_RETURN}};
 constexpr size_t kMostShows = 4;
 
-ByteSpan keys;
-size_t ways_out = 0;
+ByteSpan gKeys;
+size_t gWaysOut = 0;
 
 void Require(bool condition) {
   if (!condition) std::abort();
@@ -43,12 +43,12 @@ void Require(bool condition) {
 // A key byte up to SCAN_ESC stands for that scan code, one above it and below a space for Enter, and any other for
 // that character.
 EFI_STATUS EFIAPI ReadKey(EFI_SIMPLE_TEXT_INPUT_PROTOCOL* /*self*/, EFI_INPUT_KEY* key) {
-  if (keys.empty()) {
-    *key = kWayOut[ways_out++ % std::size(kWayOut)];
+  if (gKeys.empty()) {
+    *key = kWayOut[gWaysOut++ % std::size(kWayOut)];
     return EFI_SUCCESS;
   }
-  const UINT8 byte = keys.front();
-  keys = keys.subspan(1);
+  const UINT8 byte = gKeys.front();
+  gKeys = gKeys.subspan(1);
   if (byte <= SCAN_ESC) {
     *key = {.ScanCode = byte};
   } else {
@@ -70,26 +70,26 @@ EFI_STATUS EFIAPI Succeed(Arguments...) {
   return EFI_SUCCESS;
 }
 
-EFI_SIMPLE_TEXT_OUTPUT_MODE mode = {.MaxMode = 1, .Attribute = EFI_LIGHTGRAY};
-EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL screen = {Succeed, Succeed, Succeed, QueryMode, Succeed,
-                                          Succeed, Succeed, Succeed, Succeed,   &mode};
-EFI_SIMPLE_TEXT_INPUT_PROTOCOL keyboard = {Succeed, ReadKey, nullptr};
+EFI_SIMPLE_TEXT_OUTPUT_MODE gMode = {.MaxMode = 1, .Attribute = EFI_LIGHTGRAY};
+EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL gScreen = {Succeed, Succeed, Succeed, QueryMode, Succeed,
+                                           Succeed, Succeed, Succeed, Succeed,   &gMode};
+EFI_SIMPLE_TEXT_INPUT_PROTOCOL gKeyboard = {Succeed, ReadKey, nullptr};
 
 // The page's strings, of which only a few exist, in two languages.
-EFI_HII_HANDLE page_strings = nullptr;
+EFI_HII_HANDLE gPageStrings = nullptr;
 
 const FORM_DISPLAY_PROTOCOL& StartFormview() {
   board::AddDevice<board::Variables>();
   board::AddDevice<board::HiiDatabase>();
   board::AddDevice<board::HiiConfigRouting>();
   for (const Library& library : gImage.libraries) Require(!library.constructor || library.constructor().Ok());
-  keyboard.WaitForKey = (*Event::Create(EVT_NOTIFY_WAIT, TPL_NOTIFY, SignalAtOnce)).Release();
-  gST->ConIn = &keyboard;
-  gST->ConOut = &screen;
+  gKeyboard.WaitForKey = (*Event::Create(EVT_NOTIFY_WAIT, TPL_NOTIFY, SignalAtOnce)).Release();
+  gST->ConIn = &gKeyboard;
+  gST->ConOut = &gScreen;
   Require(gImage.entry().Ok());
   static const HiiRegistration strings =
       *HiiInstallPackageList("e2b7c9a4-3d1f-4c85-9a60-18f4b2d7e503"_guid, nullptr, {test::msg::kPackages});
-  page_strings = strings.Get();
+  gPageStrings = strings.Get();
   return **LocateProtocol<FORM_DISPLAY_PROTOCOL>();
 }
 
@@ -108,7 +108,7 @@ class Page {
     while (const Result<UINT8> kind = records.Read<UINT8>()) {
       if (*kind % 4 == kKeys || !Add(static_cast<Kind>(*kind % 4), records)) break;
     }
-    keys = records.Rest();
+    gKeys = records.Rest();
   }
   Page(const Page&) = delete;
   Page& operator=(const Page&) = delete;
@@ -158,7 +158,7 @@ class Page {
     return true;
   }
 
-  DisplayFormData form_ = {.HiiHandle = page_strings, .FormId = 1, .FormTitle = 1};
+  DisplayFormData form_ = {.HiiHandle = gPageStrings, .FormId = 1, .FormTitle = 1};
   EFI_INPUT_KEY leave_key_ = {.ScanCode = SCAN_F12};
   DisplayHotKey leave_ = {.Signature = DisplayHotKey::kSignature,
                           .Key = &leave_key_,
@@ -177,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const board::Usage before = FirmwareUsage();
   {
     Page page(ByteReader({data, size}));
-    ways_out = 0;
+    gWaysOut = 0;
     for (size_t shown = 0; shown < kMostShows; ++shown) {
       DisplayUserInput input = {};
       if (display.FormDisplayShowForm(&page.form(), &input) != EFI_SUCCESS) break;

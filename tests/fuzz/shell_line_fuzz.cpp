@@ -42,12 +42,12 @@ constexpr size_t kVolumeOpens = 14;
 // all but a few levels of that depth, so each such script reaches the limit after four.
 constexpr UINTN kNestingDepthTaken = 60;
 
-std::span<const uint8_t> keys;
-size_t looks_for_break;
-size_t volume_opens;
+std::span<const uint8_t> gKeys;
+size_t gLooksForBreak;
+size_t gVolumeOpens;
 decltype(EFI_BOOT_SERVICES::CheckEvent) firmware_check_event;
 decltype(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL::OpenVolume) firmware_open_volume;
-const std::filesystem::path* volume_folder = nullptr;
+const std::filesystem::path* gVolumeFolder = nullptr;
 
 void EmptyFolder(const std::filesystem::path& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove_all(entry.path());
@@ -59,8 +59,8 @@ void Require(bool condition) {
 
 EFI_STATUS EFIAPI CheckEvent(EFI_EVENT event) {
   const EFI_SHELL_PROTOCOL* shell = shell::gShellInfoObject.NewEfiShellProtocol;
-  if (shell != nullptr && event == shell->ExecutionBreak && ++looks_for_break > kPatience) {
-    if (looks_for_break == kPatience + 1) EmptyFolder(*volume_folder);
+  if (shell != nullptr && event == shell->ExecutionBreak && ++gLooksForBreak > kPatience) {
+    if (gLooksForBreak == kPatience + 1) EmptyFolder(*gVolumeFolder);
     return EFI_SUCCESS;
   }
   return firmware_check_event(event);
@@ -68,14 +68,14 @@ EFI_STATUS EFIAPI CheckEvent(EFI_EVENT event) {
 
 // Each file on the volume is reached from its root.
 EFI_STATUS EFIAPI OpenVolume(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL* volume, EFI_FILE_PROTOCOL** root) {
-  if (++volume_opens == kVolumeOpens) EmptyFolder(*volume_folder);
+  if (++gVolumeOpens == kVolumeOpens) EmptyFolder(*gVolumeFolder);
   return firmware_open_volume(volume, root);
 }
 
 EFI_STATUS EFIAPI ReadKey(EFI_SIMPLE_TEXT_INPUT_PROTOCOL*, EFI_INPUT_KEY* key) {
-  if (keys.empty()) return EFI_END_OF_FILE;
-  *key = {SCAN_NULL, keys.front() == '\n' ? CHAR_CARRIAGE_RETURN : CHAR16{keys.front()}};
-  keys = keys.subspan(1);
+  if (gKeys.empty()) return EFI_END_OF_FILE;
+  *key = {SCAN_NULL, gKeys.front() == '\n' ? CHAR_CARRIAGE_RETURN : CHAR16{gKeys.front()}};
+  gKeys = gKeys.subspan(1);
   return EFI_SUCCESS;
 }
 
@@ -92,11 +92,11 @@ EFI_STATUS EFIAPI Succeed(Arguments...) {
   return EFI_SUCCESS;
 }
 
-EFI_SIMPLE_TEXT_OUTPUT_MODE mode = {.MaxMode = 1};
-EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL screen = {Succeed, Succeed, Succeed, QueryMode, Succeed,
-                                          Succeed, Succeed, Succeed, Succeed,   &mode};
-EFI_SIMPLE_TEXT_INPUT_PROTOCOL keyboard = {Succeed, ReadKey, nullptr};
-shell::NestingProtocol running_shell = {kNestingDepthTaken};
+EFI_SIMPLE_TEXT_OUTPUT_MODE gMode = {.MaxMode = 1};
+EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL gScreen = {Succeed, Succeed, Succeed, QueryMode, Succeed,
+                                           Succeed, Succeed, Succeed, Succeed,   &gMode};
+EFI_SIMPLE_TEXT_INPUT_PROTOCOL gKeyboard = {Succeed, ReadKey, nullptr};
+shell::NestingProtocol gRunningShell = {kNestingDepthTaken};
 
 // These stand in for the commands that could reset the machine or fill its memory.
 Result<void> SetVariable(Invocation& call) { return ShellLibSetEnv(call.Argument(0), call.Argument(1), true); }
@@ -107,8 +107,8 @@ Result<void> CopyInput(Invocation&) {
   return ShellLibWriteStdOut({text, size / sizeof(CHAR16)});
 }
 
-EFI_HII_HANDLE no_strings = nullptr;
-constexpr CommandSet kOwnSet = {.strings = &no_strings};
+EFI_HII_HANDLE gNoStrings = nullptr;
+constexpr CommandSet kOwnSet = {.strings = &gNoStrings};
 constexpr Command kOwnCommands[] = {
     {.name = u"let", .run = SetVariable, .syntax = CommandSyntax::kWords},
     {.name = u"copy", .run = CopyInput, .syntax = CommandSyntax::kWords},
@@ -123,13 +123,13 @@ void BuildMachine(const std::filesystem::path& volume) {
   board::AddDevice<board::HiiConfigRouting>();
   board::AddDevice<board::Volume>(volume, kVolumeSize, 0);
 
-  keyboard.WaitForKey = (*Event::Create(EVT_NOTIFY_WAIT, TPL_NOTIFY, SignalAtOnce)).Release();
-  gST->ConsoleInHandle = (*InstallProtocol(nullptr, keyboard)).Release();
-  gST->ConIn = &keyboard;
-  gST->ConOut = gST->StdErr = &screen;
+  gKeyboard.WaitForKey = (*Event::Create(EVT_NOTIFY_WAIT, TPL_NOTIFY, SignalAtOnce)).Release();
+  gST->ConsoleInHandle = (*InstallProtocol(nullptr, gKeyboard)).Release();
+  gST->ConIn = &gKeyboard;
+  gST->ConOut = gST->StdErr = &gScreen;
   gBS->Stall = Succeed;
   firmware_check_event = std::exchange(gBS->CheckEvent, CheckEvent);
-  Require((*InstallProtocol(nullptr, running_shell)).Release() != nullptr);
+  Require((*InstallProtocol(nullptr, gRunningShell)).Release() != nullptr);
   auto* file_system = FindProtocol<EFI_SIMPLE_FILE_SYSTEM_PROTOCOL>();
   Require(file_system != nullptr);
   firmware_open_volume = std::exchange(file_system->OpenVolume, OpenVolume);
@@ -171,11 +171,11 @@ void RunInput(const std::filesystem::path& volume, std::span<const uint8_t> inpu
     std::ofstream(volume / name)
         .write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
   }
-  keys = input;
-  looks_for_break = volume_opens = 0;
+  gKeys = input;
+  gLooksForBreak = gVolumeOpens = 0;
   RunShell(u"Shell.efi -noversion -nomap FS0:\\s.nsh one \"t w o\"");
   ForgetVariables();
-  Require(gST->ConIn == &keyboard && gST->ConOut == &screen && gST->StdErr == &screen);
+  Require(gST->ConIn == &gKeyboard && gST->ConOut == &gScreen && gST->StdErr == &gScreen);
 }
 
 }  // namespace
@@ -183,7 +183,7 @@ void RunInput(const std::filesystem::path& volume, std::span<const uint8_t> inpu
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const TemporaryFolder volume;
   [[maybe_unused]] static const bool is_set_up = [] {
-    volume_folder = &volume.path();
+    gVolumeFolder = &volume.path();
     BuildMachine(volume.path());
     SetUpOnce();
     return true;

@@ -11,24 +11,24 @@ namespace {
 
 constexpr size_t kKeptBytes = 4096;
 
-std::string output;
+std::string gOutput;
 
 }  // namespace
 
 // Every report needs the name, and that brings this file into the program.
 const char* const gModuleName = "Test";
 
-std::string TakeDebugOutput() { return std::exchange(output, {}); }
+std::string TakeDebugOutput() { return std::exchange(gOutput, {}); }
 
 Result<void> DebugSerialInit() { return {}; }
 
 size_t DebugSerialWrite(AsciiView bytes) {
-  output += bytes;
-  if (output.size() > kKeptBytes) output.erase(0, output.size() - kKeptBytes);
+  gOutput += bytes;
+  if (gOutput.size() > kKeptBytes) gOutput.erase(0, gOutput.size() - kKeptBytes);
   return bytes.size();
 }
 
 void LoopForever() {
-  std::fputs(output.c_str(), stderr);
+  std::fputs(gOutput.c_str(), stderr);
   std::abort();
 }

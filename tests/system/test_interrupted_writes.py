@@ -167,6 +167,8 @@ READERS = {
     "touch dst.txt": ([], {"dst.txt": b"new\r\n"}),
     "echo more >>a dst.txt": ([], {"dst.txt": b"new\r\nmore\r\n"}),
     "ls -b dst.txt": (None, {"dst.txt": b"new\r\n"}),
+    # A listing of the whole directory, and a pattern, find it too.
+    "for %a in *.txt\n  echo %a\nendfor": (["FS0:\\dst.txt"], {"dst.txt": b"new\r\n"}),
 }
 
 

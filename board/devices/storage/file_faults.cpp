@@ -5,21 +5,21 @@
 namespace board {
 namespace {
 
-size_t countdown = 0;
-FileFault chosen = FileFault::kFails;
+size_t gCountdown = 0;
+FileFault gChosen = FileFault::kFails;
 
 }  // namespace
 
 void FailFileChange(size_t nth, FileFault fault) {
-  countdown = nth;
-  chosen = fault;
+  gCountdown = nth;
+  gChosen = fault;
 }
 
 Result<void> CountFileChange() {
-  if (countdown == 0) return {};
-  --countdown;
-  if (countdown != 0) return {};
-  if (chosen == FileFault::kKills) raise(SIGKILL);
+  if (gCountdown == 0) return {};
+  --gCountdown;
+  if (gCountdown != 0) return {};
+  if (gChosen == FileFault::kKills) raise(SIGKILL);
   return Error(EFI_DEVICE_ERROR);
 }
 

@@ -233,6 +233,13 @@ std::string FileTree::ExtendedAttribute(const NodePtr& node, const char* key) {
 
 Result<struct statx> FileTree::Status(const NodePtr& node) {
   if (node->is_deleted) return Error(EFI_DEVICE_ERROR);
+  // A file that is open already is asked through its descriptor, which spares the host a walk to its name. The
+  // descriptor is let go when the host changes the directory, as the name may then be another file's.
+  if (const auto open = node->descriptor.lock(); open && node != root_) {
+    struct statx status{};
+    TRY(CheckHost(statx(open->get(), "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &status)));
+    return status;
+  }
   const auto directory = TRY(Open(node == root_ ? root_ : TRY(ParentOf(node))));
   struct statx status{};
   TRY(CheckHost(statx(directory->get(), ToUtf8(node->name).c_str(), AT_SYMLINK_NOFOLLOW | AT_EMPTY_PATH,

@@ -147,6 +147,19 @@ Result<void> RecoverReplacement(FileRef base, TextView target) {
   return {};
 }
 
+Result<bool> RecoverReplacementsIn(FileRef directory) {
+  // The directory is read whole before anything in it changes.
+  Vector<String> targets;
+  TRY(directory.Seek(0));
+  while (const std::optional<FileInfo> entry = TRY(directory.NextEntry())) {
+    if (std::optional<String> target = StoppedJournalTarget(directory, entry->Name())) {
+      TRY(targets.Append(*std::move(target)));
+    }
+  }
+  for (const String& target : targets) Ignore(RecoverReplacement(directory, target));
+  return !targets.empty();
+}
+
 Result<void> MoveOnVolume(const Location& source, const Location& given) {
   const bool is_respelling = source.IsSameAs(given);
   if (!source.IsOnVolumeOf(given) || (source.Contains(given) && !is_respelling)) return Error(EFI_INVALID_PARAMETER);

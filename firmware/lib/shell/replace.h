@@ -100,6 +100,9 @@ class FileReplacement {
 // Finishes or undoes what an interrupted replacement of `target`, or a move onto it, left; see above. `target` leads
 // from `base`. A replacement that this shell is running is left alone.
 Result<void> RecoverReplacement(FileRef base, TextView target);
+// The same for every target in `directory` that has a journal there, so that a listing finds each of them whole. Tells
+// whether there was any to see to.
+Result<bool> RecoverReplacementsIn(FileRef directory);
 
 // Moves a file or directory within its volume. What stands at the target, a file or an empty directory, goes only once
 // the move has succeeded. EFI_ACCESS_DENIED for any other or a read-only target; EFI_INVALID_PARAMETER for one on

@@ -169,6 +169,22 @@ bool IsSideFile(FileRef directory, TextView entry) {
   return record->salt == entry.back() - u'0' + 1;
 }
 
+std::optional<String> StoppedJournalTarget(FileRef directory, TextView entry) {
+  if (!LooksLikeSideFile(entry) || entry.size() != kShortestSideName || entry.back() != u'j') return std::nullopt;
+  UINT64 key = 0;
+  for (const CHAR16 digit : entry.substr(1, kKeyDigits)) key = (key << 4) | InternalHexCharToUintn(digit);
+  if (IsRunning(key)) return std::nullopt;
+  Result<String> name = String::Copy(entry);
+  if (!name) return std::nullopt;
+  const Result<File> file = directory.Open(name->CStr());
+  if (!file) return std::nullopt;
+  const Result<Bytes> bytes = file->ReadAll();
+  if (!bytes) return std::nullopt;
+  std::optional<JournalRecord> record = ParseJournal(*bytes);
+  if (!record) return std::nullopt;
+  return std::move(record->target);
+}
+
 TextView LastNameOf(TextView path) {
   const size_t split = path.rfind(u'\\');
   return split == TextView::npos ? path : path.substr(split + 1);

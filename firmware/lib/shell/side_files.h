@@ -50,6 +50,9 @@ bool IsRunning(UINT64 key);
 bool LooksLikeSideFile(TextView name);
 // Whether `entry`, a name in `directory`, is a side file of a replacement: its journal is there, whole, and names it.
 bool IsSideFile(FileRef directory, TextView entry);
+// The target of `entry`, a name in `directory`, where that is the whole journal of a replacement that this shell is
+// not running.
+std::optional<String> StoppedJournalTarget(FileRef directory, TextView entry);
 
 // The last name of a path from a volume's root or a directory.
 TextView LastNameOf(TextView path);

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <set>
 
 #include "board/core/collation.h"
 #include "board/core/machine.h"
@@ -514,6 +515,14 @@ TEST_F(VolumeTest, AReplacementFirstFinishesOrUndoesAnInterruptedOne) {
       Mount(left);
       EXPECT_TRUE(Location::Find(u"f"));
       EXPECT_EQ(OnHost(), recovered);
+      // A listing of the directory, as a walk of the tree makes it, finds the target whole and no side file.
+      Mount(left);
+      std::set<std::string> listed;
+      for (const FileInfo& entry : *ListDirectory(*At(u"\\").OpenVolume())) {
+        listed.insert(board::ToUtf8(std::u16string_view(entry.Name().data(), entry.Name().size())));
+      }
+      EXPECT_EQ(OnHost(), recovered);
+      EXPECT_EQ(listed.contains("f"), recovered.contains("f"));
     }
   }
 }

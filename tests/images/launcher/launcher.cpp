@@ -22,11 +22,11 @@ EFI_STATUS EFIAPI Answer(Parameters... /*ignored*/) {
 }
 
 // With no browser there, nothing is ever routed: the protocol only has to exist.
-constinit EFI_HII_CONFIG_ROUTING_PROTOCOL routing = {Answer<EFI_UNSUPPORTED>, Answer<EFI_UNSUPPORTED>,
-                                                     Answer<EFI_UNSUPPORTED>, Answer<EFI_UNSUPPORTED>,
-                                                     Answer<EFI_UNSUPPORTED>, Answer<EFI_UNSUPPORTED>};
+constinit EFI_HII_CONFIG_ROUTING_PROTOCOL gRouting = {Answer<EFI_UNSUPPORTED>, Answer<EFI_UNSUPPORTED>,
+                                                      Answer<EFI_UNSUPPORTED>, Answer<EFI_UNSUPPORTED>,
+                                                      Answer<EFI_UNSUPPORTED>, Answer<EFI_UNSUPPORTED>};
 
-constinit EFI_DXE_SERVICES dxe_services = {
+constinit EFI_DXE_SERVICES gDxeServices = {
     .Hdr = {DXE_SERVICES_SIGNATURE, DXE_SERVICES_REVISION, sizeof(EFI_DXE_SERVICES), 0, 0},
     .Dispatch = Answer<EFI_NOT_FOUND>,
 };
@@ -35,17 +35,17 @@ constinit struct {
   EFI_HOB_HANDOFF_INFO_TABLE handoff = {.Header = {EFI_HOB_TYPE_HANDOFF, sizeof(handoff), 0},
                                         .Version = EFI_HOB_HANDOFF_TABLE_VERSION};
   EFI_HOB_GENERIC_HEADER end = {EFI_HOB_TYPE_END_OF_HOB_LIST, sizeof(end), 0};
-} hob_list;
+} gHobList;
 
 // A configuration database without any buffer in it.
-constinit PCD_PROTOCOL configuration = {.GetPtr = [](UINTN) EFIAPI -> void* { return nullptr; }};
+constinit PCD_PROTOCOL gConfiguration = {.GetPtr = [](UINTN) EFIAPI -> void* { return nullptr; }};
 
 Result<void> InstallWhatIsMissing() {
-  TRY(InstallProtocol(nullptr, configuration)).Release();
-  TRY(InstallProtocol(nullptr, routing)).Release();
-  hob_list.handoff.EfiEndOfHobList = reinterpret_cast<EFI_PHYSICAL_ADDRESS>(&hob_list.end);
-  TRY(gBS->InstallConfigurationTable(&HOB_LIST_GUID, &hob_list));
-  return gBS->InstallConfigurationTable(&DXE_SERVICES_TABLE_GUID, &dxe_services);
+  TRY(InstallProtocol(nullptr, gConfiguration)).Release();
+  TRY(InstallProtocol(nullptr, gRouting)).Release();
+  gHobList.handoff.EfiEndOfHobList = reinterpret_cast<EFI_PHYSICAL_ADDRESS>(&gHobList.end);
+  TRY(gBS->InstallConfigurationTable(&HOB_LIST_GUID, &gHobList));
+  return gBS->InstallConfigurationTable(&DXE_SERVICES_TABLE_GUID, &gDxeServices);
 }
 
 // Takes `text` up to the first `separator` off its front.

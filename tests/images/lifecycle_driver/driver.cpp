@@ -10,30 +10,30 @@ namespace {
 
 constexpr EFI_GUID kMarkerGuid = "6d0c7a52-1f3e-4b89-a6d4-90e2c85b17f3"_guid;
 
-constinit String name;
-constinit Event event;
-constinit InstalledProtocol marker;
-constinit bool is_stubborn = false;
+constinit String gName;
+constinit Event gEvent;
+constinit InstalledProtocol gMarker;
+constinit bool gIsStubborn = false;
 
 Result<void> ConstructName() {
   ConsolePrint(u"construct name\n");
-  return name.Assign(u"sample");
+  return gName.Assign(u"sample");
 }
 
 void DestructName() {
   ConsolePrint(u"destruct name\n");
-  name = {};
+  gName = {};
 }
 
 Result<void> ConstructEvent() {
-  ConsolePrint(u"construct event of %s\n", name);
-  event = TRY(CreateReadyToBootEvent());
+  ConsolePrint(u"construct event of %s\n", gName);
+  gEvent = TRY(CreateReadyToBootEvent());
   return {};
 }
 
 void DestructEvent() {
-  ConsolePrint(u"destruct event of %s\n", name);
-  event.Close();
+  ConsolePrint(u"destruct event of %s\n", gName);
+  gEvent.Close();
 }
 
 Result<void> Start() {
@@ -41,15 +41,15 @@ Result<void> Start() {
   const auto* self = TRY(HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(gImageHandle));
   const String options = TRY(StringFromBytes(BytesAt(self->LoadOptions, self->LoadOptionsSize)));
   if (options == u"fail") return Error(EFI_ABORTED);
-  is_stubborn = options == u"stubborn";
-  marker = TRY(InstalledProtocol::Install(nullptr, kMarkerGuid, &name));
+  gIsStubborn = options == u"stubborn";
+  gMarker = TRY(InstalledProtocol::Install(nullptr, kMarkerGuid, &gName));
   return {};
 }
 
 Result<void> Stop() {
   ConsolePrint(u"unload\n");
-  if (std::exchange(is_stubborn, false)) return Error(EFI_ACCESS_DENIED);
-  return marker.Uninstall();
+  if (std::exchange(gIsStubborn, false)) return Error(EFI_ACCESS_DENIED);
+  return gMarker.Uninstall();
 }
 
 constexpr Library kLibraries[] = {

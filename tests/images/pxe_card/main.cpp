@@ -14,14 +14,14 @@ EFI_STATUS EFIAPI LoadFile(EFI_LOAD_FILE_PROTOCOL* /*self*/, const EFI_DEVICE_PA
   return gRT->GetVariable(u"PxeFile", &EFI_GLOBAL_VARIABLE, nullptr, size, buffer);
 }
 
-constinit EFI_LOAD_FILE_PROTOCOL loader = {LoadFile};
-constinit EFI_PXE_BASE_CODE_PROTOCOL base_code = {};
+constinit EFI_LOAD_FILE_PROTOCOL gLoader = {LoadFile};
+constinit EFI_PXE_BASE_CODE_PROTOCOL gBaseCode = {};
 
 Result<void> Start() {
   const EFI_DEVICE_PATH_PROTOCOL* path = TRY(TRY(DevPathParseText(u"PciRoot(7)")).Release());
   EFI_HANDLE handle = nullptr;
-  return gBS->InstallMultipleProtocolInterfaces(&handle, &EFI_DEVICE_PATH_PROTOCOL_GUID, path, &loader.kGuid, &loader,
-                                                &base_code.kGuid, &base_code, nullptr);
+  return gBS->InstallMultipleProtocolInterfaces(&handle, &EFI_DEVICE_PATH_PROTOCOL_GUID, path, &gLoader.kGuid, &gLoader,
+                                                &gBaseCode.kGuid, &gBaseCode, nullptr);
 }
 
 }  // namespace

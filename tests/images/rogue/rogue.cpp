@@ -12,10 +12,10 @@
 
 namespace {
 
-constinit int runs = 0;
+constinit int gRuns = 0;
 
 Result<void> CountRun() {
-  DebugMessage(DBGLVL_WARN, "run %d\n", ++runs);
+  DebugMessage(DBGLVL_WARN, "run %d\n", ++gRuns);
   return {};
 }
 
@@ -61,7 +61,7 @@ Result<void> Hoard() {
   // Interfaces: one that lies in the image, on a handle that it makes; one in pool on that handle; one in pool on the
   // image's own handle, which the board made.
   EFI_HANDLE handle = nullptr;
-  TRY(gBS->InstallProtocolInterface(&handle, &EFI_FILE_INFO_ID, {}, &runs));
+  TRY(gBS->InstallProtocolInterface(&handle, &EFI_FILE_INFO_ID, {}, &gRuns));
   TRY(gBS->InstallProtocolInterface(&handle, &EFI_FILE_SYSTEM_INFO_ID, {}, block));
   TRY(gBS->InstallProtocolInterface(&gImageHandle, &EFI_FILE_INFO_ID, {}, block));
 
@@ -104,7 +104,7 @@ Result<void> UseAfterFree() {
   return {};
 }
 
-Result<void> FreeStatic() { return gBS->FreePool(&runs); }
+Result<void> FreeStatic() { return gBS->FreePool(&gRuns); }
 
 // Jumps to where no code is, as a call through a damaged function pointer does.
 Result<void> JumpWildly() {

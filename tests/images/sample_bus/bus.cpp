@@ -32,12 +32,12 @@ struct Bus {
   Vector<Child> children;
 };
 
-constinit Settings settings;
-constinit Bus empty_bus;
-constinit Bus full_bus;
-constinit Vector<InstalledProtocol> published;
-constinit HiiRegistration packages;
-constinit EFI_HII_CONFIG_ACCESS_PROTOCOL config_access = {};
+constinit Settings gSettings;
+constinit Bus gEmptyBus;
+constinit Bus gFullBus;
+constinit Vector<InstalledProtocol> gPublished;
+constinit HiiRegistration gPackages;
+constinit EFI_HII_CONFIG_ACCESS_PROTOCOL gConfigAccess = {};
 
 Bus* BusOf(EFI_HANDLE controller) { return FindProtocol<Bus>(controller, kBusGuid); }
 
@@ -49,7 +49,7 @@ EFI_STATUS EFIAPI Supported(EFI_DRIVER_BINDING_PROTOCOL*, EFI_HANDLE controller,
 EFI_STATUS EFIAPI Start(EFI_DRIVER_BINDING_PROTOCOL*, EFI_HANDLE controller, const EFI_DEVICE_PATH_PROTOCOL*) {
   Bus& bus = *BusOf(controller);
   bus.managed = TRY(ProtocolUse::Open(controller, kBusGuid, gImageHandle, controller, EFI_OPEN_PROTOCOL_BY_DRIVER));
-  for (UINT32 number = 0; &bus == &full_bus && number < settings.children; ++number) {
+  for (UINT32 number = 0; &bus == &gFullBus && number < gSettings.children; ++number) {
     Child child;
     child.path = TRY(DevPathAppend(bus.path, TRY(DevPathParseText(TRY(Format(u"Ctrl(0x%x)", number))))));
     child.handle = TRY(InstalledProtocol::Install(nullptr, EFI_DEVICE_PATH_PROTOCOL_GUID, child.path.raw()));
@@ -70,7 +70,7 @@ EFI_STATUS EFIAPI Stop(EFI_DRIVER_BINDING_PROTOCOL*, EFI_HANDLE controller, UINT
   return EFI_SUCCESS;
 }
 
-constinit EFI_DRIVER_BINDING_PROTOCOL binding = {Supported, Start, Stop, 0x2A, nullptr, nullptr};
+constinit EFI_DRIVER_BINDING_PROTOCOL gBinding = {Supported, Start, Stop, 0x2A, nullptr, nullptr};
 
 template <typename Protocol>
 EFI_STATUS EFIAPI GetDriverName(Protocol*, const CHAR8* language, const CHAR16** name) {
@@ -83,7 +83,7 @@ EFI_STATUS EFIAPI GetDriverName(Protocol*, const CHAR8* language, const CHAR16**
 template <typename Protocol>
 EFI_STATUS EFIAPI GetControllerName(Protocol*, EFI_HANDLE controller, EFI_HANDLE child, const CHAR8*,
                                     const CHAR16** name) {
-  *name = child != nullptr ? u"Sample child" : controller == full_bus.handle ? u"Full bus" : u"Empty bus";
+  *name = child != nullptr ? u"Sample child" : controller == gFullBus.handle ? u"Full bus" : u"Empty bus";
   return EFI_SUCCESS;
 }
 
@@ -142,34 +142,34 @@ Result<void> PublishBus(Bus& bus, TextView path) {
 Result<void> PublishPackages() {
   static constexpr UINT8 kPackage[] = {
       24, 0, 0, EFI_HII_PACKAGE_TYPE_GUID, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 'm', 'a', 'r', 'k'};
-  TRY(Publish(full_bus.handle, config_access));
-  packages = TRY(HiiInstallPackageList(kBusGuid, full_bus.handle, {kPackage}));
+  TRY(Publish(gFullBus.handle, gConfigAccess));
+  gPackages = TRY(HiiInstallPackageList(kBusGuid, gFullBus.handle, {kPackage}));
   return {};
 }
 
 Result<void> Start() {
-  settings = ReadVariableAs<Settings>(u"SampleBus", kBusGuid).ValueOr({});
-  binding.ImageHandle = binding.DriverBindingHandle = gImageHandle;
-  TRY(Publish(gImageHandle, binding));
-  if ((settings.versions & 0b01) != 0) {
+  gSettings = ReadVariableAs<Settings>(u"SampleBus", kBusGuid).ValueOr({});
+  gBinding.ImageHandle = gBinding.DriverBindingHandle = gImageHandle;
+  TRY(Publish(gImageHandle, gBinding));
+  if ((gSettings.versions & 0b01) != 0) {
     TRY(PublishVersion<EFI_COMPONENT_NAME_PROTOCOL, EFI_DRIVER_DIAGNOSTICS_PROTOCOL, EFI_DRIVER_CONFIGURATION_PROTOCOL>(
         "engfra"));
   }
-  if ((settings.versions & 0b10) != 0) {
+  if ((gSettings.versions & 0b10) != 0) {
     TRY(PublishVersion<EFI_COMPONENT_NAME2_PROTOCOL, EFI_DRIVER_DIAGNOSTICS2_PROTOCOL,
                        EFI_DRIVER_CONFIGURATION2_PROTOCOL>("en-US;fr"));
   }
-  TRY(PublishBus(empty_bus, u"PciRoot(0x70)"));
-  TRY(PublishBus(full_bus, u"PciRoot(0x71)"));
+  TRY(PublishBus(gEmptyBus, u"PciRoot(0x70)"));
+  TRY(PublishBus(gFullBus, u"PciRoot(0x71)"));
   TRY(PublishPackages());
   return PublishSpecimens();
 }
 
 void Withdraw() {
-  packages.Reset();
-  published = {};
-  empty_bus = {};
-  full_bus = {};
+  gPackages.Reset();
+  gPublished = {};
+  gEmptyBus = {};
+  gFullBus = {};
 }
 
 // A driver whose entry fails is discarded, and must leave nothing behind that calls into it.
@@ -180,7 +180,7 @@ Result<void> Main() {
 }
 
 Result<void> Unload() {
-  for (const Bus* bus : {&empty_bus, &full_bus}) TRY(gBS->DisconnectController(bus->handle, gImageHandle, nullptr));
+  for (const Bus* bus : {&gEmptyBus, &gFullBus}) TRY(gBS->DisconnectController(bus->handle, gImageHandle, nullptr));
   Withdraw();
   return {};
 }
@@ -190,8 +190,8 @@ constexpr Library kLibraries[] = {{HiiServicesConstructor}};
 }  // namespace
 
 Result<EFI_HANDLE> Publish(EFI_HANDLE handle, const EFI_GUID& guid, const void* interface) {
-  TRY(published.Append(TRY(InstalledProtocol::Install(handle, guid, interface))));
-  return published.back().Handle();
+  TRY(gPublished.Append(TRY(InstalledProtocol::Install(handle, guid, interface))));
+  return gPublished.back().Handle();
 }
 
 constinit const ImageDefinition gImage = {.libraries = kLibraries, .entry = Main, .unload = Unload};

@@ -13,29 +13,29 @@ T* PoolCopy(const T& value) {
 }
 
 // Its options have no terminator, and its memory types no names.
-constinit CHAR16 options[] = {u'o', u'p', u't'};
-constexpr EFI_LOADED_IMAGE_PROTOCOL kImage = {.LoadOptionsSize = sizeof(options),
-                                              .LoadOptions = options,
+constinit CHAR16 gOptions[] = {u'o', u'p', u't'};
+constexpr EFI_LOADED_IMAGE_PROTOCOL kImage = {.LoadOptionsSize = sizeof(gOptions),
+                                              .LoadOptions = gOptions,
                                               .ImageSize = 0x123456789,
                                               .ImageCodeType = EFI_MEMORY_TYPE{14},
                                               .ImageDataType = EFI_MEMORY_TYPE{0x80000000}};
 
-constinit EFI_GRAPHICS_OUTPUT_MODE_INFORMATION mode_information = {
+constinit EFI_GRAPHICS_OUTPUT_MODE_INFORMATION gModeInformation = {
     0, 640, 480, EFI_GRAPHICS_PIXEL_FORMAT{9}, {1, 2, 4, 0}, 640};
-constinit EFI_GRAPHICS_OUTPUT_PROTOCOL_MODE mode = {2, 1, &mode_information, sizeof(mode_information), 0x100000000, 0};
+constinit EFI_GRAPHICS_OUTPUT_PROTOCOL_MODE gMode = {2, 1, &gModeInformation, sizeof(gModeInformation), 0x100000000, 0};
 
 EFI_STATUS EFIAPI QueryMode(EFI_GRAPHICS_OUTPUT_PROTOCOL*, UINT32 number, UINTN* size,
                             EFI_GRAPHICS_OUTPUT_MODE_INFORMATION** information) {
   if (number == 0) return EFI_DEVICE_ERROR;
-  *size = sizeof(mode_information);
-  *information = PoolCopy(mode_information);
+  *size = sizeof(gModeInformation);
+  *information = PoolCopy(gModeInformation);
   return EFI_SUCCESS;
 }
 
-constexpr EFI_GRAPHICS_OUTPUT_PROTOCOL kGraphics = {.QueryMode = QueryMode, .Mode = &mode};
+constexpr EFI_GRAPHICS_OUTPUT_PROTOCOL kGraphics = {.QueryMode = QueryMode, .Mode = &gMode};
 
-constinit UINT8 edid[] = {0, '%', 'H'};
-constexpr EFI_EDID_DISCOVERED_PROTOCOL kDiscovered = {sizeof(edid), edid};
+constinit UINT8 gEdid[] = {0, '%', 'H'};
+constexpr EFI_EDID_DISCOVERED_PROTOCOL kDiscovered = {sizeof(gEdid), gEdid};
 constexpr EFI_EDID_ACTIVE_PROTOCOL kActive = {128, nullptr};
 
 constexpr EFI_DRIVER_SUPPORTED_EFI_VERSION_PROTOCOL kVersion = {sizeof(kVersion), 0x2003C};

@@ -6,22 +6,22 @@
 
 namespace {
 
-constinit Bytes script;
-constinit size_t played = 0;
+constinit Bytes gScript;
+constinit size_t gPlayed = 0;
 
 EFI_STATUS EFIAPI GetState(EFI_SIMPLE_POINTER_PROTOCOL* /*self*/, EFI_SIMPLE_POINTER_STATE* state) {
-  if (played == script.size()) return EFI_NOT_READY;
-  *state = TRY(ReadAt<EFI_SIMPLE_POINTER_STATE>(script, played));
-  played += sizeof(*state);
+  if (gPlayed == gScript.size()) return EFI_NOT_READY;
+  *state = TRY(ReadAt<EFI_SIMPLE_POINTER_STATE>(gScript, gPlayed));
+  gPlayed += sizeof(*state);
   return EFI_SUCCESS;
 }
 
-constinit EFI_SIMPLE_POINTER_MODE mode = {.ResolutionX = 16, .ResolutionY = 5, .LeftButton = true};
-constinit EFI_SIMPLE_POINTER_PROTOCOL pointer = {.GetState = GetState, .Mode = &mode};
+constinit EFI_SIMPLE_POINTER_MODE gMode = {.ResolutionX = 16, .ResolutionY = 5, .LeftButton = true};
+constinit EFI_SIMPLE_POINTER_PROTOCOL gPointer = {.GetState = GetState, .Mode = &gMode};
 
 Result<void> Start() {
-  script = TRY(ReadVariable(u"PointerScript", EFI_GLOBAL_VARIABLE));
-  TRY(InstallProtocol(nullptr, pointer)).Release();
+  gScript = TRY(ReadVariable(u"PointerScript", EFI_GLOBAL_VARIABLE));
+  TRY(InstallProtocol(nullptr, gPointer)).Release();
   return {};
 }
 

@@ -10,19 +10,19 @@
 
 namespace {
 
-constinit EFI_SHELL_PARAMETERS_PROTOCOL* parameters = nullptr;
+constinit EFI_SHELL_PARAMETERS_PROTOCOL* gParameters = nullptr;
 
 FileRef FileOf(SHELL_FILE_HANDLE handle) { return static_cast<EFI_FILE_PROTOCOL*>(handle); }
 
-TextView Argument(size_t index) { return index < parameters->Argc ? parameters->Argv[index] : u""; }
+TextView Argument(size_t index) { return index < gParameters->Argc ? gParameters->Argv[index] : u""; }
 
 Result<void> Say(TextView format, const auto&... arguments) {
-  return FileOf(parameters->StdOut).Write(BytesOf(TRY(Format(format, arguments...))));
+  return FileOf(gParameters->StdOut).Write(BytesOf(TRY(Format(format, arguments...))));
 }
 
 // Each word from the third on, in brackets.
 Result<void> ShowWords() {
-  for (size_t i = 2; i < parameters->Argc; ++i) TRY(Say(u"[%s]", Argument(i)));
+  for (size_t i = 2; i < gParameters->Argc; ++i) TRY(Say(u"[%s]", Argument(i)));
   return Say(u"\n");
 }
 
@@ -37,7 +37,7 @@ Result<void> End() { return Error(TRY(StrParseHex(Argument(2)))); }
 // Standard input's bytes, in hexadecimal.
 Result<void> ShowInput() {
   UINT8 bytes[2];
-  while (const size_t count = TRY(FileOf(parameters->StdIn).Read(bytes))) {
+  while (const size_t count = TRY(FileOf(gParameters->StdIn).Read(bytes))) {
     for (size_t i = 0; i < count; ++i) TRY(Say(u"%02x", bytes[i]));
   }
   return Say(u"\n");
@@ -46,7 +46,7 @@ Result<void> ShowInput() {
 // Standard input's UCS-2 text, without the mark, in angle brackets.
 Result<void> Enclose() {
   TRY(Say(u"<"));
-  for (CHAR16 character = 0; FileOf(parameters->StdIn).ReadExactly(MutableBytesOf(character));) {
+  for (CHAR16 character = 0; FileOf(gParameters->StdIn).ReadExactly(MutableBytesOf(character));) {
     if (character != 0xFEFF && character != u'\r') TRY(Say(u"%c", character == u'\n' ? u'/' : character));
   }
   return Say(u">\n");
@@ -66,7 +66,7 @@ Result<void> WriteEverywhere() {
   if (crc != gST->Hdr.CRC32) return Error(EFI_CRC_ERROR);
 
   TRY(Say(u"out\n"));
-  TRY(FileOf(parameters->StdErr).Write(BytesOf(TextView(u"err\r\n"))));
+  TRY(FileOf(gParameters->StdErr).Write(BytesOf(TextView(u"err\r\n"))));
   TRY(gST->ConOut->OutputString(gST->ConOut, u"conout\r\n"));
   return gST->StdErr->OutputString(gST->StdErr, u"conerr\r\n");
 }
@@ -83,14 +83,14 @@ Result<void> Execute() {
   EFI_SHELL_DYNAMIC_COMMAND_PROTOCOL visit = {u"Visit", Visit, nullptr};
   const InstalledProtocol published = TRY(InstallProtocol(nullptr, visit));
   Vector<const CHAR16*> environment;
-  for (size_t i = 3; i < parameters->Argc; ++i) {
-    if (Argument(i) != u"-") TRY(environment.Append(parameters->Argv[i]));
+  for (size_t i = 3; i < gParameters->Argc; ++i) {
+    if (Argument(i) != u"-") TRY(environment.Append(gParameters->Argv[i]));
   }
-  if (parameters->Argc > 3) TRY(environment.Append(nullptr));
+  if (gParameters->Argc > 3) TRY(environment.Append(nullptr));
 
   EFI_STATUS command_status = EFI_NOT_STARTED;
   const EFI_STATUS status = TRY(LocateProtocol<EFI_SHELL_PROTOCOL>())
-                                ->Execute(&gImageHandle, parameters->Argv[2], environment.data(), &command_status);
+                                ->Execute(&gImageHandle, gParameters->Argv[2], environment.data(), &command_status);
   return Say(u"executed: %r, %lx\n", status, command_status);
 }
 
@@ -111,7 +111,7 @@ constexpr Action kActions[] = {
 };
 
 Result<void> Main() {
-  parameters = TRY(HandleProtocol<EFI_SHELL_PARAMETERS_PROTOCOL>(gImageHandle));
+  gParameters = TRY(HandleProtocol<EFI_SHELL_PARAMETERS_PROTOCOL>(gImageHandle));
   for (const Action& action : kActions) {
     if (action.name == Argument(1)) return action.run();
   }

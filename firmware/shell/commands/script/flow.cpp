@@ -26,23 +26,32 @@ std::optional<size_t> Search(const SHELL_SCRIPT_RECORD& script, Direction direct
   return std::nullopt;
 }
 
+// Where the current line keeps the answers to its searches; null when there is no room for them.
+SHELL_FLOW_ANSWERS* AnswersOfCurrentLine(SHELL_SCRIPT_RECORD& script) {
+  if (script.IsAtEnd()) return nullptr;
+  SHELL_SCRIPT_LINE& line = script.Lines[script.CurrentLine];
+  if (line.FlowAnswers == kNoFlowAnswers) {
+    if (script.FlowAnswers.size() >= kNoFlowAnswers || !script.FlowAnswers.Append({})) return nullptr;
+    line.FlowAnswers = static_cast<UINT32>(script.FlowAnswers.size() - 1);
+  }
+  return &script.FlowAnswers[line.FlowAnswers];
+}
+
+std::optional<size_t> LineOf(UINT32 kept) {
+  if (kept == SHELL_FLOW_ANSWERS::kNotFound) return std::nullopt;
+  return kept;
+}
+
+UINT32 Kept(std::optional<size_t> line) { return line ? static_cast<UINT32>(*line) : SHELL_FLOW_ANSWERS::kNotFound; }
+
 // A search's answer, kept on the line that it starts from. Without room to keep it, the search runs each time.
 std::optional<size_t> Remembered(SHELL_SCRIPT_RECORD& script, UINT8 question,
                                  FunctionRef<std::optional<size_t>()> search) {
-  if (script.IsAtEnd()) return search();
-  SHELL_SCRIPT_LINE& line = script.Lines[script.CurrentLine];
-  if (line.FlowAnswers == kNoFlowAnswers) {
-    if (script.FlowAnswers.size() >= kNoFlowAnswers || !script.FlowAnswers.Append({})) return search();
-    line.FlowAnswers = static_cast<UINT32>(script.FlowAnswers.size() - 1);
-  }
-  for (SHELL_FLOW_ANSWERS::Answer& answer : script.FlowAnswers[line.FlowAnswers].Kept) {
-    if (answer.Question == 0) {
-      const std::optional<size_t> found = search();
-      answer = {question, found ? static_cast<UINT32>(*found) : SHELL_FLOW_ANSWERS::kNotFound};
-    }
-    if (answer.Question != question) continue;
-    if (answer.Line == SHELL_FLOW_ANSWERS::kNotFound) return std::nullopt;
-    return answer.Line;
+  SHELL_FLOW_ANSWERS* answers = AnswersOfCurrentLine(script);
+  if (answers == nullptr) return search();
+  for (SHELL_FLOW_ANSWERS::Answer& answer : answers->Kept) {
+    if (answer.Question == 0) answer = {question, Kept(search())};
+    if (answer.Question == question) return LineOf(answer.Line);
   }
   return search();
 }
@@ -53,6 +62,30 @@ constexpr UINT8 kElseOrEndIfQuestion = 0x80;
 constexpr UINT8 QuestionOf(Direction direction, ScriptTag close, ScriptTag open) {
   return static_cast<UINT8>((direction == Direction::kBackward ? 0x40 : 0) | static_cast<UINT8>(close) << 3 |
                             static_cast<UINT8>(open));
+}
+
+// A line whose text could not be had counts as no label, as before; an answer that may hang on that is not kept.
+struct LabelSearch {
+  std::optional<size_t> line;
+  bool is_certain = true;
+};
+
+LabelSearch SearchLabel(const SHELL_SCRIPT_RECORD& script, TextView label) {
+  LabelSearch search;
+  String text;
+  const auto is_label = [&](size_t index) {
+    if (script.Lines[index].Tag != ScriptTag::kLabel) return false;
+    const Result<TextView> line = script.LineText(index, text);
+    search.is_certain = search.is_certain && line.Ok();
+    return line && EqualsNoCase(ScriptWordOf(*line), label);
+  };
+  search.line = Search(script, Direction::kForward, ScriptTag::kEndFor, ScriptTag::kFor, is_label);
+  if (search.line) return search;
+  Search(script, Direction::kBackward, ScriptTag::kFor, ScriptTag::kEndFor, [&](size_t index) {
+    if (is_label(index)) search.line = index;
+    return false;
+  });
+  return search;
 }
 
 }  // namespace
@@ -71,20 +104,16 @@ std::optional<size_t> FindElseOrEndIf(SHELL_SCRIPT_RECORD& script) {
   });
 }
 
-std::optional<size_t> FindLabel(const SHELL_SCRIPT_RECORD& script, TextView label) {
-  String text;
-  const auto is_label = [&](size_t index) {
-    if (script.Lines[index].Tag != ScriptTag::kLabel) return false;
-    const Result<TextView> line = script.LineText(index, text);
-    return line && EqualsNoCase(ScriptWordOf(*line), label);
-  };
-  std::optional<size_t> found = Search(script, Direction::kForward, ScriptTag::kEndFor, ScriptTag::kFor, is_label);
-  if (found) return found;
-  Search(script, Direction::kBackward, ScriptTag::kFor, ScriptTag::kEndFor, [&](size_t index) {
-    if (is_label(index)) found = index;
-    return false;
-  });
-  return found;
+std::optional<size_t> FindLabel(SHELL_SCRIPT_RECORD& script, TextView label) {
+  SHELL_FLOW_ANSWERS* answers = AnswersOfCurrentLine(script);
+  if (answers != nullptr && !answers->Label.empty() && answers->Label == label) return LineOf(answers->LabelLine);
+  const LabelSearch search = SearchLabel(script, label);
+  if (answers != nullptr) {
+    const bool is_kept = search.is_certain && answers->Label.Assign(label).Ok();
+    if (!is_kept) answers->Label.Clear();
+    answers->LabelLine = Kept(search.line);
+  }
+  return search.line;
 }
 
 Error NoMatching(Invocation& call, SHELL_STATUS status, TextView missing, TextView statement) {

@@ -30,8 +30,8 @@ std::optional<size_t> Level1FindTag(SHELL_SCRIPT_RECORD& script, Direction direc
 std::optional<size_t> FindElseOrEndIf(SHELL_SCRIPT_RECORD& script);
 
 // A label with its colon: the next below the current line, or else the first above it. A label in a loop can be seen
-// only from within that loop.
-std::optional<size_t> FindLabel(const SHELL_SCRIPT_RECORD& script, TextView label);
+// only from within that loop. The line keeps the answer for the label that it asked for last.
+std::optional<size_t> FindLabel(SHELL_SCRIPT_RECORD& script, TextView label);
 
 Error NoMatching(Invocation& call, SHELL_STATUS status, TextView missing, TextView statement);
 

@@ -58,6 +58,9 @@ struct SHELL_FLOW_ANSWERS {
     UINT32 Line = kNotFound;
   };
   Answer Kept[3];
+  // A goto's: the label that it looked for last, with its colon, and where that was.
+  String Label;
+  UINT32 LabelLine = kNotFound;
 };
 
 // A loop that has begun and not run out. A goto that leaves it keeps it.
