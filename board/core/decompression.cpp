@@ -6,7 +6,8 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 #include "lib/base/bytes.h"
@@ -34,24 +35,58 @@ constexpr Alphabet kSpelling = {19, 5};
 constexpr Alphabet kCharacters = {510, 9};
 constexpr Alphabet kPositions = {15, 4};
 
-// The most significant bit comes first.
+// The most significant bit comes first. Past the end it shows zeros, which nothing can take.
 class BitReader {
  public:
-  explicit BitReader(ByteSpan bytes) : bytes_(bytes) {}
+  explicit BitReader(ByteSpan bytes) : bytes_(bytes), remaining_(8 * bytes.size()) {}
+
+  // The next `count` bits, 1 to 32, without taking them.
+  size_t Peek(size_t count) {
+    if (buffered_ <= 56) Refill();
+    return static_cast<size_t>(buffer_ >> (64 - count));
+  }
+
+  Result<void> Skip(size_t count) {
+    if (count > remaining_) return kDamaged;
+    remaining_ -= count;
+    buffer_ <<= count;
+    buffered_ -= count;
+    return {};
+  }
 
   Result<size_t> Read(size_t count) {
-    if (count > 8 * bytes_.size() - position_) return kDamaged;
-    size_t bits = 0;
-    for (; count > 0; --count, ++position_) bits = bits << 1 | (bytes_[position_ / 8] >> (7 - position_ % 8) & 1);
+    if (count == 0) return 0;
+    const size_t bits = Peek(count);
+    TRY(Skip(count));
     return bits;
   }
 
  private:
+  // Fills the buffer to at least 57 bits. The bits after those that it counts are the stream's own, or zeros past its
+  // end, as a later refill would put there.
+  void Refill() {
+    if (next_ + sizeof(UINT64) <= bytes_.size()) {
+      UINT64 word;
+      std::memcpy(&word, bytes_.data() + next_, sizeof(word));
+      buffer_ |= std::byteswap(word) >> buffered_;
+      next_ += (63 - buffered_) / 8;
+      buffered_ |= 56;
+      return;
+    }
+    for (; buffered_ <= 56; buffered_ += 8, ++next_) {
+      buffer_ |= UINT64{next_ < bytes_.size() ? bytes_[next_] : UINT8{0}} << (56 - buffered_);
+    }
+  }
+
   ByteSpan bytes_;
-  size_t position_ = 0;
+  size_t remaining_;   // bits
+  size_t next_ = 0;    // the next byte to buffer
+  UINT64 buffer_ = 0;  // from its most significant bit
+  size_t buffered_ = 0;
 };
 
-// A canonical code, which the number of codes of each length and the order of the symbols describe.
+// A canonical code, which the number of codes of each length and the order of the symbols describe. Codes of up to
+// kTableBits bits are looked up in a table, by the bits that begin them.
 class Code {
  public:
   // `read_lengths` appends one or more lengths.
@@ -60,8 +95,9 @@ class Code {
     if (count > alphabet.symbols) return kDamaged;
     Code code;
     if (count == 0) {
-      code.only_symbol_ = TRY(bits.Read(alphabet.count_bits));
-      if (code.only_symbol_ >= alphabet.symbols) return kDamaged;
+      const size_t only_symbol = TRY(bits.Read(alphabet.count_bits));
+      if (only_symbol >= alphabet.symbols) return kDamaged;
+      code.table_.assign(size_t{1} << kTableBits, Entry{static_cast<UINT16>(only_symbol), 0});  // which takes no bits
       return code;
     }
     std::vector<size_t> lengths;
@@ -77,24 +113,50 @@ class Code {
       }
     }
     if (filled != size_t{1} << kLongestCode) return kDamaged;
+    code.FillTable();
     return code;
   }
 
   Result<size_t> Decode(BitReader& bits) const {
-    if (only_symbol_) return *only_symbol_;
-    // The code is complete, so some length holds every run of bits.
+    const size_t next = bits.Peek(kLongestCode);
+    Entry entry = table_[next >> (kLongestCode - kTableBits)];
+    if (entry.length == kLonger) entry = FindLonger(next);
+    TRY(bits.Skip(entry.length));
+    return entry.symbol;
+  }
+
+ private:
+  static constexpr size_t kTableBits = 10;
+  static constexpr UINT8 kLonger = kLongestCode + 1;
+  struct Entry {
+    UINT16 symbol;
+    UINT8 length;
+  };
+
+  // The code that begins the next 16 bits. The code is complete, so some length holds every run of bits.
+  [[gnu::noinline]] Entry FindLonger(size_t next) const {
     for (size_t length = 1, shorter = 0, rank = 0;; ++length) {
-      rank = rank << 1 | TRY(bits.Read(1));
-      if (rank < counts_[length]) return symbols_[shorter + rank];
+      rank = rank << 1 | (next >> (kLongestCode - length) & 1);
+      if (rank < counts_[length]) return {static_cast<UINT16>(symbols_[shorter + rank]), static_cast<UINT8>(length)};
       shorter += counts_[length];
       rank -= counts_[length];
     }
   }
 
- private:
-  std::optional<size_t> only_symbol_;  // which takes no bits
+  void FillTable() {
+    table_.assign(size_t{1} << kTableBits, Entry{0, kLonger});
+    size_t first = 0;  // of the codes of this length, as the top bits of a table index
+    for (size_t length = 1, symbol = 0; length <= kTableBits; ++length) {
+      const size_t span = size_t{1} << (kTableBits - length);
+      for (size_t i = 0; i < counts_[length]; ++i, ++symbol, first += span) {
+        std::fill_n(&table_[first], span, Entry{static_cast<UINT16>(symbols_[symbol]), static_cast<UINT8>(length)});
+      }
+    }
+  }
+
   std::array<size_t, kLongestCode + 1> counts_ = {};
   std::vector<size_t> symbols_;
+  std::vector<Entry> table_;
 };
 
 // A length is three bits, which go on in unary from 7. In the spelling code, a count of zeros follows the third.
@@ -127,8 +189,10 @@ Result<Code> ReadCharacterCode(BitReader& bits) {
   });
 }
 
-// Returns how much of the output is filled afterwards.
-Result<size_t> DecodeBlock(BitReader& bits, MutableByteSpan output, size_t filled) {
+// Returns how much of the output is filled afterwards. The reader is a copy, which can stay in registers while bytes
+// are stored.
+Result<size_t> DecodeBlock(BitReader& reader, MutableByteSpan output, size_t filled) {
+  BitReader bits = reader;
   size_t symbols = TRY(bits.Read(16));
   const Code characters = TRY(ReadCharacterCode(bits));
   const Code positions = TRY(ReadShortCode(bits, kPositions, false));
@@ -144,6 +208,7 @@ Result<size_t> DecodeBlock(BitReader& bits, MutableByteSpan output, size_t fille
     const size_t end = std::min(output.size(), filled + symbol - kLiterals + kShortestMatch);
     for (; filled < end; ++filled) output[filled] = output[filled - distance];
   }
+  reader = bits;
   return filled;
 }
 

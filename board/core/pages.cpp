@@ -99,6 +99,12 @@ void Release(Address start, Address end) {
   ++gRam.map_key;
 }
 
+// A fault for each small page would be a good part of the time that it takes to load a large file, or to fill a large
+// pool block.
+void AdviseHugePages(Address start, size_t size) {
+  if (size >= kLargeAllocation) madvise(reinterpret_cast<void*>(start), size, MADV_HUGEPAGE);
+}
+
 EFI_STATUS EFIAPI AllocatePages(EFI_ALLOCATE_TYPE how, EFI_MEMORY_TYPE type, UINTN pages, Address* memory) {
   CheckTpl(TPL_NOTIFY, "AllocatePages");
   if (memory == nullptr || how >= MaxAllocateType || !IsAllocatable(type)) return EFI_INVALID_PARAMETER;
@@ -112,8 +118,7 @@ EFI_STATUS EFIAPI AllocatePages(EFI_ALLOCATE_TYPE how, EFI_MEMORY_TYPE type, UIN
   const std::optional<Address> start = how == AllocateAddress ? *memory : FindHighest(size, limit);
   if (!start || !Claim(*start, size, type, &owner)) return no_room;
 
-  // A fault for each small page would be a good part of the time that it takes to load a large file.
-  if (size >= kLargeAllocation) madvise(reinterpret_cast<void*>(*start), size, MADV_HUGEPAGE);
+  AdviseHugePages(*start, size);
   owner.held.pages += pages;
   *memory = *start;
   SignalGroup(EFI_EVENT_GROUP_MEMORY_MAP_CHANGE);
@@ -236,7 +241,10 @@ std::span<uint8_t> TakePagesAt(EFI_MEMORY_TYPE type, size_t bytes, Address addre
 std::span<uint8_t> TakePages(EFI_MEMORY_TYPE type, size_t bytes) {
   if (bytes > kRamSize) return {};
   const std::optional<Address> start = FindHighest(EFI_PAGES_TO_SIZE(EFI_SIZE_TO_PAGES(bytes)), kRamEnd);
-  return start ? TakePagesAt(type, bytes, *start) : std::span<uint8_t>{};
+  if (!start) return {};
+  const std::span<uint8_t> pages = TakePagesAt(type, bytes, *start);
+  if (!pages.empty()) AdviseHugePages(*start, pages.size());
+  return pages;
 }
 
 void ReturnPages(std::span<uint8_t> pages) {

@@ -111,4 +111,6 @@ def measure(folder):
         gzip = ["gzip", "-d", "--keep", "--force", folder / f"{kind}.gz"]
         pairs = in_turns(ours, gzip)
         assert (folder / "unpacked").read_bytes() == content
-        yield time_ratio_row(f"efidecompress: {amount}, against gzip -d", pairs, at_most=1.3)
+        # gzip -d takes a few milliseconds for a tenth, less than the board takes to start.
+        goal = 1.3 if size == 16 * MIB else None
+        yield time_ratio_row(f"efidecompress: {amount}, against gzip -d", pairs, at_most=goal)

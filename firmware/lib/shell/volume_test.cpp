@@ -468,6 +468,7 @@ HostSideFiles HostSideFilesOf(TextView target, size_t slot = 0, UINT8 salt = 0) 
 std::string JournalOf(std::u16string_view target, std::optional<UINT64> committed = std::nullopt) {
   std::string bytes = "ORVXREPL";
   bytes += {'\x01', '\x00', static_cast<char>(target.size()), '\x00'};
+  bytes += std::string("a stamp!", 8);
   for (const char16_t character : target) bytes += {static_cast<char>(character), static_cast<char>(character >> 8)};
   if (committed) {
     bytes += "ORVXDONE";

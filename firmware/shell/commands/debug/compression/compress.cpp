@@ -23,7 +23,7 @@ Result<void> CompressEncode(Dictionary& dictionary, BlockCoder& coder) {
       continue;
     }
     TRY(coder.CompressEmitSymbol(kMatchSymbolBase + match.length, match.position));
-    for (int taken = 1; taken < match.length; ++taken) dictionary.DictAdvance();
+    dictionary.DictAdvance(match.length - 1);
   }
   return coder.HuffmanFinish();
 }

@@ -34,15 +34,17 @@ void Dictionary::Read(int at, int count) {
 }
 
 // This runs for every byte of the source, and calls would take a good part of its time.
-[[gnu::flatten]] void Dictionary::DictAdvance() {
-  --remaining_;
-  if (++current_ == 2 * kWindow) {
-    __builtin_memmove(window_, window_ + kWindow, kWindow + kLongestMatch);
-    Read(kWindow + kLongestMatch, kWindow);
-    current_ = kWindow;
+[[gnu::flatten]] void Dictionary::DictAdvance(int count) {
+  for (; count > 0; --count) {
+    --remaining_;
+    if (++current_ == 2 * kWindow) {
+      __builtin_memmove(window_, window_ + kWindow, kWindow + kLongestMatch);
+      Read(kWindow + kLongestMatch, kWindow);
+      current_ = kWindow;
+    }
+    DictRemove();
+    DictInsert();
   }
-  DictRemove();
-  DictInsert();
 }
 
 Dictionary::Node Dictionary::DictFindChild(Node parent, UINT8 byte) {

@@ -21,7 +21,8 @@ class Dictionary {
   Match CurrentMatch() const {
     return {match_length_ < remaining_ ? match_length_ : remaining_, (current_ - match_position_ - 1) & (kWindow - 1)};
   }
-  void DictAdvance();
+  // Moves on by `count` bytes: the rest of a match in one call.
+  void DictAdvance(int count = 1);
 
  private:
   // 0 is none, and the inner nodes follow. From kWindow on a number has two meanings: as a parent it is the root of a
