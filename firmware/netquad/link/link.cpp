@@ -88,13 +88,11 @@ struct [[nodiscard]] Refusal {
 // Lists the frame and hands it to MNP. An accepted frame is the list's, and may be gone by the return; one that can't
 // be listed, or that MNP refuses, comes back in the result, off the list.
 Refusal Transmit(Ip4Link& link, Owned<Frame> frame) {
+  // The list gains an empty place first, so that a frame that finds none is still here to give back.
+  if (const Result<void> place = link.Frames.Append(nullptr); !place) return {std::move(frame), place.Status()};
   Frame& sent = *frame;
-  if (const Result<void> room = link.Frames.Reserve(link.Frames.size() + 1); !room) {
-    return {std::move(frame), room.Status()};
-  }
   sent.State = State::kSent;
-  // With the room reserved, listing can't fail.
-  Ignore(link.Frames.Append(std::move(frame)));
+  link.Frames.back() = std::move(frame);
   const EFI_STATUS status = link.Mnp->Transmit(link.Mnp.Get(), &sent.MnpToken);
   if (!EFI_ERROR(status)) return {};
   return {Take(link, sent), status};
