@@ -61,15 +61,18 @@ Result<void> Ip4NicService::StartAutoConfig() { return Ip4Cfg2StartAutoConfig(co
 void Ip4NicService::UpdatePromiscuous() { Ip4LinkSetPromiscuous(link_, children_.WantPromiscuous()); }
 
 Result<void> Ip4NicService::ReplaceDefaults(Shared<Ip4LinkInterface> interface, Ip4RtTable routes) {
-  // The old interface goes last, since the users of its frames then hear of it.
-  const Shared<Ip4LinkInterface> old = ip_.default_interface;
   TRY(children_.MoveToDefault(interface));
-  Ip4InterfaceMakeDefault(link_.nic, *interface);
-  ip_.default_interface = std::move(interface);
-  ip_.default_routes = std::move(routes);
-  Ip4ForgetNextHops(IpLayer());
+  Ip4ReplaceDefaults(IpLayer(), std::move(interface), std::move(routes));
   return {};
 }
+
+Result<void> Ip4NicService::AddDefaultGateway(Ip4Address gateway) { return Ip4AddDefaultGateway(IpLayer(), gateway); }
+
+Result<void> Ip4NicService::ReplaceDefaultGateways(AddressList old, AddressList gateways) {
+  return Ip4ReplaceDefaultGateways(IpLayer(), old, gateways);
+}
+
+void Ip4NicService::DropFragments() { Ip4DropFragments(IpLayer()); }
 
 Result<Owned<Ip4NicService>> Ip4ServiceCreate(EFI_HANDLE controller, EFI_HANDLE image) {
   Owned<Ip4NicService> service = TRY(Make<Ip4NicService>());

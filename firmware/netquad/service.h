@@ -42,6 +42,9 @@ class Ip4NicService final : Ip4ChildHost, Ip4ConfigHost {
   Result<void> StartAutoConfig() override;
   void UpdatePromiscuous() override;
   Result<void> ReplaceDefaults(Shared<Ip4LinkInterface> interface, Ip4RtTable routes) override;
+  Result<void> AddDefaultGateway(Ip4Address gateway) override;
+  Result<void> ReplaceDefaultGateways(AddressList old, AddressList gateways) override;
+  void DropFragments() override;
 
   // In this order, so that each goes before what it uses.
   Ip4LinkRecord link_;

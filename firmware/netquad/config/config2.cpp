@@ -58,23 +58,11 @@ Result<void> Store(Ip4Config2Data& config) {
   return written;
 }
 
-Result<void> AddGatewayRoutes(Ip4RtTable& routes, AddressList gateways) {
-  for (const EFI_IPv4_ADDRESS gateway : gateways) {
-    const Result<void> added = Ip4RouteAdd(routes, {}, {}, gateway);
-    if (added.Status() == EFI_OUT_OF_RESOURCES) return added;
-  }
-  return {};
-}
-
 Result<void> ReplaceGateways(Ip4Config2Data& config, ByteSpan addresses) {
-  const Ip4IpLayer ip = config.Host.Ip();
-  Ip4RtTable& routes = ip.own.default_routes;
   Bytes copy = TRY(Bytes::Copy(addresses));
-  TRY(routes.RouteArea.Reserve(routes.RouteArea.size() + AddressesIn(copy).size()));
-  for (const EFI_IPv4_ADDRESS old : config.Gateways()) Ignore(Ip4RouteDelete(routes, {}, {}, old));
+  TRY(config.Host.ReplaceDefaultGateways(config.Gateways(), AddressesIn(copy)));
   config.DataItem[Ip4Config2DataTypeGateway].Data = std::move(copy);
-  Ip4ForgetNextHops(ip);
-  return AddGatewayRoutes(routes, config.Gateways());
+  return {};
 }
 
 // The service's, with the state that the new interface puts the service in.
@@ -93,7 +81,7 @@ Result<void> Ip4Cfg2SetPolicy(Ip4Config2Data& config, ByteSpan value) {
   if (!is_new && (policy == Ip4Config2PolicyStatic || config.DhcpSuccess)) return kUnchanged;
 
   TRY(Ip4Cfg2DropDefaults(config));
-  Ip4ReassemblyTableClean(config.Host.Ip().own.reassembly);
+  config.Host.DropFragments();
   config.Policy = policy;
   if (policy == Ip4Config2PolicyStatic) {
     Ignore(Ip4Cfg2DhcpDestroy(config));
@@ -143,7 +131,7 @@ constexpr Result<void> (*kSetters[Ip4Config2DataTypeMaximum])(Ip4Config2Data&, B
 
 // The routes follow the record in the caller's buffer.
 Result<void> Ip4Cfg2GetInterfaceInfo(const Ip4Config2Data& config, UINTN& size, void* buffer) {
-  const Ip4IpRecord& ip = config.Host.Ip().own;
+  const Ip4IpRecord& ip = config.Host.IpView();
   const EFI_SIMPLE_NETWORK_MODE& mode = config.Host.Link().SnpMode;
   const size_t route_count = ip.default_routes.RouteArea.size();
   const size_t needed = sizeof(EFI_IP4_CONFIG2_INTERFACE_INFO) + route_count * sizeof(EFI_IP4_ROUTE_TABLE);
@@ -250,7 +238,7 @@ Result<void> Ip4Cfg2Replay(Ip4Config2Data& config, const Ip4Settings& settings) 
 }
 
 Result<void> Ip4Cfg2SetDefaultAddress(Ip4Config2Data& config, Ip4Address address, Ip4Address mask) {
-  const Ip4LinkInterface& current = *config.Host.Ip().own.default_interface;
+  const Ip4LinkInterface& current = *config.Host.IpView().default_interface;
   if (current.Address == address && current.SubnetMask == mask) {
     config.State = Ip4ServiceState::kConfigured;
     return {};
@@ -259,7 +247,7 @@ Result<void> Ip4Cfg2SetDefaultAddress(Ip4Config2Data& config, Ip4Address address
   TRY(Ip4InterfaceSetAddress(*interface, address, mask));
   Ip4RtTable routes;
   TRY(Ip4RouteAdd(routes, address, mask, {}));
-  TRY(AddGatewayRoutes(routes, config.Gateways()));
+  TRY(Ip4RouteAddGateways(routes, config.Gateways()));
   return ReplaceDefaults(config, std::move(interface), std::move(routes));
 }
 

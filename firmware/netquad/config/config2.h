@@ -14,8 +14,6 @@
 
 namespace netquad {
 
-using AddressList = std::span<const EFI_IPv4_ADDRESS>;
-
 struct Ip4Config2DataItem {
   // Of the items that are lists; empty while one is not set.
   Bytes Data;
@@ -29,12 +27,16 @@ enum class Ip4ServiceState { kUnstarted, kStarted, kConfigured };
 // What the configuration protocol uses of its service beyond its own record.
 class Ip4ConfigHost {
  public:
-  // For ip/'s functions: the default routes, reassembly, and the default interface as it is.
-  virtual Ip4IpLayer Ip() = 0;
+  // ip/'s record as it is: the default interface and routes.
+  virtual const Ip4IpRecord& IpView() const = 0;
   // For link/'s functions: the interfaces to make; the controller and the image.
   virtual Ip4Link& Link() = 0;
   // Replaces the default interface and routes, and takes along the children that use them. A failure changes nothing.
   virtual Result<void> ReplaceDefaults(Shared<Ip4LinkInterface> interface, Ip4RtTable routes) = 0;
+  // ip/'s functions of these names (layer.h), the only changes that config/ makes to ip/'s record.
+  virtual Result<void> AddDefaultGateway(Ip4Address gateway) = 0;
+  virtual Result<void> ReplaceDefaultGateways(AddressList old, AddressList gateways) = 0;
+  virtual void DropFragments() = 0;
 
  protected:
   ~Ip4ConfigHost() = default;

@@ -32,10 +32,7 @@ Result<Vector<EFI_DHCP4_PACKET_OPTION*>> OptionsOf(const Dhcp& dhcp, EFI_DHCP4_P
 Result<void> Ip4Cfg2SetDefaultInterface(Ip4Config2Data& config, const EFI_DHCP4_MODE_DATA& lease) {
   TRY(Ip4Cfg2SetDefaultAddress(config, lease.ClientAddress, lease.SubnetMask));
   // A lease for the address that the interface has already may name the same router, too.
-  const Ip4IpLayer ip = config.Host.Ip();
-  if (!Ip4Address(lease.RouterAddress).IsZero() && Ip4RouteAdd(ip.own.default_routes, {}, {}, lease.RouterAddress)) {
-    Ip4ForgetNextHops(ip);
-  }
+  if (!Ip4Address(lease.RouterAddress).IsZero()) Ignore(config.Host.AddDefaultGateway(lease.RouterAddress));
   return {};
 }
 

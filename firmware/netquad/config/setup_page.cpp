@@ -98,7 +98,7 @@ Result<void> Ip4SetupIpToText(EFI_IPv4_ADDRESS address, std::span<CHAR16> field)
 
 Result<Form> Ip4SetupFillForm(const Ip4Config2Data& config) {
   const DriverCall call;
-  const Ip4LinkInterface& interface = *config.Host.Ip().own.default_interface;
+  const Ip4LinkInterface& interface = *config.Host.IpView().default_interface;
   if (!interface.Configured) return Form{};
   Form form{.Configure = 1, .DhcpEnable = config.Policy == Ip4Config2PolicyDhcp};
   if (form.DhcpEnable != 0) return form;

@@ -51,4 +51,17 @@ struct Ip4IpLayer {
 // Has the default routes, and every table that leans on them, forget their next hops.
 void Ip4ForgetNextHops(Ip4IpLayer ip);
 
+// The changes that the configuration makes to the record. Each one that changes the default routes has the next hops
+// forgotten.
+
+// Makes the interface the default one, with these routes. The old one goes last, since the users of its frames then
+// hear of it.
+void Ip4ReplaceDefaults(Ip4IpLayer ip, Shared<Ip4LinkInterface> interface, Ip4RtTable routes);
+// A default route through the gateway. EFI_ACCESS_DENIED if there is one.
+Result<void> Ip4AddDefaultGateway(Ip4IpLayer ip, Ip4Address gateway);
+// Has the default routes go through the new gateways in place of the old ones. A failure changes nothing.
+Result<void> Ip4ReplaceDefaultGateways(Ip4IpLayer ip, AddressList old, AddressList gateways);
+// Gives up the datagrams whose fragments are still on their way.
+void Ip4DropFragments(Ip4IpLayer ip);
+
 }  // namespace netquad

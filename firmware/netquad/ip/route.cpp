@@ -43,6 +43,14 @@ Result<void> Ip4RouteAdd(Ip4RtTable& table, Ip4Address destination, Ip4Address m
   return table.RouteArea.Insert(static_cast<size_t>(place - table.RouteArea.begin()), route);
 }
 
+Result<void> Ip4RouteAddGateways(Ip4RtTable& table, AddressList gateways) {
+  for (const EFI_IPv4_ADDRESS gateway : gateways) {
+    const Result<void> added = Ip4RouteAdd(table, {}, {}, gateway);
+    if (added.Status() == EFI_OUT_OF_RESOURCES) return added;
+  }
+  return {};
+}
+
 Result<void> Ip4RouteDelete(Ip4RtTable& table, Ip4Address destination, Ip4Address mask, Ip4Address next_hop) {
   const Ip4RtEntry route{.Dest = destination & mask, .Netmask = mask, .NextHop = next_hop};
   if (table.RouteArea.EraseAll(route) == 0) return Error(EFI_NOT_FOUND);

@@ -9,6 +9,8 @@
 
 namespace netquad {
 
+using AddressList = std::span<const EFI_IPv4_ADDRESS>;
+
 inline constexpr size_t kRouteCacheBuckets = 31;
 inline constexpr size_t kRouteCacheBucketSize = 63;
 
@@ -41,6 +43,8 @@ struct Ip4RtTable {
 
 // EFI_ACCESS_DENIED if the table has that route. Pairs that are cached keep their next hop.
 Result<void> Ip4RouteAdd(Ip4RtTable& table, Ip4Address destination, Ip4Address mask, Ip4Address next_hop);
+// A default route through each gateway, passing over those that the table has.
+Result<void> Ip4RouteAddGateways(Ip4RtTable& table, AddressList gateways);
 // Also forgets what this table has cached of the route.
 Result<void> Ip4RouteDelete(Ip4RtTable& table, Ip4Address destination, Ip4Address mask, Ip4Address next_hop);
 
