@@ -111,7 +111,7 @@ class Browser : public HiiTest {
 
   // Whether a reset was asked for.
   bool Visit(std::initializer_list<Step> script) {
-    static FORM_DISPLAY_PROTOCOL display = {[](DisplayFormData* form, DisplayUserInput* input) EFIAPI {
+    static FORM_DISPLAY_PROTOCOL display = {[](DisplayFormData* form, DisplayUserInput* input) EFIAPI -> EFI_STATUS {
                                               if (gSteps.empty()) return EFI_ABORTED;
                                               gSteps.front()(*form, *input);
                                               gSteps.pop_front();

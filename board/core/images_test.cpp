@@ -120,7 +120,7 @@ TEST_F(ImagesTest, DamagedFilesAreRefused) {
 }
 
 TEST_F(ImagesTest, ExitReturnsToTheStarterAndLeavesOtherProtocolsOnTheHandle) {
-  const auto entry = [](EFI_HANDLE self, EFI_SYSTEM_TABLE*) EFIAPI {
+  const auto entry = [](EFI_HANDLE self, EFI_SYSTEM_TABLE*) EFIAPI -> EFI_STATUS {
     EXPECT_EQ(gBS->StartImage(*Load({kApplication, Succeed}), nullptr, nullptr), EFI_SUCCESS);
     EXPECT_EQ(gBS->UnloadImage(self), EFI_UNSUPPORTED);
     gBS->Exit(self, EFI_ABORTED, sizeof(u"why"), static_cast<CHAR16*>(PoolAllocCopy(sizeof(u"why"), u"why")));
@@ -141,7 +141,7 @@ TEST_F(ImagesTest, ADriverStaysUntilItsUnloadFunctionAgrees) {
   EXPECT_EQ(gBS->StartImage(driver, nullptr, nullptr), EFI_SUCCESS);
   EXPECT_EQ(gBS->StartImage(driver, nullptr, nullptr), EFI_INVALID_PARAMETER);
   EXPECT_EQ(gBS->UnloadImage(driver), EFI_UNSUPPORTED);
-  Loaded(driver)->Unload = [](EFI_HANDLE) EFIAPI { return EFI_ACCESS_DENIED; };
+  Loaded(driver)->Unload = [](EFI_HANDLE) EFIAPI -> EFI_STATUS { return EFI_ACCESS_DENIED; };
   EXPECT_EQ(gBS->UnloadImage(driver), EFI_ACCESS_DENIED);
 
   void* interface = nullptr;
@@ -149,18 +149,18 @@ TEST_F(ImagesTest, ADriverStaysUntilItsUnloadFunctionAgrees) {
   gBS->OpenProtocol(device, &kFirst, &interface, driver, device, EFI_OPEN_PROTOCOL_BY_DRIVER);
   gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_NOTIFY, reinterpret_cast<EFI_EVENT_NOTIFY>(Loaded(driver)->ImageBase),
                    nullptr, &event);
-  Loaded(driver)->Unload = [](EFI_HANDLE) EFIAPI { return EFI_SUCCESS; };
+  Loaded(driver)->Unload = [](EFI_HANDLE) EFIAPI -> EFI_STATUS { return EFI_SUCCESS; };
   EXPECT_EQ(gBS->UnloadImage(driver), EFI_SUCCESS);
   ExpectMisuse("an event still calls image+0x0");
   EXPECT_TRUE(FindInterface(device, kFirst)->opens.empty());
 
-  driver = *Load({kDriver, [](EFI_HANDLE, EFI_SYSTEM_TABLE*) EFIAPI { return EFI_NO_MEDIA; }});
+  driver = *Load({kDriver, [](EFI_HANDLE, EFI_SYSTEM_TABLE*) EFIAPI -> EFI_STATUS { return EFI_NO_MEDIA; }});
   EXPECT_EQ(gBS->StartImage(driver, nullptr, nullptr), EFI_NO_MEDIA);
   EXPECT_EQ(FindHandle(driver), nullptr);
 }
 
 TEST_F(ImagesTest, ADeviceThatLoadsFilesIsAskedOnlyForItsOwnPaths) {
-  EFI_LOAD_FILE_PROTOCOL loader{[](auto*, auto*, BOOLEAN boot_policy, UINTN* size, void* buffer) EFIAPI {
+  EFI_LOAD_FILE_PROTOCOL loader{[](auto*, auto*, BOOLEAN boot_policy, UINTN* size, void* buffer) EFIAPI -> EFI_STATUS {
     if (boot_policy == 0) return EFI_NO_MEDIA;
     if (std::exchange(*size, sizeof(TinyPe)) < sizeof(TinyPe)) return EFI_BUFFER_TOO_SMALL;
     new (buffer) TinyPe(kApplication, Succeed);
@@ -179,7 +179,7 @@ class VolumeTest : public CoreTest {
  protected:
   VolumeTest() {
     std::filesystem::create_directories(folder_ / "sanitize");
-    const auto entry = [](EFI_HANDLE self, EFI_SYSTEM_TABLE*) EFIAPI {
+    const auto entry = [](EFI_HANDLE self, EFI_SYSTEM_TABLE*) EFIAPI -> EFI_STATUS {
       EXPECT_EQ(DispatchDrivers(), EFI_ALREADY_STARTED);
       started_.push_back(self);
       return EFI_SUCCESS;

@@ -232,7 +232,11 @@ class Station final : public Child {
     const std::optional<Mac> known = arp_.Lookup(target);
     auto* mac = static_cast<Mac*>(answer);
     *mac = known.value_or(Mac{});
-    known ? SignalAndDispatch(resolved) : arp_.Resolve(*address_, {this, target, resolved, mac});
+    if (known) {
+      SignalAndDispatch(resolved);
+    } else {
+      arp_.Resolve(*address_, {this, target, resolved, mac});
+    }
     return known ? EFI_SUCCESS : EFI_NOT_READY;
   }
 

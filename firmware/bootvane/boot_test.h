@@ -73,13 +73,13 @@ class BootFlowTest : public HiiTest {
   static inline EFI_GRAPHICS_OUTPUT_MODE_INFORMATION resolution;
   EFI_GRAPHICS_OUTPUT_PROTOCOL_MODE graphics_mode = {.Info = &resolution};
   EFI_GRAPHICS_OUTPUT_PROTOCOL graphics = {
-      .Blt =
-          [](EFI_GRAPHICS_OUTPUT_PROTOCOL*, EFI_GRAPHICS_OUTPUT_BLT_PIXEL*, EFI_GRAPHICS_OUTPUT_BLT_OPERATION operation,
-             UINTN from_x, UINTN from_y, UINTN to_x, UINTN to_y, UINTN width, UINTN height, UINTN) EFIAPI {
-            constexpr AsciiView kNames[] = {"fill", "read", "draw"};
-            Note("%a %d,%d %dx%d", kNames[operation], from_x + to_x, from_y + to_y, width, height);
-            return EFI_SUCCESS;
-          },
+      .Blt = [](EFI_GRAPHICS_OUTPUT_PROTOCOL*, EFI_GRAPHICS_OUTPUT_BLT_PIXEL*,
+                EFI_GRAPHICS_OUTPUT_BLT_OPERATION operation, UINTN from_x, UINTN from_y, UINTN to_x, UINTN to_y,
+                UINTN width, UINTN height, UINTN) EFIAPI -> EFI_STATUS {
+        constexpr AsciiView kNames[] = {"fill", "read", "draw"};
+        Note("%a %d,%d %dx%d", kNames[operation], from_x + to_x, from_y + to_y, width, height);
+        return EFI_SUCCESS;
+      },
       .Mode = &graphics_mode};
 
  private:
@@ -88,28 +88,28 @@ class BootFlowTest : public HiiTest {
   // Mode 0 has 80 by 25 characters, and mode 1 has 100 by 31.
   EFI_SIMPLE_TEXT_OUTPUT_MODE text_mode_ = {.MaxMode = 2};
   Output text_output_ = {
-      .OutputString = [](Output*, const CHAR16* text) EFIAPI { return Note("%s", text), EFI_SUCCESS; },
-      .QueryMode =
-          [](Output*, UINTN mode, UINTN* columns, UINTN* rows) EFIAPI {
-            std::tie(*columns, *rows) = mode == 0 ? std::pair(80U, 25U) : std::pair(100U, 31U);
-            return EFI_SUCCESS;
-          },
+      .OutputString = [](Output*, const CHAR16* text) EFIAPI -> EFI_STATUS { return Note("%s", text), EFI_SUCCESS; },
+      .QueryMode = [](Output*, UINTN mode, UINTN* columns, UINTN* rows) EFIAPI -> EFI_STATUS {
+        std::tie(*columns, *rows) = mode == 0 ? std::pair(80U, 25U) : std::pair(100U, 31U);
+        return EFI_SUCCESS;
+      },
       .SetMode = [](Output* self, UINTN mode)
-                     EFIAPI { return self->Mode->Mode = static_cast<INT32>(mode), EFI_SUCCESS; },
-      .ClearScreen = [](Output*) EFIAPI { return EFI_SUCCESS; },
-      .EnableCursor = [](Output*, BOOLEAN) EFIAPI { return EFI_SUCCESS; },
+                     EFIAPI -> EFI_STATUS { return self->Mode->Mode = static_cast<INT32>(mode), EFI_SUCCESS; },
+      .ClearScreen = [](Output*) EFIAPI -> EFI_STATUS { return EFI_SUCCESS; },
+      .EnableCursor = [](Output*, BOOLEAN) EFIAPI -> EFI_STATUS { return EFI_SUCCESS; },
       .Mode = &text_mode_};
   EFI_SIMPLE_TEXT_INPUT_PROTOCOL text_input_ = {.ReadKeyStroke = [](EFI_SIMPLE_TEXT_INPUT_PROTOCOL*, EFI_INPUT_KEY* key)
-                                                                     EFIAPI {
-                                                                       if (keys.empty()) return EFI_NOT_READY;
-                                                                       *key = keys.front();
-                                                                       keys.pop_front();
-                                                                       return EFI_SUCCESS;
-                                                                     }};
+                                                                     EFIAPI -> EFI_STATUS {
+    if (keys.empty()) return EFI_NOT_READY;
+    *key = keys.front();
+    keys.pop_front();
+    return EFI_SUCCESS;
+  }};
   EFI_HII_FONT_PROTOCOL font_ = {
       .StringToImage = [](const EFI_HII_FONT_PROTOCOL*, EFI_HII_OUT_FLAGS, const CHAR16* text,
                           const EFI_FONT_DISPLAY_INFO*, EFI_IMAGE_OUTPUT**, UINTN x, UINTN y, EFI_HII_ROW_INFO**,
-                          UINTN*, UINTN*) EFIAPI { return Note("text %d,%d %s", x, y, text), EFI_SUCCESS; }};
+                          UINTN*, UINTN*)
+                           EFIAPI -> EFI_STATUS { return Note("text %d,%d %s", x, y, text), EFI_SUCCESS; }};
   std::list<DevicePath> paths_;
   Bytes hobs_;
 };

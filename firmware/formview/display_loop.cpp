@@ -289,10 +289,10 @@ Result<DisplayUserInput> RunFormDisplayLoop(DisplayFormData& form, const Area& s
   Menu menu = TRY(BuildMenuOptions(form, layout));
   gST->ConOut->EnableCursor(gST->ConOut, false);
   const FormSetIdentity form_set = {form.HiiHandle, form.FormSetGuid};
-  if (std::exchange(gPreviousForm, form_set) != form_set) ClearScreenLines(statement_area, ColourOfFieldText);
+  if (std::exchange(gPreviousForm, form_set) != form_set) ClearScreenLines(statement_area, kColourOfFieldText);
 
   Result<DisplayUserInput> answer = DisplayLoop(form, layout, menu).Run(blank_answer);
-  SetColour(ColourOfConsole);
+  SetColour(kColourOfConsole);
   return answer;
 }
 

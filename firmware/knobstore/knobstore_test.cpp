@@ -68,10 +68,10 @@ class Knobstore : public TestWithVariables {
     static std::vector<UINT8> section;
     section = dxe;
     volume_.ReadSection = [](auto*, const EFI_GUID*, EFI_SECTION_TYPE, UINTN, void** buffer, UINTN* size, UINT32*)
-                              EFIAPI {
-                                *buffer = PoolAllocCopy(*size = section.size(), section.data());
-                                return *buffer != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
-                              };
+                              EFIAPI -> EFI_STATUS {
+      *buffer = PoolAllocCopy(*size = section.size(), section.data());
+      return *buffer != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
+    };
     FindProtocol<EFI_LOADED_IMAGE_PROTOCOL>(gImageHandle)->DeviceHandle = InstallProtocol(nullptr, volume_)->Release();
 
     if (!pei.empty()) {
@@ -262,7 +262,8 @@ TEST_F(Knobstore, CreatesAndGrowsVariablesWithTheDefaultsOfBothPhases) {
 
 TEST_F(Knobstore, LocksMarkedVariablesWithEachLockService) {
   static std::vector<std::u16string> locked;
-  static const auto kRecord = [](VARIABLE_LOCK_PROTOCOL*, const CHAR16* name, const EFI_GUID* vendor) EFIAPI {
+  static const auto kRecord = [](VARIABLE_LOCK_PROTOCOL*, const CHAR16* name, const EFI_GUID* vendor)
+                                  EFIAPI -> EFI_STATUS {
     if (*vendor == kVendor) locked.emplace_back(name);
     return EFI_SUCCESS;
   };

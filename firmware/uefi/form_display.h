@@ -33,7 +33,7 @@ inline constexpr UINT32 DISPLAY_STATUS_RECONNECT_FAIL = 0x8000000A;
 inline constexpr UINT32 DISPLAY_STATUS_RECONNECT_SAVE_CHANGES = 0x8000000B;
 
 // What a password check answers while no password can be set.
-inline constexpr EFI_STATUS EFI_NOT_AVAILABLE_YET = 0xA000000000000002;
+inline constexpr auto EFI_NOT_AVAILABLE_YET = static_cast<NamedStatus>(0xA000000000000002);
 
 consteval UINT64 DisplaySignature(const char (&letters)[5]) {
   return static_cast<UINT64>(letters[0] | letters[1] << 8 | letters[2] << 16 | letters[3] << 24);

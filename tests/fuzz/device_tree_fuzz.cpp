@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL silent = {.OutputString = [](EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL*, const CHAR16*)
-                                                                       EFIAPI { return EFI_SUCCESS; }};
+                                                                       EFIAPI -> EFI_STATUS { return EFI_SUCCESS; }};
   const ScopedValue console(gST->ConOut, &silent);
   const std::vector<uint8_t> file(data, data + size);
 

@@ -52,22 +52,22 @@ class FakeShell {
   }
 
   void ServeConsole() {
-    protocol.WriteFile = [](SHELL_FILE_HANDLE, UINTN* size, const void* text) EFIAPI {
+    protocol.WriteFile = [](SHELL_FILE_HANDLE, UINTN* size, const void* text) EFIAPI -> EFI_STATUS {
       self->output.append(static_cast<const CHAR16*>(text), *size / sizeof(CHAR16));
       self->mode_.CursorColumn += static_cast<INT32>(*size / sizeof(CHAR16));
       return EFI_SUCCESS;
     };
     screen_.Mode = &mode_;
-    screen_.SetAttribute = [](EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL*, UINTN attribute) EFIAPI {
+    screen_.SetAttribute = [](EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL*, UINTN attribute) EFIAPI -> EFI_STATUS {
       Note(u"<%02x>", attribute);
       return EFI_SUCCESS;
     };
-    screen_.SetCursorPosition = [](EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL*, UINTN column, UINTN) EFIAPI {
+    screen_.SetCursorPosition = [](EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL*, UINTN column, UINTN) EFIAPI -> EFI_STATUS {
       Note(u"<@%d>", column);
       return EFI_SUCCESS;
     };
     keyboard_.WaitForKey = key_event_.Get();
-    keyboard_.ReadKeyStroke = [](EFI_SIMPLE_TEXT_INPUT_PROTOCOL*, EFI_INPUT_KEY* key) EFIAPI {
+    keyboard_.ReadKeyStroke = [](EFI_SIMPLE_TEXT_INPUT_PROTOCOL*, EFI_INPUT_KEY* key) EFIAPI -> EFI_STATUS {
       self->key_event_.Signal();
       if (self->keys.empty()) return EFI_DEVICE_ERROR;
       *key = {.ScanCode = 0, .UnicodeChar = self->keys.front()};
@@ -93,7 +93,7 @@ class FakeShell {
     };
     protocol.OpenFileByName = [](const CHAR16* name, SHELL_FILE_HANDLE* file, UINT64 mode)
                                   EFIAPI { return Open(name, file, mode, 0).Status(); };
-    protocol.OpenRoot = [](const EFI_DEVICE_PATH_PROTOCOL* path, SHELL_FILE_HANDLE* root) EFIAPI {
+    protocol.OpenRoot = [](const EFI_DEVICE_PATH_PROTOCOL* path, SHELL_FILE_HANDLE* root) EFIAPI -> EFI_STATUS {
       EFI_HANDLE volume = nullptr;
       if (EFI_ERROR(gBS->LocateDevicePath(&EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID, &path, &volume))) {
         return EFI_NOT_FOUND;

@@ -19,7 +19,7 @@ def side_files_of(name, slot=0):
     key = 0xCBF29CE484222325
     for byte in [slot] + [b for c in name.upper() for b in (ord(c) & 0xFF, ord(c) >> 8)]:
         key = ((key ^ byte) * 0x100000001B3) % 2**64
-    journal = b"ORVXREPL\x01\x00" + len(name).to_bytes(2, "little") + name.encode("utf-16-le")
+    journal = b"ORVXREPL\x01\x00" + len(name).to_bytes(2, "little") + b"a stamp!" + name.encode("utf-16-le")
     return [f"~{key:016X}.~{kind}" for kind in "jno"], journal
 
 
@@ -181,6 +181,13 @@ def test_no_reader_sees_a_replacement_half_done(board, line):
     if output is not None:
         assert [line for line in run.lines if line] == output
     assert files_of(board) == files
+
+
+def test_a_replacement_running_elsewhere_hides_no_stopped_one(board):
+    (journal, fresh, aside), text = side_files_of("dst.txt")
+    board.write_all({f"d/{journal}": text, f"d/{fresh}": "new\r\n", f"d/{aside}": "old\r\n"})
+    board.script("type d\\dst.txt >a dst.txt")
+    assert files_of(board) == {"d/dst.txt": b"new\r\n", "dst.txt": b"new\r\n\r\n"}
 
 
 def test_a_script_that_was_being_replaced_runs_whole(board):

@@ -140,7 +140,7 @@ TEST_F(ConsoleTest, ScriptedKeysComeOneAtATimeToAnImageThatIdles) {
 TEST_F(ConsoleTest, NotifiesOnceForEachMatchingStrokeAndKeepsIt) {
   static int calls;
   calls = 0;
-  const EFI_KEY_NOTIFY_FUNCTION count = [](EFI_KEY_DATA*) EFIAPI { return ++calls, EFI_SUCCESS; };
+  const EFI_KEY_NOTIFY_FUNCTION count = [](EFI_KEY_DATA*) EFIAPI -> EFI_STATUS { return ++calls, EFI_SUCCESS; };
   EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL* input = Connect();
   void* handle = nullptr;
   for (const UINT32 control : {EFI_RIGHT_CONTROL_PRESSED, EFI_LEFT_CONTROL_PRESSED, EFI_LEFT_CONTROL_PRESSED}) {

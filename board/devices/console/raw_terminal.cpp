@@ -19,18 +19,18 @@ struct {
   int input = -1;
   int output = -1;
   termios settings{};
-} saved;
+} gSaved;
 
 void RestoreSettings() {
-  saved.taken = 0;
-  tcsetattr(saved.input, TCSANOW, &saved.settings);
+  gSaved.taken = 0;
+  tcsetattr(gSaved.input, TCSANOW, &gSaved.settings);
 }
 
 void RestoreInHaste() {
-  if (saved.taken == 0) return;
+  if (gSaved.taken == 0) return;
   RestoreSettings();
-  WriteAll(saved.output, kResetTerminalModes);
-  WriteAll(saved.output, "\x1b[999H\r\n");  // Below the last row.
+  WriteAll(gSaved.output, kResetTerminalModes);
+  WriteAll(gSaved.output, "\x1b[999H\r\n");  // Below the last row.
 }
 
 void OnFatalSignal(int number) {
@@ -50,13 +50,13 @@ void CatchFatalSignals() {
 }  // namespace
 
 RawTerminal::RawTerminal(int input, int output) {
-  saved.input = input;
-  saved.output = output;
-  tcgetattr(input, &saved.settings);
-  saved.taken = 1;
+  gSaved.input = input;
+  gSaved.output = output;
+  tcgetattr(input, &gSaved.settings);
+  gSaved.taken = 1;
   CatchFatalSignals();
 
-  termios raw = saved.settings;
+  termios raw = gSaved.settings;
   raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
   raw.c_cc[VMIN] = 1;

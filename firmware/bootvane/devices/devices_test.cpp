@@ -33,7 +33,7 @@ TEST_F(BootFlowTest, APathThatIsStuckDispatchesDriversAtTheLowestPriorityOnly) {
   AddDevice(u"Pci(1,0)");
   static std::function<void()> waiting_driver;
   waiting_driver = [this] { AddDevice(u"Pci(1,0)/Pci(2,0)"); };
-  const ScopedValue dispatch(gDS->Dispatch, []() EFIAPI {
+  const ScopedValue dispatch(gDS->Dispatch, []() EFIAPI -> EFI_STATUS {
     return waiting_driver ? (std::exchange(waiting_driver, nullptr)(), EFI_SUCCESS) : EFI_NOT_FOUND;
   });
   {
@@ -46,13 +46,14 @@ TEST_F(BootFlowTest, APathThatIsStuckDispatchesDriversAtTheLowestPriorityOnly) {
 
 TEST_F(BootFlowTest, OnlyUsbHostsOfTheKindAreAskedForAShortForm) {
   EFI_PCI_IO_PROTOCOL ehci = {.Pci = {.Read = [](EFI_PCI_IO_PROTOCOL*, EFI_PCI_IO_PROTOCOL_WIDTH, UINT32 offset,
-                                                 UINTN count, void* buffer) EFIAPI {
+                                                 UINTN count, void* buffer) EFIAPI -> EFI_STATUS {
                                 std::memcpy(buffer, FromHex("00000000000000000020030c").data() + offset, count);
                                 return EFI_SUCCESS;
                               }}};
   Install(ehci);
-  const ScopedValue connect(gBS->ConnectController, [](EFI_HANDLE, const EFI_HANDLE*, const EFI_DEVICE_PATH_PROTOCOL*,
-                                                       BOOLEAN) EFIAPI { return EFI_SUCCESS; });
+  const ScopedValue connect(gBS->ConnectController,
+                            [](EFI_HANDLE, const EFI_HANDLE*, const EFI_DEVICE_PATH_PROTOCOL*, BOOLEAN)
+                                EFIAPI -> EFI_STATUS { return EFI_SUCCESS; });
   const DevicePath keyboards = Path(u"UsbClass(0xFFFF,0xFFFF,3,1,1)");
   EXPECT_TRUE(ConnectUsbShortForm(UsbHost::kAny, keyboards));
   EXPECT_TRUE(ConnectUsbShortForm(UsbHost::kEhci, keyboards));
@@ -83,8 +84,8 @@ TEST_F(BootFlowTest, ANewGraphicsModeReconnectsAndRebindsTheConsoles) {
   AddGraphics();
   graphics_mode.MaxMode = std::size(kModes);
   graphics.QueryMode = [](Graphics*, UINT32 mode, UINTN*, Mode** info)
-                           EFIAPI { return *info = Make<Mode>(kModes[mode])->Release(), EFI_SUCCESS; };
-  graphics.SetMode = [](Graphics*, UINT32 mode) EFIAPI { return resolution = kModes[mode], EFI_SUCCESS; };
+                           EFIAPI -> EFI_STATUS { return *info = Make<Mode>(kModes[mode])->Release(), EFI_SUCCESS; };
+  graphics.SetMode = [](Graphics*, UINT32 mode) EFIAPI -> EFI_STATUS { return resolution = kModes[mode], EFI_SUCCESS; };
   resolution = kModes[0];
   gST->ConOut->Mode->Mode = 1;
   RecordConsoleModes();
@@ -93,12 +94,13 @@ TEST_F(BootFlowTest, ANewGraphicsModeReconnectsAndRebindsTheConsoles) {
   static EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL restarted;
   restarted = *gST->ConOut;
   const ScopedValue connect(gBS->ConnectController,
-                            [](EFI_HANDLE console, const EFI_HANDLE*, const EFI_DEVICE_PATH_PROTOCOL*, BOOLEAN) EFIAPI {
-                              if (gST->ConOut == &restarted) return EFI_SUCCESS;
-                              Note("reconnected");
-                              gBS->UninstallProtocolInterface(console, &restarted.kGuid, gST->ConOut);
-                              return Install(restarted, console), EFI_SUCCESS;
-                            });
+                            [](EFI_HANDLE console, const EFI_HANDLE*, const EFI_DEVICE_PATH_PROTOCOL*, BOOLEAN)
+                                EFIAPI -> EFI_STATUS {
+                                  if (gST->ConOut == &restarted) return EFI_SUCCESS;
+                                  Note("reconnected");
+                                  gBS->UninstallProtocolInterface(console, &restarted.kGuid, gST->ConOut);
+                                  return Install(restarted, console), EFI_SUCCESS;
+                                });
   EXPECT_TRUE(SwitchConsoleMode(ConsoleUse::kSetup));
   EXPECT_EQ(gST->ConOut, &restarted);
   EXPECT_EQ(PcdBootHorizontalPixels, 800);

@@ -43,17 +43,17 @@ class MemoryCheckTest : public BootFlowTest {
   // Takes four steps.
   MEMORY_TEST_PROTOCOL test_ = {
       .Initialize = [](MEMORY_TEST_PROTOCOL*, MemoryTestLevel, BOOLEAN* needs)
-                        EFIAPI { return steps_ = 0, *needs = needs_initialization, EFI_SUCCESS; },
+                        EFIAPI -> EFI_STATUS { return steps_ = 0, *needs = needs_initialization, EFI_SUCCESS; },
       .Step =
           [](MEMORY_TEST_PROTOCOL*, UINT64* tested, UINT64* all, BOOLEAN* found_error, BOOLEAN abort) EFIAPI {
             Note("step %d, abort %d", ++steps_, abort);
             std::tie(*tested, *all, *found_error) = std::tuple(total * steps_ / 4, total, failure == EFI_DEVICE_ERROR);
             return steps_ == 4 ? EFI_NOT_FOUND : failure;
           },
-      .Finish = [](MEMORY_TEST_PROTOCOL*) EFIAPI { return Note("finish"), EFI_SUCCESS; }};
+      .Finish = [](MEMORY_TEST_PROTOCOL*) EFIAPI -> EFI_STATUS { return Note("finish"), EFI_SUCCESS; }};
   static inline PCD_PROTOCOL knobs_ = {
       .GetBool = [](UINTN token) EFIAPI -> BOOLEAN { return token == 3 && boot_state; },
-      .SetBool = [](UINTN, BOOLEAN value) EFIAPI { return boot_state = value != 0, EFI_SUCCESS; }};
+      .SetBool = [](UINTN, BOOLEAN value) EFIAPI -> EFI_STATUS { return boot_state = value != 0, EFI_SUCCESS; }};
 };
 
 TEST_F(MemoryCheckTest, ShowsItsProgressAndClearsTheBootState) {
@@ -151,11 +151,11 @@ TEST_F(BootFlowTest, ThePerformanceRecordGoesToThisBootsPages) {
             {0, "a name that is longer than fits", "", 1, 3 * tick_rate},
             {reinterpret_cast<UINTN>(gST->ConsoleInHandle), "no image", "", 2, 2 + 7 * tick_rate}};
   gauges.resize(600, {0, "more", "", 2, 2 + tick_rate});
-  const auto accept = [](const void*, const CHAR8*, const CHAR8*, UINT64) EFIAPI { return EFI_SUCCESS; };
-  static PERFORMANCE_MEASUREMENT_PROTOCOL service = {accept, accept, [](UINTN key, PERF_GAUGE_ENTRY** entry) EFIAPI {
-                                                       return key < gauges.size() ? (*entry = &gauges[key], EFI_SUCCESS)
-                                                                                  : EFI_NOT_FOUND;
-                                                     }};
+  const auto accept = [](const void*, const CHAR8*, const CHAR8*, UINT64) EFIAPI -> EFI_STATUS { return EFI_SUCCESS; };
+  static PERFORMANCE_MEASUREMENT_PROTOCOL service = {
+      accept, accept, [](UINTN key, PERF_GAUGE_ENTRY** entry) EFIAPI -> EFI_STATUS {
+        return key < gauges.size() ? (*entry = &gauges[key], EFI_SUCCESS) : EFI_NOT_FOUND;
+      }};
   Install(service);
 
   StartMeasuringBoot();
@@ -185,7 +185,8 @@ TEST(Performance, AnImageIsNamedAfterItsSymbolFile) {
 
 TEST_F(BootFlowTest, AFailedWriteIsReportedWithAllItsParticulars) {
   static EFI_STATUS_CODE_PROTOCOL service = {[](EFI_STATUS_CODE_TYPE type, EFI_STATUS_CODE_VALUE value, UINT32,
-                                                const EFI_GUID*, const EFI_STATUS_CODE_DATA* data) EFIAPI {
+                                                const EFI_GUID*,
+                                                const EFI_STATUS_CODE_DATA* data) EFIAPI -> EFI_STATUS {
     if (data != nullptr) Note("%x %08x %a", type, value, ToHex(BytesAt(data + 1, data->Size)).c_str());
     return EFI_SUCCESS;
   }};
@@ -212,7 +213,7 @@ TEST_F(BootFlowTest, AHotKeyNeedsItsWholeSequenceWithEitherHandsModifiers) {
   static EFI_KEY_NOTIFY_FUNCTION notify;
   EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL keyboard = {
       .RegisterKeyNotify = [](EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL*, const EFI_KEY_DATA* key,
-                              EFI_KEY_NOTIFY_FUNCTION function, void**) EFIAPI {
+                              EFI_KEY_NOTIFY_FUNCTION function, void**) EFIAPI -> EFI_STATUS {
         Note("%c %x", key->Key.UnicodeChar, key->KeyState.KeyShiftState);
         notify = function;
         return EFI_SUCCESS;
@@ -220,7 +221,7 @@ TEST_F(BootFlowTest, AHotKeyNeedsItsWholeSequenceWithEitherHandsModifiers) {
   Install(keyboard);
   ASSERT_THAT(log, ElementsAre("a 80000008", "b 80000008", "a 80000004", "b 80000004"));
 
-  gST->ConOut->Reset = [](EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL*, BOOLEAN) EFIAPI { return EFI_SUCCESS; };
+  gST->ConOut->Reset = [](EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL*, BOOLEAN) EFIAPI -> EFI_STATUS { return EFI_SUCCESS; };
   const auto boots = [](TextView characters, UINT32 shift_state) {
     for (const CHAR16 character : characters) {
       EFI_KEY_DATA stroke = {{0, character}, {shift_state, 0}};

@@ -134,7 +134,7 @@ TEST_F(BootFlowTest, TheBannerComesFromTheSmbiosRecords) {
               "0000"),
   };
   EFI_SMBIOS_PROTOCOL smbios = {.GetNext = [](EFI_SMBIOS_PROTOCOL*, EFI_SMBIOS_HANDLE* position, const EFI_SMBIOS_TYPE*,
-                                              EFI_SMBIOS_TABLE_HEADER** record, EFI_HANDLE*) EFIAPI {
+                                              EFI_SMBIOS_TABLE_HEADER** record, EFI_HANDLE*) EFIAPI -> EFI_STATUS {
     *position = *position == SMBIOS_HANDLE_PI_RESERVED ? 0 : *position + 1;
     if (*position == records.size()) return EFI_NOT_FOUND;
     *record = reinterpret_cast<EFI_SMBIOS_TABLE_HEADER*>(records[*position].data());

@@ -144,7 +144,8 @@ class ConsolesTest : public MaintenanceTest {
   }
 
   EFI_SERIAL_IO_MODE mode = {.BaudRate = 115200, .DataBits = 8, .Parity = NoParity, .StopBits = OneStopBit};
-  EFI_SERIAL_IO_PROTOCOL port = {.GetControl = [](auto*, UINT32*) EFIAPI { return EFI_UNSUPPORTED; }, .Mode = &mode};
+  EFI_SERIAL_IO_PROTOCOL port = {.GetControl = [](auto*, UINT32*) EFIAPI -> EFI_STATUS { return EFI_UNSUPPORTED; },
+                                 .Mode = &mode};
 };
 
 TEST_F(ConsolesTest, DevicesAreChosenAndTheSetupModeIsNoted) {
@@ -209,9 +210,9 @@ TEST_F(MaintenanceTest, LegacyOptionsFollowTheOrderOfTheirDevices) {
                               {.DeviceType = BBS_TYPE_HARDDRIVE},
                               {.DeviceType = BBS_TYPE_HARDDRIVE},
                               {.BootPriority = BBS_IGNORE_ENTRY, .DeviceType = BBS_TYPE_HARDDRIVE}};
-  LEGACY_BOOT_PROTOCOL service = {.GetBbsInfo = [](auto*, UINT16*, void**, UINT16* count, BBS_TABLE** entries) EFIAPI {
-    return *count = std::size(table), *entries = table, EFI_SUCCESS;
-  }};
+  LEGACY_BOOT_PROTOCOL service = {
+      .GetBbsInfo = [](auto*, UINT16*, void**, UINT16* count, BBS_TABLE** entries)
+                        EFIAPI -> EFI_STATUS { return *count = std::size(table), *entries = table, EFI_SUCCESS; }};
   Install(service);
   for (const UINT16 index : Numbers{1, 2, 3}) {
     const LEGACY_BOOT_OPTION_BBS_DATA data = {table[index], index};

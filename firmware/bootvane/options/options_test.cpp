@@ -47,7 +47,7 @@ TEST_F(OptionsTest, DevicesAreNamedByKindWithRemovableOnesFirst) {
   AddDisk(u"Pci(2,0)/USB(0,0)", true);
   AddDisk(u"Acpi(PNP0604,0)", true);
   EFI_SIMPLE_FILE_SYSTEM_PROTOCOL empty = {.OpenVolume = [](EFI_SIMPLE_FILE_SYSTEM_PROTOCOL*, EFI_FILE_PROTOCOL**)
-                                                             EFIAPI { return EFI_NO_MEDIA; }};
+                                                             EFIAPI -> EFI_STATUS { return EFI_NO_MEDIA; }};
   Install(empty, AddDevice(u"Pci(6,0)"));
   Store(0, u"Pci(6,0)");
 
@@ -94,12 +94,12 @@ TEST_F(OptionsTest, OnlyWhatCanNoLongerBootIsDeletedEvenWithoutMemory) {
 TEST_F(OptionsTest, ACardIsStartedJustToSeeItsLink) {
   using Card = EFI_SIMPLE_NETWORK_PROTOCOL;
   EFI_SIMPLE_NETWORK_MODE mode = {.MediaPresentSupported = true};
-  Card card = {
-      .Start = [](Card*) EFIAPI { return Note("start"), EFI_SUCCESS; },
-      .Stop = [](Card*) EFIAPI { return Note("stop"), EFI_SUCCESS; },
-      .Initialize = [](Card* self, UINTN, UINTN) EFIAPI { return self->Mode->MediaPresent = true, EFI_SUCCESS; },
-      .Shutdown = [](Card*) EFIAPI { return Note("shut down"), EFI_SUCCESS; },
-      .Mode = &mode};
+  Card card = {.Start = [](Card*) EFIAPI -> EFI_STATUS { return Note("start"), EFI_SUCCESS; },
+               .Stop = [](Card*) EFIAPI -> EFI_STATUS { return Note("stop"), EFI_SUCCESS; },
+               .Initialize = [](Card* self, UINTN, UINTN)
+                                 EFIAPI -> EFI_STATUS { return self->Mode->MediaPresent = true, EFI_SUCCESS; },
+               .Shutdown = [](Card*) EFIAPI -> EFI_STATUS { return Note("shut down"), EFI_SUCCESS; },
+               .Mode = &mode};
   const DevicePath path = Path(u"Pci(5,0)/Vlan(1)");
   Install(loader, AddDevice(u"Pci(5,0)/Vlan(1)"));
   EXPECT_FALSE(*BootPathIsValid(path, Media::kNeeded));
@@ -110,7 +110,7 @@ TEST_F(OptionsTest, ACardIsStartedJustToSeeItsLink) {
 
 TEST_F(OptionsTest, AnActiveDriverOptionThatAsksForAReconnectionGetsOneEvenIfItCannotLoad) {
   AddDevice(u"Pci(1,0)");
-  const ScopedValue disconnect(gBS->DisconnectController, [](EFI_HANDLE, EFI_HANDLE, EFI_HANDLE) EFIAPI {
+  const ScopedValue disconnect(gBS->DisconnectController, [](EFI_HANDLE, EFI_HANDLE, EFI_HANDLE) EFIAPI -> EFI_STATUS {
     Note("disconnect");
     return EFI_SUCCESS;
   });
@@ -129,9 +129,10 @@ TEST_F(OptionsTest, AnActiveDriverOptionThatAsksForAReconnectionGetsOneEvenIfItC
 TEST_F(OptionsTest, ADriverOptionWhoseImageHasNoRecordIsUnloadedAgain) {
   static EFI_HANDLE loaded;
   loaded = AddDevice(u"Pci(7,0)");
-  const ScopedValue load(gBS->LoadImage, [](BOOLEAN, EFI_HANDLE, const EFI_DEVICE_PATH_PROTOCOL*, const void*, UINTN,
-                                            EFI_HANDLE* image) EFIAPI { return *image = loaded, EFI_SUCCESS; });
-  const ScopedValue unload(gBS->UnloadImage, [](EFI_HANDLE image) EFIAPI {
+  const ScopedValue load(gBS->LoadImage,
+                         [](BOOLEAN, EFI_HANDLE, const EFI_DEVICE_PATH_PROTOCOL*, const void*, UINTN, EFI_HANDLE* image)
+                             EFIAPI -> EFI_STATUS { return *image = loaded, EFI_SUCCESS; });
+  const ScopedValue unload(gBS->UnloadImage, [](EFI_HANDLE image) EFIAPI -> EFI_STATUS {
     Note(image == loaded ? "unloaded" : "unloaded another");
     return EFI_SUCCESS;
   });
@@ -162,25 +163,26 @@ TEST_F(OptionsTest, TheCacheKeepsTheTwelveLatestPartitions) {
 
 TEST_F(OptionsTest, AUsbShortFormLoadsFromTheDeviceThatFits) {
   using Usb = EFI_USB_IO_PROTOCOL;
-  Usb usb = {.UsbGetDeviceDescriptor =
-                 [](Usb*, EFI_USB_DEVICE_DESCRIPTOR* device)
-                     EFIAPI { return *device = {.IdVendor = 1, .IdProduct = 2, .StrSerialNumber = 3}, EFI_SUCCESS; },
-             .UsbGetInterfaceDescriptor =
-                 [](Usb*, EFI_USB_INTERFACE_DESCRIPTOR* interface)
-                     EFIAPI { return *interface = {.InterfaceNumber = 4, .InterfaceClass = 8}, EFI_SUCCESS; },
-             .UsbGetStringDescriptor =
-                 [](Usb*, UINT16 language, UINT8, CHAR16** text)
-                     EFIAPI { return *text = *String::Copy(language == 2 ? u"ABCD" : u"X")->Release(), EFI_SUCCESS; },
-             .UsbGetSupportedLanguages =
-                 [](Usb*, UINT16** languages, UINT16* size) EFIAPI {
-                   static UINT16 supported[] = {1, 2};
-                   return *languages = supported, *size = sizeof supported, EFI_SUCCESS;
-                 }};
+  Usb usb = {.UsbGetDeviceDescriptor = [](Usb*, EFI_USB_DEVICE_DESCRIPTOR* device) EFIAPI -> EFI_STATUS {
+               return *device = {.IdVendor = 1, .IdProduct = 2, .StrSerialNumber = 3}, EFI_SUCCESS;
+             },
+             .UsbGetInterfaceDescriptor = [](Usb*, EFI_USB_INTERFACE_DESCRIPTOR* interface) EFIAPI -> EFI_STATUS {
+               return *interface = {.InterfaceNumber = 4, .InterfaceClass = 8}, EFI_SUCCESS;
+             },
+             .UsbGetStringDescriptor = [](Usb*, UINT16 language, UINT8, CHAR16** text) EFIAPI -> EFI_STATUS {
+               return *text = *String::Copy(language == 2 ? u"ABCD" : u"X")->Release(), EFI_SUCCESS;
+             },
+             .UsbGetSupportedLanguages = [](Usb*, UINT16** languages, UINT16* size) EFIAPI -> EFI_STATUS {
+               static UINT16 supported[] = {1, 2};
+               return *languages = supported, *size = sizeof supported, EFI_SUCCESS;
+             }};
   Install(usb, AddDevice(u"Pci(2,0)/USB(1,0)"));
-  const ScopedValue load(gBS->LoadImage, [](BOOLEAN, EFI_HANDLE, const EFI_DEVICE_PATH_PROTOCOL* path, const void*,
-                                            UINTN, EFI_HANDLE*) EFIAPI {
-    return *DevicePathView::Of(path) == Path(u"Pci(2,0)/USB(1,0)/\\a") ? EFI_SUCCESS : EFI_NOT_FOUND;
-  });
+  const ScopedValue load(gBS->LoadImage,
+                         [](BOOLEAN, EFI_HANDLE, const EFI_DEVICE_PATH_PROTOCOL* path, const void*, UINTN, EFI_HANDLE*)
+                             EFIAPI -> EFI_STATUS {
+                               return *DevicePathView::Of(path) == Path(u"Pci(2,0)/USB(1,0)/\\a") ? EFI_SUCCESS
+                                                                                                  : EFI_NOT_FOUND;
+                             });
 
   const std::pair<TextView, bool> cases[] = {
       {u"UsbClass(0xFFFF,0xFFFF,8,0xFF,0xFF)/\\a", true},
@@ -216,15 +218,16 @@ TEST_F(OptionsTest, ALegacyBootOrdersTheDevicesAndLeavesNoBootCurrent) {
   EXPECT_EQ(BootLoadOption(option).status, EFI_UNSUPPORTED);
 
   LEGACY_BOOT_PROTOCOL service = {
-      .LegacyBoot =
-          [](LEGACY_BOOT_PROTOCOL*, const BBS_BBS_DEVICE_PATH* device, UINT32 size, const void*) EFIAPI {
-            Note("type %d, %d bytes, current %a", +device->DeviceType, size, VariableAsHex(u"BootCurrent").c_str());
-            for (const BBS_TABLE& entry : table) Note("%x", +entry.BootPriority);
-            return EFI_DEVICE_ERROR;
-          },
-      .GetBbsInfo =
-          [](LEGACY_BOOT_PROTOCOL*, UINT16*, void**, UINT16* count, BBS_TABLE** entries)
-              EFIAPI { return *count = static_cast<UINT16>(table.size()), *entries = table.data(), EFI_SUCCESS; }};
+      .LegacyBoot = [](LEGACY_BOOT_PROTOCOL*, const BBS_BBS_DEVICE_PATH* device, UINT32 size, const void*)
+                        EFIAPI -> EFI_STATUS {
+        Note("type %d, %d bytes, current %a", +device->DeviceType, size, VariableAsHex(u"BootCurrent").c_str());
+        for (const BBS_TABLE& entry : table) Note("%x", +entry.BootPriority);
+        return EFI_DEVICE_ERROR;
+      },
+      .GetBbsInfo = [](LEGACY_BOOT_PROTOCOL*, UINT16*, void**, UINT16* count, BBS_TABLE** entries)
+                        EFIAPI -> EFI_STATUS {
+        return *count = static_cast<UINT16>(table.size()), *entries = table.data(), EFI_SUCCESS;
+      }};
   Install(service);
   const LeakCheck leak_check;
   EXPECT_EQ(BootLoadOption(option).status, EFI_DEVICE_ERROR);

@@ -27,8 +27,8 @@ TEST_F(SetupPagesTest, TheBootManagerGroupsLegacyOptionsAndBootsTheChosenOne) {
   ASSERT_TRUE(InsertIntoOrder(OptionKind::kBoot, 9, 1));
   LEGACY_BOOT_PROTOCOL service = {
       .LegacyBoot = [](auto*, const BBS_BBS_DEVICE_PATH* device, UINT32, const void*)
-                        EFIAPI { return Note("%a", device->String), EFI_SUCCESS; },
-      .GetBbsInfo = [](auto*, UINT16*, void**, UINT16*, BBS_TABLE**) EFIAPI { return EFI_UNSUPPORTED; }};
+                        EFIAPI -> EFI_STATUS { return Note("%a", device->String), EFI_SUCCESS; },
+      .GetBbsInfo = [](auto*, UINT16*, void**, UINT16*, BBS_TABLE**) EFIAPI -> EFI_STATUS { return EFI_UNSUPPORTED; }};
   Install(service);
   ASSERT_TRUE(BootManagerInstall());
 
@@ -133,9 +133,10 @@ TEST_F(DriverHealthTest, RepairsWhileThatHelpsAndResetsAtTheEnd) {
   Admit(sound, u"Ctrl(1)");
   Admit(mute, u"Ctrl(2)");
   EFI_COMPONENT_NAME_PROTOCOL names = {
-      [](auto*, const CHAR8*, const CHAR16** name) EFIAPI { return *name = u"Curable", EFI_SUCCESS; },
-      [](auto*, EFI_HANDLE, EFI_HANDLE, const CHAR8* language, const CHAR16** name)
-          EFIAPI { return *name = u"Card", AsciiView(language) == "eng" ? EFI_SUCCESS : EFI_UNSUPPORTED; },
+      [](auto*, const CHAR8*, const CHAR16** name) EFIAPI -> EFI_STATUS { return *name = u"Curable", EFI_SUCCESS; },
+      [](auto*, EFI_HANDLE, EFI_HANDLE, const CHAR8* language, const CHAR16** name) EFIAPI -> EFI_STATUS {
+        return *name = u"Card", AsciiView(language) == "eng" ? EFI_SUCCESS : EFI_UNSUPPORTED;
+      },
       "deueng"};
   Install(names, Admit(curable, u"Ctrl(3)"));
   Admit(hopeless, u"Ctrl(4)");

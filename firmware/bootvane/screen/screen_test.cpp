@@ -84,7 +84,7 @@ class ScreenTest : public BootFlowTest {
   static inline std::vector<Badge> badges_;
   // Each badge keeps 10 pixels from the side, and 20 from the top or bottom.
   BADGING_IMAGE_PROTOCOL badging_ = {[](BADGING_IMAGE_PROTOCOL*, UINT32* instance, BadgeFormat* format, UINT8** image,
-                                        UINTN* size, BadgePlace* place, UINTN* x, UINTN* y) EFIAPI {
+                                        UINTN* size, BadgePlace* place, UINTN* x, UINTN* y) EFIAPI -> EFI_STATUS {
     if (*instance == badges_.size()) return EFI_NOT_FOUND;
     const Badge& badge = badges_[(*instance)++];
     *image = Bytes::Copy(badge.file)->Release();
@@ -93,7 +93,7 @@ class ScreenTest : public BootFlowTest {
   }};
   BOOT_LOGO_REPORT_PROTOCOL report_ = {
       [](BOOT_LOGO_REPORT_PROTOCOL*, const Pixel*, UINTN x, UINTN y, UINTN width, UINTN height)
-          EFIAPI { return Note("logo %d,%d %dx%d", x, y, width, height), EFI_SUCCESS; }};
+          EFIAPI -> EFI_STATUS { return Note("logo %d,%d %dx%d", x, y, width, height), EFI_SUCCESS; }};
 };
 
 TEST_F(ScreenTest, TheLogoOfAVolumeIsCentred) {
@@ -143,12 +143,12 @@ TEST_F(ScreenTest, TheBarClearsItsAreaAndAddsBlocks) {
 }
 
 TEST_F(ScreenTest, TheForerunnerOfGraphicsOutputServesToo) {
-  EFI_UGA_DRAW_PROTOCOL uga = {
-      .GetMode = [](EFI_UGA_DRAW_PROTOCOL*, UINT32* width, UINT32* height, UINT32*, UINT32*)
-                     EFIAPI { return *width = *height = 100, EFI_SUCCESS; },
-      .Blt = [](EFI_UGA_DRAW_PROTOCOL*, Pixel*, EFI_UGA_BLT_OPERATION operation, UINTN, UINTN, UINTN x, UINTN y, UINTN,
-                UINTN, UINTN delta)
-                 EFIAPI { return Note("uga %d at %d,%d by %d", operation, x, y, delta), EFI_SUCCESS; }};
+  EFI_UGA_DRAW_PROTOCOL uga = {.GetMode = [](EFI_UGA_DRAW_PROTOCOL*, UINT32* width, UINT32* height, UINT32*, UINT32*)
+                                              EFIAPI -> EFI_STATUS { return *width = *height = 100, EFI_SUCCESS; },
+                               .Blt = [](EFI_UGA_DRAW_PROTOCOL*, Pixel*, EFI_UGA_BLT_OPERATION operation, UINTN, UINTN,
+                                         UINTN x, UINTN y, UINTN, UINTN, UINTN delta) EFIAPI -> EFI_STATUS {
+                                 return Note("uga %d at %d,%d by %d", operation, x, y, delta), EFI_SUCCESS;
+                               }};
   Install(uga, gST->ConsoleOutHandle);
   EXPECT_EQ(Show({{BlankBmp(4, 2), BadgePlace::kCentre}}), (Log{"uga 2 at 48,49 by 16", "logo 48,49 4x2"}));
 }

@@ -86,24 +86,24 @@ class EditorTest : public testing::Test {
   EFI_SIMPLE_TEXT_INPUT_PROTOCOL keyboard_ = {Succeed, NextKey, nullptr};
   ScopedValue<EFI_SIMPLE_TEXT_INPUT_PROTOCOL*> keyboard_in_{gST->ConIn, &keyboard_};
   EFI_SIMPLE_TEXT_OUTPUT_MODE mode_ = {.MaxMode = 1, .Attribute = EFI_LIGHTGRAY};
-  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL screen_ = {Succeed,
-                                             [](EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL*, const CHAR16* text) EFIAPI {
-                                               shown += text;
-                                               return EFI_SUCCESS;
-                                             },
-                                             Succeed,
-                                             [](EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL*, UINTN, UINTN* columns, UINTN* rows)
-                                                 EFIAPI {
-                                                   *columns = 80;
-                                                   *rows = 25;
-                                                   return EFI_SUCCESS;
-                                                 },
-                                             Succeed,
-                                             Succeed,
-                                             Succeed,
-                                             Succeed,
-                                             Succeed,
-                                             &mode_};
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL screen_ = {
+      Succeed,
+      [](EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL*, const CHAR16* text) EFIAPI -> EFI_STATUS {
+        shown += text;
+        return EFI_SUCCESS;
+      },
+      Succeed,
+      [](EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL*, UINTN, UINTN* columns, UINTN* rows) EFIAPI -> EFI_STATUS {
+        *columns = 80;
+        *rows = 25;
+        return EFI_SUCCESS;
+      },
+      Succeed,
+      Succeed,
+      Succeed,
+      Succeed,
+      Succeed,
+      &mode_};
   ScopedValue<EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL*> console_{gST->ConOut, &screen_};
 };
 

@@ -85,7 +85,7 @@ DisplayHiiValue AnswerWith(const EditRequest& request, Number number) {
 class Typist {
  public:
   Typist(const NumberField& field, INTN row) : field_(field), row_(row), value_(field.value) {
-    SetColour(ColourOfHighlight);
+    SetColour(kColourOfHighlight);
     PrintAt(field.column, row, field.opening);
     BlankAt(NextColumn(), row, field.width);
     PrintGlyphAt(NextColumn() + field.width, row, field.closing);
@@ -110,7 +110,7 @@ class Typist {
   Number Signed(UINT64 magnitude) const { return is_negative_ ? -Number{magnitude} : magnitude; }
 
   void Echo(CHAR16 character) const {
-    SetColour(ColourOfHighlight);
+    SetColour(kColourOfHighlight);
     PrintGlyphAt(NextColumn(), row_, character);
   }
 

@@ -71,12 +71,12 @@ class PickList {
 
   void Draw() const {
     const INTN middle = (box_.left + box_.right) / 2;
-    ClearScreenLines({box_.left + 1, box_.right - 1, box_.top + 1, box_.bottom - 1}, ColourOfPopup);
+    ClearScreenLines({box_.left + 1, box_.right - 1, box_.top + 1, box_.bottom - 1}, kColourOfPopup);
     DrawBox(box_);
     if (first_ > 0) PrintGlyphAt(middle, box_.top, GEOMETRICSHAPE_UP_TRIANGLE);
     if (first_ + rows_ < texts_.size()) PrintGlyphAt(middle, box_.bottom - 1, GEOMETRICSHAPE_DOWN_TRIANGLE);
     for (size_t line = 0; line < rows_; ++line) {
-      SetColour(first_ + line == current_ ? ColourOfPickList : ColourOfPopup);
+      SetColour(first_ + line == current_ ? kColourOfPickList : kColourOfPopup);
       DrawText(box_.top + 1 + static_cast<INTN>(line), texts_[first_ + line]);
     }
   }

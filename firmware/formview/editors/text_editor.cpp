@@ -81,7 +81,7 @@ void DrawField(const Area& field, const TypedText& text, bool is_secret) {
   const size_t length = text.View().size();
   const size_t first = std::min(length - std::min(length, width), text.Cursor());
   const TextView shown = Left(Mid(text.View(), first), width);
-  SetColour(ColourOfFieldText);
+  SetColour(kColourOfFieldText);
   PrintAtWithWidth(field.left, field.top, is_secret ? u"" : shown, field.Width());
   if (is_secret) PrintGlyphAt(field.left, field.top, u'*', std::ssize(shown));
   MoveCursor(field.left + static_cast<INTN>(text.Cursor() - first), field.top);

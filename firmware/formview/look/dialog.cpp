@@ -33,13 +33,13 @@ Area ShowPopUpBox(const Area& within, INTN columns, Lines lines) {
   const INTN top = std::max<INTN>(within.top + (within.Height() - rows - 2) / 2, 1);
   const Area inside = {centred(columns), centred(columns) + columns, top, top + rows};
 
-  ClearScreenLines(inside, ColourOfPopup);
+  ClearScreenLines(inside, kColourOfPopup);
   DrawBox({inside.left - 1, inside.right + 1, inside.top - 1, inside.bottom + 1});
   INTN row = inside.top;
   for (const TextView whole_line : lines) {
     const bool is_field = whole_line.starts_with(u' ');
     const TextView line = CutToColumns(Mid(whole_line, is_field ? 1 : 0), columns);
-    SetColour(is_field ? ColourOfPopupInverse : ColourOfPopup);
+    SetColour(is_field ? kColourOfPopupInverse : kColourOfPopup);
     if (is_field) BlankAt(inside.left, row, columns);
     PrintAt(centred(ColumnsOf(line)), row++, line);
   }

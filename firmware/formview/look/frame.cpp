@@ -104,7 +104,7 @@ Result<void> DrawFrontPageBanner(const DisplayFormData& form) {
       PrintAt(column, banner.top + row, CutToColumns(text, banner.right - column));
     }
   }
-  ClearScreenLines(FooterArea(), ColourOfConsole);
+  ClearScreenLines(FooterArea(), kColourOfConsole);
   return {};
 }
 
@@ -141,7 +141,7 @@ Result<Area> DrawPageFrame(const DisplayFormData& form) {
 }
 
 void ClearFormDisplay() {
-  SetColour(ColourOfConsole);
+  SetColour(kColourOfConsole);
   gST->ConOut->ClearScreen(gST->ConOut);
   gClearWholeScreen = true;
 }

@@ -104,7 +104,7 @@ void ShowEditorKeys(const DisplayFormData& form, const DisplayStatement& stateme
 }  // namespace
 
 void UpdateKeyHelp(const DisplayFormData& form, const DisplayStatement* statement, bool is_editing) {
-  SetColour(ColourOfConsole);
+  SetColour(kColourOfConsole);
   if (IsModal(form)) return;
   for (const INTN row : {MainRow(), UpperRow()}) BlankAt(gDisplayScreen.left + 1, row, 1);
   if (statement != nullptr && ChoosingKey(KindOf(*statement)) == 0) return;

@@ -17,17 +17,17 @@ struct Area {
   INTN bottom = 0;
 };
 
-inline constexpr UINTN ColourOfPopup = EFI_TEXT_ATTR(EFI_LIGHTGRAY, EFI_BLUE);
-inline constexpr UINTN ColourOfPopupInverse = EFI_TEXT_ATTR(EFI_LIGHTGRAY, EFI_BLACK);
-inline constexpr UINTN ColourOfPickList = EFI_TEXT_ATTR(EFI_WHITE, EFI_CYAN);
-inline constexpr UINTN ColourOfArrows = EFI_TEXT_ATTR(EFI_LIGHTRED, EFI_LIGHTGRAY);
-inline constexpr UINTN ColourOfInfoText = EFI_TEXT_ATTR(EFI_YELLOW, EFI_LIGHTGRAY);
-inline constexpr UINTN ColourOfHelpText = EFI_TEXT_ATTR(EFI_BLUE, EFI_LIGHTGRAY);
-inline constexpr UINTN ColourOfGreyedText = EFI_TEXT_ATTR(EFI_DARKGRAY, EFI_LIGHTGRAY);
-inline constexpr UINTN ColourOfHighlight = EFI_TEXT_ATTR(EFI_LIGHTGRAY, EFI_BLACK);
-inline constexpr UINTN ColourOfFieldText = EFI_TEXT_ATTR(EFI_BLACK, EFI_LIGHTGRAY);
-inline constexpr UINTN ColourOfSubtitle = EFI_TEXT_ATTR(EFI_BLUE, EFI_LIGHTGRAY);
-inline constexpr UINTN ColourOfConsole = EFI_TEXT_ATTR(EFI_LIGHTGRAY, EFI_BLACK);
+inline constexpr UINTN kColourOfPopup = EFI_TEXT_ATTR(EFI_LIGHTGRAY, EFI_BLUE);
+inline constexpr UINTN kColourOfPopupInverse = EFI_TEXT_ATTR(EFI_LIGHTGRAY, EFI_BLACK);
+inline constexpr UINTN kColourOfPickList = EFI_TEXT_ATTR(EFI_WHITE, EFI_CYAN);
+inline constexpr UINTN kColourOfArrows = EFI_TEXT_ATTR(EFI_LIGHTRED, EFI_LIGHTGRAY);
+inline constexpr UINTN kColourOfInfoText = EFI_TEXT_ATTR(EFI_YELLOW, EFI_LIGHTGRAY);
+inline constexpr UINTN kColourOfHelpText = EFI_TEXT_ATTR(EFI_BLUE, EFI_LIGHTGRAY);
+inline constexpr UINTN kColourOfGreyedText = EFI_TEXT_ATTR(EFI_DARKGRAY, EFI_LIGHTGRAY);
+inline constexpr UINTN kColourOfHighlight = EFI_TEXT_ATTR(EFI_LIGHTGRAY, EFI_BLACK);
+inline constexpr UINTN kColourOfFieldText = EFI_TEXT_ATTR(EFI_BLACK, EFI_LIGHTGRAY);
+inline constexpr UINTN kColourOfSubtitle = EFI_TEXT_ATTR(EFI_BLUE, EFI_LIGHTGRAY);
+inline constexpr UINTN kColourOfConsole = EFI_TEXT_ATTR(EFI_LIGHTGRAY, EFI_BLACK);
 
 Area WholeScreen();
 

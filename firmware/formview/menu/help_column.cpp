@@ -42,7 +42,7 @@ INTN HelpColumn::PageCount() const {
 void HelpColumn::TurnPage(INTN pages_on) { page_ = std::clamp<INTN>(page_ + pages_on, 0, PageCount() - 1); }
 
 Result<void> HelpColumn::Draw() const {
-  SetColour(ColourOfHelpText);
+  SetColour(kColourOfHelpText);
   for (INTN row = 0; row < layout_.rows; ++row) {
     const auto line = static_cast<size_t>(page_ * (layout_.rows - kMoreRows) + row);
     PrintAtWithWidth(layout_.HelpColumn(), layout_.FirstRow() + row, line < lines_.size() ? lines_[line].View() : u"",
@@ -57,7 +57,7 @@ Result<void> HelpColumn::DrawMore(EFI_STRING_ID id, INTN row) const {
   constexpr INTN kRightMargin = 2;
   const String whole_mark = TRY(GetDisplayString(id));
   const TextView mark = CutToColumns(whole_mark, layout_.help_width - kRightMargin);
-  ClearScreenLines({layout_.HelpColumn(), layout_.area.right, row, row + 1}, ColourOfInfoText);
+  ClearScreenLines({layout_.HelpColumn(), layout_.area.right, row, row + 1}, kColourOfInfoText);
   PrintAt(layout_.area.right - kRightMargin - ColumnsOf(mark), row, mark);
   return {};
 }

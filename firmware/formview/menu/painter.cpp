@@ -8,8 +8,8 @@ namespace formview {
 namespace {
 
 UINTN ColourOf(const DisplayMenuOption& option) {
-  if (option.is_greyed_out) return ColourOfGreyedText;
-  return KindOf(*option.statement) == EFI_IFR_SUBTITLE_OP ? ColourOfSubtitle : ColourOfFieldText;
+  if (option.is_greyed_out) return kColourOfGreyedText;
+  return KindOf(*option.statement) == EFI_IFR_SUBTITLE_OP ? kColourOfSubtitle : kColourOfFieldText;
 }
 
 // The highlight covers the value where there is one, but a text statement's prompt rather than its second text.
@@ -21,7 +21,7 @@ TextView LineOf(const TextLines& lines, size_t line) { return line < lines.size(
 
 // The padding is never highlighted.
 void DrawCell(INTN column, INTN row, TextView text, INTN width, UINTN colour, bool is_highlighted) {
-  SetColour(is_highlighted ? ColourOfHighlight : colour);
+  SetColour(is_highlighted ? kColourOfHighlight : colour);
   PrintAt(column, row, text);
   SetColour(colour);
   BlankAt(column + ColumnsOf(text), row, width - ColumnsOf(text));
@@ -49,14 +49,14 @@ void Painter::PaintAll() const {
     free_row = RowOf(next) + menu_[next].row_span;
   }
   const INTN right = layout_.is_modal ? RightEdge() : layout_.HelpColumn();
-  ClearScreenLines({LeftEdge(), right, free_row, EndRow()}, ColourOfFieldText);
+  ClearScreenLines({LeftEdge(), right, free_row, EndRow()}, kColourOfFieldText);
   DrawArrowRow(EndRow(), ARROW_DOWN, next != menu_.size());
 }
 
 void Painter::DrawArrowRow(INTN row, CHAR16 arrow, bool is_needed) const {
-  ClearScreenLines({LeftEdge(), RightEdge(), row, row + 1}, ColourOfFieldText);
+  ClearScreenLines({LeftEdge(), RightEdge(), row, row + 1}, kColourOfFieldText);
   if (!is_needed) return;
-  SetColour(ColourOfArrows);
+  SetColour(kColourOfArrows);
   PrintGlyphAt(layout_.ArrowColumn(), row, arrow);
 }
 

@@ -6,7 +6,9 @@
 //     return order.size() / 2;
 //   }
 //
-// TRY also takes the bare EFI_STATUS of a firmware call, and also works in an adapter that returns one.
+// A named status is never a value by accident: `return EFI_NOT_FOUND;` doesn't compile where the value is a number.
+// Where a status is the value, as an image's exit status, StatusValue says so. TRY also takes the bare EFI_STATUS of a
+// firmware call, and also works in an adapter that returns one.
 #pragma once
 
 #include <concepts>
@@ -16,6 +18,13 @@
 
 #include "lib/base/assert.h"
 #include "uefi/status.h"
+
+// What a firmware call returns, or one of the statuses that the standard names.
+template <typename Status>
+concept AnyStatus = std::same_as<Status, EFI_STATUS> || std::same_as<Status, NamedStatus>;
+
+// A status that is itself the value of a Result, not its failure.
+constexpr EFI_STATUS StatusValue(EFI_STATUS status) { return status; }
 
 // A failure. Any status but EFI_SUCCESS can be one, so a caller may treat a warning as a failure.
 struct [[nodiscard]] Error {
@@ -29,7 +38,7 @@ struct [[nodiscard]] Error {
   EFI_STATUS status;
 };
 
-// A value or a failure. A bare status is a number too: always fail with Error(status).
+// A value or a failure. A status held in an EFI_STATUS is a number too: always fail with Error(status).
 template <typename T = void>
 class [[nodiscard]] Result {
  public:
@@ -37,8 +46,11 @@ class [[nodiscard]] Result {
 
   template <typename From = T>
     requires(std::is_convertible_v<From, T> && !std::same_as<std::remove_cvref_t<From>, Error> &&
-             !std::same_as<std::remove_cvref_t<From>, Result>)
+             !std::same_as<std::remove_cvref_t<From>, Result> && !std::same_as<std::remove_cvref_t<From>, NamedStatus>)
   constexpr Result(From&& value) : status_(EFI_SUCCESS), value_(static_cast<T>(std::forward<From>(value))) {}
+  // A named status fails with Error(status), or is the value with StatusValue(status).
+  template <std::same_as<NamedStatus> Status>
+  Result(Status status) = delete;
 
   Result(Result&& other) noexcept : status_(other.status_) {
     if (Ok()) new (&value_) T(std::move(other.value_));
@@ -90,7 +102,7 @@ class [[nodiscard]] Result<void> {
   constexpr Result() = default;
   constexpr Result(Error error) : status_(error.status) {}
   // From the status of a firmware call; a warning counts as success.
-  template <std::same_as<EFI_STATUS> Status>
+  template <AnyStatus Status>
   constexpr Result(Status status) : status_(EFI_ERROR(status) ? status : EFI_SUCCESS) {}
 
   constexpr bool Ok() const { return status_ == EFI_SUCCESS; }
@@ -111,7 +123,7 @@ template <typename T>
 constexpr Result<T>& AsResult(Result<T>& result) {
   return result;
 }
-template <std::same_as<EFI_STATUS> Status>
+template <AnyStatus Status>
 constexpr Result<void> AsResult(Status status) {
   return status;
 }

@@ -47,7 +47,7 @@ Owner& OwnerOf(Protocol& protocol) {
 
 template <typename Call>
 EFI_STATUS StatusOf(Call call) {
-  if constexpr (std::is_same_v<decltype(call()), EFI_STATUS>) {
+  if constexpr (AnyStatus<decltype(call())>) {
     return call();
   } else {
     return call().Status();
@@ -69,20 +69,27 @@ EFI_STATUS Run(Owner& owner, Call call) {
   }
 }
 
+// The trampoline of a method, const or not.
+template <auto Method, typename Owner, typename... Parameters>
+struct MethodMember {
+  template <typename Protocol>
+  static EFI_STATUS EFIAPI Call(Protocol* self, Parameters... parameters) {
+    if (self == nullptr) return EFI_INVALID_PARAMETER;
+    Owner& owner = OwnerOf<Owner>(*self);
+    return Run(owner, [&] { return (owner.*Method)(parameters...); });
+  }
+};
+
 }  // namespace served
 
 template <auto Method>
 struct Member;
 
 template <typename Answer, typename Owner, typename... Parameters, Answer (Owner::*Method)(Parameters...)>
-struct Member<Method> {
-  template <typename Protocol>
-  static EFI_STATUS EFIAPI Call(Protocol* self, Parameters... parameters) {
-    if (self == nullptr) return EFI_INVALID_PARAMETER;
-    Owner& owner = served::OwnerOf<Owner>(*self);
-    return served::Run(owner, [&] { return (owner.*Method)(parameters...); });
-  }
-};
+struct Member<Method> : served::MethodMember<Method, Owner, Parameters...> {};
+
+template <typename Answer, typename Owner, typename... Parameters, Answer (Owner::*Method)(Parameters...) const>
+struct Member<Method> : served::MethodMember<Method, Owner, Parameters...> {};
 
 template <typename Answer, typename Owner, typename... Parameters, Answer (*Function)(Owner&, Parameters...)>
 struct Member<Function> {

@@ -91,7 +91,7 @@ TEST(DevicePath, AppendsItselfAndSurvivesMoves) {
 TEST(DevicePath, NamesAFileBehindItsDevice) {
   static std::vector<UINT8> device = Path({kA});
   EFI_BOOT_SERVICES services = *gBS;
-  services.HandleProtocol = [](EFI_HANDLE handle, const EFI_GUID*, void** interface) EFIAPI {
+  services.HandleProtocol = [](EFI_HANDLE handle, const EFI_GUID*, void** interface) EFIAPI -> EFI_STATUS {
     *interface = device.data();
     return handle == &device ? EFI_SUCCESS : EFI_UNSUPPORTED;
   };

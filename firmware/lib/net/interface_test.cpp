@@ -63,7 +63,7 @@ class InterfaceTest : public testing::Test {
                 return Called("filter");
               },
       .GetStatus = [](Snp*, UINT32*, void**)
-                       EFIAPI { return current->failing == "status" ? EFI_TIMEOUT : EFI_SUCCESS; },
+                       EFIAPI -> EFI_STATUS { return current->failing == "status" ? EFI_TIMEOUT : EFI_SUCCESS; },
       .Mode = &mode,
   };
 };

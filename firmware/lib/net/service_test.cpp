@@ -13,20 +13,20 @@ namespace {
 
 using Mnp = EFI_MANAGED_NETWORK_PROTOCOL;
 
-constinit Mnp gMnp = {.GetModeData = [](Mnp*, EFI_MANAGED_NETWORK_CONFIG_DATA*, EFI_SIMPLE_NETWORK_MODE* mode) EFIAPI {
+constinit Mnp gMnp = {.GetModeData = [](Mnp*, EFI_MANAGED_NETWORK_CONFIG_DATA*, EFI_SIMPLE_NETWORK_MODE* mode)
+                                         EFIAPI -> EFI_STATUS {
   *mode = {.HwAddressSize = 2, .CurrentAddress = {{0x0A, 0xB0, 0xFF}}};
   return EFI_NOT_STARTED;
 }};
 
 constinit EFI_SERVICE_BINDING_PROTOCOL gMnpService = {
-    .CreateChild =
-        [](EFI_SERVICE_BINDING_PROTOCOL*, EFI_HANDLE* child)
-            EFIAPI { return gBS->InstallProtocolInterface(child, &Mnp::kGuid, EFI_NATIVE_INTERFACE, &gMnp); },
-    .DestroyChild =
-        [](EFI_SERVICE_BINDING_PROTOCOL*, EFI_HANDLE child) EFIAPI {
-          EXPECT_EQ(NetNicHandleOf(child, Mnp::kGuid), nullptr) << "still open";
-          return gBS->UninstallProtocolInterface(child, &Mnp::kGuid, &gMnp);
-        },
+    .CreateChild = [](EFI_SERVICE_BINDING_PROTOCOL*, EFI_HANDLE* child) EFIAPI -> EFI_STATUS {
+      return gBS->InstallProtocolInterface(child, &Mnp::kGuid, EFI_NATIVE_INTERFACE, &gMnp);
+    },
+    .DestroyChild = [](EFI_SERVICE_BINDING_PROTOCOL*, EFI_HANDLE child) EFIAPI -> EFI_STATUS {
+      EXPECT_EQ(NetNicHandleOf(child, Mnp::kGuid), nullptr) << "still open";
+      return gBS->UninstallProtocolInterface(child, &Mnp::kGuid, &gMnp);
+    },
 };
 
 size_t ChildCount() { return HandlesWith(Mnp::kGuid)->size(); }
@@ -120,17 +120,15 @@ TEST_F(ServiceTest, DefersAMemberFunction) {
   static DPC_PROCEDURE queued = nullptr;
   static void* queued_context = nullptr;
   static DPC_QUEUE_PROTOCOL queue = {
-      .QueueDpc =
-          [](DPC_QUEUE_PROTOCOL*, EFI_TPL, DPC_PROCEDURE procedure, void* context) EFIAPI {
-            queued = procedure;
-            queued_context = context;
-            return EFI_SUCCESS;
-          },
-      .DispatchDpc =
-          [](DPC_QUEUE_PROTOCOL*) EFIAPI {
-            queued(queued_context);
-            return EFI_SUCCESS;
-          },
+      .QueueDpc = [](DPC_QUEUE_PROTOCOL*, EFI_TPL, DPC_PROCEDURE procedure, void* context) EFIAPI -> EFI_STATUS {
+        queued = procedure;
+        queued_context = context;
+        return EFI_SUCCESS;
+      },
+      .DispatchDpc = [](DPC_QUEUE_PROTOCOL*) EFIAPI -> EFI_STATUS {
+        queued(queued_context);
+        return EFI_SUCCESS;
+      },
   };
   struct Counter {
     void Count() { ++calls; }

@@ -24,16 +24,17 @@ class Console : public testing::Test, public Output {
 
   Console() : Output{.Mode = &mode_} {
     QueryMode = [](Output*, UINTN, UINTN* columns, UINTN* rows)
-                    EFIAPI { return *columns = 12, *rows = 6, EFI_SUCCESS; };
+                    EFIAPI -> EFI_STATUS { return *columns = 12, *rows = 6, EFI_SUCCESS; };
     SetAttribute = [](Output* self, UINTN value)
-                       EFIAPI { return self->Mode->Attribute = static_cast<INT32>(value), EFI_SUCCESS; };
-    EnableCursor = [](Output* self, BOOLEAN value) EFIAPI { return self->Mode->CursorVisible = value, EFI_SUCCESS; };
-    SetCursorPosition = [](Output* self, UINTN column, UINTN row) EFIAPI {
+                       EFIAPI -> EFI_STATUS { return self->Mode->Attribute = static_cast<INT32>(value), EFI_SUCCESS; };
+    EnableCursor = [](Output* self, BOOLEAN value)
+                       EFIAPI -> EFI_STATUS { return self->Mode->CursorVisible = value, EFI_SUCCESS; };
+    SetCursorPosition = [](Output* self, UINTN column, UINTN row) EFIAPI -> EFI_STATUS {
       self->Mode->CursorColumn = static_cast<INT32>(column);
       self->Mode->CursorRow = static_cast<INT32>(row);
       return EFI_SUCCESS;
     };
-    OutputString = [](Output* self, const CHAR16* text) EFIAPI {
+    OutputString = [](Output* self, const CHAR16* text) EFIAPI -> EFI_STATUS {
       std::u16string& row = Of(self).rows_.at(self->Mode->CursorRow);
       row.resize(std::max<size_t>(row.size(), self->Mode->CursorColumn), u' ');
       row.replace(self->Mode->CursorColumn, TextView(text).size(), text);
@@ -49,7 +50,7 @@ class Console : public testing::Test, public Output {
 TEST_F(Console, PrintsAtMost320Characters) {
   EXPECT_EQ(ConsolePrint(u"%-400d", 1), 320);
   EXPECT_EQ(rows_[5].size(), 320);
-  OutputString = [](Output*, const CHAR16*) EFIAPI { return EFI_DEVICE_ERROR; };
+  OutputString = [](Output*, const CHAR16*) EFIAPI -> EFI_STATUS { return EFI_DEVICE_ERROR; };
   EXPECT_EQ(ConsolePrint(u"lost"), 0);
 }
 
@@ -77,7 +78,7 @@ TEST_F(Console, DrawsThroughTheFontOnEitherKindOfScreen) {
   EFI_HII_FONT_PROTOCOL font = {.StringToImage = [](const EFI_HII_FONT_PROTOCOL*, EFI_HII_OUT_FLAGS flags,
                                                     const CHAR16* text, const EFI_FONT_DISPLAY_INFO* display,
                                                     EFI_IMAGE_OUTPUT** image, UINTN, UINTN, EFI_HII_ROW_INFO** rows,
-                                                    UINTN* count, UINTN*) EFIAPI {
+                                                    UINTN* count, UINTN*) EFIAPI -> EFI_STATUS {
     EXPECT_EQ((*image)->Width, 64);
     seen_flags = flags;
     seen_display = *display;
@@ -86,10 +87,10 @@ TEST_F(Console, DrawsThroughTheFontOnEitherKindOfScreen) {
   }};
   EFI_UGA_DRAW_PROTOCOL uga = {
       .GetMode = [](EFI_UGA_DRAW_PROTOCOL*, UINT32* width, UINT32* height, UINT32*, UINT32*)
-                     EFIAPI { return *width = 64, *height = 48, EFI_SUCCESS; },
+                     EFIAPI -> EFI_STATUS { return *width = 64, *height = 48, EFI_SUCCESS; },
       .Blt = [](EFI_UGA_DRAW_PROTOCOL*, EFI_UGA_PIXEL*, EFI_UGA_BLT_OPERATION, UINTN from_x, UINTN from_y, UINTN x,
                 UINTN y, UINTN width, UINTN height, UINTN delta)
-                 EFIAPI { return seen_blt = {from_x, from_y, x, y, width, height, delta}, EFI_SUCCESS; }};
+                 EFIAPI -> EFI_STATUS { return seen_blt = {from_x, from_y, x, y, width, height, delta}, EFI_SUCCESS; }};
   EFI_GRAPHICS_OUTPUT_MODE_INFORMATION resolution = {.HorizontalResolution = 64, .VerticalResolution = 48};
   EFI_GRAPHICS_OUTPUT_PROTOCOL_MODE mode = {.Info = &resolution};
   EFI_GRAPHICS_OUTPUT_PROTOCOL graphics = {.Mode = &mode};

@@ -31,15 +31,17 @@ struct OpenNode : EFI_FILE_PROTOCOL {
   }
 
   explicit OpenNode(const Node& opened) : EFI_FILE_PROTOCOL{}, node(opened) {
-    Open = [](EFI_FILE_PROTOCOL* self, EFI_FILE_PROTOCOL** file, const CHAR16* name, UINT64, UINT64) EFIAPI {
+    Open = [](EFI_FILE_PROTOCOL* self, EFI_FILE_PROTOCOL** file, const CHAR16* name, UINT64, UINT64)
+               EFIAPI -> EFI_STATUS {
       const Node& from = Of(self).node;
       const Node* to = TextView(name) == u".." ? from.parent : from.has_dot ? &from : nullptr;
       if (to == nullptr) return EFI_NOT_FOUND;
       *file = new OpenNode(*to);
       return EFI_SUCCESS;
     };
-    Close = [](EFI_FILE_PROTOCOL* self) EFIAPI { return delete &Of(self), EFI_SUCCESS; };
-    SetPosition = [](EFI_FILE_PROTOCOL* self, UINT64 to) EFIAPI { return Of(self).position = to, EFI_SUCCESS; };
+    Close = [](EFI_FILE_PROTOCOL* self) EFIAPI -> EFI_STATUS { return delete &Of(self), EFI_SUCCESS; };
+    SetPosition = [](EFI_FILE_PROTOCOL* self, UINT64 to)
+                      EFIAPI -> EFI_STATUS { return Of(self).position = to, EFI_SUCCESS; };
     GetInfo = [](EFI_FILE_PROTOCOL* self, const EFI_GUID*, UINTN* size, void* buffer)
                   EFIAPI { return Describe(Of(self).node, size, buffer); };
     Read = [](EFI_FILE_PROTOCOL* self, UINTN* size, void* buffer) EFIAPI -> EFI_STATUS {
@@ -91,7 +93,8 @@ TEST_F(FileHandle, TellsItsFailuresApart) {
   EXPECT_EQ(FileHandleDeleteFile({}).Status(), EFI_INVALID_PARAMETER);
 
   const File broken = Open(file_);
-  broken.Get()->GetInfo = [](EFI_FILE_PROTOCOL*, const EFI_GUID*, UINTN*, void*) EFIAPI { return EFI_NO_MEDIA; };
+  broken.Get()->GetInfo = [](EFI_FILE_PROTOCOL*, const EFI_GUID*, UINTN*, void*)
+                              EFIAPI -> EFI_STATUS { return EFI_NO_MEDIA; };
   EXPECT_EQ(FileHandleChangeSize(broken, 0).Status(), EFI_DEVICE_ERROR);
   EXPECT_EQ(FileHandleTestDirectory(broken).Status(), EFI_INVALID_PARAMETER);
 }
@@ -101,11 +104,11 @@ TEST_F(FileHandle, CountsWhatTheFileSystemTookAndRefusesANullFile) {
   static std::u16string stored_name;
   const File file = Open(file_);
   // A file system that takes three bytes at a time, and records what is stored.
-  file.Get()->Write = [](EFI_FILE_PROTOCOL*, UINTN* size, const void*) EFIAPI {
+  file.Get()->Write = [](EFI_FILE_PROTOCOL*, UINTN* size, const void*) EFIAPI -> EFI_STATUS {
     *size = std::min<UINTN>(*size, 3);
     return EFI_SUCCESS;
   };
-  file.Get()->SetInfo = [](EFI_FILE_PROTOCOL*, const EFI_GUID*, UINTN, const void* info) EFIAPI {
+  file.Get()->SetInfo = [](EFI_FILE_PROTOCOL*, const EFI_GUID*, UINTN, const void* info) EFIAPI -> EFI_STATUS {
     stored_name = reinterpret_cast<const CHAR16*>(static_cast<const UINT8*>(info) + SIZE_OF_EFI_FILE_INFO);
     return EFI_SUCCESS;
   };

@@ -48,7 +48,7 @@ TEST(Hob, FindsBlocksByNameAndStopsAtABrokenOne) {
 struct Volume : EFI_FIRMWARE_VOLUME2_PROTOCOL {
   Volume(EFI_SECTION_TYPE held, UINT8 byte) : EFI_FIRMWARE_VOLUME2_PROTOCOL{}, held(held), byte(byte) {
     ReadSection = [](EFI_FIRMWARE_VOLUME2_PROTOCOL* self, const EFI_GUID*, EFI_SECTION_TYPE type, UINTN, void** buffer,
-                     UINTN* size, UINT32*) EFIAPI {
+                     UINTN* size, UINT32*) EFIAPI -> EFI_STATUS {
       if (type != static_cast<Volume*>(self)->held) return EFI_NOT_FOUND;
       *buffer = PoolAllocCopy(*size = 1, &static_cast<Volume*>(self)->byte);
       return EFI_SUCCESS;
@@ -121,12 +121,13 @@ TEST(Performance, FindsTheServiceOnceItIsThere) {
 
   static PERF_GAUGE_ENTRY_EX log = {.Entry = {.Token = "BDS"}};
   static PERFORMANCE_MEASUREMENT_EX_PROTOCOL service = {
-      .Start = [](const void*, const CHAR8*, const CHAR8*, UINT64 time, UINT32 identifier)
-                   EFIAPI { return log.Entry.StartTimeStamp = time, log.Identifier = identifier, EFI_SUCCESS; },
+      .Start = [](const void*, const CHAR8*, const CHAR8*, UINT64 time, UINT32 identifier) EFIAPI -> EFI_STATUS {
+        return log.Entry.StartTimeStamp = time, log.Identifier = identifier, EFI_SUCCESS;
+      },
       .End = [](const void*, const CHAR8*, const CHAR8*, UINT64 time, UINT32)
-                 EFIAPI { return log.Entry.EndTimeStamp = time, EFI_SUCCESS; },
+                 EFIAPI -> EFI_STATUS { return log.Entry.EndTimeStamp = time, EFI_SUCCESS; },
       .Get = [](UINTN key, PERF_GAUGE_ENTRY_EX** entry)
-                 EFIAPI { return *entry = &log, key == 0 ? EFI_SUCCESS : EFI_NOT_FOUND; }};
+                 EFIAPI -> EFI_STATUS { return *entry = &log, key == 0 ? EFI_SUCCESS : EFI_NOT_FOUND; }};
   const InstalledProtocol installed = *InstallProtocol(nullptr, service);
   ASSERT_TRUE(PerfLibBeginMeasurementEx(nullptr, "BDS", nullptr, 1, 9));
   ASSERT_TRUE(PerfLibFinishMeasurement(nullptr, "BDS", nullptr, 2));
@@ -137,13 +138,14 @@ TEST(Performance, FindsTheServiceOnceItIsThere) {
 
 TEST(StatusCode, ReportsLargeDataOnlyWhereThePoolCanBeUsed) {
   static size_t reported_size;
-  static EFI_STATUS_CODE_PROTOCOL service = {[](EFI_STATUS_CODE_TYPE, EFI_STATUS_CODE_VALUE, UINT32,
-                                                const EFI_GUID* caller, const EFI_STATUS_CODE_DATA* data) EFIAPI {
-    EXPECT_EQ(*caller, gImageIdentity);
-    EXPECT_EQ(data->Type, EFI_STATUS_CODE_SPECIFIC_DATA_GUID);
-    EXPECT_EQ(reinterpret_cast<const UINT8*>(data)[data->HeaderSize + data->Size - 1], 0xAB);
-    return reported_size = data->Size, EFI_SUCCESS;
-  }};
+  static EFI_STATUS_CODE_PROTOCOL service = {
+      [](EFI_STATUS_CODE_TYPE, EFI_STATUS_CODE_VALUE, UINT32, const EFI_GUID* caller, const EFI_STATUS_CODE_DATA* data)
+          EFIAPI -> EFI_STATUS {
+            EXPECT_EQ(*caller, gImageIdentity);
+            EXPECT_EQ(data->Type, EFI_STATUS_CODE_SPECIFIC_DATA_GUID);
+            EXPECT_EQ(reinterpret_cast<const UINT8*>(data)[data->HeaderSize + data->Size - 1], 0xAB);
+            return reported_size = data->Size, EFI_SUCCESS;
+          }};
   const auto report = [](size_t size) {
     return StatusCodeReportEx(EFI_ERROR_CODE | EFI_ERROR_MINOR, 0, 0, nullptr, nullptr, std::vector<UINT8>(size, 0xAB));
   };

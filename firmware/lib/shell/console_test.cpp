@@ -38,7 +38,7 @@ TEST_F(ConsoleTest, TextOfAnyLengthIsPrintedWithoutMemory) {
 }
 
 TEST_F(ConsoleTest, AFailedWriteIsReportedAndTheColourRestored) {
-  protocol.WriteFile = [](SHELL_FILE_HANDLE, UINTN*, const void*) EFIAPI { return EFI_VOLUME_FULL; };
+  protocol.WriteFile = [](SHELL_FILE_HANDLE, UINTN*, const void*) EFIAPI -> EFI_STATUS { return EFI_VOLUME_FULL; };
   EXPECT_EQ(ShellLibPrint(u"%Ha"), EFI_VOLUME_FULL);
   EXPECT_EQ(output, u"<1F><17>");
 }

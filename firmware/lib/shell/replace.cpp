@@ -134,14 +134,13 @@ Result<void> RecoverReplacement(FileRef base, TextView target) {
   for (size_t slot = 0; slot < kJournalSlots; ++slot) {
     const Result<SideFiles> first = SideFilesOf(target, slot);
     if (!first) return first.Status() == EFI_INVALID_PARAMETER ? Result<void>() : first.Status();
-    if (IsRunning(first->key)) continue;
     Result<File> file = base.Open(CStrOf(first->journal), kFileReadWrite);
     if (file.Status() == EFI_NOT_FOUND) return {};
     File journal = TRY(std::move(file));
     const Bytes bytes = TRY(journal.ReadAll());
     if (IsUnwrittenJournal(bytes, LastNameOf(first->target))) return journal.Delete();
     const std::optional<JournalRecord> record = ParseJournal(bytes);
-    if (!record || !EqualsNoCase(record->target, LastNameOf(first->target))) continue;
+    if (!record || IsRunning(record->stamp) || !EqualsNoCase(record->target, LastNameOf(first->target))) continue;
     return Resolve(base, TRY(SideFilesOf(target, slot, record->salt)), *record, std::move(journal));
   }
   return {};

@@ -1,7 +1,9 @@
 #include "lib/shell/side_files.h"
 
+#include <algorithm>
 #include <array>
 
+#include "lib/base/tables.h"
 #include "lib/base/text.h"
 #include "lib/shell/paths.h"
 
@@ -20,6 +22,7 @@ struct JournalFixed {
   UINT8 version;
   UINT8 salt;
   UINT16 length;  // of the target's name, in characters
+  UINT64 stamp;   // of the replacement that wrote it
 };
 struct JournalCommit {
   std::array<UINT8, 8> magic;
@@ -57,9 +60,9 @@ constexpr UINT64 kJournalAttributes = EFI_FILE_HIDDEN | EFI_FILE_SYSTEM;
 
 constinit std::array<UINT64, 8> gRunningReplacements{};
 
-Result<Bytes> JournalHeader(TextView target, UINT8 salt) {
+Result<Bytes> JournalHeader(TextView target, UINT8 salt, UINT64 stamp) {
   if (target.empty() || target.size() > UINT16_MAX) return Error(EFI_INVALID_PARAMETER);
-  const JournalFixed fixed{kJournalMagic, kJournalVersion, salt, static_cast<UINT16>(target.size())};
+  const JournalFixed fixed{kJournalMagic, kJournalVersion, salt, static_cast<UINT16>(target.size()), stamp};
   Bytes header;
   TRY(AppendBytes(header, fixed, target));
   return header;
@@ -68,8 +71,22 @@ Result<Bytes> JournalHeader(TextView target, UINT8 salt) {
 }  // namespace
 
 // In one write, so that a stop leaves it whole, or else empty or cut short where the volume can tear a write.
-Result<void> WriteJournalHeader(FileRef journal, TextView target, UINT8 salt) {
-  return journal.Write(TRY(JournalHeader(target, salt)));
+Result<void> WriteJournalHeader(FileRef journal, TextView target, UINT8 salt, UINT64 stamp) {
+  return journal.Write(TRY(JournalHeader(target, salt, stamp)));
+}
+
+UINT64 NewJournalStamp() {
+  // A firmware without a clock still has the count.
+  UINT64 count = 0;
+  if (EFI_ERROR(gBS->GetNextMonotonicCount(&count))) count = 0;
+  EFI_TIME time{};
+  if (gRT->GetTime == nullptr || EFI_ERROR(gRT->GetTime(&time, nullptr))) time = {};
+  UINT64 stamp = 0xCBF29CE484222325;
+  for (const ByteSpan part : {BytesOf(count), BytesOf(time)}) {
+    for (const UINT8 byte : part) stamp = (stamp ^ byte) * 0x100000001B3;
+  }
+  // None is 0, which marks a free place among the running.
+  return stamp != 0 ? stamp : 1;
 }
 
 Result<void> WriteJournalCommitment(FileRef journal, UINT64 attributes) {
@@ -86,7 +103,7 @@ std::optional<JournalRecord> ParseJournal(ByteSpan bytes) {
   }
   const Result<ByteSpan> name = reader.ReadBytes(size_t{fixed->length} * sizeof(CHAR16));
   if (!name) return std::nullopt;
-  JournalRecord record{.salt = fixed->salt};
+  JournalRecord record{.salt = fixed->salt, .stamp = fixed->stamp};
   if (!record.target.Reserve(fixed->length)) return std::nullopt;
   for (size_t i = 0; i < fixed->length; ++i) {
     if (!record.target.Append(*ReadAt<CHAR16>(*name, i * sizeof(CHAR16)))) return std::nullopt;
@@ -98,8 +115,10 @@ std::optional<JournalRecord> ParseJournal(ByteSpan bytes) {
 }
 
 bool IsUnwrittenJournal(ByteSpan bytes, TextView target) {
-  const UINT8 salt = bytes.size() > offsetof(JournalFixed, salt) ? bytes[offsetof(JournalFixed, salt)] : 0;
-  const Result<Bytes> header = JournalHeader(target, salt);
+  // The salt and the stamp are whatever the bytes have of them.
+  JournalFixed fixed{};
+  if (!bytes.empty()) __builtin_memcpy(&fixed, bytes.data(), std::min(bytes.size(), sizeof(fixed)));
+  const Result<Bytes> header = JournalHeader(target, fixed.salt, fixed.stamp);
   return header && bytes.size() < header->size() && BytesEqual(bytes, header->Span().first(bytes.size()));
 }
 
@@ -114,35 +133,23 @@ Result<SideFiles> SideFilesOf(TextView target, size_t slot, UINT8 salt) {
       .fresh = TRY(NameOf(directory, key, u'n', salt)),
       .aside = TRY(NameOf(directory, key, u'o', salt)),
       .target = TRY(String::Join({directory, last})),
-      .key = key,
   };
 }
 
-Result<void> MarkRunning(UINT64 key) {
-  for (UINT64& running : gRunningReplacements) {
-    if (running == 0) {
-      running = key;
-      return {};
-    }
-  }
-  return Error(EFI_OUT_OF_RESOURCES);
+Result<void> MarkRunning(UINT64 stamp) {
+  UINT64* const free = std::ranges::find(gRunningReplacements, UINT64{0});
+  if (free == gRunningReplacements.end()) return Error(EFI_OUT_OF_RESOURCES);
+  *free = stamp;
+  return {};
 }
 
-void UnmarkRunning(UINT64 key) {
-  for (UINT64& running : gRunningReplacements) {
-    if (running == key) {
-      running = 0;
-      return;
-    }
+void UnmarkRunning(UINT64 stamp) {
+  if (UINT64* const running = std::ranges::find(gRunningReplacements, stamp); running != gRunningReplacements.end()) {
+    *running = 0;
   }
 }
 
-bool IsRunning(UINT64 key) {
-  for (const UINT64 running : gRunningReplacements) {
-    if (running == key && key != 0) return true;
-  }
-  return false;
-}
+bool IsRunning(UINT64 stamp) { return std::ranges::find(gRunningReplacements, stamp) != gRunningReplacements.end(); }
 
 bool LooksLikeSideFile(TextView name) {
   if (name.size() != kShortestSideName && name.size() != kShortestSideName + 1) return false;
@@ -171,9 +178,6 @@ bool IsSideFile(FileRef directory, TextView entry) {
 
 std::optional<String> StoppedJournalTarget(FileRef directory, TextView entry) {
   if (!LooksLikeSideFile(entry) || entry.size() != kShortestSideName || entry.back() != u'j') return std::nullopt;
-  UINT64 key = 0;
-  for (const CHAR16 digit : entry.substr(1, kKeyDigits)) key = (key << 4) | InternalHexCharToUintn(digit);
-  if (IsRunning(key)) return std::nullopt;
   Result<String> name = String::Copy(entry);
   if (!name) return std::nullopt;
   const Result<File> file = directory.Open(name->CStr());
@@ -181,7 +185,7 @@ std::optional<String> StoppedJournalTarget(FileRef directory, TextView entry) {
   const Result<Bytes> bytes = file->ReadAll();
   if (!bytes) return std::nullopt;
   std::optional<JournalRecord> record = ParseJournal(*bytes);
-  if (!record) return std::nullopt;
+  if (!record || IsRunning(record->stamp)) return std::nullopt;
   return std::move(record->target);
 }
 
@@ -211,14 +215,15 @@ void DiscardSideFiles(FileRef base, const SideFiles& names, File journal) {
 Result<Journal> Journal::Claim(FileRef base, TextView target) {
   for (size_t slot = 0; slot < kJournalSlots; ++slot) {
     const SideFiles first = TRY(SideFilesOf(target, slot));
-    if (IsRunning(first.key) || TRY(IsTaken(base, first.journal))) continue;
+    if (TRY(IsTaken(base, first.journal))) continue;
     for (UINT8 salt = 0; salt <= kSideFileSalts; ++salt) {
       SideFiles names = TRY(SideFilesOf(target, slot, salt));
       if (TRY(IsTaken(base, names.fresh)) || TRY(IsTaken(base, names.aside))) continue;
-      TRY(MarkRunning(names.key));
-      Journal journal(base, std::move(names));
+      const UINT64 stamp = NewJournalStamp();
+      TRY(MarkRunning(stamp));
+      Journal journal(base, std::move(names), stamp);
       journal.file_ = TRY(base.Open(CStrOf(journal.names_.journal), kFileCreate, kJournalAttributes));
-      TRY(WriteJournalHeader(journal.file_, LastNameOf(journal.names_.target), salt));
+      TRY(WriteJournalHeader(journal.file_, LastNameOf(journal.names_.target), salt, stamp));
       TRY(journal.file_.Flush());
       return journal;
     }
@@ -230,7 +235,7 @@ Result<Journal> Journal::Claim(FileRef base, TextView target) {
 void Journal::Finish() {
   if (!std::exchange(is_owned_, false)) return;
   DiscardSideFiles(base_, names_, std::move(file_));
-  UnmarkRunning(names_.key);
+  UnmarkRunning(stamp_);
 }
 
 Result<void> Journal::Commit(UINT64 attributes) {
@@ -240,12 +245,12 @@ Result<void> Journal::Commit(UINT64 attributes) {
 }
 
 File Journal::HandOver() {
-  if (std::exchange(is_owned_, false)) UnmarkRunning(names_.key);
+  if (std::exchange(is_owned_, false)) UnmarkRunning(stamp_);
   return std::move(file_);
 }
 
 void Journal::Release() {
   if (!std::exchange(is_owned_, false)) return;
   Ignore(file_.Close());
-  UnmarkRunning(names_.key);
+  UnmarkRunning(stamp_);
 }

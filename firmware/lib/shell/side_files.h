@@ -14,7 +14,6 @@ struct SideFiles {
   String fresh;    // ~KEY.~n: the new contents
   String aside;    // ~KEY.~o: the old file, or a copy of it
   String target;   // the target itself, as it is created
-  UINT64 key = 0;
 };
 
 // What a journal says. A replacement that is committed has its new contents whole under `fresh`, and finishes by
@@ -22,11 +21,14 @@ struct SideFiles {
 struct JournalRecord {
   String target;  // the target's last name
   UINT8 salt = 0;
+  UINT64 stamp = 0;                 // of the replacement that wrote it
   std::optional<UINT64> committed;  // the attributes that the target gets
 };
 
 // A journal is written in two steps: the record without its commitment, then, at the end of the file, the commitment.
-Result<void> WriteJournalHeader(FileRef journal, TextView target, UINT8 salt);
+Result<void> WriteJournalHeader(FileRef journal, TextView target, UINT8 salt, UINT64 stamp);
+// New for each replacement: from the monotonic count, whose high half counts the boots, and the clock.
+UINT64 NewJournalStamp();
 Result<void> WriteJournalCommitment(FileRef journal, UINT64 attributes);
 // Anything but a whole header is no journal of ours; a commitment cut short is none.
 std::optional<JournalRecord> ParseJournal(ByteSpan bytes);
@@ -40,11 +42,11 @@ inline constexpr size_t kJournalSlots = 4;
 inline constexpr UINT8 kSideFileSalts = 10;
 Result<SideFiles> SideFilesOf(TextView target, size_t slot, UINT8 salt = 0);
 
-// The replacements that this shell is running, by key, so that recovery leaves them alone. Marking fails with
-// EFI_OUT_OF_RESOURCES when too many run at once.
-Result<void> MarkRunning(UINT64 key);
-void UnmarkRunning(UINT64 key);
-bool IsRunning(UINT64 key);
+// The replacements that this shell is running, by the stamps in their journals, so that recovery leaves them alone
+// wherever they are. Marking fails with EFI_OUT_OF_RESOURCES when too many run at once.
+Result<void> MarkRunning(UINT64 stamp);
+void UnmarkRunning(UINT64 stamp);
+bool IsRunning(UINT64 stamp);
 
 // Whether a name has the form of a side file's; only then can it be one. Cheap, for each entry of a listing.
 bool LooksLikeSideFile(TextView name);
@@ -77,12 +79,14 @@ class Journal {
       : base_(other.base_),
         names_(std::move(other.names_)),
         file_(std::move(other.file_)),
+        stamp_(other.stamp_),
         is_owned_(std::exchange(other.is_owned_, false)) {}
   Journal& operator=(Journal&& other) noexcept {
     Journal taken(std::move(other));
     std::swap(base_, taken.base_);
     std::swap(names_, taken.names_);
     std::swap(file_, taken.file_);
+    std::swap(stamp_, taken.stamp_);
     std::swap(is_owned_, taken.is_owned_);
     return *this;
   }
@@ -101,10 +105,12 @@ class Journal {
 
  private:
   // Marked as running already.
-  Journal(FileRef base, SideFiles names) : base_(base), names_(std::move(names)), is_owned_(true) {}
+  Journal(FileRef base, SideFiles names, UINT64 stamp)
+      : base_(base), names_(std::move(names)), stamp_(stamp), is_owned_(true) {}
 
   FileRef base_;
   SideFiles names_;
   File file_;  // the journal, held open
+  UINT64 stamp_ = 0;
   bool is_owned_ = false;
 };

@@ -80,14 +80,15 @@ struct Faults {
       }
       return status;
     };
-    file.SetInfo = [](EFI_FILE_PROTOCOL* self, const EFI_GUID* kind, UINTN size, const void* info) EFIAPI {
+    file.SetInfo = [](EFI_FILE_PROTOCOL* self, const EFI_GUID* kind, UINTN size, const void* info)
+                       EFIAPI -> EFI_STATUS {
       if (refuses_renames && *kind == EFI_FILE_INFO_ID && Renames(self, static_cast<const EFI_FILE_INFO*>(info))) {
         return EFI_ACCESS_DENIED;
       }
       return Flaky<&EFI_FILE_PROTOCOL::SetInfo>(self, kind, size, info);
     };
     // A delete that fails still closes the file.
-    file.Delete = [](EFI_FILE_PROTOCOL* self) EFIAPI {
+    file.Delete = [](EFI_FILE_PROTOCOL* self) EFIAPI -> EFI_STATUS {
       if (!Strike()) return sound_file.Delete(self);
       sound_file.Close(self);
       return EFI_WARN_DELETE_FAILURE;
@@ -374,7 +375,8 @@ TEST_F(VolumeTest, TheSearchFindsWhatIsBehindAMappingWhoseRootDoesNotOpen) {
   shell_->protocol.OpenFileByName = [](const CHAR16* name, SHELL_FILE_HANDLE* file, UINT64 mode) EFIAPI {
     return TextView(name).starts_with(u"FS9:") ? EFI_NOT_FOUND : sound_open(name, file, mode);
   };
-  shell_->protocol.OpenRoot = [](const EFI_DEVICE_PATH_PROTOCOL*, SHELL_FILE_HANDLE*) EFIAPI { return EFI_NOT_FOUND; };
+  shell_->protocol.OpenRoot = [](const EFI_DEVICE_PATH_PROTOCOL*, SHELL_FILE_HANDLE*)
+                                  EFIAPI -> EFI_STATUS { return EFI_NOT_FOUND; };
   EXPECT_EQ(*ShellLibFindFileOnPath(u"file"), u"X:\\file");
   EXPECT_EQ(*ShellLibFindFileOnPathExt(u"tool", u".nsh"), u"FS0:\\two\\tool.nsh");
   EXPECT_EQ(ShellLibFindFileOnPath(u"none").Status(), EFI_NOT_FOUND);
@@ -466,6 +468,7 @@ HostSideFiles HostSideFilesOf(TextView target, size_t slot = 0, UINT8 salt = 0) 
 std::string JournalOf(std::u16string_view target, std::optional<UINT64> committed = std::nullopt) {
   std::string bytes = "ORVXREPL";
   bytes += {'\x01', '\x00', static_cast<char>(target.size()), '\x00'};
+  bytes += std::string("a stamp!", 8);
   for (const char16_t character : target) bytes += {static_cast<char>(character), static_cast<char>(character >> 8)};
   if (committed) {
     bytes += "ORVXDONE";

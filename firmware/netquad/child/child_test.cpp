@@ -120,7 +120,7 @@ TEST_F(Child, AReceiveRefusedForWantOfMemoryIsNotKeptAndTheDatagramWaits) {
     status = user.Receive(token);
     if (status != EFI_SUCCESS) EXPECT_EQ(user.Cancel(token), EFI_NOT_FOUND);
   }
-  ASSERT_EQ(std::pair(status, token.completions), std::pair(EFI_SUCCESS, 1));
+  ASSERT_EQ(std::pair(status, token.completions), (std::pair<EFI_STATUS, int>(EFI_SUCCESS, 1)));
   EXPECT_EQ(PayloadOf(*token.Packet.RxData), Octets{1});
   gBS->SignalEvent(token.Packet.RxData->RecycleSignal);
 }
@@ -173,7 +173,7 @@ TEST_F(Child, ADriverThatUsesItIsStoppedFirstAndMayRefuse) {
   static Ip4User* user;
   static EFI_STATUS answer;
   static EFI_DRIVER_BINDING_PROTOCOL upper{
-      .Supported = [](auto*, EFI_HANDLE, auto*) EFIAPI { return EFI_UNSUPPORTED; },
+      .Supported = [](auto*, EFI_HANDLE, auto*) EFIAPI -> EFI_STATUS { return EFI_UNSUPPORTED; },
       .Stop =
           [](EFI_DRIVER_BINDING_PROTOCOL* self, EFI_HANDLE child, UINTN, const EFI_HANDLE*) EFIAPI {
             if (answer != EFI_SUCCESS) return answer;

@@ -31,7 +31,7 @@ TEST_F(Transmit, ALongDatagramLeavesLastFragmentFirstFromTheUsersOwnBytes) {
   }
   EXPECT_EQ(token.completions, 0);
   mnp_.CompleteTransmits();
-  EXPECT_EQ(std::pair(token.completions, token.Status), std::pair(1, EFI_SUCCESS));
+  EXPECT_EQ(std::pair(token.completions, token.Status), (std::pair<int, EFI_STATUS>(1, EFI_SUCCESS)));
 }
 
 TEST_F(Transmit, ATokenIsCheckedAndARefusedOneIsNotSignalled) {
@@ -127,7 +127,7 @@ TEST_F(Transmit, FramesWaitForArpInOrder) {
   mnp_.accepts = 1;
   arp_.EndRequests(true);
   EXPECT_EQ(mnp_.sent.at(0).destination, FakeArp::MacOf(kPeer));
-  EXPECT_EQ(std::pair(first.Status, second.Status), std::pair(EFI_SUCCESS, EFI_NO_MEDIA));
+  EXPECT_EQ(std::pair(first.Status, second.Status), (std::pair<EFI_STATUS, EFI_STATUS>(EFI_SUCCESS, EFI_NO_MEDIA)));
   user_.Transmit(first);
   arp_.EndRequests(false);
   EXPECT_EQ(first.Status, EFI_NO_MAPPING);
@@ -165,7 +165,8 @@ TEST_F(Transmit, ATransmitWithATimeLimitIsGivenUp) {
   PassSeconds(1);
   EXPECT_EQ(limited.completions, 0);
   PassSeconds(1);
-  EXPECT_EQ(std::pair(limited.Status, unlimited.Status), std::pair(EFI_ABORTED, EFI_NOT_READY));
+  EXPECT_EQ(std::pair(limited.Status, unlimited.Status),
+            (std::pair<EFI_STATUS, EFI_STATUS>(EFI_ABORTED, EFI_NOT_READY)));
   mnp_.CompleteTransmits();
 }
 
@@ -182,7 +183,7 @@ TEST_F(Transmit, AUserMayDestroyItsChildWhenItHearsOfAToken) {
   other.Transmit(first);
   other.Transmit(second);
   arp_.EndRequests(true);
-  EXPECT_EQ(std::pair(first.Status, second.Status), std::pair(EFI_SUCCESS, EFI_ABORTED));
+  EXPECT_EQ(std::pair(first.Status, second.Status), (std::pair<EFI_STATUS, EFI_STATUS>(EFI_SUCCESS, EFI_ABORTED)));
 }
 
 TEST_F(Transmit, WithoutMemoryNothingStaysPending) {

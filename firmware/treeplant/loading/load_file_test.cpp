@@ -26,17 +26,17 @@ class LoadFile : public testing::Test {
   // A device that hands out kContents by PXE, once its base code has been stopped.
   void AddPxeDevice(TextView path, const EFI_GUID& kind) {
     static bool is_running;
-    static EFI_PXE_BASE_CODE_PROTOCOL base_code = {.Stop = [](EFI_PXE_BASE_CODE_PROTOCOL*) EFIAPI {
+    static EFI_PXE_BASE_CODE_PROTOCOL base_code = {.Stop = [](EFI_PXE_BASE_CODE_PROTOCOL*) EFIAPI -> EFI_STATUS {
       is_running = false;
       return EFI_SUCCESS;
     }};
-    static EFI_LOAD_FILE_PROTOCOL loader = {
-        [](EFI_LOAD_FILE_PROTOCOL*, const EFI_DEVICE_PATH_PROTOCOL*, BOOLEAN, UINTN* size, void* buffer) EFIAPI {
-          if (is_running) return EFI_ALREADY_STARTED;
-          if (std::exchange(*size, kContents.size()) < kContents.size()) return EFI_BUFFER_TOO_SMALL;
-          kContents.copy(static_cast<char*>(buffer), kContents.size());
-          return EFI_SUCCESS;
-        }};
+    static EFI_LOAD_FILE_PROTOCOL loader = {[](EFI_LOAD_FILE_PROTOCOL*, const EFI_DEVICE_PATH_PROTOCOL*, BOOLEAN,
+                                               UINTN* size, void* buffer) EFIAPI -> EFI_STATUS {
+      if (is_running) return EFI_ALREADY_STARTED;
+      if (std::exchange(*size, kContents.size()) < kContents.size()) return EFI_BUFFER_TOO_SMALL;
+      kContents.copy(static_cast<char*>(buffer), kContents.size());
+      return EFI_SUCCESS;
+    }};
     is_running = true;
     paths_.push_back(*DevPathParseText(path));
     installed_.push_back(*InstalledProtocol::Install(nullptr, EFI_DEVICE_PATH_PROTOCOL_GUID, paths_.back().raw()));
@@ -75,7 +75,8 @@ TEST_F(LoadFile, ReadsOutsideTheMemoryMapOnlyWhatTheAddressSpaceHas) {
   EXPECT_EQ(LoadRange(kFlash, kContents.size()), EFI_NOT_FOUND);
 
   const ScopeGuard restore([served = gDS->GetMemorySpaceDescriptor] { gDS->GetMemorySpaceDescriptor = served; });
-  gDS->GetMemorySpaceDescriptor = [](EFI_PHYSICAL_ADDRESS address, EFI_GCD_MEMORY_SPACE_DESCRIPTOR* space) EFIAPI {
+  gDS->GetMemorySpaceDescriptor = [](EFI_PHYSICAL_ADDRESS address, EFI_GCD_MEMORY_SPACE_DESCRIPTOR* space)
+                                      EFIAPI -> EFI_STATUS {
     const bool is_flash = address - kFlash < kContents.size();
     *space = {.BaseAddress = address,
               .Length = 1,

@@ -84,7 +84,7 @@ Result<void> AwaitBreak() {
   static constinit bool interrupted = false;
   auto* input = TRY(HandleProtocol<EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL>(gST->ConsoleInHandle));
   const EFI_KEY_DATA control_c{{SCAN_NULL, 3}, {EFI_SHIFT_STATE_VALID | EFI_LEFT_CONTROL_PRESSED, 0}};
-  const EFI_KEY_NOTIFY_FUNCTION notify = [](EFI_KEY_DATA*) EFIAPI {
+  const EFI_KEY_NOTIFY_FUNCTION notify = [](EFI_KEY_DATA*) EFIAPI -> EFI_STATUS {
     interrupted = true;
     return EFI_SUCCESS;
   };

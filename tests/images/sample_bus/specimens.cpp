@@ -71,7 +71,8 @@ EFI_STATUS EFIAPI GetSupportedTypes(EFI_ADAPTER_INFORMATION_PROTOCOL*, EFI_GUID*
 // The block about network booting is cut short.
 EFI_STATUS EFIAPI GetInformation(EFI_ADAPTER_INFORMATION_PROTOCOL*, const EFI_GUID* type, void** block, UINTN* size) {
   *size = *type == EFI_ADAPTER_INFO_NETWORK_BOOT_GUID ? 1 : sizeof(EFI_STATUS);
-  *block = PoolAllocCopy(*size, &EFI_NO_MEDIA);
+  constexpr EFI_STATUS kNoMedia = EFI_NO_MEDIA;
+  *block = PoolAllocCopy(*size, &kNoMedia);
   return EFI_SUCCESS;
 }
 

@@ -149,7 +149,7 @@ EFI_STATUS ReadFromRestlessKeyboard(EFI_SHELL_PROTOCOL& shell) {
   const Event tick = TRY(Event::Create(EVT_TIMER));
   TRY(tick.SetTimer(TimerPeriodic, kTenMilliseconds));
   EFI_SIMPLE_TEXT_INPUT_PROTOCOL keyboard = {.WaitForKey = tick.Get()};
-  keyboard.ReadKeyStroke = [](EFI_SIMPLE_TEXT_INPUT_PROTOCOL*, EFI_INPUT_KEY* key) EFIAPI {
+  keyboard.ReadKeyStroke = [](EFI_SIMPLE_TEXT_INPUT_PROTOCOL*, EFI_INPUT_KEY* key) EFIAPI -> EFI_STATUS {
     static constinit size_t reads = 0;
     if (++reads % 1000 != 0) return EFI_NOT_READY;
     *key = {.UnicodeChar = u"ok\r"[reads / 1000 - 1]};

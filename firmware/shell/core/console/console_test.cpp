@@ -25,27 +25,26 @@ class SmallScreen {
 
   EFI_SIMPLE_TEXT_OUTPUT_MODE mode = {.MaxMode = 1, .Attribute = 0x07, .CursorColumn = 2, .CursorRow = 1};
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL console = {
-      .OutputString =
-          [](Console*, const CHAR16* text) EFIAPI {
-            for (; *text != 0; ++text) self->rows_.at(self->mode.CursorRow).at(self->mode.CursorColumn++) = *text;
-            return EFI_SUCCESS;
-          },
-      .QueryMode =
-          [](Console*, UINTN, UINTN* columns, UINTN* rows) EFIAPI {
-            *columns = kColumns;
-            *rows = kRows;
-            return EFI_SUCCESS;
-          },
-      .SetAttribute = [](Console*, UINTN attribute)
-                          EFIAPI { return self->mode.Attribute = static_cast<INT32>(attribute), EFI_SUCCESS; },
-      .ClearScreen = [](Console*) EFIAPI { return self->Wipe(), EFI_SUCCESS; },
-      .SetCursorPosition =
-          [](Console*, UINTN column, UINTN row) EFIAPI {
-            self->mode.CursorColumn = static_cast<INT32>(column);
-            self->mode.CursorRow = static_cast<INT32>(row);
-            return EFI_SUCCESS;
-          },
-      .EnableCursor = [](Console*, BOOLEAN visible) EFIAPI { return self->mode.CursorVisible = visible, EFI_SUCCESS; },
+      .OutputString = [](Console*, const CHAR16* text) EFIAPI -> EFI_STATUS {
+        for (; *text != 0; ++text) self->rows_.at(self->mode.CursorRow).at(self->mode.CursorColumn++) = *text;
+        return EFI_SUCCESS;
+      },
+      .QueryMode = [](Console*, UINTN, UINTN* columns, UINTN* rows) EFIAPI -> EFI_STATUS {
+        *columns = kColumns;
+        *rows = kRows;
+        return EFI_SUCCESS;
+      },
+      .SetAttribute = [](Console*, UINTN attribute) EFIAPI -> EFI_STATUS {
+        return self->mode.Attribute = static_cast<INT32>(attribute), EFI_SUCCESS;
+      },
+      .ClearScreen = [](Console*) EFIAPI -> EFI_STATUS { return self->Wipe(), EFI_SUCCESS; },
+      .SetCursorPosition = [](Console*, UINTN column, UINTN row) EFIAPI -> EFI_STATUS {
+        self->mode.CursorColumn = static_cast<INT32>(column);
+        self->mode.CursorRow = static_cast<INT32>(row);
+        return EFI_SUCCESS;
+      },
+      .EnableCursor = [](Console*, BOOLEAN visible)
+                          EFIAPI -> EFI_STATUS { return self->mode.CursorVisible = visible, EFI_SUCCESS; },
       .Mode = &mode};
 
  private:
@@ -103,7 +102,7 @@ TEST(Scrollback, PaintsEachRunOfOneAttributeAndRestoresTheCursor) {
   std::vector<std::pair<INT32, std::u16string>> runs;
   static std::vector<std::pair<INT32, std::u16string>>* painted = &runs;
   static EFI_SIMPLE_TEXT_OUTPUT_MODE* mode = &screen.mode;
-  screen.console.OutputString = [](EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL*, const CHAR16* text) EFIAPI {
+  screen.console.OutputString = [](EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL*, const CHAR16* text) EFIAPI -> EFI_STATUS {
     painted->emplace_back(mode->Attribute, text);
     return EFI_SUCCESS;
   };

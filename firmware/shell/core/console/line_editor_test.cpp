@@ -161,26 +161,26 @@ class LineEditorTest : public testing::Test {
   static inline LineEditorTest* self = nullptr;
   Event key_event_ = *Event::Create();
   EFI_SIMPLE_TEXT_INPUT_PROTOCOL keyboard_ = {nullptr, NextKey, key_event_.Get()};
-  Screen screen_ = {
-      .OutputString = Write,
-      .QueryMode =
-          [](Screen*, UINTN, UINTN* columns, UINTN* rows) EFIAPI {
-            *columns = kColumns;
-            *rows = kRows;
-            return EFI_SUCCESS;
-          },
-      .SetAttribute = [](Screen*, UINTN attribute)
-                          EFIAPI { return self->mode.Attribute = static_cast<INT32>(attribute), EFI_SUCCESS; },
-      .ClearScreen = [](Screen*) EFIAPI { return EFI_SUCCESS; },
-      .SetCursorPosition =
-          [](Screen*, UINTN column, UINTN row) EFIAPI {
-            if (column >= kColumns || row >= kRows) return EFI_UNSUPPORTED;
-            self->mode.CursorColumn = static_cast<INT32>(column);
-            self->mode.CursorRow = static_cast<INT32>(row);
-            return EFI_SUCCESS;
-          },
-      .EnableCursor = [](Screen*, BOOLEAN visible) EFIAPI { return self->mode.CursorVisible = visible, EFI_SUCCESS; },
-      .Mode = &mode};
+  Screen screen_ = {.OutputString = Write,
+                    .QueryMode = [](Screen*, UINTN, UINTN* columns, UINTN* rows) EFIAPI -> EFI_STATUS {
+                      *columns = kColumns;
+                      *rows = kRows;
+                      return EFI_SUCCESS;
+                    },
+                    .SetAttribute = [](Screen*, UINTN attribute) EFIAPI -> EFI_STATUS {
+                      return self->mode.Attribute = static_cast<INT32>(attribute), EFI_SUCCESS;
+                    },
+                    .ClearScreen = [](Screen*) EFIAPI -> EFI_STATUS { return EFI_SUCCESS; },
+                    .SetCursorPosition = [](Screen*, UINTN column, UINTN row) EFIAPI -> EFI_STATUS {
+                      if (column >= kColumns || row >= kRows) return EFI_UNSUPPORTED;
+                      self->mode.CursorColumn = static_cast<INT32>(column);
+                      self->mode.CursorRow = static_cast<INT32>(row);
+                      return EFI_SUCCESS;
+                    },
+                    .EnableCursor = [](Screen*, BOOLEAN visible) EFIAPI -> EFI_STATUS {
+                      return self->mode.CursorVisible = visible, EFI_SUCCESS;
+                    },
+                    .Mode = &mode};
   ScopedValue<EFI_SIMPLE_TEXT_INPUT_PROTOCOL*> keyboard_in_{gST->ConIn, &keyboard_};
   ScopedValue<Screen*> screen_in_{gST->ConOut, &screen_};
 };

@@ -87,7 +87,7 @@ Result<UINT64> ShellRunInternalCommand(const Operation& operation, ArgumentVecto
   const bool is_aborted_script = outcome.status == SHELL_ABORTED && ShellCommandCurrentScript() != nullptr;
   const bool steers = ShellIsScriptOnlyCommand(name) || (outcome.status == SHELL_OUT_OF_RESOURCES && StepsScript(name));
   if (!ShellCommandExitRequested() && (is_aborted_script || steers)) return Error(EFI_ABORTED);
-  return outcome.status | EFI_ERROR_BIT;
+  return StatusValue(outcome.status | EFI_ERROR_BIT);
 }
 
 Result<UINT64> RunApplication(TextView file, TextView command) {
@@ -138,7 +138,7 @@ Result<UINT64> ShellRunWithRedirection(const Operation& operation, TextView line
   if (const Result<void> finished = redirection.Finish(); !finished && ran) {
     ReportLineFailure(finished.Status());
     Ignore(ShellSetLastError(static_cast<UINT32>(finished.Status())));
-    return finished.Status();
+    return StatusValue(finished.Status());
   }
   return ran;
 }
@@ -148,7 +148,7 @@ Result<UINT64> ShellRunWithRedirection(const Operation& operation, TextView line
 Result<UINT64> ShellRunCommand(TextView command, SPLIT_LIST pipes) {
   const Operation operation = TRY(Reported(ShellGetOperationType(command)));
   switch (operation.type) {
-    case OperationNotFound: ReportNotRecognized(operation.name); return EFI_NOT_FOUND;
+    case OperationNotFound: ReportNotRecognized(operation.name); return StatusValue(EFI_NOT_FOUND);
     case OperationMappingChange: TRY(ShellChangeMapping(operation.name)); return 0;
     default: return ShellRunWithRedirection(operation, command, pipes);
   }

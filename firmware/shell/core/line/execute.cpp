@@ -24,7 +24,7 @@ Result<EFI_STATUS> ShellExecuteInProcess(TextView line, const CHAR16* const* env
 Result<EFI_STATUS> ExecuteInNestedShell(EFI_HANDLE parent, TextView line, const CHAR16* const* environment) {
   const DevicePath shell = TRY(DevPathAppend(gShellInfoObject.ImageDevicePath, gShellInfoObject.ImageFilePath));
   // Without a word to run, the nested shell would turn to startup.nsh.
-  if (Trim(line).empty()) return EFI_SUCCESS;
+  if (Trim(line).empty()) return StatusValue(EFI_SUCCESS);
   return ShellExecuteDevicePath(parent, shell, TRY(String::Join({u"Shell.efi -_exit ", line})), environment);
 }
 

@@ -24,7 +24,7 @@ Result<EFI_STATUS> ShellExecuteDevicePath(EFI_HANDLE parent, DevicePathView path
   EFI_LOADED_IMAGE_PROTOCOL* loaded = TRY(image.Record());
   if (loaded->ImageCodeType != EfiLoaderCode) {
     PrintMessage(msg::kNotAnApplication);
-    return EFI_UNSUPPORTED;
+    return StatusValue(EFI_UNSUPPORTED);
   }
   loaded->LoadOptions = load_options.data();
   loaded->LoadOptionsSize = static_cast<UINT32>(StrSize(load_options));
@@ -40,7 +40,7 @@ Result<EFI_STATUS> ShellExecuteDevicePath(EFI_HANDLE parent, DevicePathView path
   // The firmware unloads an application when it ends.
   const EFI_STATUS exit_status = gBS->StartImage(image.Release(), nullptr, nullptr);
   Ignore(ShellEnvCacheBuild());
-  return exit_status;
+  return StatusValue(exit_status);
 }
 
 }  // namespace shell
