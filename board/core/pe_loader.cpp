@@ -88,7 +88,7 @@ Result<Headers> ReadHeaders(Bytes file) {
 }
 
 // What the copy and the start rely on: the headers and each section lie inside the image and the file, no two of them
-// overlap, and the entry point lies in what the file gives of a section of code.
+// overlap, in the image or in the file, and the entry point lies in what the file gives of a section of code.
 Result<void> CheckLayout(Bytes file, const Headers& headers, std::string_view name) {
   const uint64_t image_size = headers.optional.SizeOfImage;
   if (headers.optional.SizeOfHeaders > image_size) return Refuse(name, "its headers are larger than the image");
@@ -115,6 +115,14 @@ Result<void> CheckLayout(Bytes file, const Headers& headers, std::string_view na
       }
     }
     free_from = section.VirtualAddress + SizeInImage(section);
+  }
+  // A linker gives each section bytes of its own: one that reaches into the next's takes them for its own.
+  std::ranges::sort(sections, {}, &Section::PointerToRawData);
+  uint64_t file_free_from = 0;
+  for (const Section& section : sections) {
+    if (section.SizeOfRawData == 0) continue;
+    if (section.PointerToRawData < file_free_from) return Refuse(name, "its sections' contents overlap in the file");
+    file_free_from = uint64_t{section.PointerToRawData} + section.SizeOfRawData;
   }
   const uint64_t entry = headers.optional.AddressOfEntryPoint;
   const bool enters_code = std::ranges::any_of(sections, [entry](const Section& section) {

@@ -122,6 +122,12 @@ def code_cut_short_of_what_pointers_reach(pe):
     pe.field(offset + 16, "<I", pe.entry() - address + 1)
 
 
+def raw_data_reaching_into_the_next(pe):
+    """The code's stored size grows over the constants' bytes in the file."""
+    (_, _, _, raw_size, _, _), offset = pe.code()
+    pe.field(offset + 16, "<I", raw_size + 0x400)
+
+
 def no_relocations(pe):
     pe.field(pe.relocations() + 4, "<I", 0)
 
@@ -150,6 +156,7 @@ DAMAGES = {
     constants_cut_short_of_their_relocations: "a relocation lies outside what the file gives of its sections",
     code_cut_short_of_what_pointers_reach: "a relocation leads outside what the file gives of its sections",
     image_base_off_64_kib: "its ImageBase is not a multiple of 64 KiB",
+    raw_data_reaching_into_the_next: "its sections' contents overlap in the file",
 }
 
 
