@@ -144,6 +144,13 @@ bool HasAnyOf(TextView text) {
   size_t i = 0;
 #if defined(__SSE2__)
   using Lanes = UINT16 __attribute__((vector_size(16)));
+  // Long texts go 32 at a time, with one look at the lanes for each four vectors.
+  for (constexpr size_t kBlock = 4 * sizeof(Lanes) / sizeof(CHAR16); text.size() - i >= kBlock; i += kBlock) {
+    Lanes lanes[4];
+    __builtin_memcpy(lanes, text.data() + i, sizeof(lanes));
+    const auto hits = [&](const Lanes& four) { return (... | (four == kWanted)); };
+    if (__builtin_reduce_or(hits(lanes[0]) | hits(lanes[1]) | hits(lanes[2]) | hits(lanes[3])) != 0) break;
+  }
   for (constexpr size_t kLanes = sizeof(Lanes) / sizeof(CHAR16); text.size() - i >= kLanes; i += kLanes) {
     Lanes lanes;
     __builtin_memcpy(&lanes, text.data() + i, sizeof(lanes));
@@ -162,6 +169,13 @@ size_t FindAnyOf(TextView text, size_t start = 0) {
   size_t i = start;
 #if defined(__SSE2__)
   using Lanes = UINT16 __attribute__((vector_size(16)));
+  for (constexpr size_t kBlock = 4 * sizeof(Lanes) / sizeof(CHAR16); i < text.size() && text.size() - i >= kBlock;
+       i += kBlock) {
+    Lanes lanes[4];
+    __builtin_memcpy(lanes, text.data() + i, sizeof(lanes));
+    const auto hits = [&](const Lanes& four) { return (... | (four == kWanted)); };
+    if (__builtin_reduce_or(hits(lanes[0]) | hits(lanes[1]) | hits(lanes[2]) | hits(lanes[3])) != 0) break;
+  }
   for (constexpr size_t kLanes = sizeof(Lanes) / sizeof(CHAR16); i < text.size() && text.size() - i >= kLanes;
        i += kLanes) {
     Lanes lanes;
@@ -175,21 +189,52 @@ size_t FindAnyOf(TextView text, size_t start = 0) {
   return text.size();
 }
 
-// How often the character occurs in `text`.
-template <CHAR16 kWanted>
-size_t CountOf(TextView text) {
-  size_t count = 0;
+struct CharacterCensus {
+  size_t count;      // of the counted character
+  bool has_flagged;  // any of the others
+};
+
+// How often one character occurs in `text`, and whether any of the others does, in one pass; eight at a time, as
+// HasAnyOf.
+template <CHAR16 kCounted, CHAR16... kFlagged>
+CharacterCensus CountAndFlag(TextView text) {
+  CharacterCensus census{0, false};
   size_t i = 0;
 #if defined(__SSE2__)
   using Lanes = UINT16 __attribute__((vector_size(16)));
+  Lanes flagged = {};
   for (constexpr size_t kLanes = sizeof(Lanes) / sizeof(CHAR16); text.size() - i >= kLanes; i += kLanes) {
     Lanes lanes;
     __builtin_memcpy(&lanes, text.data() + i, sizeof(lanes));
-    count += static_cast<UINT16>(-__builtin_reduce_add(lanes == kWanted));
+    census.count += static_cast<UINT16>(-__builtin_reduce_add(lanes == kCounted));
+    flagged |= (... | (lanes == kFlagged));
+  }
+  census.has_flagged = __builtin_reduce_or(flagged) != 0;
+#endif
+  for (; i < text.size(); ++i) {
+    census.count += text[i] == kCounted ? 1 : 0;
+    census.has_flagged |= ((text[i] == kFlagged) || ...);
+  }
+  return census;
+}
+
+// Copies the characters from `start` on up to the first `kStop`, and gives where that stands, or the size of the text.
+// `to` has room for all of them. Eight at a time, as HasAnyOf.
+template <CHAR16 kStop>
+size_t CopyUntil(TextView text, size_t start, CHAR16* to) {
+  size_t i = start;
+#if defined(__SSE2__)
+  using Lanes = UINT16 __attribute__((vector_size(16)));
+  for (constexpr size_t kLanes = sizeof(Lanes) / sizeof(CHAR16); i < text.size() && text.size() - i >= kLanes;
+       i += kLanes) {
+    Lanes lanes;
+    __builtin_memcpy(&lanes, text.data() + i, sizeof(lanes));
+    if (__builtin_reduce_or(lanes == kStop) != 0) break;
+    __builtin_memcpy(to + (i - start), &lanes, sizeof(lanes));
   }
 #endif
-  for (; i < text.size(); ++i) count += text[i] == kWanted ? 1 : 0;
-  return count;
+  for (; i < text.size() && text[i] != kStop; ++i) to[i - start] = text[i];
+  return i;
 }
 
 // Converting. Characters up to 0xFF keep their value; there is no code page.

@@ -97,6 +97,11 @@ Result<void> ShellLibSetEnv(TextView name, TextView value, bool is_volatile) {
   return gShellLibProtocol->SetEnv(both, both + name.size() + 1, is_volatile);
 }
 
+Result<void> ShellLibSetEnvTerminated(const CHAR16* name, const CHAR16* value, bool is_volatile) {
+  if (gShellLibProtocol == nullptr) return Error(EFI_UNSUPPORTED);
+  return gShellLibProtocol->SetEnv(name, value, is_volatile);
+}
+
 void ShellLibSetPageBreak(bool is_on) {
   if (gShellLibProtocol == nullptr) return;
   if (is_on) {

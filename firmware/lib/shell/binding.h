@@ -40,6 +40,8 @@ std::optional<TextView> ShellLibGetCurDir(TextView mapping = {});
 
 // An empty value deletes the variable.
 Result<void> ShellLibSetEnv(TextView name, TextView value, bool is_volatile);
+// The same for texts that are terminated already, as a command's words are: a long value is not copied on the way.
+Result<void> ShellLibSetEnvTerminated(const CHAR16* name, const CHAR16* value, bool is_volatile);
 
 void ShellLibSetPageBreak(bool is_on);
 

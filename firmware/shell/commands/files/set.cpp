@@ -32,12 +32,15 @@ Result<void> DeleteVariable(Invocation& call) {
 
 Result<void> SetCommandMain(Invocation& call) {
   if (call.Has(u"-d")) return DeleteVariable(call);
+  // The arguments are terminated, as the parsed words always are.
   const TextView name = call.Argument(0);
   if (call.Arguments().empty()) {
     SetPrintAllVariables(call);
   } else if (call.Arguments().size() == 1) {
     PrintVariable(call, name);
-  } else if (const Result<void> stored = ShellLibSetEnv(name, call.Argument(1), call.Has(u"-v")); !stored) {
+  } else if (const Result<void> stored =
+                 ShellLibSetEnvTerminated(name.data(), call.Argument(1).data(), call.Has(u"-v"));
+             !stored) {
     return call.Fail(stored.Status(), msg::kSetFailed, name);
   }
   return {};

@@ -7,8 +7,9 @@ namespace shell {
 
 Result<ArgumentVector> ShellParamsSplitCommandLine(TextView line) {
   // Each word but the last has a blank behind it, which bounds their number and makes room for its terminator.
-  const size_t most_words = 1 + CountOf<u' '>(line);
-  const bool has_quote_or_caret = HasAnyOf<kQuote, kEscape>(line);
+  const CharacterCensus census = CountAndFlag<u' ', kQuote, kEscape>(line);
+  const size_t most_words = 1 + census.count;
+  const bool has_quote_or_caret = census.has_flagged;
   ArgumentVector arguments;
   arguments.block_.Reset(static_cast<CHAR16**>(PoolAlloc(most_words * sizeof(CHAR16*) + StrSize(line))));
   if (!arguments.block_) return Error(EFI_OUT_OF_RESOURCES);
@@ -19,10 +20,9 @@ Result<ArgumentVector> ShellParamsSplitCommandLine(TextView line) {
   if (!has_quote_or_caret) {
     CHAR16* copy = room.data();
     for (size_t start = 0; start < trimmed.size();) {
-      const size_t end = FindAnyOf<u' '>(trimmed, start);
+      const size_t end = CopyUntil<u' '>(trimmed, start, copy);
       if (end > start) {
         arguments.block_.Get()[arguments.count_++] = copy;
-        __builtin_memcpy(copy, trimmed.data() + start, (end - start) * sizeof(CHAR16));
         copy += end - start;
         *copy++ = 0;
       }

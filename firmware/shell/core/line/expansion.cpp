@@ -182,6 +182,8 @@ Result<String> ShellExpandCommandLine(TextView line) {
 Result<void> ShellExpandVariables(String& line) {
   if (!HasAnyOf<u'%'>(line)) return {};
   TRY(SubstituteShellVariables(line));
+  // A value may have taken the last percent sign away, and then no loop variable can be named.
+  if (!HasAnyOf<u'%'>(line)) return {};
   TRY(SubstituteLoopVariables(line));
   if (!HasAnyOf<u'%'>(line)) return {};
   ShellStripUnsetVariables(line);
