@@ -22,16 +22,14 @@ using Binding = EFI_DRIVER_BINDING_PROTOCOL;
 constexpr UINT32 kDriverVersion = 0x0A;
 
 Result<void> InstallProtocols(Ip4NicService& service) {
-  EFI_SERVICE_BINDING_PROTOCOL& binding = service.ChildLayer().binding;
-  binding = {.CreateChild = Ip4SbCreateChild, .DestroyChild = Ip4SbDestroyChild};
   return gBS->InstallMultipleProtocolInterfaces(
-      &service.LinkLayer().nic.Controller, &EFI_IP4_SERVICE_BINDING_PROTOCOL_GUID, &binding,
+      &service.LinkLayer().nic.Controller, &EFI_IP4_SERVICE_BINDING_PROTOCOL_GUID, &service.ChildLayer().Binding(),
       &EFI_IP4_CONFIG2_PROTOCOL_GUID, &service.ConfigLayer().Protocol, nullptr);
 }
 
 Result<void> UninstallProtocols(Ip4NicService& service) {
   return gBS->UninstallMultipleProtocolInterfaces(
-      service.LinkLayer().nic.Controller, &EFI_IP4_SERVICE_BINDING_PROTOCOL_GUID, &service.ChildLayer().binding,
+      service.LinkLayer().nic.Controller, &EFI_IP4_SERVICE_BINDING_PROTOCOL_GUID, &service.ChildLayer().Binding(),
       &EFI_IP4_CONFIG2_PROTOCOL_GUID, &service.ConfigLayer().Protocol, nullptr);
 }
 
@@ -70,16 +68,14 @@ Result<void> DestroyChildren(Ip4NicService& service, std::span<const EFI_HANDLE>
   for (EFI_HANDLE handle : handles) {
     // One child's user may take others with it.
     Ip4Children& children = service.ChildLayer();
-    if (children.list.FindIf([handle](const auto& child) { return child->Handle == handle; }) != nullptr) {
-      TRY(Ip4SbDestroyChild(&children.binding, handle));
-    }
+    if (children.HasChild(handle)) TRY(Ip4SbDestroyChild(&children.Binding(), handle));
   }
   return {};
 }
 
 Result<void> RemoveService(Ip4NicService& service) {
   // A datagram in a user's hands lies in MNP's buffers, and is recycled by this image's code.
-  if (!service.ChildLayer().delivered.empty() || DriverCall::IsNested()) return Error(EFI_ACCESS_DENIED);
+  if (service.ChildLayer().IsLending() || DriverCall::IsNested()) return Error(EFI_ACCESS_DENIED);
   TRY(service.ConfigLayer().FormInfo.Remove());
   if (const Result<void> uninstalled = UninstallProtocols(service); !uninstalled) {
     Ignore(service.ConfigLayer().FormInfo.Ip4SetupFormInstall());
@@ -109,7 +105,7 @@ Result<void> Ip4BindingStop(const Binding& /*self*/, EFI_HANDLE handle, UINTN ch
   if (handle == config.Dhcp4.Handle()) return Ip4Cfg2DhcpDestroy(config);
   if (child_count != 0) return DestroyChildren(service, {children, child_count});
   if (handle == service.IpLayer().own.default_interface->Arp.Handle()) return Ip4Cfg2DropDefaults(config);
-  return service.ChildLayer().list.empty() ? RemoveService(service) : Result<void>();
+  return service.ChildLayer().List().empty() ? RemoveService(service) : Result<void>();
 }
 
 constinit Binding gDriverBinding = {.Supported = Member<Ip4BindingSupported>::Call,

@@ -50,14 +50,14 @@ class HardPressedService : public testing::Test {
   }
   ~HardPressedService() override {
     Ip4Children& children = service_->ChildLayer();
-    while (!children.list.empty()) Ip4SbDestroyChild(&children.binding, children.list[0]->Handle);
+    while (!children.List().empty()) Ip4SbDestroyChild(&children.Binding(), children.List()[0]->Handle);
     service_.Reset();
     RestartFirmware();
   }
 
   EFI_IP4_PROTOCOL* AddChild(UINT32 transmit_timeout = 0) {
     EFI_HANDLE handle = nullptr;
-    EXPECT_EQ(Ip4SbCreateChild(&service_->ChildLayer().binding, &handle), EFI_SUCCESS);
+    EXPECT_EQ(Ip4SbCreateChild(&service_->ChildLayer().Binding(), &handle), EFI_SUCCESS);
     auto* ip = FindProtocol<EFI_IP4_PROTOCOL>(handle);
     const EFI_IP4_CONFIG_DATA config{.DefaultProtocol = kProtocolUdp,
                                      .StationAddress = kStation,
@@ -90,11 +90,11 @@ TEST_F(HardPressedService, AUserMayCloseItsChildAtTheFirstOfSeveralFailures) {
   } cases[] = {{0, EFI_NO_MAPPING}, {1, EFI_ABORTED}};
   for (const auto [timeout, outcome] : cases) {
     EFI_IP4_PROTOCOL* ip = AddChild(timeout);
-    EFI_HANDLE handle = service_->ChildLayer().list.back()->Handle;
+    EFI_HANDLE handle = service_->ChildLayer().List().back()->Handle;
     Transmission second([] {});
     EFI_STATUS destroyed = EFI_NOT_READY;
     Transmission first([&] {
-      destroyed = Ip4SbDestroyChild(&service_->ChildLayer().binding, handle);
+      destroyed = Ip4SbDestroyChild(&service_->ChildLayer().Binding(), handle);
       // The user frees its tokens now.
       EXPECT_EQ(second.token.Status, outcome);
     });

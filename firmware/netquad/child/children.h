@@ -3,6 +3,7 @@
 #pragma once
 
 #include "netquad/child/delivery.h"
+#include "netquad/child/service_binding.h"
 #include "netquad/ip/layer.h"
 #include "uefi/driver_model.h"
 
@@ -52,11 +53,25 @@ class Ip4Children final : public Ip4DeliverySink {
   // Once a second: drops the datagrams, and cancels the transmits, whose time is up.
   void Tick();
 
-  UINT32 signature = kSignature;
-  EFI_SERVICE_BINDING_PROTOCOL binding{};
-  Ip4ChildHost& host;
-  Vector<Shared<Ip4ChildInstance>> list;
-  Ip4DeliveredList delivered;
+  // The protocol to install on the controller.
+  EFI_SERVICE_BINDING_PROTOCOL& Binding() { return binding_; }
+  std::span<const Shared<Ip4ChildInstance>> List() const { return list_; }
+  bool HasChild(EFI_HANDLE handle) const;
+  // Whether a user holds a datagram that it has not recycled.
+  bool IsLending() const { return !delivered_.empty(); }
+
+ private:
+  // child/'s code that makes and destroys the children, and hands out their datagrams.
+  friend EFI_STATUS EFIAPI Ip4SbCreateChild(EFI_SERVICE_BINDING_PROTOCOL* self, EFI_HANDLE* handle);
+  friend EFI_STATUS EFIAPI Ip4SbDestroyChild(EFI_SERVICE_BINDING_PROTOCOL* self, EFI_HANDLE handle);
+  friend Result<void> Ip4ChildDeliver(Ip4ChildInstance& child);
+  friend void Ip4TxTokenAge(Ip4Children& children);
+
+  UINT32 signature_ = kSignature;
+  EFI_SERVICE_BINDING_PROTOCOL binding_{.CreateChild = Ip4SbCreateChild, .DestroyChild = Ip4SbDestroyChild};
+  Ip4ChildHost& host_;
+  Vector<Shared<Ip4ChildInstance>> list_;
+  Ip4DeliveredList delivered_;
 };
 
 }  // namespace netquad

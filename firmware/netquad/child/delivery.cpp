@@ -1,5 +1,7 @@
 #include "netquad/child/delivery.h"
 
+#include <algorithm>
+
 #include "lib/base/memory.h"
 #include "netquad/child/children.h"
 #include "netquad/ip/icmp.h"
@@ -19,9 +21,9 @@ Ip4CastType LocalCastOf(const Ip4Children& children, NET_BUFFER& datagram, const
   if (interface.Address.IsZero()) return Ip4CastType::kLocalHost;
   const Ip4CastType cast = Ip4CastOf(Ip4HeaderView::Of(datagram).Destination(), interface);
   if (cast != Ip4CastType::kNone) return cast;
-  const bool is_promiscuous = children.list.FindIf([&interface](const Shared<Child>& child) {
+  const bool is_promiscuous = std::ranges::any_of(children.List(), [&interface](const Shared<Child>& child) {
     return child->Interface.Get() == &interface && child->ConfigData.AcceptPromiscuous != 0;
-  }) != nullptr;
+  });
   return is_promiscuous ? Ip4CastType::kPromiscuous : Ip4CastType::kNone;
 }
 
@@ -127,17 +129,17 @@ Result<void> MakeRoomForOneMore(Ip4DeliveredList& delivered) {
 }  // namespace
 
 void Ip4Children::Deliver(Packet datagram) {
-  for (const Shared<Child>& child : list) {
+  for (const Shared<Child>& child : list_) {
     if (Ip4ChildAccepts(*child, datagram)) Ignore(Ip4ChildEnqueue(*child, datagram));
   }
   datagram.Reset();
-  for (const Shared<Child>& child : list) Ignore(Ip4ChildDeliver(*child));
+  for (const Shared<Child>& child : list_) Ignore(Ip4ChildDeliver(*child));
 }
 
 Result<void> Ip4ChildDeliver(Child& child) {
   while (!child.Received.empty() && !NetMapHasNoItems(child.RxTokens)) {
     NET_BUFFER& datagram = *child.Received.First();
-    Ip4DeliveredList& delivered = child.Host.Children().delivered;
+    Ip4DeliveredList& delivered = child.Host.Children().delivered_;
     TRY(MakeRoomForOneMore(delivered));
     const Ip4ReceiveWrap& wrap =
         ListAsDelivered(delivered, TRY(Ip4ReceiveWrapNew(datagram, child.ConfigData.RawData != 0)));

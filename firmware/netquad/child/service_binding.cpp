@@ -47,9 +47,7 @@ Result<void> Destroy(Child& child) {
   const Result<void> reset = Ip4ChildReset(child);
   child.Host.UpdatePromiscuous();
   TRY(reset.Status());
-  TRY(Withdraw(child));
-  child.Host.Children().list.EraseIf([&child](const Shared<Child>& listed) { return listed.Get() == &child; });
-  return {};
+  return Withdraw(child);
 }
 
 }  // namespace
@@ -58,11 +56,11 @@ EFI_STATUS EFIAPI Ip4SbCreateChild(EFI_SERVICE_BINDING_PROTOCOL* self, EFI_HANDL
   if (self == nullptr || handle == nullptr) return EFI_INVALID_PARAMETER;
   const DriverCall call;
   Ip4Children& children = Ip4Children::From(*self);
-  Shared<Child> child = TRY(Shared<Child>::Make(children.host));
-  TRY(children.list.Reserve(children.list.size() + 1));
+  Shared<Child> child = TRY(Shared<Child>::Make(children.host_));
+  TRY(children.list_.Reserve(children.list_.size() + 1));
   TRY(Publish(*child, *handle));
   *handle = child->Handle;
-  return children.list.Append(std::move(child)).Status();
+  return children.list_.Append(std::move(child)).Status();
 }
 
 EFI_STATUS EFIAPI Ip4SbDestroyChild(EFI_SERVICE_BINDING_PROTOCOL* self, EFI_HANDLE handle) {
@@ -71,12 +69,17 @@ EFI_STATUS EFIAPI Ip4SbDestroyChild(EFI_SERVICE_BINDING_PROTOCOL* self, EFI_HAND
   const auto* protocol = FindProtocol<EFI_IP4_PROTOCOL>(handle);
   if (protocol == nullptr) return EFI_UNSUPPORTED;
   const Shared<Child> child = Shared<Child>::Of(Child::From(*protocol));
-  if (&child->Host.Children() != &Ip4Children::From(*self)) return EFI_INVALID_PARAMETER;
+  Ip4Children& children = Ip4Children::From(*self);
+  if (&child->Host.Children() != &children) return EFI_INVALID_PARAMETER;
   // A driver that is stopped on the way destroys its children too.
   if (std::exchange(child->State, Ip4ChildState::kDestroying) == Ip4ChildState::kDestroying) return EFI_SUCCESS;
   const Result<void> destroyed = Destroy(*child);
-  if (!destroyed) child->State = child->Interface ? Ip4ChildState::kConfigured : Ip4ChildState::kUnconfigured;
-  return destroyed.Status();
+  if (!destroyed) {
+    child->State = child->Interface ? Ip4ChildState::kConfigured : Ip4ChildState::kUnconfigured;
+    return destroyed.Status();
+  }
+  children.list_.EraseIf([&child](const Shared<Child>& listed) { return listed == child; });
+  return EFI_SUCCESS;
 }
 
 }  // namespace netquad

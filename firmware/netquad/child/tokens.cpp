@@ -192,10 +192,10 @@ Result<void> Ip4ChildCancelTokens(Child& child) {
 }
 
 void Ip4TxTokenAge(Ip4Children& children) {
-  for (const Shared<Child>& child : children.list) {
+  for (const Shared<Child>& child : children.list_) {
     for (auto& transmit : child->TxTokens) transmit.ItemValue->Report.IsGivenUp |= CountDown(transmit.ItemValue->Life);
   }
-  CancelGivenUpFrames(children.host.Link());
+  CancelGivenUpFrames(children.host_.Link());
 }
 
 }  // namespace netquad
