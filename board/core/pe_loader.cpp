@@ -61,7 +61,6 @@ Result<Headers> ReadHeaders(Bytes file) {
 
   Headers headers{};
   headers.file = TRY(RecordAt<EFI_IMAGE_FILE_HEADER>(file, offset));
-  if (headers.file.Machine != EFI_IMAGE_MACHINE_X64) return Error(EFI_UNSUPPORTED);
   offset += sizeof(headers.file);
 
   const Bytes optional = TRY(BytesAt(file, offset, headers.file.SizeOfOptionalHeader));
@@ -275,6 +274,8 @@ Result<std::unique_ptr<Executable>> LoadPe(Bytes file, std::string_view name) {
   std::memset(pages.data(), 0, pages.size());
   TRY(CopySections(file, headers, image->memory));
   TRY(Relocate(headers, image->memory, name));
+  // Only now, so that a damaged image for another processor is refused for its damage, as one for this one is.
+  if (headers.file.Machine != EFI_IMAGE_MACHINE_X64) return Error(EFI_UNSUPPORTED);
   image->entry = reinterpret_cast<EFI_IMAGE_ENTRY_POINT>(&pages[headers.optional.AddressOfEntryPoint]);
   return std::unique_ptr<Executable>(std::move(image));
 }

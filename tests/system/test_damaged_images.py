@@ -7,6 +7,8 @@ from support import ROOT
 from support.boot import file, option, order, partition
 
 GOOD = ROOT / "build/release/test-images/x86_64/Probe.efi"
+# The board runs only the first, but looks at the other's headers as closely before it refuses it.
+PROCESSORS = ("x86_64", "aarch64")
 EXECUTE, CODE = 0x20000000, 0x20
 RELOCATIONS = 5
 
@@ -161,9 +163,10 @@ DAMAGES = {
 
 
 @pytest.mark.both_boards
+@pytest.mark.parametrize("processor", PROCESSORS)
 @pytest.mark.parametrize("damage", DAMAGES, ids=lambda damage: damage.__name__)
-def test_a_damaged_file_is_refused_from_load_and_as_a_boot_option(board, damage):
-    pe = Pe(GOOD.read_bytes())
+def test_a_damaged_file_is_refused_from_load_and_as_a_boot_option(board, damage, processor):
+    pe = Pe((GOOD.parent.parent / processor / GOOD.name).read_bytes())
     damage(pe)
     board.write("bad.efi", bytes(pe.content))
     reason = f"board: bad is refused: {DAMAGES[damage]}"
