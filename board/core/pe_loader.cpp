@@ -86,49 +86,65 @@ Result<Headers> ReadHeaders(Bytes file) {
   return headers;
 }
 
-// What the copy and the start rely on: the headers and each section lie inside the image and the file, no two of them
-// overlap, in the image or in the file, and the entry point lies in what the file gives of a section of code.
-Result<void> CheckLayout(Bytes file, const Headers& headers, std::string_view name) {
+// Each section lies inside the image, after the headers and the section before it, and its contents lie inside the
+// file, after the headers and on FileAlignment.
+Result<void> CheckPlaces(Bytes file, const Headers& headers, std::span<const Section> sections, std::string_view name) {
   const uint64_t image_size = headers.optional.SizeOfImage;
-  if (headers.optional.SizeOfHeaders > image_size) return Refuse(name, "its headers are larger than the image");
-  const uint64_t file_alignment = headers.optional.FileAlignment;
-  if (!std::has_single_bit(file_alignment)) return Refuse(name, "its FileAlignment is not a power of two");
-  std::vector<Section> sections = headers.sections;
-  std::ranges::sort(sections, {}, &Section::VirtualAddress);
-  uint64_t free_from = headers.optional.SizeOfHeaders;
+  const uint64_t headers_size = headers.optional.SizeOfHeaders;
+  uint64_t free_from = headers_size;
   for (const Section& section : sections) {
     if (section.VirtualAddress < free_from) return Refuse(name, "its sections overlap each other or the headers");
     if (SizeInImage(section) > image_size - std::min<uint64_t>(image_size, section.VirtualAddress) ||
         section.VirtualAddress > image_size) {
       return Refuse(name, "a section lies outside the image");
     }
-    if (section.SizeOfRawData != 0) {
-      if (section.PointerToRawData < headers.optional.SizeOfHeaders) {
-        return Refuse(name, "a section's contents lie inside the headers");
-      }
-      if (section.PointerToRawData % file_alignment != 0) {
-        return Refuse(name, "a section's contents are not aligned to FileAlignment");
-      }
-      if (!BytesAt(file, section.PointerToRawData, section.SizeOfRawData)) {
-        return Refuse(name, "a section's contents lie outside the file");
-      }
-    }
     free_from = section.VirtualAddress + SizeInImage(section);
+    if (section.SizeOfRawData == 0) continue;
+    if (section.PointerToRawData < headers_size) return Refuse(name, "a section's contents lie inside the headers");
+    if (section.PointerToRawData % headers.optional.FileAlignment != 0) {
+      return Refuse(name, "a section's contents are not aligned to FileAlignment");
+    }
+    if (!BytesAt(file, section.PointerToRawData, section.SizeOfRawData)) {
+      return Refuse(name, "a section's contents lie outside the file");
+    }
   }
-  // A linker gives each section bytes of its own: one that reaches into the next's takes them for its own.
+  return {};
+}
+
+// A linker gives each section bytes of its own: one that reaches into the next's takes them for its own.
+Result<void> CheckContentsApart(std::vector<Section> sections, std::string_view name) {
   std::ranges::sort(sections, {}, &Section::PointerToRawData);
-  uint64_t file_free_from = 0;
+  uint64_t free_from = 0;
   for (const Section& section : sections) {
     if (section.SizeOfRawData == 0) continue;
-    if (section.PointerToRawData < file_free_from) return Refuse(name, "its sections' contents overlap in the file");
-    file_free_from = uint64_t{section.PointerToRawData} + section.SizeOfRawData;
+    if (section.PointerToRawData < free_from) return Refuse(name, "its sections' contents overlap in the file");
+    free_from = uint64_t{section.PointerToRawData} + section.SizeOfRawData;
   }
+  return {};
+}
+
+bool EntersCode(const Headers& headers) {
   const uint64_t entry = headers.optional.AddressOfEntryPoint;
-  const bool enters_code = std::ranges::any_of(sections, [entry](const Section& section) {
+  return std::ranges::any_of(headers.sections, [entry](const Section& section) {
     return (section.Characteristics & kHoldsCode) != 0 && entry >= section.VirtualAddress &&
            entry - section.VirtualAddress < StoredSize(section);
   });
-  if (!enters_code) return Refuse(name, "its entry point lies outside the code that the file holds");
+}
+
+// What the copy and the start rely on: the headers and each section lie inside the image and the file, no two of them
+// overlap, in the image or in the file, and the entry point lies in what the file gives of a section of code.
+Result<void> CheckLayout(Bytes file, const Headers& headers, std::string_view name) {
+  if (headers.optional.SizeOfHeaders > headers.optional.SizeOfImage) {
+    return Refuse(name, "its headers are larger than the image");
+  }
+  if (!std::has_single_bit(headers.optional.FileAlignment)) {
+    return Refuse(name, "its FileAlignment is not a power of two");
+  }
+  std::vector<Section> sections = headers.sections;
+  std::ranges::sort(sections, {}, &Section::VirtualAddress);
+  TRY(CheckPlaces(file, headers, sections, name));
+  TRY(CheckContentsApart(std::move(sections), name));
+  if (!EntersCode(headers)) return Refuse(name, "its entry point lies outside the code that the file holds");
   return {};
 }
 
