@@ -270,12 +270,13 @@ def test_the_independent_firmware_takes_no_users_file_for_a_side_file(qemu):
     screen.wait_for("Overwrite?", busy=True)
     screen.send("y")
     screen.wait_for(":\\>", busy=True)
-    for line in (f"cp src.txt {longest}", f"cp -q src.txt {longest}", "type X~new >a X", "ls -b > o.txt"):
+    for line in (f"cp src.txt {longest}", f"cp -q src.txt {longest}", "cp X~new Z", "type X~new >a X",
+                 "ls -b > o.txt"):
         screen.command(line)
     screen.press("exit\r")
     screen.wait_for_exit()
     assert qemu.read("X") == b"also mine\r\n\r\n" and qemu.read("X~new") == b"also mine\r\n"
-    assert qemu.read(longest) == b"new\r\n" and not qemu.path("X~old").exists()
+    assert qemu.read(longest) == b"new\r\n" and qemu.read("Z") == b"also mine\r\n" and not qemu.path("X~old").exists()
     listed = [line.split()[-1] for line in qemu.read_text("o.txt").splitlines() if line.endswith(("X", "~new", "txt"))]
     assert sorted(listed) == ["X", "X~new", "src.txt"]
     assert not [name for name in qemu.listing() if name.startswith("~")]
