@@ -1,6 +1,7 @@
 // Running one expanded command: a registered or dynamic one, a script, an application, or a change of mapping.
 #pragma once
 
+#include "shell/core/line/arguments.h"
 #include "shell/core/line/redirection.h"
 #include "shell/core/state/commands.h"
 
@@ -12,8 +13,10 @@ Result<UINT64> ShellRunCommand(TextView command, SPLIT_LIST pipes);
 // The same for a command, outside a pipe, whose first word is known to name that registered one.
 Result<UINT64> ShellRunRegisteredCommand(const SHELL_COMMAND_RECORD& registered, TextView command);
 // The same for a command of the script's flow, with no redirection or caret: nothing is redirected, and the flow
-// commands change no standard handle.
-Result<UINT64> ShellRunFlowCommand(const SHELL_COMMAND_RECORD& registered, TextView command);
+// commands change no standard handle. Its words are split into `kept` unless that holds them already; they do not
+// change while the command runs.
+Result<UINT64> ShellRunFlowCommand(const SHELL_COMMAND_RECORD& registered, TextView command,
+                                   ArgumentVector* kept = nullptr);
 
 // EFI_NOT_FOUND, which has been reported, unless the command's first word names something.
 Result<void> ShellVerifyPipeSegment(TextView command);

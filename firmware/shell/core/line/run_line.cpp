@@ -62,8 +62,9 @@ Result<UINT64> ShellRunLineStatus(TextView line) {
 
 namespace {
 
-Result<UINT64> RunExpanded(const SHELL_COMMAND_RECORD& registered, TextView command, bool is_flow) {
-  if (is_flow && !HasAnyOf<u'<', u'>', kEscape>(command)) return ShellRunFlowCommand(registered, command);
+Result<UINT64> RunExpanded(const SHELL_COMMAND_RECORD& registered, TextView command, bool is_flow,
+                           ArgumentVector* kept_words = nullptr) {
+  if (is_flow && !HasAnyOf<u'<', u'>', kEscape>(command)) return ShellRunFlowCommand(registered, command, kept_words);
   return ShellRunRegisteredCommand(registered, command);
 }
 
@@ -71,7 +72,7 @@ Result<UINT64> RunExpanded(const SHELL_COMMAND_RECORD& registered, TextView comm
 
 Result<UINT64> ShellRunLineOfCommand(const SHELL_COMMAND_RECORD& registered, TextView line, LineOfCommand how) {
   const bool is_flow = how.is_flow;
-  if (!how.expands && !HasAnyOf<u'?'>(line)) return RunExpanded(registered, line, is_flow);
+  if (!how.expands && !HasAnyOf<u'?'>(line)) return RunExpanded(registered, line, is_flow, how.kept_words);
   String expanded = TRY(Reported(ShellExpandCommandLine(line)));
   if (ShellLineHasPipe(expanded)) return ShellRunPipeLine(expanded);
   const size_t size = expanded.size();
