@@ -158,6 +158,11 @@ Result<UINT64> ShellRunRegisteredCommand(const SHELL_COMMAND_RECORD& registered,
   return ShellRunWithRedirection({OperationInternal, {}, &registered}, command, {});
 }
 
+Result<UINT64> ShellRunFlowCommand(const SHELL_COMMAND_RECORD& registered, TextView command) {
+  ArgumentVector arguments = TRY(Reported(ShellParamsSplitCommandLine(command)));
+  return Reported(ShellRunInternalCommand({OperationInternal, {}, &registered}, arguments));
+}
+
 Result<void> ShellVerifyPipeSegment(TextView command) {
   const Operation operation = TRY(Reported(ShellGetOperationType(command)));
   if (operation.type != OperationNotFound) return {};

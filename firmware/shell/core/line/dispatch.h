@@ -11,6 +11,9 @@ Result<UINT64> ShellRunCommand(TextView command, SPLIT_LIST pipes);
 
 // The same for a command, outside a pipe, whose first word is known to name that registered one.
 Result<UINT64> ShellRunRegisteredCommand(const SHELL_COMMAND_RECORD& registered, TextView command);
+// The same for a command of the script's flow, with no redirection or caret: nothing is redirected, and the flow
+// commands change no standard handle.
+Result<UINT64> ShellRunFlowCommand(const SHELL_COMMAND_RECORD& registered, TextView command);
 
 // EFI_NOT_FOUND, which has been reported, unless the command's first word names something.
 Result<void> ShellVerifyPipeSegment(TextView command);

@@ -60,15 +60,25 @@ Result<UINT64> ShellRunLineStatus(TextView line) {
   return ShellRunCommand(expanded, {});
 }
 
-Result<UINT64> ShellRunLineOfCommand(const SHELL_COMMAND_RECORD& registered, TextView line, bool expands) {
-  if (!expands && !HasAnyOf<u'?'>(line)) return ShellRunRegisteredCommand(registered, line);
+namespace {
+
+Result<UINT64> RunExpanded(const SHELL_COMMAND_RECORD& registered, TextView command, bool is_flow) {
+  if (is_flow && !HasAnyOf<u'<', u'>', kEscape>(command)) return ShellRunFlowCommand(registered, command);
+  return ShellRunRegisteredCommand(registered, command);
+}
+
+}  // namespace
+
+Result<UINT64> ShellRunLineOfCommand(const SHELL_COMMAND_RECORD& registered, TextView line, LineOfCommand how) {
+  const bool is_flow = how.is_flow;
+  if (!how.expands && !HasAnyOf<u'?'>(line)) return RunExpanded(registered, line, is_flow);
   String expanded = TRY(Reported(ShellExpandCommandLine(line)));
   if (ShellLineHasPipe(expanded)) return ShellRunPipeLine(expanded);
   const size_t size = expanded.size();
   TRY(Reported(ShellHelpRewrite(expanded)));
   // Help has taken the command's place.
   if (expanded.size() != size) return ShellRunCommand(expanded, {});
-  return ShellRunRegisteredCommand(registered, expanded);
+  return RunExpanded(registered, expanded, is_flow);
 }
 
 }  // namespace shell

@@ -97,13 +97,13 @@ const SHELL_COMMAND_RECORD* CommandOfLine(SHELL_SCRIPT_RECORD& script, size_t in
 }
 
 // The same as RunScriptLine for a line of a command's form, without its passes over the text.
-Result<void> RunCommandLine(const SHELL_COMMAND_RECORD& command, TextView text, bool expands) {
+Result<void> RunCommandLine(const SHELL_COMMAND_RECORD& command, TextView text, LineOfCommand how) {
   const KeptStringScope kept_strings;
   if (ShellCommandGetEcho()) {
     PrintPrompt();
     ShellLibPrint(u"%s\r\n", text);
   }
-  return ShellRunLineOfCommand(command, Trim(text), expands).Status();
+  return ShellRunLineOfCommand(command, Trim(text), how).Status();
 }
 
 // `line` holds the line as read, and `text` the line that runs.
@@ -111,7 +111,9 @@ Result<void> RunLine(SHELL_SCRIPT_RECORD& script, size_t index, String& line, St
   const TextView read = TRY(Reported(script.LineText(index, line)));
   bool expands = true;
   if (const SHELL_COMMAND_RECORD* command = CommandOfLine(script, index, read, expands)) {
-    return RunCommandLine(*command, read, expands);
+    // Only a flow command's first word has a tag other than a label's.
+    const ScriptTag tag = script.Lines[index].Tag;
+    return RunCommandLine(*command, read, {.expands = expands, .is_flow = tag != ScriptTag::kNone});
   }
   TRY(Reported(SubstituteScriptArguments(text, read, script.Argv)));
   return RunScriptLine(text);
