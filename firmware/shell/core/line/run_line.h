@@ -8,6 +8,7 @@
 #pragma once
 
 #include "lib/base/string.h"
+#include "shell/core/line/arguments.h"
 #include "shell/core/state/commands.h"
 
 namespace shell {
@@ -20,6 +21,8 @@ Result<UINT64> ShellRunLineStatus(TextView line);
 struct LineOfCommand {
   bool expands = true;   // false when its variables are known to leave it as it is
   bool is_flow = false;  // it names one of the script's flow commands
+  // Where a flow command's words are kept from one run of the line to the next, when its variables leave it as it is.
+  ArgumentVector* kept_words = nullptr;
 };
 
 // The same for a line, trimmed and without its comment and pipe bars, whose first word, with a blank or the end behind

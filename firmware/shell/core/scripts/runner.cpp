@@ -111,9 +111,15 @@ Result<void> RunLine(SHELL_SCRIPT_RECORD& script, size_t index, String& line, St
   const TextView read = TRY(Reported(script.LineText(index, line)));
   bool expands = true;
   if (const SHELL_COMMAND_RECORD* command = CommandOfLine(script, index, read, expands)) {
-    // Only a flow command's first word has a tag other than a label's.
-    const ScriptTag tag = script.Lines[index].Tag;
-    return RunCommandLine(*command, read, {.expands = expands, .is_flow = tag != ScriptTag::kNone});
+    // Only a flow command's first word has a tag other than a label's. Such a command searches on its first run, and
+    // then its line has a place for its words.
+    const SHELL_SCRIPT_LINE& entry = script.Lines[index];
+    const bool is_flow = entry.Tag != ScriptTag::kNone;
+    ArgumentVector* kept_words = nullptr;
+    if (is_flow && !expands && entry.FlowAnswers != kNoFlowAnswers) {
+      kept_words = &script.FlowAnswers[entry.FlowAnswers].Words;
+    }
+    return RunCommandLine(*command, read, {.expands = expands, .is_flow = is_flow, .kept_words = kept_words});
   }
   TRY(Reported(SubstituteScriptArguments(text, read, script.Argv)));
   return RunScriptLine(text);

@@ -6,6 +6,7 @@
 #include "lib/base/bytes.h"
 #include "lib/base/string.h"
 #include "lib/base/vector.h"
+#include "shell/core/line/arguments.h"
 
 namespace shell {
 
@@ -78,6 +79,8 @@ struct SHELL_FLOW_ANSWERS {
   // A goto's: the label that it looked for last, with its colon, and where that was.
   String Label;
   UINT32 LabelLine = kNotFound;
+  // The line's words, split when it first ran as its text stands, for a line that no variable can change.
+  ArgumentVector Words;
 };
 
 // A loop that has begun and not run out. A goto that leaves it keeps it.
