@@ -56,7 +56,7 @@ def test_variables_as_streams(board):
 
 
 def test_refusals_change_nothing(board):
-    files = {"wide": wide("w"), "narrow": b"n"}
+    files = {"wide": wide("w"), "narrow": b"n", "locked": wide("k")}
     board.write_all({**files, "folder/": ""})
     board.variables["kept", VARIABLES] = persistent("value")
     repeated = ["Redundant redirection specified.", script_error("Not Found", 1)]
@@ -70,6 +70,12 @@ def test_refusals_change_nothing(board):
         "echo a >v x 2>v X": REFUSED,
         "echo a 2> wide >> narrow": REFUSED,
         "echo a >>a wide": REFUSED,
+        # A read-only file is refused for what it is only once every target has been looked at.
+        "echo a >> locked": [CANNOT_REDIRECT, script_error("Access Denied", 1)],
+        "echo a >>a locked": REFUSED,
+        "echo a 2>> folder >> locked": REFUSED,
+        "echo a >> folder": REFUSED,
+        r"echo a >> missing\deeper\x": [CANNOT_REDIRECT, script_error("Not Found", 1)],
         "echo a > folder": REFUSED,
         "echo a < folder": REFUSED,
         'echo a > ""': REFUSED,
@@ -87,7 +93,7 @@ def test_refusals_change_nothing(board):
         r"echo a >v e 2> fs9:\x": [CANNOT_REDIRECT, script_error("Not Found", 1)],
         'echo "a > wide': script_error("Invalid Parameter", 1),
         "echo %kept% %cwd% %e%": "value FS0: old",
-    }, before=["set -v e old"])
+    }, before=["set -v e old", "attrib +r locked"])
     assert {name: board.read(name) for name in files} == files
     assert board.path("folder").is_dir()
 

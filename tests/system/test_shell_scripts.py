@@ -46,6 +46,53 @@ def test_an_argument_is_not_searched_for_arguments(board):
     assert "a%20b" in board.type("fs0:\\one a%20b\n").lines
 
 
+def test_a_line_runs_anew_each_time_with_the_variables_and_aliases_of_that_moment(board):
+    # Each turn runs the same lines, whose words, command and loop variables change; the goto leaves an if block.
+    run = board.script("""
+        set -v w "a b"
+        set -v c echo
+        for %k in 1 2
+          echo %w% [%k]
+          %c% via variable %k
+          set -v w %k%k
+          set -v c set
+        endfor
+        %c% -v z 2
+        echo z=%z%
+        alias -v zz echo
+        zz first
+        alias -d zz
+        alias -v zz "echo second"
+        zz 3
+        for %i run (1 3)
+          if %i == 2 then
+            goto inside
+          endif
+          echo turn %i
+          :inside
+          echo after %i
+        endfor
+        for %j run (1 2)
+          for %m in %j x
+            echo for %j %m
+          endfor
+        endfor
+        echo %j j
+        set -v b "b | echo c"
+        echo pipe %b%
+        echo -on
+        for %j run (1 2)
+          echo shown %j
+        endfor
+    """)
+    assert run.lines == [
+        "a b [1]", "via variable 1", "11 [2]", "set: Too many arguments.", "z=2", "first", "second 3",
+        "turn 1", "after 1", "after 2", "turn 3", "after 3", "for 1 1", "for 1 x", "for 2 2", "for 2 x", "%j j", "c",
+        *[line for turn in (1, 2) for line in (r"FS0:\> for %j run (1 2)", r"FS0:\>   echo shown %j", f"shown {turn}",
+                                               r"FS0:\> endfor")],
+        r"FS0:\> for %j run (1 2)"]
+
+
 def test_exit_ends_a_script_or_all_of_them(board):
     board.write_all({"b.nsh": "exit /b 0x100000003\necho never", "all.nsh": "exit 4\necho never", "x.nsh": "echo x\necho y"})
     board.write("piped.nsh", "exit /b 2 | x\necho never")

@@ -132,11 +132,13 @@ Result<UINT64> FreeSpace(FileRef file) {
 
 Result<void> RecoverReplacement(FileRef base, TextView target) {
   for (size_t slot = 0; slot < kJournalSlots; ++slot) {
-    const Result<SideFiles> first = SideFilesOf(target, slot);
-    if (!first) return first.Status() == EFI_INVALID_PARAMETER ? Result<void>() : first.Status();
-    Result<File> file = base.Open(CStrOf(first->journal), kFileReadWrite);
+    const Result<String> journal_name = JournalOf(target, slot);
+    if (!journal_name) return journal_name.Status() == EFI_INVALID_PARAMETER ? Result<void>() : journal_name.Status();
+    Result<File> file = base.Open(journal_name->CStr(), kFileReadWrite);
     if (file.Status() == EFI_NOT_FOUND) return {};
     File journal = TRY(std::move(file));
+    const Result<SideFiles> first = SideFilesOf(target, slot);
+    if (!first) return first.Status();
     const Bytes bytes = TRY(journal.ReadAll());
     if (IsUnwrittenJournal(bytes, LastNameOf(first->target))) return journal.Delete();
     const std::optional<JournalRecord> record = ParseJournal(bytes);

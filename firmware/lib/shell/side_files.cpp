@@ -55,6 +55,19 @@ Result<String> NameOf(TextView directory, UINT64 key, CHAR16 kind, UINT8 salt) {
   return String::Join({directory, TextView(name.data(), length)});
 }
 
+struct TargetParts {
+  TextView directory;  // up to and with the last backslash, if any
+  TextView last;       // as it is created
+};
+
+Result<TargetParts> PartsOf(TextView target) {
+  const size_t split = target.rfind(u'\\');
+  const TextView directory = split == TextView::npos ? TextView() : target.substr(0, split + 1);
+  const TextView last = AsCreated(split == TextView::npos ? target : target.substr(split + 1));
+  if (last.empty()) return Error(EFI_INVALID_PARAMETER);
+  return TargetParts{directory, last};
+}
+
 // Where the volume keeps them, so that other programs' listings pass over it too.
 constexpr UINT64 kJournalAttributes = EFI_FILE_HIDDEN | EFI_FILE_SYSTEM;
 
@@ -122,11 +135,13 @@ bool IsUnwrittenJournal(ByteSpan bytes, TextView target) {
   return header && bytes.size() < header->size() && BytesEqual(bytes, header->Span().first(bytes.size()));
 }
 
+Result<String> JournalOf(TextView target, size_t slot) {
+  const auto [directory, last] = TRY(PartsOf(target));
+  return NameOf(directory, KeyOf(last, slot), u'j', 0);
+}
+
 Result<SideFiles> SideFilesOf(TextView target, size_t slot, UINT8 salt) {
-  const size_t split = target.rfind(u'\\');
-  const TextView directory = split == TextView::npos ? TextView() : target.substr(0, split + 1);
-  const TextView last = AsCreated(split == TextView::npos ? target : target.substr(split + 1));
-  if (last.empty()) return Error(EFI_INVALID_PARAMETER);
+  const auto [directory, last] = TRY(PartsOf(target));
   const UINT64 key = KeyOf(last, slot);
   return SideFiles{
       .journal = TRY(NameOf(directory, key, u'j', 0)),

@@ -41,6 +41,8 @@ bool IsUnwrittenJournal(ByteSpan bytes, TextView target);
 inline constexpr size_t kJournalSlots = 4;
 inline constexpr UINT8 kSideFileSalts = 10;
 Result<SideFiles> SideFilesOf(TextView target, size_t slot, UINT8 salt = 0);
+// Its journal's name alone, for a look that mostly finds none.
+Result<String> JournalOf(TextView target, size_t slot);
 
 // The replacements that this shell is running, by the stamps in their journals, so that recovery leaves them alone
 // wherever they are. Marking fails with EFI_OUT_OF_RESOURCES when too many run at once.

@@ -154,6 +154,10 @@ Result<UINT64> ShellRunCommand(TextView command, SPLIT_LIST pipes) {
   }
 }
 
+Result<UINT64> ShellRunRegisteredCommand(const SHELL_COMMAND_RECORD& registered, TextView command) {
+  return ShellRunWithRedirection({OperationInternal, {}, &registered}, command, {});
+}
+
 Result<void> ShellVerifyPipeSegment(TextView command) {
   const Operation operation = TRY(Reported(ShellGetOperationType(command)));
   if (operation.type != OperationNotFound) return {};

@@ -2,11 +2,15 @@
 #pragma once
 
 #include "shell/core/line/redirection.h"
+#include "shell/core/state/commands.h"
 
 namespace shell {
 
 // The result is that of ShellRunLineStatus.
 Result<UINT64> ShellRunCommand(TextView command, SPLIT_LIST pipes);
+
+// The same for a command, outside a pipe, whose first word is known to name that registered one.
+Result<UINT64> ShellRunRegisteredCommand(const SHELL_COMMAND_RECORD& registered, TextView command);
 
 // EFI_NOT_FOUND, which has been reported, unless the command's first word names something.
 Result<void> ShellVerifyPipeSegment(TextView command);

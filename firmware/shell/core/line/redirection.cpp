@@ -34,32 +34,51 @@ Result<bool> ShellFileIsUcs2(FileRef file) {
   return TRY(file.Read(MutableBytesOf(first))) == sizeof(first) && first == kByteOrderMark;
 }
 
+// What the check of an output target found. What it opened to append to is the file that the redirection takes, so
+// that it is opened, and looked at for an interrupted replacement, once.
+struct CheckedOutput {
+  bool may_write = false;
+  std::optional<AppendedFile> appended;
+};
+
 // A directory is no target, and appending must not mix encodings.
-Result<bool> MayWriteFile(const RedirectionTarget& target) {
-  if (target.name == kNulFileName) return true;
-  if (target.name.starts_with(u'>')) return false;
-  const Result<ShellFile> file = ShellLibOpenFileByName(target.name);
-  if (file.Status() == EFI_NOT_FOUND) return true;
-  TRY(file.Status());
-  const FileInfo info = TRY(file->Info());
+Result<bool> MayWriteTo(FileRef file, const FileInfo& info, const RedirectionTarget& target) {
   if (info.IsDirectory()) return false;
   if (!target.appends || info->FileSize == 0) return true;
-  return TRY(ShellFileIsUcs2(*file)) == (target.encoding == TextEncoding::kUcs2);
+  return TRY(ShellFileIsUcs2(file)) == (target.encoding == TextEncoding::kUcs2);
 }
 
-Result<bool> MayWrite(const RedirectionTarget& target) {
-  if (target.kind == Kind::kFile) return MayWriteFile(target);
-  return !target || (ShellEnvIsVolatile(target.name) && !ShellEnvIsReadOnly(target.name));
+Result<CheckedOutput> CheckOutputFile(const RedirectionTarget& target) {
+  if (target.name == kNulFileName) return CheckedOutput{.may_write = true};
+  if (target.name.starts_with(u'>')) return CheckedOutput{};
+  if (target.appends) {
+    // A file that does not open for writing is looked at as any other target, and refused later by that open.
+    Result<ShellFile> file = ShellLibOpenFileByName(target.name, kFileReadWrite);
+    if (file.Status() == EFI_NOT_FOUND) return CheckedOutput{.may_write = true};
+    if (file) {
+      const FileInfo info = TRY(file->Info());
+      if (!TRY(MayWriteTo(*file, info, target))) return CheckedOutput{};
+      return CheckedOutput{.may_write = true, .appended = AppendedFile{*std::move(file), info->FileSize}};
+    }
+  }
+  const Result<ShellFile> file = ShellLibOpenFileByName(target.name);
+  if (file.Status() == EFI_NOT_FOUND) return CheckedOutput{.may_write = true};
+  TRY(file.Status());
+  return CheckedOutput{.may_write = TRY(MayWriteTo(*file, TRY(file->Info()), target))};
 }
 
-Result<bool> IsAllowed(const RedirectedCommand& line, SPLIT_LIST pipes) {
+Result<CheckedOutput> CheckOutput(const RedirectionTarget& target) {
+  if (target.kind == Kind::kFile) return CheckOutputFile(target);
+  return CheckedOutput{.may_write = !target || (ShellEnvIsVolatile(target.name) && !ShellEnvIsReadOnly(target.name))};
+}
+
+bool IsAllowed(const RedirectedCommand& line, SPLIT_LIST pipes) {
   if (AreSame(line.error, line.output) || AreSame(line.error, line.input) || AreSame(line.output, line.input)) {
     return false;
   }
   if ((pipes.SplitStdIn && line.input) || (pipes.SplitStdOut && line.output)) return false;
   // Reconnecting everything would take the volume away under the open file.
-  if ((line.output || line.error) && line.command.contains(u"connect -r")) return false;
-  return TRY(MayWrite(line.output)) && TRY(MayWrite(line.error));
+  return !((line.output || line.error) && line.command.contains(u"connect -r"));
 }
 
 Result<ShellFile> Encoded(ShellFile file, TextEncoding encoding) {
@@ -81,9 +100,21 @@ Result<ShellFile> OpenInput(const RedirectionTarget& target) {
   return Encoded(std::move(file), target.encoding);
 }
 
+Result<AppendedFile> OpenAppended(const RedirectionTarget& target, OutputFile& output) {
+  Result<ShellFile> opened = ShellLibOpenFileByName(target.name, kFileReadWrite);
+  if (opened.Status() == EFI_NOT_FOUND) {
+    opened = ShellLibOpenFileByName(target.name, kFileCreate);
+    output.is_new = opened.Ok();
+  }
+  ShellFile file = TRY(std::move(opened));
+  const UINT64 size = TRY(file.Info())->FileSize;
+  return AppendedFile{std::move(file), size};
+}
+
 // Output replaces a file only once it is whole, keeping the file's attributes, and is appended only all of it, so that
-// a failure or a full volume leaves the file as it was.
-Result<ShellFile> OpenOutputFile(const RedirectionTarget& target, OutputFile& output) {
+// a failure or a full volume leaves the file as it was. `appended` is the file that the check opened, if any.
+Result<ShellFile> OpenOutputFile(const RedirectionTarget& target, std::optional<AppendedFile> appended,
+                                 OutputFile& output) {
   if (target.name == kNulFileName) return ShellFile(ShellNulFile());
   File file;
   if (!target.appends) {
@@ -91,28 +122,26 @@ Result<ShellFile> OpenOutputFile(const RedirectionTarget& target, OutputFile& ou
     if (replacement.Status() == EFI_NO_MAPPING) return Error(EFI_NOT_FOUND);
     file = TRY(ShellReplacingFileCreate(TRY(std::move(replacement))));
   } else {
-    Result<ShellFile> opened = ShellLibOpenFileByName(target.name, kFileReadWrite);
-    if (opened.Status() == EFI_NOT_FOUND) {
-      opened = ShellLibOpenFileByName(target.name, kFileCreate);
-      output.is_new = opened.Ok();
-    }
-    file = TRY(ShellAppendingFileCreate(TRY(std::move(opened))));
+    AppendedFile opened = appended ? *std::move(appended) : TRY(OpenAppended(target, output));
+    file = TRY(ShellAppendingFileCreate(std::move(opened.file), opened.size));
   }
   output.file = file.Get();
   if (target.encoding == TextEncoding::kUcs2 && TRY(file.Tell()) == 0) TRY(file.Write(BytesOf(kByteOrderMark)));
   return Encoded(ShellFile(file.Release()), target.encoding);
 }
 
-Result<ShellFile> OpenOutput(const RedirectionTarget& target, OutputFile& output) {
-  if (target.kind == Kind::kFile) return OpenOutputFile(target, output);
+Result<ShellFile> OpenOutput(const RedirectionTarget& target, std::optional<AppendedFile> appended,
+                             OutputFile& output) {
+  if (target.kind == Kind::kFile) return OpenOutputFile(target, std::move(appended), output);
   return OpenVariable(target.name);
 }
 
 // The output file is noted only once the stream owns it.
 template <typename Console>
-Result<void> ConnectOutput(RedirectedStream<Console>& stream, const RedirectionTarget& target, OutputFile& output) {
+Result<void> ConnectOutput(RedirectedStream<Console>& stream, const RedirectionTarget& target,
+                           std::optional<AppendedFile> appended, OutputFile& output) {
   OutputFile opened;
-  Result<ShellFile> file = OpenOutput(target, opened);
+  Result<ShellFile> file = OpenOutput(target, std::move(appended), opened);
   output.is_new = opened.is_new;
   output.name = target.name;
   TRY(stream.Connect(TRY(std::move(file))));
@@ -160,8 +189,14 @@ ScopedRedirection::ScopedRedirection(EFI_SHELL_PARAMETERS_PROTOCOL& parameters)
 
 Result<void> ScopedRedirection::ShellRedirectStdHandles(const RedirectedCommand& command, SPLIT_LIST pipes) {
   if (command.input || command.output || command.error) {
-    if (!TRY(IsAllowed(command, pipes))) return Error(EFI_INVALID_PARAMETER);
-    if (const Result<void> opened = OpenTargets(command); !opened) {
+    if (!IsAllowed(command, pipes)) return Error(EFI_INVALID_PARAMETER);
+    CheckedOutput checked_output = TRY(CheckOutput(command.output));
+    if (!checked_output.may_write) return Error(EFI_INVALID_PARAMETER);
+    CheckedOutput checked_error = TRY(CheckOutput(command.error));
+    if (!checked_error.may_write) return Error(EFI_INVALID_PARAMETER);
+    if (const Result<void> opened =
+            OpenTargets(command, std::move(checked_error.appended), std::move(checked_output.appended));
+        !opened) {
       // Best effort: nothing of what the line wrote or created is of use. An old file that it was to replace has not
       // been touched.
       for (const OutputFile& output : {error_file_, output_file_}) {
@@ -179,10 +214,11 @@ Result<void> ScopedRedirection::ShellRedirectStdHandles(const RedirectedCommand&
   return {};
 }
 
-Result<void> ScopedRedirection::OpenTargets(const RedirectedCommand& command) {
+Result<void> ScopedRedirection::OpenTargets(const RedirectedCommand& command, std::optional<AppendedFile> error,
+                                            std::optional<AppendedFile> output) {
   if (command.input) TRY(input_.Connect(TRY(OpenInput(command.input))));
-  if (command.error) TRY(ConnectOutput(error_, command.error, error_file_));
-  if (command.output) TRY(ConnectOutput(output_, command.output, output_file_));
+  if (command.error) TRY(ConnectOutput(error_, command.error, std::move(error), error_file_));
+  if (command.output) TRY(ConnectOutput(output_, command.output, std::move(output), output_file_));
   TRY(EmptyVariable(command.error));
   return EmptyVariable(command.output);
 }

@@ -47,6 +47,12 @@ struct OutputFile {
   TextView name;                      // in the command's line
 };
 
+// An existing file that a redirection appends to, opened for that while its target was checked, with its size then.
+struct AppendedFile {
+  ShellFile file;
+  UINT64 size = 0;
+};
+
 // The redirections of one command, in force for a scope.
 class ScopedRedirection {
  public:
@@ -61,7 +67,9 @@ class ScopedRedirection {
   Result<void> Finish();
 
  private:
-  Result<void> OpenTargets(const RedirectedCommand& command);
+  // `error` and `output` are the files that the targets' check opened to append to, if any.
+  Result<void> OpenTargets(const RedirectedCommand& command, std::optional<AppendedFile> error,
+                           std::optional<AppendedFile> output);
   void Restore();
 
   RedirectedStream<EFI_SIMPLE_TEXT_INPUT_PROTOCOL> input_;

@@ -60,4 +60,15 @@ Result<UINT64> ShellRunLineStatus(TextView line) {
   return ShellRunCommand(expanded, {});
 }
 
+Result<UINT64> ShellRunLineOfCommand(const SHELL_COMMAND_RECORD& registered, TextView line, bool expands) {
+  if (!expands && !HasAnyOf<u'?'>(line)) return ShellRunRegisteredCommand(registered, line);
+  String expanded = TRY(Reported(ShellExpandCommandLine(line)));
+  if (ShellLineHasPipe(expanded)) return ShellRunPipeLine(expanded);
+  const size_t size = expanded.size();
+  TRY(Reported(ShellHelpRewrite(expanded)));
+  // Help has taken the command's place.
+  if (expanded.size() != size) return ShellRunCommand(expanded, {});
+  return ShellRunRegisteredCommand(registered, expanded);
+}
+
 }  // namespace shell

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "lib/base/string.h"
+#include "shell/core/state/commands.h"
 
 namespace shell {
 
@@ -15,6 +16,11 @@ namespace shell {
 // that: the value is its exit code. That is a command's result as a status, the low 32 bits of an application's, the
 // code of a script's "exit /b", or EFI_NOT_FOUND when the first word names nothing.
 Result<UINT64> ShellRunLineStatus(TextView line);
+
+// The same for a line, trimmed and without its comment and pipe bars, whose first word, with a blank or the end behind
+// it, names `registered`: no alias can then take its place, and no variable. With `expands` false its variables are
+// known to leave it as it is.
+Result<UINT64> ShellRunLineOfCommand(const SHELL_COMMAND_RECORD& registered, TextView line, bool expands);
 
 inline Result<void> ShellRunLine(TextView line) { return ShellRunLineStatus(line).Status(); }
 

@@ -7,6 +7,7 @@
 #include "shell/core/line/run_line.h"
 #include "shell/core/line/scanner.h"
 #include "shell/core/scripts/source.h"
+#include "shell/core/state/commands.h"
 #include "shell/core/state/kept_strings.h"
 #include "shell/core/state/nesting.h"
 #include "shell/core/state/print.h"
@@ -53,9 +54,67 @@ Result<void> RunScriptLine(TextView text) {
   return ShellRunLine(line);
 }
 
+// A line that begins with a colon or an "@", or holds a bar or a caret, is of the general form. So is one in which a
+// percent sign stands before a digit, which a script argument replaces.
+ScriptLineForm FormOf(TextView text, ScriptTag tag, UINT16& command) {
+  const TextView line = Trim(text);
+  if (line.empty() || line.starts_with(u':') || line.starts_with(u'@') || HasAnyOf<u'|', kEscape>(line)) {
+    return ScriptLineForm::kGeneral;
+  }
+  const std::span<const SHELL_COMMAND_RECORD> commands = ShellCommandList();
+  const SHELL_COMMAND_RECORD* registered = ShellCommandFindRegistered(SplitOnce(line, u' ').before);
+  if (registered == nullptr) return ScriptLineForm::kGeneral;
+  command = static_cast<UINT16>(registered - commands.data());
+  size_t percents = 0;
+  for (size_t at = FindAnyOf<u'%'>(line); at < line.size(); at = FindAnyOf<u'%'>(line, at + 1)) {
+    if (at + 1 < line.size() && CharIsDecimalDigit(line[at + 1])) return ScriptLineForm::kGeneral;
+    ++percents;
+  }
+  if (percents == 0) return ScriptLineForm::kCommand;
+  return percents == 1 && tag == ScriptTag::kFor ? ScriptLineForm::kLoopHead : ScriptLineForm::kCommandWithVariables;
+}
+
+// The registered command of a line whose text is its command line, and whether its variables must be asked; null for
+// a line that takes the general way.
+const SHELL_COMMAND_RECORD* CommandOfLine(SHELL_SCRIPT_RECORD& script, size_t index, TextView text, bool& expands) {
+  const std::span<const SHELL_COMMAND_RECORD> commands = ShellCommandList();
+  if (script.FormsCommandCount != commands.size()) {
+    for (SHELL_SCRIPT_LINE& line : script.Lines) line.Form = ScriptLineForm::kUnknown;
+    script.FormsCommandCount = commands.size();
+  }
+  SHELL_SCRIPT_LINE& line = script.Lines[index];
+  if (line.Form == ScriptLineForm::kUnknown) line.Form = FormOf(text, line.Tag, line.Command);
+  expands = line.Form == ScriptLineForm::kCommandWithVariables;
+  if (line.Form == ScriptLineForm::kLoopHead) {
+    // Before the loop begins, or for another variable, the percent sign is substituted as on any line.
+    const SHELL_FOR_LOOP_INFO* loop = script.LoopOfCurrentLine();
+    const TextView named = Mid(text, FindAnyOf<u'%'>(text), 2);
+    expands = loop == nullptr || named != loop->LoopVariable.View();
+  } else if (line.Form != ScriptLineForm::kCommand && !expands) {
+    return nullptr;
+  }
+  return &commands[line.Command];
+}
+
+// The same as RunScriptLine for a line of a command's form, without its passes over the text.
+Result<void> RunCommandLine(const SHELL_COMMAND_RECORD& command, TextView text, bool expands) {
+  const KeptStringScope kept_strings;
+  if (ShellCommandGetEcho()) {
+    PrintPrompt();
+    ShellLibPrint(u"%s\r\n", text);
+  }
+  return ShellRunLineOfCommand(command, Trim(text), expands).Status();
+}
+
 // `line` holds the line as read, and `text` the line that runs.
-Result<void> ArgumentsSubstituted(const SHELL_SCRIPT_RECORD& script, size_t index, String& line, String& text) {
-  return SubstituteScriptArguments(text, TRY(script.LineText(index, line)), script.Argv);
+Result<void> RunLine(SHELL_SCRIPT_RECORD& script, size_t index, String& line, String& text) {
+  const TextView read = TRY(Reported(script.LineText(index, line)));
+  bool expands = true;
+  if (const SHELL_COMMAND_RECORD* command = CommandOfLine(script, index, read, expands)) {
+    return RunCommandLine(*command, read, expands);
+  }
+  TRY(Reported(SubstituteScriptArguments(text, read, script.Argv)));
+  return RunScriptLine(text);
 }
 
 // Gives the code of an "exit /b".
@@ -64,8 +123,7 @@ UINT64 Walk(SHELL_SCRIPT_RECORD& script) {
   String text;
   while (!script.IsAtEnd()) {
     const size_t index = script.CurrentLine;
-    Result<void> ran = Reported(ArgumentsSubstituted(script, index, line, text));
-    if (ran) ran = RunScriptLine(text);
+    const Result<void> ran = RunLine(script, index, line, text);
 
     if (const std::optional<UINT64> exit_code = ShellCommandTakeScriptExit()) {
       Ignore(ShellSetLastError(static_cast<UINT32>(*exit_code)));

@@ -39,13 +39,29 @@ class ScriptSource {
 
 constexpr UINT32 kNoFlowAnswers = UINT32_MAX;
 
+// How a line runs, as far as its text alone decides that: no variable, alias or switch can change it while its script
+// runs. Found when the line first runs.
+enum class ScriptLineForm : UINT8 {
+  kUnknown,
+  kGeneral,  // each step of a command line, every time
+  // The first word, with a blank or the end behind it, names a registered command, which no alias or variable can then
+  // replace; and the line has no bar, caret or script argument, so that its text is that of the command line.
+  kCommand,
+  kCommandWithVariables,  // the same, but with percent signs that ask for the variables' values on every run
+  // A for line of the first kind with one percent sign, which is its loop's variable when the loop has begun: a
+  // running loop's own line keeps that, so its text is then that of the command line too.
+  kLoopHead,
+};
+
 struct SHELL_SCRIPT_LINE {
   size_t Start = 0;   // where its text begins in the record's Source
   UINT32 Length = 0;  // of its text without the comment
   UINT32 LineNumber = 0;
-  ScriptTag Tag = ScriptTag::kNone;
-  bool FallThrough = false;             // set when the runner steps onto the line from the one above
   UINT32 FlowAnswers = kNoFlowAnswers;  // an index into the record's FlowAnswers, once a flow command has searched
+  UINT16 Command = 0;                   // for a command's form, its index in ShellCommandList()
+  ScriptTag Tag = ScriptTag::kNone;
+  bool FallThrough = false;  // set when the runner steps onto the line from the one above
+  ScriptLineForm Form = ScriptLineForm::kUnknown;
 };
 
 // What the searches of the flow commands from one line found. The lines never change, and a loop would otherwise walk
@@ -107,6 +123,8 @@ struct SHELL_SCRIPT_RECORD {
   size_t CurrentLine = 0;
   Vector<SHELL_FOR_LOOP_INFO> Loops;
   Vector<SHELL_ALIAS_RECORD> ForVariables;  // "%a" and its value; later lines get them substituted in this order
+  // How many commands were registered when the lines' forms were found: their indices hold only while that stays so.
+  size_t FormsCommandCount = 0;
   SHELL_SCRIPT_RECORD* Caller = nullptr;
 };
 

@@ -78,8 +78,7 @@ Result<File> ShellReplacingFileCreate(FileReplacement replacement) {
   return SHELL_REPLACING_FILE::Create<SHELL_REPLACING_FILE>(std::move(replacement));
 }
 
-Result<File> ShellAppendingFileCreate(ShellFile file) {
-  const UINT64 size = TRY(file.Info())->FileSize;
+Result<File> ShellAppendingFileCreate(ShellFile file, UINT64 size) {
   TRY(file.Seek(size));
   return SHELL_APPENDING_FILE::Create<SHELL_APPENDING_FILE>(std::move(file), size);
 }

@@ -25,7 +25,8 @@ Result<File> ShellMemoryFileCreate(TextEncoding encoding);
 // The output of a redirection, which changes its file only by whole output. Replacing, it gathers beside the file and
 // takes its place at the finish (replace.h); appending, what could not all be written is taken off again.
 Result<File> ShellReplacingFileCreate(FileReplacement replacement);
-Result<File> ShellAppendingFileCreate(ShellFile file);
+// `size` is the appended file's as it was opened.
+Result<File> ShellAppendingFileCreate(ShellFile file, UINT64 size);
 // Of one of these two files: the first failure of a write, or of putting the output in place. After a failure the
 // file is as it was.
 Result<void> ShellOutputFileFinish(EFI_FILE_PROTOCOL* file);
