@@ -9,23 +9,9 @@
 namespace board {
 namespace {
 
-constexpr size_t kSmallestBlock = 64;
 constexpr size_t kChunkSize = size_t{64} << 10;
-constexpr uintptr_t kSealKey = 0x6c6f6f70'7876726f;
 
 }  // namespace
-
-struct RamHeap::Header {
-  PoolBlock block;
-  union {
-    Header** home;  // In use: the free list to go back to, or null for a large block.
-    Header* next;   // Free: the rest of that list.
-  };
-  uintptr_t seal;  // Seal() while in use. It depends on the address, so a copy of a header is no header.
-
-  uintptr_t Seal() const { return reinterpret_cast<uintptr_t>(this) ^ kSealKey; }
-  static Header* Of(void* buffer) { return static_cast<Header*>(buffer) - 1; }
-};
 
 bool RamHeap::Refill(Header*& list, EFI_MEMORY_TYPE type, size_t block_size) {
   // A page at a time keeps the small sizes from touching memory that they may never need.
@@ -37,25 +23,6 @@ bool RamHeap::Refill(Header*& list, EFI_MEMORY_TYPE type, size_t block_size) {
     list = header;
   }
   return !chunk.empty();
-}
-
-void* RamHeap::Hand(Header* header, PoolBlock block) {
-  header->block = block;
-  header->seal = header->Seal();
-  return header + 1;
-}
-
-// A small block of boot-services data whose list has one, which is nearly every block, calls nothing.
-void* EFIAPI RamHeap::Allocate(EFI_MEMORY_TYPE type, PoolBlock block) {
-  const auto size_class = static_cast<size_t>(std::bit_width((sizeof(Header) + block.size - 1) / kSmallestBlock));
-  if (type != EfiBootServicesData || size_class >= kSizeClasses || boot_services_data_[size_class] == nullptr) {
-    return AllocateFromPages(type, block, size_class);
-  }
-  Header*& list = boot_services_data_[size_class];
-  Header* header = list;
-  list = header->next;
-  header->home = &list;
-  return Hand(header, block);
 }
 
 void* EFIAPI RamHeap::AllocateFromPages(EFI_MEMORY_TYPE type, PoolBlock block, size_t size_class) {
@@ -72,22 +39,6 @@ void* EFIAPI RamHeap::AllocateFromPages(EFI_MEMORY_TYPE type, PoolBlock block, s
     header->home = nullptr;
   }
   return Hand(header, block);
-}
-
-PoolBlock* EFIAPI RamHeap::Find(void* buffer) {
-  const uintptr_t offset = reinterpret_cast<uintptr_t>(buffer) - sizeof(Header) - kRamBase;
-  if (offset >= kRamSize || offset % kSmallestBlock != 0) return nullptr;
-  Header* header = Header::Of(buffer);
-  return header->seal == header->Seal() ? &header->block : nullptr;
-}
-
-void EFIAPI RamHeap::Free(void* buffer) {
-  Header* header = Header::Of(buffer);
-  header->seal = 0;
-  Header** list = header->home;
-  if (list == nullptr) return FreeLarge(header);
-  header->next = *list;
-  *list = header;
 }
 
 void EFIAPI RamHeap::FreeLarge(Header* header) {

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <map>
 #include <vector>
 
 #include "board/core/account.h"
+#include "board/core/pages.h"
 #include "uefi/memory.h"
 
 namespace board {
@@ -18,7 +20,7 @@ struct PoolBlock {
 
 // Pool in the board's RAM, as on real firmware. Small blocks come in sizes that are powers of two, each size with a
 // free list for each memory type; a large block has pages to itself. In the firmware's calling convention, as the pool
-// services are: a block taken from a list or put back costs no saving of vector registers.
+// services are: a block taken from a list or put back costs no saving of vector registers, and no call.
 class RamHeap {
  public:
   void* EFIAPI Allocate(EFI_MEMORY_TYPE type, PoolBlock block);
@@ -27,19 +29,64 @@ class RamHeap {
 
  private:
   static constexpr size_t kSizeClasses = 10;
+  static constexpr size_t kSmallestBlock = 64;
+  static constexpr uintptr_t kSealKey = 0x6c6f6f70'7876726f;
 
-  struct Header;
+  struct Header {
+    PoolBlock block;
+    union {
+      Header** home;  // In use: the free list to go back to, or null for a large block.
+      Header* next;   // Free: the rest of that list.
+    };
+    uintptr_t seal;  // Seal() while in use. It depends on the address, so a copy of a header is no header.
+
+    uintptr_t Seal() const { return reinterpret_cast<uintptr_t>(this) ^ kSealKey; }
+    static Header* Of(void* buffer) { return static_cast<Header*>(buffer) - 1; }
+  };
   using FreeLists = std::array<Header*, kSizeClasses>;
 
   static bool Refill(Header*& list, EFI_MEMORY_TYPE type, size_t block_size);
   // Apart, and in the same convention, so that only these rarer paths save the vector registers.
   [[gnu::noinline]] void* EFIAPI AllocateFromPages(EFI_MEMORY_TYPE type, PoolBlock block, size_t size_class);
   [[gnu::noinline]] static void EFIAPI FreeLarge(Header* header);
-  static void* Hand(Header* header, PoolBlock block);
+  static void* Hand(Header* header, PoolBlock block) {
+    header->block = block;
+    header->seal = header->Seal();
+    return header + 1;
+  }
 
   FreeLists boot_services_data_{};
   std::map<EFI_MEMORY_TYPE, FreeLists> other_types_;
 };
+
+// A small block of boot-services data whose list has one, which is nearly every block, calls nothing.
+inline void* EFIAPI RamHeap::Allocate(EFI_MEMORY_TYPE type, PoolBlock block) {
+  const auto size_class = static_cast<size_t>(std::bit_width((sizeof(Header) + block.size - 1) / kSmallestBlock));
+  if (type != EfiBootServicesData || size_class >= kSizeClasses || boot_services_data_[size_class] == nullptr) {
+    return AllocateFromPages(type, block, size_class);
+  }
+  Header*& list = boot_services_data_[size_class];
+  Header* header = list;
+  list = header->next;
+  header->home = &list;
+  return Hand(header, block);
+}
+
+inline PoolBlock* EFIAPI RamHeap::Find(void* buffer) {
+  const uintptr_t offset = reinterpret_cast<uintptr_t>(buffer) - sizeof(Header) - kRamBase;
+  if (offset >= kRamSize || offset % kSmallestBlock != 0) return nullptr;
+  Header* header = Header::Of(buffer);
+  return header->seal == header->Seal() ? &header->block : nullptr;
+}
+
+inline void EFIAPI RamHeap::Free(void* buffer) {
+  Header* header = Header::Of(buffer);
+  header->seal = 0;
+  Header** list = header->home;
+  if (list == nullptr) return FreeLarge(header);
+  header->next = *list;
+  *list = header;
+}
 
 // The blocks of the host's heap by their keys, in one table that is open-addressed: a node of the host's heap for each
 // block, as a hash map keeps, would double the host's allocations that each pool allocation costs. A key is never 0.

@@ -24,7 +24,6 @@ using Address = EFI_PHYSICAL_ADDRESS;
 
 constexpr Address kRamEnd = kRamBase + kRamSize;
 constexpr size_t kLargeAllocation = 4 << 20;
-constexpr UINT32 kFirstVendorMemoryType = 0x70000000;
 constexpr UINT64 kRamAttributes = EFI_MEMORY_UC | EFI_MEMORY_WC | EFI_MEMORY_WT | EFI_MEMORY_WB;
 // More than a descriptor, as on real firmware, so that a reader who ignores the reported stride goes wrong here too.
 constexpr size_t kDescriptorStride = 48;
@@ -250,10 +249,6 @@ std::span<uint8_t> TakePages(EFI_MEMORY_TYPE type, size_t bytes) {
 void ReturnPages(std::span<uint8_t> pages) {
   const auto start = reinterpret_cast<Address>(pages.data());
   Release(start, start + EFI_PAGES_TO_SIZE(EFI_SIZE_TO_PAGES(pages.size())));
-}
-
-bool EFIAPI IsAllocatable(EFI_MEMORY_TYPE type) {
-  return (type < EfiPersistentMemory && type != EfiConventionalMemory) || type >= kFirstVendorMemoryType;
 }
 
 UINTN MemoryMapKey() { return gRam.map_key; }

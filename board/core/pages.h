@@ -11,6 +11,7 @@ namespace board {
 // Below 4 GiB, and below the address sanitizer's shadow memory.
 inline constexpr EFI_PHYSICAL_ADDRESS kRamBase = 0x40000000;
 inline constexpr size_t kRamSize = size_t{512} << 20;
+inline constexpr UINT32 kFirstVendorMemoryType = 0x70000000;
 
 // Maps fresh RAM and fills in AllocatePages, FreePages and GetMemoryMap.
 void StartPages(EFI_BOOT_SERVICES& services);
@@ -21,7 +22,10 @@ std::span<uint8_t> TakePages(EFI_MEMORY_TYPE type, size_t bytes);
 std::span<uint8_t> TakePagesAt(EFI_MEMORY_TYPE type, size_t bytes, EFI_PHYSICAL_ADDRESS address);
 void ReturnPages(std::span<uint8_t> pages);
 
-bool EFIAPI IsAllocatable(EFI_MEMORY_TYPE type);
+// A type that AllocatePool and AllocatePages may be asked for.
+constexpr bool IsAllocatable(EFI_MEMORY_TYPE type) {
+  return (type < EfiPersistentMemory && type != EfiConventionalMemory) || type >= kFirstVendorMemoryType;
+}
 
 // Charges the allocated pages that hold `address` to the account that they have been handed to. False if no
 // allocation of AllocatePages holds it.

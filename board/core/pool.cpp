@@ -33,7 +33,7 @@ void Refund(const PoolBlock& block) {
 
 // The pool services are the busiest of all: a line of a script takes a dozen blocks. Everything that they call on their
 // way keeps to the firmware's calling convention, so that they save no vector registers but on a rare path.
-void* EFIAPI Allocate(Account& owner, size_t size, EFI_MEMORY_TYPE type) {
+[[gnu::always_inline]] inline void* EFIAPI Allocate(Account& owner, size_t size, EFI_MEMORY_TYPE type) {
   NoteProgress();
   if (!AdmitAllocation(owner) || size > kRamSize) return nullptr;
   const PoolBlock block{&owner, static_cast<uint32_t>(size)};

@@ -53,6 +53,10 @@ std::optional<std::u16string> FromUtf8(std::string_view bytes) {
 
 void AppendUtf8(std::string& bytes, char16_t character) {
   const unsigned code = character;
+  if (code <= kEncodings[0].last) {
+    bytes += static_cast<char>(code);
+    return;
+  }
   const Encoding* encoding = kEncodings;
   while (code > encoding->last) ++encoding;
   size_t shift = (encoding->length - 1) * kTrailBits;
@@ -65,6 +69,7 @@ void AppendUtf8(std::string& bytes, char16_t character) {
 
 std::string ToUtf8(std::u16string_view text) {
   std::string bytes;
+  bytes.reserve(text.size());
   for (const char16_t character : text) AppendUtf8(bytes, character);
   return bytes;
 }

@@ -53,6 +53,15 @@ void VariableStore::Put(Variable variable) {
   index_.emplace(place->name, place);
 }
 
+void VariableStore::Replace(Iterator variable, std::span<const UINT8> data, bool append) {
+  Variable& changed = *variables_.erase(variable, variable);  // The list's own way from a constant to a changeable one.
+  size_t& footprint = footprints_[changed.IsNonVolatile()];
+  footprint -= changed.Footprint();
+  if (!append) changed.data.clear();
+  changed.data.insert(changed.data.end(), data.begin(), data.end());
+  footprint += changed.Footprint();
+}
+
 void VariableStore::DropVolatile() {
   std::erase_if(index_, [](const auto& entry) { return !entry.second->IsNonVolatile(); });
   std::erase_if(variables_, [](const Variable& variable) { return !variable.IsNonVolatile(); });

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <list>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -60,6 +61,8 @@ class VariableStore {
 
   // A variable that exists keeps its place in the order. One without data is deleted.
   void Put(Variable variable);
+  // New data for a variable, in its place: `data` itself, or the old data with `data` after it.
+  void Replace(Iterator variable, std::span<const UINT8> data, bool append);
   void DropVolatile();
 
   size_t Footprint(bool non_volatile) const { return footprints_[non_volatile]; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "board/core/machine.h"
 #include "board/core/variable_file.h"
@@ -85,10 +86,9 @@ EFI_STATUS EFIAPI Variables::SetVariable(const CHAR16* name, const EFI_GUID* ven
   if (name == nullptr || !IsVariableName(name) || vendor == nullptr) return EFI_INVALID_PARAMETER;
   if (size > kLargestVariable || (size != 0 && data == nullptr)) return EFI_INVALID_PARAMETER;
   const bool grants_access = (attributes & kAccess) != 0;
-  const auto* bytes = static_cast<const UINT8*>(data);
-  Variable variable{{*vendor, name}, attributes & ~EFI_VARIABLE_APPEND_WRITE, {}};
-  if (grants_access) variable.data.assign(bytes, bytes + size);
-  return powered_->Set(std::move(variable), grants_access && (attributes & EFI_VARIABLE_APPEND_WRITE) != 0).Status();
+  const std::span bytes(static_cast<const UINT8*>(data), grants_access ? size : 0);
+  const bool append = grants_access && (attributes & EFI_VARIABLE_APPEND_WRITE) != 0;
+  return powered_->Set({*vendor, name}, attributes & ~EFI_VARIABLE_APPEND_WRITE, bytes, append).Status();
 }
 
 EFI_STATUS EFIAPI Variables::QueryVariableInfo(UINT32 attributes, UINT64* capacity, UINT64* remaining,
@@ -113,26 +113,40 @@ EFI_STATUS Variables::RequestToLock(const CHAR16* name, const EFI_GUID* vendor) 
   return EFI_SUCCESS;
 }
 
-Result<void> Variables::Set(Variable variable, bool append) {
-  TRY(CheckVariableAttributes(variable.attributes));
-  if (dxe_ended_ && locked_.contains(variable.name)) return Error(EFI_WRITE_PROTECTED);
-  const auto old = store_.Find(variable.name);
+// A variable that exists takes its new value in place, which is the common case of a shell's variables.
+Result<void> Variables::Set(VariableKey name, UINT32 attributes, std::span<const UINT8> data, bool append) {
+  TRY(CheckVariableAttributes(attributes));
+  if (dxe_ended_ && !locked_.empty() && locked_.contains(name)) return Error(EFI_WRITE_PROTECTED);
+  const auto old = store_.Find(name);
   const bool exists = old != store_.end();
-  if (variable.data.empty()) {
+  if (data.empty()) {
     if (append) return {};
     if (!exists) return Error(EFI_NOT_FOUND);
-    variable.attributes = old->attributes;
+    return Commit({std::move(name), old->attributes, {}});
+  }
+  if (!exists) {
+    Variable variable{std::move(name), attributes, {data.begin(), data.end()}};
+    TRY(CheckRoom(variable.Footprint(), variable.IsNonVolatile(), 0));
     return Commit(std::move(variable));
   }
-  if (exists) {
-    if (variable.attributes != old->attributes) return Error(EFI_INVALID_PARAMETER);
-    if (append) variable.data.insert(variable.data.begin(), old->data.begin(), old->data.end());
-    if (variable.data == old->data) return {};
+  if (attributes != old->attributes) return Error(EFI_INVALID_PARAMETER);
+  if (!append && std::ranges::equal(data, old->data)) return {};
+  const size_t size = (append ? old->data.size() : 0) + data.size();
+  TRY(CheckRoom(old->Footprint() - old->data.size() + size, old->IsNonVolatile(), old->Footprint()));
+  if (old->IsNonVolatile() && !file_.empty()) {
+    Variable change{std::move(name), attributes, append ? old->data : std::vector<UINT8>()};
+    change.data.insert(change.data.end(), data.begin(), data.end());
+    if (!SaveWith(change)) return Error(EFI_DEVICE_ERROR);
   }
-  if (variable.Footprint() > kLargestVariable) return Error(EFI_INVALID_PARAMETER);
-  const size_t others = store_.Footprint(variable.IsNonVolatile()) - (exists ? old->Footprint() : 0);
-  if (others + variable.Footprint() > kVariableCapacity) return Error(EFI_OUT_OF_RESOURCES);
-  return Commit(std::move(variable));
+  store_.Replace(old, data, append);
+  return {};
+}
+
+// Whether a variable of `footprint` bytes fits in place of `replaced` bytes.
+Result<void> Variables::CheckRoom(size_t footprint, bool non_volatile, size_t replaced) const {
+  if (footprint > kLargestVariable) return Error(EFI_INVALID_PARAMETER);
+  if (store_.Footprint(non_volatile) - replaced + footprint > kVariableCapacity) return Error(EFI_OUT_OF_RESOURCES);
+  return {};
 }
 
 // The file goes first: a change that it can't keep doesn't happen.

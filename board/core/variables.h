@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
 #include <unordered_set>
 
 #include "board/core/device.h"
@@ -28,7 +29,8 @@ class Variables final : public Device {
   static void EFIAPI OnEndOfDxe(EFI_EVENT event, void* context);
   EFI_STATUS RequestToLock(const CHAR16* name, const EFI_GUID* vendor);
 
-  Result<void> Set(Variable variable, bool append);
+  Result<void> Set(VariableKey name, UINT32 attributes, std::span<const UINT8> data, bool append);
+  Result<void> CheckRoom(size_t footprint, bool non_volatile, size_t replaced) const;
   Result<void> Commit(Variable variable);
   Result<void> SaveWith(const Variable& change) const;
 

@@ -97,6 +97,13 @@ TEST_F(VariablesTest, AFullStoreTakesMoreOnceSomethingIsDeleted) {
   EXPECT_EQ(Set(name, kVolatile, large), EFI_OUT_OF_RESOURCES);
   EXPECT_EQ(Set(u"a", 0, ""), EFI_SUCCESS);
   EXPECT_EQ(Set(name, kVolatile, large), EFI_SUCCESS);
+
+  // A value written in place of another counts for its own size alone.
+  EXPECT_EQ(Set(u"b", kVolatile, "small"), EFI_SUCCESS);
+  ++name[0];
+  EXPECT_EQ(Set(name, kVolatile, large), EFI_SUCCESS);
+  EXPECT_EQ(Set(u"b", kVolatile, large), EFI_OUT_OF_RESOURCES);
+  EXPECT_EQ(Set(u"b", kVolatile | EFI_VARIABLE_APPEND_WRITE, "!"), EFI_SUCCESS);
 }
 
 TEST_F(VariablesTest, AChangeThatCannotBeSavedDoesNotHappen) {

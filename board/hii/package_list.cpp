@@ -1,7 +1,6 @@
 #include "board/hii/package_list.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "board/hii/bytes.h"
@@ -15,7 +14,9 @@ void AppendPackage(std::vector<UINT8>& bytes, UINT8 type, std::span<const UINT8>
   AppendBytes(bytes, body);
 }
 
-bool SameLetter(unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); }
+// Language tags are ASCII.
+constexpr char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool SameLetter(char a, char b) { return Lower(a) == Lower(b); }
 
 }  // namespace
 

@@ -93,6 +93,30 @@ def test_a_line_runs_anew_each_time_with_the_variables_and_aliases_of_that_momen
         r"FS0:\> for %j run (1 2)"]
 
 
+def test_a_goto_into_an_if_and_out_of_a_loop_that_keeps_its_variable(board):
+    # The second loop's for line has not begun, so the first loop's variable, still set, stands in its words.
+    run = board.script("""
+        goto into
+        if 1 == 2 then
+          :into
+          echo into an if
+        endif
+        for %n run (1 3)
+          echo n %n
+          if %n == 2 then
+            goto away
+          endif
+        endfor
+        :away
+        echo away %n
+        for %n run (1 2)
+          echo never
+        endfor
+    """)
+    assert run.lines == ["into an if", "n 1", "n 2", "away 2", "The script's Indexvar '2' is incorrect",
+                         "Script Error Status: Aborted (line number 16)"]
+
+
 def test_exit_ends_a_script_or_all_of_them(board):
     board.write_all({"b.nsh": "exit /b 0x100000003\necho never", "all.nsh": "exit 4\necho never", "x.nsh": "echo x\necho y"})
     board.write("piped.nsh", "exit /b 2 | x\necho never")

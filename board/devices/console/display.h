@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace board {
 
@@ -38,6 +39,13 @@ class Display {
 
   virtual void Clear(ScreenSize size, uint8_t colors) = 0;
   virtual void Put(ScreenPosition position, Cell cell) = 0;
+  // Characters in one colour from `position` on, all inside its row.
+  virtual void PutRun(ScreenPosition position, std::u16string_view characters, uint8_t colors) {
+    for (const char16_t character : characters) {
+      Put(position, {character, colors});
+      ++position.column;
+    }
+  }
   // Moves all rows up by one and blanks the last.
   virtual void Scroll(uint8_t colors) = 0;
   // The text goes on at `cursor` in the next row: after a line feed, or because it `wrapped` at the right edge.

@@ -17,6 +17,14 @@ void PlainDisplay::Put(ScreenPosition position, Cell cell) {
   next_ = {position.column + 1, position.row};
 }
 
+void PlainDisplay::PutRun(ScreenPosition position, std::u16string_view characters, uint8_t /*colors*/) {
+  if (characters.empty()) return;
+  if (position != next_) JumpTo(position);
+  for (const char16_t character : characters) AppendUtf8(pending_, character);
+  line_started_ = true;
+  next_ = {position.column + characters.size(), position.row};
+}
+
 void PlainDisplay::BreakLine(ScreenPosition cursor, bool wrapped) {
   if (!wrapped) EndLine();
   next_ = cursor;

@@ -15,6 +15,7 @@ class PlainDisplay final : public Display {
   std::optional<ScreenSize> WindowSize() const override { return std::nullopt; }
   void Clear(ScreenSize size, uint8_t colors) override;
   void Put(ScreenPosition position, Cell cell) override;
+  void PutRun(ScreenPosition position, std::u16string_view characters, uint8_t colors) override;
   void Scroll(uint8_t /*colors*/) override {}
   void BreakLine(ScreenPosition cursor, bool wrapped) override;
   void MoveCursor(ScreenPosition /*cursor*/, bool /*visible*/) override {}

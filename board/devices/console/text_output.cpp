@@ -36,6 +36,11 @@ bool CanOutput(CHAR16 character) {
          character == CHAR_CARRIAGE_RETURN;
 }
 
+// A character that Output puts on the display and follows with the cursor.
+bool IsPlain(CHAR16 character) {
+  return character >= u' ' && CanOutput(character) && character != kNarrowMark && character != kWideMark;
+}
+
 }  // namespace
 
 TextOutput::TextOutput(Display& display)
@@ -70,9 +75,21 @@ EFI_STATUS TextOutput::OutputString(const CHAR16* text) {
     return EFI_INVALID_PARAMETER;
   }
   EFI_STATUS status = EFI_SUCCESS;
-  for (; *text != CHAR_NULL; ++text) {
-    if (!CanOutput(*text)) status = EFI_WARN_UNKNOWN_GLYPH;
-    Output(CanOutput(*text) ? *text : u'?');
+  while (*text != CHAR_NULL) {
+    // Characters that only move the cursor on go to the display together, up to the last column of the row.
+    const size_t room = size().columns - cursor_.column - 1;
+    size_t length = 0;
+    while (length < room && IsPlain(text[length])) ++length;
+    if (length != 0) {
+      display_.PutRun(cursor_, {text, length}, colors());
+      cursor_.column += length;
+      text += length;
+      continue;
+    }
+    const bool known = CanOutput(*text);
+    if (!known) status = EFI_WARN_UNKNOWN_GLYPH;
+    Output(known ? *text : u'?');
+    ++text;
   }
   Publish();
   active_ = true;

@@ -10,6 +10,8 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <span>
+#include <vector>
 
 #include "board/core/collation.h"
 #include "board/core/unicode.h"
@@ -62,28 +64,59 @@ unsigned char TypeOf(int directory, const dirent& entry) {
   return IFTODT(status.st_mode);
 }
 
-// Whether each legal name is that of a directory.
-Result<std::map<std::u16string, bool>> ListHostDirectory(int directory) {
+// A legal name that the host has, with the key that a directory's children are found by.
+struct HostEntry {
+  std::u16string key;
+  std::u16string name;
+  bool is_directory;
+};
+
+// One look at the keys, which differ but for names that differ only by case.
+constexpr auto kPrecedes = [](const HostEntry& first, const HostEntry& second) {
+  if (const int order = first.key.compare(second.key); order != 0) return order < 0;
+  return first.name < second.name;
+};
+
+// Ordered by key, and names that differ only by case by name, so that the least of them comes first.
+Result<std::vector<HostEntry>> ListHostDirectory(int directory) {
   const std::unique_ptr<DIR, int (*)(DIR*)> stream(fdopendir(openat(directory, ".", O_RDONLY | kOpenFlags)), closedir);
   if (!stream) return Error(EFI_ACCESS_DENIED);
-  std::map<std::u16string, bool> entries;
+  std::vector<HostEntry> entries;
   for (;;) {
     errno = 0;
     const dirent* entry = readdir(stream.get());
     if (entry == nullptr && errno != 0) return Error(StatusOfErrno());
-    if (entry == nullptr) return entries;
+    if (entry == nullptr) break;
     const unsigned char type = TypeOf(directory, *entry);
-    const std::optional<std::u16string> name = FromUtf8(entry->d_name);
-    if (name && IsLegalName(*name) && (type == DT_REG || type == DT_DIR)) entries.emplace(*name, type == DT_DIR);
+    if (type != DT_REG && type != DT_DIR) continue;
+    std::optional<std::u16string> name = FromUtf8(entry->d_name);
+    if (name && IsLegalName(*name)) entries.push_back({FoldCase(*name), std::move(*name), type == DT_DIR});
   }
+  std::ranges::sort(entries, kPrecedes);
+  return entries;
 }
 
-NodePtr AddChild(const NodePtr& directory, std::u16string name, bool is_directory) {
+// Whether the host still has `node`'s name, as the same kind of file.
+bool StillListed(std::span<const HostEntry> entries, const std::u16string& key, const FileNode& node) {
+  const auto found =
+      std::lower_bound(entries.begin(), entries.end(), node, [&](const HostEntry& entry, const FileNode&) {
+        if (const int order = entry.key.compare(key); order != 0) return order < 0;
+        return entry.name < node.name;
+      });
+  return found != entries.end() && found->name == node.name && found->is_directory == node.is_directory;
+}
+
+NodePtr NewChild(const NodePtr& directory, std::u16string name, bool is_directory) {
   const NodePtr child = std::make_shared<FileNode>();
   child->parent = directory;
   child->name = std::move(name);
   child->is_directory = is_directory;
-  return directory->children.try_emplace(FoldCase(child->name), child).first->second;
+  return child;
+}
+
+NodePtr AddChild(const NodePtr& directory, std::u16string name, bool is_directory) {
+  NodePtr child = NewChild(directory, std::move(name), is_directory);
+  return directory->children.try_emplace(FoldCase(child->name), std::move(child)).first->second;
 }
 
 }  // namespace
@@ -192,10 +225,19 @@ Result<void> FileTree::Remove(const NodePtr& node) {
   return {};
 }
 
+// A directory read from start to end asks for the entry after the one that it was given last, which is found without a
+// search while no directory has changed.
 Result<NodePtr> FileTree::NextChild(const NodePtr& directory, std::u16string_view after) {
   TRY(Refresh(directory));
-  const auto next = directory->children.upper_bound(FoldCase(after));
-  return next != directory->children.end() ? next->second : NodePtr();
+  const bool follows_on = reading_.changes == changes_ && reading_.directory == directory.get() &&
+                          reading_.given != nullptr && reading_.given->name == after;
+  const auto next = follows_on ? reading_.next : directory->children.upper_bound(FoldCase(after));
+  if (next == directory->children.end()) {
+    reading_ = {};
+    return NodePtr();
+  }
+  reading_ = {directory.get(), next->second.get(), std::next(next), changes_};
+  return next->second;
 }
 
 Result<std::shared_ptr<Descriptor>> FileTree::Open(const NodePtr& node, Access access) {
@@ -254,21 +296,32 @@ Result<void> FileTree::Refresh(const NodePtr& directory) {
   if (status.st_ctim.tv_sec == directory->listed_at.tv_sec && status.st_ctim.tv_nsec == directory->listed_at.tv_nsec) {
     return {};
   }
-  const auto entries = TRY(ListHostDirectory(descriptor->get()));
+  std::vector<HostEntry> entries = TRY(ListHostDirectory(descriptor->get()));
   directory->listed_at = status.st_ctim;
+  ++changes_;
   std::erase_if(directory->children, [&](const auto& child) {
     FileNode& node = *child.second;
     CloseDescriptor(node);  // The name may now be another file's.
-    const auto entry = entries.find(node.name);
-    if (entry == entries.end() || entry->second != node.is_directory) MarkDeleted(node);
+    if (!StillListed(entries, child.first, node)) MarkDeleted(node);
     return node.is_deleted;
   });
-  for (const auto& [name, is_directory] : entries) AddChild(directory, name, is_directory);
+  // Of the names that differ only by case, a child that is still there stays, or else the least name comes in. The
+  // entries come in the children's order, so each new one is placed without a search where none are left.
+  auto place = directory->children.begin();
+  for (auto first = entries.begin(), next = first; first != entries.end(); first = next) {
+    next = std::find_if(first, entries.end(), [&](const HostEntry& entry) { return entry.key != first->key; });
+    while (place != directory->children.end() && place->first < first->key) ++place;
+    if (place != directory->children.end() && place->first == first->key) continue;
+    NodePtr child = NewChild(directory, std::move(first->name), first->is_directory);
+    directory->children.emplace_hint(place, std::move(first->key), std::move(child));
+  }
   return {};
 }
 
-// Without this, filling a directory would list it once for every file.
+// Counts the change, and takes the host's change time, without which filling a directory would list it once for every
+// file.
 void FileTree::NoteOwnChange(const NodePtr& directory, const Descriptor& descriptor) {
+  ++changes_;
   if (struct stat status{}; fstat(descriptor.get(), &status) == 0) directory->listed_at = status.st_ctim;
 }
 

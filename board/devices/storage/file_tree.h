@@ -71,9 +71,20 @@ class FileTree {
   void CloseDescriptor(FileNode& node);
   void MarkDeleted(FileNode& node);
 
+  // Where the latest NextChild left off. Good while `changes` is the count of changes to the children of directories:
+  // it changes before any child comes or goes, and so before a directory that `reading_` names can be freed.
+  struct Reading {
+    const FileNode* directory = nullptr;
+    const FileNode* given = nullptr;
+    std::map<std::u16string, NodePtr>::const_iterator next;
+    uint64_t changes = 0;
+  };
+
   std::shared_ptr<Descriptor> root_descriptor_;
   NodePtr root_;
   std::deque<std::shared_ptr<Descriptor>> recent_;
+  uint64_t changes_ = 0;
+  Reading reading_;
 };
 
 }  // namespace board

@@ -54,6 +54,12 @@ class VolumeTest : public testing::Test {
     return names;
   }
 
+  // Empty at the end.
+  static std::string NextName(FileRef directory) {
+    const std::optional<FileInfo> entry = *directory.NextEntry();
+    return entry ? ToUtf8(entry->Name()) : "";
+  }
+
   static EFI_STATUS Rename(FileRef file, TextView name) { return file.SetInfo(*file.Info()->WithName(name)).Status(); }
 
   template <typename Field>
@@ -153,6 +159,31 @@ TEST_F(VolumeTest, ListsDirectoriesWhileTheyChange) {
   }
   EXPECT_TRUE(fs::is_empty(host_ / "Dir"));
   EXPECT_EQ(directory.Seek(1).Status(), EFI_UNSUPPORTED);
+}
+
+// Two readers at different places, with names that come and go between their reads, and names that differ only by case:
+// the least of those is listed, or the one listed already.
+TEST_F(VolumeTest, ListsForEachReaderAndEachNameOnce) {
+  std::ofstream(host_ / "Dir/b.txt") << "";
+  std::ofstream(host_ / "Dir/B.TXT") << "";
+  const File first = Open(u"dir");
+  const File second = Open(u"dir");
+  for (const char* name : {".", "..", "B.TXT"}) EXPECT_EQ(NextName(first), name);
+  for (const char* name : {".", "..", "B.TXT", "File.txt"}) EXPECT_EQ(NextName(second), name);
+  std::ofstream(host_ / "Dir/c") << "";
+  EXPECT_EQ(NextName(first), "c");
+  Open(u"dir\\d", kFileCreate);
+  EXPECT_EQ(NextName(first), "d");
+  std::ofstream(host_ / "Dir/e") << "";
+  EXPECT_EQ(NextName(first), "e");
+  EXPECT_EQ(NextName(second), "Sub");
+  EXPECT_EQ(NextName(first), "File.txt");
+  EXPECT_EQ(NextName(second), "");
+
+  fs::remove(host_ / "Dir/B.TXT");
+  EXPECT_THAT(Names(first), ElementsAre(".", "..", "b.txt", "c", "d", "e", "File.txt", "Sub"));
+  std::ofstream(host_ / "Dir/B.TXT") << "";
+  EXPECT_THAT(Names(second), ElementsAre(".", "..", "b.txt", "c", "d", "e", "File.txt", "Sub"));
 }
 
 TEST_F(VolumeTest, ReadsWritesAndResizes) {

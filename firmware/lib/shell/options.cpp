@@ -53,7 +53,7 @@ TextView WithoutEscape(TextView word) {
 }  // namespace
 
 Result<void> ParsedOptions::Parse(OptionTable table, std::span<const CHAR16* const> words, ParseSettings settings) {
-  *this = {};
+  Clear();
   if (const Result<void> sorted = SortWords(table, words, settings.always_allow_numbers); !sorted) {
     options_.Clear();
     positionals_.Clear();
@@ -61,6 +61,13 @@ Result<void> ParsedOptions::Parse(OptionTable table, std::span<const CHAR16* con
   }
   if (settings.auto_page_break && Has(kPageBreakFlag)) ShellLibSetPageBreak(true);
   return {};
+}
+
+// In place: a fresh instance, built and moved in, would cost a command more than its words do.
+void ParsedOptions::Clear() {
+  options_.Clear();
+  positionals_.Clear();
+  unknown_flag_ = {};
 }
 
 Result<void> ParsedOptions::SortWords(OptionTable table, std::span<const CHAR16* const> words,
@@ -88,7 +95,7 @@ Result<void> ParsedOptions::SortWords(OptionTable table, std::span<const CHAR16*
 }
 
 Result<void> ParsedOptions::TakeWords(std::span<const CHAR16* const> words) {
-  *this = {};
+  Clear();
   TRY(positionals_.Reserve(words.size()));
   for (const CHAR16* word : words) {
     if (word != nullptr) TRY(positionals_.Append(TextView(word, StrLen(word))));

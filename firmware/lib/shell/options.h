@@ -55,6 +55,7 @@ class ParsedOptions {
     std::optional<String> Value;
   };
 
+  void Clear();
   Result<void> SortWords(OptionTable table, std::span<const CHAR16* const> words, bool always_allow_numbers);
   const SHELL_PARSED_OPTION* Find(TextView option) const;
 

@@ -158,6 +158,13 @@ Result<UINT64> ShellRunRegisteredCommand(const SHELL_COMMAND_RECORD& registered,
   return ShellRunWithRedirection({OperationInternal, {}, &registered}, command, {});
 }
 
+Result<UINT64> ShellRunUnredirected(const SHELL_COMMAND_RECORD& registered, TextView command, ArgumentVector* kept) {
+  ArgumentVector split;
+  ArgumentVector& arguments = kept != nullptr ? *kept : split;
+  if (arguments.Argc() == 0) arguments = TRY(Reported(ShellParamsSplitCommandLine(command)));
+  return Reported(ShellRunInternalCommand({OperationInternal, {}, &registered}, arguments));
+}
+
 Result<void> ShellVerifyPipeSegment(TextView command) {
   const Operation operation = TRY(Reported(ShellGetOperationType(command)));
   if (operation.type != OperationNotFound) return {};

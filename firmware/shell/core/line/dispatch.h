@@ -1,6 +1,7 @@
 // Running one expanded command: a registered or dynamic one, a script, an application, or a change of mapping.
 #pragma once
 
+#include "shell/core/line/arguments.h"
 #include "shell/core/line/redirection.h"
 #include "shell/core/state/commands.h"
 
@@ -11,6 +12,11 @@ Result<UINT64> ShellRunCommand(TextView command, SPLIT_LIST pipes);
 
 // The same for a command, outside a pipe, whose first word is known to name that registered one.
 Result<UINT64> ShellRunRegisteredCommand(const SHELL_COMMAND_RECORD& registered, TextView command);
+// The same for a command with no redirection or caret: nothing is redirected, and no command leaves a standard handle
+// changed, so none is kept to be put back. Its words are split into `kept` unless that holds them already; a caller
+// keeps them only for a command that changes none of them.
+Result<UINT64> ShellRunUnredirected(const SHELL_COMMAND_RECORD& registered, TextView command,
+                                    ArgumentVector* kept = nullptr);
 
 // EFI_NOT_FOUND, which has been reported, unless the command's first word names something.
 Result<void> ShellVerifyPipeSegment(TextView command);

@@ -179,6 +179,13 @@ Result<String> ShellExpandCommandLine(TextView line) {
   return expanded;
 }
 
+Result<String> ShellExpandCommandVariables(TextView line) {
+  String expanded = TRY(String::Copy(line));
+  TRY(ShellExpandVariables(expanded));
+  ShellTrimBlanks(expanded);
+  return expanded;
+}
+
 Result<void> ShellExpandVariables(String& line) {
   if (!HasAnyOf<u'%'>(line)) return {};
   TRY(SubstituteShellVariables(line));

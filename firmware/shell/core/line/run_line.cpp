@@ -60,15 +60,27 @@ Result<UINT64> ShellRunLineStatus(TextView line) {
   return ShellRunCommand(expanded, {});
 }
 
-Result<UINT64> ShellRunLineOfCommand(const SHELL_COMMAND_RECORD& registered, TextView line, bool expands) {
-  if (!expands && !HasAnyOf<u'?'>(line)) return ShellRunRegisteredCommand(registered, line);
-  String expanded = TRY(Reported(ShellExpandCommandLine(line)));
+namespace {
+
+// Only the flow commands, which are the shell's own, keep their words: they change none of them.
+Result<UINT64> RunExpanded(const SHELL_COMMAND_RECORD& registered, TextView command, bool is_flow,
+                           ArgumentVector* kept_words = nullptr) {
+  if (HasAnyOf<u'<', u'>', kEscape>(command)) return ShellRunRegisteredCommand(registered, command);
+  return ShellRunUnredirected(registered, command, is_flow ? kept_words : nullptr);
+}
+
+}  // namespace
+
+Result<UINT64> ShellRunLineOfCommand(const SHELL_COMMAND_RECORD& registered, TextView line, LineOfCommand how) {
+  const bool is_flow = how.is_flow;
+  if (!how.expands && !HasAnyOf<u'?'>(line)) return RunExpanded(registered, line, is_flow, how.kept_words);
+  String expanded = TRY(Reported(ShellExpandCommandVariables(line)));
   if (ShellLineHasPipe(expanded)) return ShellRunPipeLine(expanded);
   const size_t size = expanded.size();
   TRY(Reported(ShellHelpRewrite(expanded)));
   // Help has taken the command's place.
   if (expanded.size() != size) return ShellRunCommand(expanded, {});
-  return ShellRunRegisteredCommand(registered, expanded);
+  return RunExpanded(registered, expanded, is_flow);
 }
 
 }  // namespace shell

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "lib/base/string.h"
+#include "shell/core/line/arguments.h"
 #include "shell/core/state/commands.h"
 
 namespace shell {
@@ -17,10 +18,16 @@ namespace shell {
 // code of a script's "exit /b", or EFI_NOT_FOUND when the first word names nothing.
 Result<UINT64> ShellRunLineStatus(TextView line);
 
+struct LineOfCommand {
+  bool expands = true;   // false when its variables are known to leave it as it is
+  bool is_flow = false;  // it names one of the script's flow commands
+  // Where a flow command's words are kept from one run of the line to the next, when its variables leave it as it is.
+  ArgumentVector* kept_words = nullptr;
+};
+
 // The same for a line, trimmed and without its comment and pipe bars, whose first word, with a blank or the end behind
-// it, names `registered`: no alias can then take its place, and no variable. With `expands` false its variables are
-// known to leave it as it is.
-Result<UINT64> ShellRunLineOfCommand(const SHELL_COMMAND_RECORD& registered, TextView line, bool expands);
+// it, names `registered`: no alias can then take its place, and no variable.
+Result<UINT64> ShellRunLineOfCommand(const SHELL_COMMAND_RECORD& registered, TextView line, LineOfCommand how);
 
 inline Result<void> ShellRunLine(TextView line) { return ShellRunLineStatus(line).Status(); }
 

@@ -97,13 +97,13 @@ const SHELL_COMMAND_RECORD* CommandOfLine(SHELL_SCRIPT_RECORD& script, size_t in
 }
 
 // The same as RunScriptLine for a line of a command's form, without its passes over the text.
-Result<void> RunCommandLine(const SHELL_COMMAND_RECORD& command, TextView text, bool expands) {
+Result<void> RunCommandLine(const SHELL_COMMAND_RECORD& command, TextView text, LineOfCommand how) {
   const KeptStringScope kept_strings;
   if (ShellCommandGetEcho()) {
     PrintPrompt();
     ShellLibPrint(u"%s\r\n", text);
   }
-  return ShellRunLineOfCommand(command, Trim(text), expands).Status();
+  return ShellRunLineOfCommand(command, Trim(text), how).Status();
 }
 
 // `line` holds the line as read, and `text` the line that runs.
@@ -111,7 +111,15 @@ Result<void> RunLine(SHELL_SCRIPT_RECORD& script, size_t index, String& line, St
   const TextView read = TRY(Reported(script.LineText(index, line)));
   bool expands = true;
   if (const SHELL_COMMAND_RECORD* command = CommandOfLine(script, index, read, expands)) {
-    return RunCommandLine(*command, read, expands);
+    // Only a flow command's first word has a tag other than a label's. Such a command searches on its first run, and
+    // then its line has a place for its words.
+    const SHELL_SCRIPT_LINE& entry = script.Lines[index];
+    const bool is_flow = entry.Tag != ScriptTag::kNone;
+    ArgumentVector* kept_words = nullptr;
+    if (is_flow && !expands && entry.FlowAnswers != kNoFlowAnswers) {
+      kept_words = &script.FlowAnswers[entry.FlowAnswers].Words;
+    }
+    return RunCommandLine(*command, read, {.expands = expands, .is_flow = is_flow, .kept_words = kept_words});
   }
   TRY(Reported(SubstituteScriptArguments(text, read, script.Argv)));
   return RunScriptLine(text);

@@ -6,6 +6,7 @@
 #include "lib/base/bytes.h"
 #include "lib/base/string.h"
 #include "lib/base/vector.h"
+#include "shell/core/line/arguments.h"
 
 namespace shell {
 
@@ -59,10 +60,11 @@ struct SHELL_SCRIPT_LINE {
   UINT32 LineNumber = 0;
   UINT32 FlowAnswers = kNoFlowAnswers;  // an index into the record's FlowAnswers, once a flow command has searched
   UINT16 Command = 0;                   // for a command's form, its index in ShellCommandList()
-  ScriptTag Tag = ScriptTag::kNone;
-  bool FallThrough = false;  // set when the runner steps onto the line from the one above
-  ScriptLineForm Form = ScriptLineForm::kUnknown;
+  bool FallThrough = false;             // set when the runner steps onto the line from the one above
+  ScriptTag Tag : 4 = ScriptTag::kNone;
+  ScriptLineForm Form : 4 = ScriptLineForm::kUnknown;
 };
+static_assert(sizeof(SHELL_SCRIPT_LINE) == 24, "a large script keeps one for each line");
 
 // What the searches of the flow commands from one line found. The lines never change, and a loop would otherwise walk
 // the same lines on every turn.
@@ -77,6 +79,8 @@ struct SHELL_FLOW_ANSWERS {
   // A goto's: the label that it looked for last, with its colon, and where that was.
   String Label;
   UINT32 LabelLine = kNotFound;
+  // The line's words, split when it first ran as its text stands, for a line that no variable can change.
+  ArgumentVector Words;
 };
 
 // A loop that has begun and not run out. A goto that leaves it keeps it.
