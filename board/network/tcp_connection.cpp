@@ -256,7 +256,9 @@ void TcpConnection::OnData(const Header& header, ByteSpan data) {
     const bool is_peer_fin = header.Has(kFin) && taken == fresh;
     if (is_peer_fin) phase_ = Row().after_peer_fin;
     expected_ += static_cast<UINT32>(taken) + (is_peer_fin ? 1 : 0);
-    const bool is_plain = taken == data.size() && !header.Has(kFin) && !header.Has(kPush);
+    // A push is acknowledged with the rest of its burst, or at once by the answer that it asks for: a separate
+    // acknowledgement just before that answer would cost both ends a segment.
+    const bool is_plain = taken == data.size() && !header.Has(kFin);
     if (is_plain && ++unanswered_ < kLongestBurst) return;
   } else if (data.empty() && !header.Has(kFin) && repeated != 1) {
     // Only a probe asks for an answer; to answer mere acknowledgements would never end.

@@ -15,6 +15,28 @@ LINE = b"The quick brown fox jumps over the lazy dog, and then it runs on throug
 MB = 1_000_000
 
 
+def write_lines(path, size):
+    """As many whole LINEs as `size` bytes hold, written a block of lines at a time."""
+    count, block = size // len(LINE), 100_000
+    with open(path, "wb") as text:
+        for _ in range(count // block):
+            text.write(LINE * block)
+        text.write(LINE * (count % block))
+
+
+def add_files(directory, first, end):
+    """The files first.txt up to but not including end.txt, each holding an x."""
+    directory.mkdir(exist_ok=True)
+    place = os.open(directory, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        for number in range(first, end):
+            file = os.open(f"{number}.txt", os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o666, dir_fd=place)
+            os.write(file, b"x")
+            os.close(file)
+    finally:
+        os.close(place)
+
+
 def peak_memory(command):
     process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return os.wait4(process.pid, 0)[2].ru_maxrss
@@ -96,9 +118,7 @@ def measure(folder):
         yield time_ratio_row(f"script: a string grown in a variable, {turns:,} turns, against dash", pairs, at_most=goal)
 
     for size in (100 * MB, 1000 * MB):
-        with open(folder / "text", "wb") as text:
-            for _ in range(size // len(LINE)):
-                text.write(LINE)
+        write_lines(folder / "text", size)
         iconv = ["iconv", "-f", "latin1", "-t", "UTF-16LE", folder / "text"]
         pairs = in_turns(command("type text > NUL"), iconv, runs=5 if size == 100 * MB else 3)
         yield time_ratio_row(f"type: {size // MB:,} MB to NUL, against iconv -f latin1 -t UTF-16LE", pairs, at_most=1.2)
@@ -112,20 +132,38 @@ def measure(folder):
     for name in ("big", "copy"):
         (folder / name).unlink()
 
-    def make_files(count):
-        for name in ("many", "to"):
-            shutil.rmtree(folder / name, ignore_errors=True)
-            (folder / name).mkdir()
-        for number in range(count):
-            (folder / "many" / f"{number}.txt").write_text("x")
-
+    # The larger set of files is the smaller one and more.
+    many, made = folder / "many", 0
     for count in (100_000, 1_000_000):
-        make_files(count)
-        pairs = in_turns(command("ls many"), ["ls", "-l", folder / "many"], runs=5 if count == 100_000 else 3)
+        add_files(many, made, count)
+        made = count
+        pairs = in_turns(command("ls many"), ["ls", "-l", many], runs=5 if count == 100_000 else 3)
         yield time_ratio_row(f"ls: {count:,} files, against ls -l", pairs, at_most=1.3)
+    subprocess.run(["rm", "-rf", many], check=True)  # a good deal sooner than shutil's way, for a million files
+
+    # Each count has a volume of its own, where a run finds `many` holding its files and an empty `to`. Only what the
+    # run before changed is made again: `to` always, and `many` after rm.
+    volumes = {count: folder / f"files{count}" for count in (10_000, 1_000)}
+    for count, volume in volumes.items():
+        volume.mkdir()
+        add_files(volume / "many", 0, count)
+    emptied = set()
 
     def time_over(count, script):
-        return seconds(command(script), runs=1, prepare=lambda: make_files(count))
+        volume = volumes[count]
+
+        def prepare():
+            shutil.rmtree(volume / "to", ignore_errors=True)
+            (volume / "to").mkdir()
+            if volume in emptied:
+                shutil.rmtree(volume / "many", ignore_errors=True)
+                add_files(volume / "many", 0, count)
+                emptied.discard(volume)
+
+        took = seconds(script_command(volume, f"@echo -off\nFS0:\n{script}"), runs=1, prepare=prepare)
+        if script.startswith("rm"):
+            emptied.add(volume)
+        return took
 
     for script in ("ls many", "cp -r many to", "rm -q many", "for %f in many\\*.txt\nendfor"):
         pairs = in_turns(lambda: time_over(10_000, script), lambda: time_over(1_000, script), runs=3)
