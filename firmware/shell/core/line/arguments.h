@@ -16,14 +16,18 @@ class ArgumentVector {
   UINTN Argc() const { return count_; }
 
  private:
-  friend Result<ArgumentVector> ShellParamsSplitCommandLine(TextView line);
+  friend Result<void> ShellParamsSplitCommandLineInto(ArgumentVector& arguments, TextView line);
 
   Owned<CHAR16*> block_;  // the array, and behind it the words
+  size_t block_size_ = 0;  // in bytes
   size_t count_ = 0;
 };
 
 // The words lose their quotes and carets. EFI_INVALID_PARAMETER for a quote that is never closed.
 Result<ArgumentVector> ShellParamsSplitCommandLine(TextView line);
+// The same into `arguments`, whose block serves again when it is large enough, so that a line run again needs no new
+// one. After a failure it holds no words.
+Result<void> ShellParamsSplitCommandLineInto(ArgumentVector& arguments, TextView line);
 
 // Lends a command's words to a parameters instance for a scope.
 class ScopedArguments {

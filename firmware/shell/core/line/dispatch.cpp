@@ -158,10 +158,11 @@ Result<UINT64> ShellRunRegisteredCommand(const SHELL_COMMAND_RECORD& registered,
   return ShellRunWithRedirection({OperationInternal, {}, &registered}, command, {});
 }
 
-Result<UINT64> ShellRunUnredirected(const SHELL_COMMAND_RECORD& registered, TextView command, ArgumentVector* kept) {
+Result<UINT64> ShellRunUnredirected(const SHELL_COMMAND_RECORD& registered, TextView command, ArgumentVector* kept,
+                                    ArgumentVector* scratch) {
   ArgumentVector split;
-  ArgumentVector& arguments = kept != nullptr ? *kept : split;
-  if (arguments.Argc() == 0) arguments = TRY(Reported(ShellParamsSplitCommandLine(command)));
+  ArgumentVector& arguments = kept != nullptr ? *kept : scratch != nullptr ? *scratch : split;
+  if (&arguments != kept || arguments.Argc() == 0) TRY(Reported(ShellParamsSplitCommandLineInto(arguments, command)));
   return Reported(ShellRunInternalCommand({OperationInternal, {}, &registered}, arguments));
 }
 

@@ -14,9 +14,9 @@ Result<UINT64> ShellRunCommand(TextView command, SPLIT_LIST pipes);
 Result<UINT64> ShellRunRegisteredCommand(const SHELL_COMMAND_RECORD& registered, TextView command);
 // The same for a command with no redirection or caret: nothing is redirected, and no command leaves a standard handle
 // changed, so none is kept to be put back. Its words are split into `kept` unless that holds them already; a caller
-// keeps them only for a command that changes none of them.
+// keeps them only for a command that changes none of them. Without `kept` they are split into `scratch`, if given.
 Result<UINT64> ShellRunUnredirected(const SHELL_COMMAND_RECORD& registered, TextView command,
-                                    ArgumentVector* kept = nullptr);
+                                    ArgumentVector* kept = nullptr, ArgumentVector* scratch = nullptr);
 
 // EFI_NOT_FOUND, which has been reported, unless the command's first word names something.
 Result<void> ShellVerifyPipeSegment(TextView command);

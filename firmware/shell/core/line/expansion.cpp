@@ -180,10 +180,16 @@ Result<String> ShellExpandCommandLine(TextView line) {
 }
 
 Result<String> ShellExpandCommandVariables(TextView line) {
-  String expanded = TRY(String::Copy(line));
+  String expanded;
+  TRY(ShellExpandCommandVariablesInto(expanded, line));
+  return expanded;
+}
+
+Result<void> ShellExpandCommandVariablesInto(String& expanded, TextView line) {
+  TRY(expanded.Assign(line));
   TRY(ShellExpandVariables(expanded));
   ShellTrimBlanks(expanded);
-  return expanded;
+  return {};
 }
 
 Result<void> ShellExpandVariables(String& line) {

@@ -17,6 +17,8 @@ Result<String> ShellExpandCommandLine(TextView line);
 // The same for a line without bars whose first word, with a blank or the end behind it, names a registered command:
 // no alias takes its place, so only the variables are replaced.
 Result<String> ShellExpandCommandVariables(TextView line);
+// The same into `expanded`, whose memory serves again.
+Result<void> ShellExpandCommandVariablesInto(String& expanded, TextView line);
 
 // Replaces each "%name%", in the order in which the variables were defined, so that a value may name a later variable;
 // then the running script's loop variables. Names that are not set vanish, and "^%" becomes "%".

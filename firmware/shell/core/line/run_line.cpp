@@ -64,23 +64,27 @@ namespace {
 
 // Only the flow commands, which are the shell's own, keep their words: they change none of them.
 Result<UINT64> RunExpanded(const SHELL_COMMAND_RECORD& registered, TextView command, bool is_flow,
-                           ArgumentVector* kept_words = nullptr) {
+                           ArgumentVector* kept_words, ArgumentVector* scratch_words) {
   if (HasAnyOf<u'<', u'>', kEscape>(command)) return ShellRunRegisteredCommand(registered, command);
-  return ShellRunUnredirected(registered, command, is_flow ? kept_words : nullptr);
+  return ShellRunUnredirected(registered, command, is_flow ? kept_words : nullptr, scratch_words);
 }
 
 }  // namespace
 
 Result<UINT64> ShellRunLineOfCommand(const SHELL_COMMAND_RECORD& registered, TextView line, LineOfCommand how) {
   const bool is_flow = how.is_flow;
-  if (!how.expands && !HasAnyOf<u'?'>(line)) return RunExpanded(registered, line, is_flow, how.kept_words);
-  String expanded = TRY(Reported(ShellExpandCommandVariables(line)));
+  if (!how.expands && !HasAnyOf<u'?'>(line)) {
+    return RunExpanded(registered, line, is_flow, how.kept_words, how.scratch_words);
+  }
+  String own_line;
+  String& expanded = how.scratch_line != nullptr ? *how.scratch_line : own_line;
+  TRY(Reported(ShellExpandCommandVariablesInto(expanded, line)));
   if (ShellLineHasPipe(expanded)) return ShellRunPipeLine(expanded);
   const size_t size = expanded.size();
   TRY(Reported(ShellHelpRewrite(expanded)));
   // Help has taken the command's place.
   if (expanded.size() != size) return ShellRunCommand(expanded, {});
-  return RunExpanded(registered, expanded, is_flow);
+  return RunExpanded(registered, expanded, is_flow, nullptr, how.scratch_words);
 }
 
 }  // namespace shell

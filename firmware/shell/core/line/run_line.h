@@ -23,6 +23,10 @@ struct LineOfCommand {
   bool is_flow = false;  // it names one of the script's flow commands
   // Where a flow command's words are kept from one run of the line to the next, when its variables leave it as it is.
   ArgumentVector* kept_words = nullptr;
+  // Where the expanded line and its words are put otherwise, if given, so that a line run again needs no new blocks.
+  // Neither may hold the line itself.
+  String* scratch_line = nullptr;
+  ArgumentVector* scratch_words = nullptr;
 };
 
 // The same for a line, trimmed and without its comment and pipe bars, whose first word, with a blank or the end behind

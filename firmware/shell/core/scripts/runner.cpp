@@ -130,8 +130,8 @@ Result<void> RunCommandLine(SHELL_SCRIPT_RECORD& script, const SHELL_COMMAND_REC
   return ShellRunLineOfCommand(command, Trim(text), how).Status();
 }
 
-// `line` holds the line as read, and `text` the line that runs.
-Result<void> RunLine(SHELL_SCRIPT_RECORD& script, size_t index, String& line, String& text) {
+// `line` holds the line as read, and `text` the line that runs, and `words` its words if it is of a command's form.
+Result<void> RunLine(SHELL_SCRIPT_RECORD& script, size_t index, String& line, String& text, ArgumentVector& words) {
   const TextView read = TRY(Reported(script.LineText(index, line)));
   bool expands = true;
   if (const SHELL_COMMAND_RECORD* command = CommandOfLine(script, index, read, expands)) {
@@ -143,7 +143,12 @@ Result<void> RunLine(SHELL_SCRIPT_RECORD& script, size_t index, String& line, St
     if (is_flow && !expands && entry.FlowAnswers != kNoFlowAnswers) {
       kept_words = &script.FlowAnswers[entry.FlowAnswers].Words;
     }
-    return RunCommandLine(script, *command, read, {.expands = expands, .is_flow = is_flow, .kept_words = kept_words});
+    return RunCommandLine(script, *command, read,
+                          {.expands = expands,
+                           .is_flow = is_flow,
+                           .kept_words = kept_words,
+                           .scratch_line = &text,
+                           .scratch_words = &words});
   }
   TRY(Reported(SubstituteScriptArguments(text, read, script.Argv)));
   return RunScriptLine(text);
@@ -153,9 +158,10 @@ Result<void> RunLine(SHELL_SCRIPT_RECORD& script, size_t index, String& line, St
 UINT64 Walk(SHELL_SCRIPT_RECORD& script) {
   String line;
   String text;
+  ArgumentVector words;
   while (!script.IsAtEnd()) {
     const size_t index = script.CurrentLine;
-    const Result<void> ran = RunLine(script, index, line, text);
+    const Result<void> ran = RunLine(script, index, line, text, words);
 
     if (const std::optional<UINT64> exit_code = ShellCommandTakeScriptExit()) {
       Ignore(ShellSetLastError(static_cast<UINT32>(*exit_code)));
