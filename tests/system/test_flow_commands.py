@@ -106,6 +106,7 @@ def test_goto_and_shift(board):
     ("else", "No matching 'If' for 'Else' statement found."),
     ("endif", "No matching 'If' for 'EndIf' statement found."),
     ("endfor", "No matching 'For' for 'EndFor' statement found."),
+    ("for %a in x y\nendfor x", "endfor: Too many arguments"),
     ("for %a in x", "No matching 'EndFor' for 'For' statement found."),
     ("for %ab in x\nendfor", "The script's Indexvar '%ab' is incorrect"),
     ("for %a of x\nendfor", "The argument 'of' is incorrect."),

@@ -56,12 +56,11 @@ std::optional<size_t> Remembered(SHELL_SCRIPT_RECORD& script, UINT8 question,
   return search();
 }
 
-// The tags are below 8 and a closing word's is never 0, so each search has a question of its own, and none is 0.
+// No tag's search has this code.
 constexpr UINT8 kElseOrEndIfQuestion = 0x80;
 
 constexpr UINT8 QuestionOf(Direction direction, ScriptTag close, ScriptTag open) {
-  return static_cast<UINT8>((direction == Direction::kBackward ? 0x40 : 0) | static_cast<UINT8>(close) << 3 |
-                            static_cast<UINT8>(open));
+  return FlowQuestion(direction == Direction::kBackward, close, open);
 }
 
 // A line whose text could not be had counts as no label, as before; an answer that may hang on that is not kept.

@@ -12,15 +12,6 @@ namespace {
 using Loop = SHELL_FOR_LOOP_INFO;
 using Words = std::span<const TextView>;
 
-SHELL_ALIAS_RECORD* FindVariable(SHELL_SCRIPT_RECORD& script, TextView name) {
-  return script.ForVariables.FindIf([name](const SHELL_ALIAS_RECORD& variable) { return variable.Alias == name; });
-}
-
-Result<void> ForSetVariable(SHELL_SCRIPT_RECORD& script, TextView name, TextView value) {
-  if (SHELL_ALIAS_RECORD* variable = FindVariable(script, name)) return variable->CommandString.Assign(value);
-  return script.ForVariables.Append({TRY(String::Copy(name)), TRY(String::Copy(value))});
-}
-
 // A pattern that matches nothing stands for itself.
 Result<void> AddItems(Vector<String>& set, TextView word) {
   if (word.find_first_of(u"*?[]") != TextView::npos) {
@@ -89,7 +80,7 @@ Result<Loop> ReadLoop(Invocation& call, SHELL_SCRIPT_RECORD& script) {
   }
   Loop loop = {.Line = script.CurrentLine,
                .LoopVariable = TRY(String::Copy(variable)),
-               .RemoveVariableAtEnd = FindVariable(script, variable) == nullptr};
+               .RemoveVariableAtEnd = ShellForVariable(script, variable) == nullptr};
   const Words rest = call.Arguments().subspan(2);
   if (EqualsNoCase(call.Argument(1), u"run")) {
     TRY(ReadRange(call, rest, loop));
@@ -99,32 +90,6 @@ Result<Loop> ReadLoop(Invocation& call, SHELL_SCRIPT_RECORD& script) {
     return IncorrectArgument(call, call.Argument(1));
   }
   return loop;
-}
-
-// A turn's number in decimal, as "%d" writes it, without a pass through the formatter on every turn.
-TextView DecimalText(std::span<CHAR16, 24> buffer, INTN value) {
-  UINT64 magnitude = value < 0 ? 0 - static_cast<UINT64>(value) : static_cast<UINT64>(value);
-  size_t start = buffer.size();
-  do {
-    buffer[--start] = static_cast<CHAR16>(u'0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) buffer[--start] = u'-';
-  return {buffer.data() + start, buffer.size() - start};
-}
-
-// Binds the variable for the next turn; false when there is none.
-Result<bool> Advance(SHELL_SCRIPT_RECORD& script, Loop& loop, bool is_first_turn) {
-  if (loop.Step == 0) {
-    if (is_first_turn) loop.NextItem = 0;
-    if (loop.NextItem == loop.Set.size()) return false;
-    TRY(ForSetVariable(script, loop.LoopVariable, loop.Set[loop.NextItem++]));
-    return true;
-  }
-  if (!is_first_turn) loop.Current += loop.Step;
-  CHAR16 digits[24];
-  TRY(ForSetVariable(script, loop.LoopVariable, DecimalText(digits, loop.Current)));
-  return loop.Step > 0 ? loop.Current <= loop.End : loop.Current >= loop.End;
 }
 
 // The line's words are read only when the loop begins.
@@ -139,7 +104,7 @@ Result<void> ForCommandMain(Invocation& call) {
     loop = &script.Loops.back();
     is_first_turn = true;
   }
-  if (TRY(Advance(script, *loop, is_first_turn))) return {};
+  if (TRY(ShellForLoopAdvance(script, *loop, is_first_turn))) return {};
 
   const Loop ended = script.Loops.Take(script.Loops.IndexOf(loop));
   if (ended.RemoveVariableAtEnd) {

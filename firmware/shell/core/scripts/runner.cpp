@@ -96,13 +96,37 @@ const SHELL_COMMAND_RECORD* CommandOfLine(SHELL_SCRIPT_RECORD& script, size_t in
   return &commands[line.Command];
 }
 
+// A running loop's next turn, or an endfor's step back to its for line, taken as the command would take it but without
+// its dispatch: once such a line has run, it holds all that the step needs. False for a line that must be dispatched,
+// as when the loop runs out, which the command reports.
+bool TakeFlowStep(SHELL_SCRIPT_RECORD& script, const ArgumentVector& words) {
+  SHELL_SCRIPT_LINE& line = script.Lines[script.CurrentLine];
+  if (line.Tag == ScriptTag::kEndFor) {
+    // The command takes no arguments.
+    if (words.Argc() != 1) return false;
+    const std::optional<UINT32> start =
+        script.FlowAnswers[line.FlowAnswers].Find(FlowQuestion(true, ScriptTag::kFor, ScriptTag::kEndFor));
+    if (!start || *start == SHELL_FLOW_ANSWERS::kNotFound) return false;
+    script.CurrentLine = *start;
+    return true;
+  }
+  SHELL_FOR_LOOP_INFO* loop = line.Tag == ScriptTag::kFor ? script.LoopOfCurrentLine() : nullptr;
+  if (loop == nullptr || ShellForLoopEnds(*loop, line.FallThrough)) return false;
+  // A failure is left to the command, which meets it again and reports it.
+  if (!ShellForLoopAdvance(script, *loop, line.FallThrough).Ok()) return false;
+  line.FallThrough = false;
+  return true;
+}
+
 // The same as RunScriptLine for a line of a command's form, without its passes over the text.
-Result<void> RunCommandLine(const SHELL_COMMAND_RECORD& command, TextView text, LineOfCommand how) {
+Result<void> RunCommandLine(SHELL_SCRIPT_RECORD& script, const SHELL_COMMAND_RECORD& command, TextView text,
+                            LineOfCommand how) {
   const KeptStringScope kept_strings;
   if (ShellCommandGetEcho()) {
     PrintPrompt();
     ShellLibPrint(u"%s\r\n", text);
   }
+  if (how.kept_words != nullptr && how.kept_words->Argc() > 0 && TakeFlowStep(script, *how.kept_words)) return {};
   return ShellRunLineOfCommand(command, Trim(text), how).Status();
 }
 
@@ -119,7 +143,7 @@ Result<void> RunLine(SHELL_SCRIPT_RECORD& script, size_t index, String& line, St
     if (is_flow && !expands && entry.FlowAnswers != kNoFlowAnswers) {
       kept_words = &script.FlowAnswers[entry.FlowAnswers].Words;
     }
-    return RunCommandLine(*command, read, {.expands = expands, .is_flow = is_flow, .kept_words = kept_words});
+    return RunCommandLine(script, *command, read, {.expands = expands, .is_flow = is_flow, .kept_words = kept_words});
   }
   TRY(Reported(SubstituteScriptArguments(text, read, script.Argv)));
   return RunScriptLine(text);

@@ -74,6 +74,56 @@ Result<TextView> ScriptSource::Text(size_t start, size_t count, String& scratch)
   return TextView(scratch);
 }
 
+namespace {
+
+Result<void> ForSetVariable(SHELL_SCRIPT_RECORD& script, TextView name, TextView value) {
+  if (SHELL_ALIAS_RECORD* variable = ShellForVariable(script, name)) return variable->CommandString.Assign(value);
+  return script.ForVariables.Append({TRY(String::Copy(name)), TRY(String::Copy(value))});
+}
+
+// A turn's number in decimal, as "%d" writes it, without a pass through the formatter on every turn.
+TextView DecimalText(std::span<CHAR16, 24> buffer, INTN value) {
+  UINT64 magnitude = value < 0 ? 0 - static_cast<UINT64>(value) : static_cast<UINT64>(value);
+  size_t start = buffer.size();
+  do {
+    buffer[--start] = static_cast<CHAR16>(u'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) buffer[--start] = u'-';
+  return {buffer.data() + start, buffer.size() - start};
+}
+
+INTN NextNumber(const SHELL_FOR_LOOP_INFO& loop, bool is_first_turn) {
+  return is_first_turn ? loop.Current : loop.Current + loop.Step;
+}
+
+}  // namespace
+
+SHELL_ALIAS_RECORD* ShellForVariable(SHELL_SCRIPT_RECORD& script, TextView name) {
+  return script.ForVariables.FindIf([name](const SHELL_ALIAS_RECORD& variable) { return variable.Alias == name; });
+}
+
+bool ShellForLoopEnds(const SHELL_FOR_LOOP_INFO& loop, bool is_first_turn) {
+  if (loop.Step == 0) return (is_first_turn ? 0 : loop.NextItem) == loop.Set.size();
+  const INTN next = NextNumber(loop, is_first_turn);
+  return loop.Step > 0 ? next > loop.End : next < loop.End;
+}
+
+Result<bool> ShellForLoopAdvance(SHELL_SCRIPT_RECORD& script, SHELL_FOR_LOOP_INFO& loop, bool is_first_turn) {
+  if (loop.Step == 0) {
+    if (is_first_turn) loop.NextItem = 0;
+    if (loop.NextItem == loop.Set.size()) return false;
+    TRY(ForSetVariable(script, loop.LoopVariable, loop.Set[loop.NextItem]));
+    ++loop.NextItem;
+    return true;
+  }
+  const INTN next = NextNumber(loop, is_first_turn);
+  CHAR16 digits[24];
+  TRY(ForSetVariable(script, loop.LoopVariable, DecimalText(digits, next)));
+  loop.Current = next;
+  return !ShellForLoopEnds(loop, true);
+}
+
 SHELL_SCRIPT_RECORD* ShellCommandCurrentScript() { return gShellScriptStack; }
 
 RunningScript::RunningScript(SHELL_SCRIPT_RECORD& script) { script.Caller = std::exchange(gShellScriptStack, &script); }

@@ -76,12 +76,25 @@ struct SHELL_FLOW_ANSWERS {
     UINT32 Line = kNotFound;
   };
   Answer Kept[3];
+  // The line that the question found, or kNotFound, if it has been asked.
+  std::optional<UINT32> Find(UINT8 question) const {
+    for (const Answer& answer : Kept) {
+      if (answer.Question == question) return answer.Line;
+    }
+    return std::nullopt;
+  }
   // A goto's: the label that it looked for last, with its colon, and where that was.
   String Label;
   UINT32 LabelLine = kNotFound;
   // The line's words, split when it first ran as its text stands, for a line that no variable can change.
   ArgumentVector Words;
 };
+
+// The code under which a search's answer is kept. The tags are below 8 and a closing one is never kNone, so each
+// search has a code of its own, and none is 0.
+constexpr UINT8 FlowQuestion(bool is_backward, ScriptTag close, ScriptTag open) {
+  return static_cast<UINT8>((is_backward ? 0x40 : 0) | static_cast<UINT8>(close) << 3 | static_cast<UINT8>(open));
+}
 
 // A loop that has begun and not run out. A goto that leaves it keeps it.
 struct SHELL_FOR_LOOP_INFO {
@@ -131,6 +144,13 @@ struct SHELL_SCRIPT_RECORD {
   size_t FormsCommandCount = 0;
   SHELL_SCRIPT_RECORD* Caller = nullptr;
 };
+
+// The value of a loop variable, such as "%a", or null.
+SHELL_ALIAS_RECORD* ShellForVariable(SHELL_SCRIPT_RECORD& script, TextView name);
+// Whether the loop's next turn, or its first, finds it run out.
+bool ShellForLoopEnds(const SHELL_FOR_LOOP_INFO& loop, bool is_first_turn);
+// Binds the variable for the next turn, or the first; false when there is none. On a failure the loop is as it was.
+Result<bool> ShellForLoopAdvance(SHELL_SCRIPT_RECORD& script, SHELL_FOR_LOOP_INFO& loop, bool is_first_turn);
 
 // The innermost running script, or null.
 SHELL_SCRIPT_RECORD* ShellCommandCurrentScript();
