@@ -6,6 +6,7 @@ Each workload of a peer is measured at a size and at ten times that size, with t
 import os
 import shutil
 import subprocess
+from concurrent.futures import ThreadPoolExecutor
 
 from harness import Row, in_turns, script_command, seconds, time_ratio_row
 
@@ -13,6 +14,7 @@ BASH_LOOP = "for ((i = 1; i <= 100000; i++)); do if [ $i -ne 0 ]; then a=$i; fi;
 DASH_LOOP = "i=1; while [ $i -le 100000 ]; do if [ $i -ne 0 ]; then a=$i; fi; i=$((i + 1)); done"
 LINE = b"The quick brown fox jumps over the lazy dog, and then it runs on through the wood.\r\n"
 MB = 1_000_000
+UNLINKERS = 8
 
 
 def write_lines(path, size):
@@ -35,6 +37,18 @@ def add_files(directory, first, end):
             os.close(file)
     finally:
         os.close(place)
+
+
+def remove_files(directory, end):
+    """Takes away the files of add_files(directory, 0, end), and the folder. On a disk that learns of each freed block at
+    once, every unlink waits for the disk, so several threads unlink at a time."""
+    def remove(first):
+        for number in range(first, end, UNLINKERS):
+            os.unlink(directory / f"{number}.txt")
+
+    with ThreadPoolExecutor(UNLINKERS) as unlinkers:
+        list(unlinkers.map(remove, range(UNLINKERS)))
+    directory.rmdir()
 
 
 def peak_memory(command):
@@ -139,7 +153,7 @@ def measure(folder):
         made = count
         pairs = in_turns(command("ls many"), ["ls", "-l", many], runs=5 if count == 100_000 else 3)
         yield time_ratio_row(f"ls: {count:,} files, against ls -l", pairs, at_most=1.3)
-    subprocess.run(["rm", "-rf", many], check=True)  # a good deal sooner than shutil's way, for a million files
+    remove_files(many, made)
 
     # Each count has a volume of its own, where a run finds `many` holding its files and an empty `to`. Only what the
     # run before changed is made again: `to` always, and `many` after rm.
