@@ -18,7 +18,7 @@ class ArgumentVector {
  private:
   friend Result<void> ShellParamsSplitCommandLineInto(ArgumentVector& arguments, TextView line);
 
-  Owned<CHAR16*> block_;  // the array, and behind it the words
+  Owned<CHAR16*> block_;   // the array, and behind it the words
   size_t block_size_ = 0;  // in bytes
   size_t count_ = 0;
 };
