@@ -259,6 +259,10 @@ class InlineVector {
     ASSERT(index < size_);
     return items_[index];
   }
+  T& back() {
+    ASSERT(size_ > 0);
+    return items_[size_ - 1];
+  }
   operator std::span<const T>() const { return {items_, size_}; }
 
   // Makes room for `count` elements in all; until then, adding cannot fail.

@@ -37,15 +37,6 @@ size_t WordsWanted(SHELL_OPTION_KIND kind) {
   }
 }
 
-Result<void> AddValueWord(std::optional<String>& value, TextView word) {
-  if (value) {
-    TRY(value->Append(u' '));
-  } else {
-    value.emplace();
-  }
-  return value->Append(word);
-}
-
 TextView WithoutEscape(TextView word) {
   return word.starts_with(u'^') && ShellLibIsOptionWord(Mid(word, 1), false, false) ? Mid(word, 1) : word;
 }
@@ -56,6 +47,7 @@ Result<void> ParsedOptions::Parse(OptionTable table, std::span<const CHAR16* con
   Clear();
   if (const Result<void> sorted = SortWords(table, words, settings.always_allow_numbers); !sorted) {
     options_.Clear();
+    joined_.Clear();
     positionals_.Clear();
     return sorted;
   }
@@ -66,6 +58,7 @@ Result<void> ParsedOptions::Parse(OptionTable table, std::span<const CHAR16* con
 // In place: a fresh instance, built and moved in, would cost a command more than its words do.
 void ParsedOptions::Clear() {
   options_.Clear();
+  joined_.Clear();
   positionals_.Clear();
   unknown_flag_ = {};
 }
@@ -79,19 +72,33 @@ Result<void> ParsedOptions::SortWords(OptionTable table, std::span<const CHAR16*
     const TextView word(text, StrLen(text));
     const bool wants_time = words_wanted > 0 && options_.back().Kind == OptionTimeValue;
     if (const std::optional<SHELL_OPTION_KIND> kind = ShellLibFindOption(word, table)) {
-      TRY(options_.Append({.Name = word, .Kind = *kind, .Value = {}}));
+      TRY(options_.Append({.Name = word, .Kind = *kind}));
       words_wanted = WordsWanted(*kind);
     } else if (ShellLibIsOptionWord(word, always_allow_numbers, wants_time)) {
       unknown_flag_ = word;
       return Error(EFI_VOLUME_CORRUPTED);
     } else if (words_wanted > 0) {
-      TRY(AddValueWord(options_.back().Value, word));
+      TRY(AddValueWord(options_.back(), word));
       --words_wanted;
     } else {
       TRY(positionals_.Append(WithoutEscape(word)));
     }
   }
   return {};
+}
+
+Result<void> ParsedOptions::AddValueWord(SHELL_PARSED_OPTION& option, TextView word) {
+  if (!std::exchange(option.HasValue, true)) {
+    option.Word = word;
+    return {};
+  }
+  if (option.Joined == kOneWord) {
+    TRY(joined_.Append(TRY(String::Copy(option.Word))));
+    option.Joined = static_cast<UINT32>(joined_.size() - 1);
+  }
+  String& value = joined_[option.Joined];
+  TRY(value.Append(u' '));
+  return value.Append(word);
 }
 
 Result<void> ParsedOptions::TakeWords(std::span<const CHAR16* const> words) {
@@ -114,8 +121,8 @@ const ParsedOptions::SHELL_PARSED_OPTION* ParsedOptions::Find(TextView option) c
 std::optional<TextView> ParsedOptions::Value(TextView option) const {
   const SHELL_PARSED_OPTION* item = Find(option);
   if (item != nullptr && item->Kind == OptionStart) return Mid(item->Name, option.size());
-  if (item == nullptr || !item->Value) return std::nullopt;
-  return item->Value->View();
+  if (item == nullptr || !item->HasValue) return std::nullopt;
+  return item->Joined == kOneWord ? item->Word : joined_[item->Joined].View();
 }
 
 std::span<const CHAR16* const> CommandWords() {

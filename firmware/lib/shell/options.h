@@ -49,17 +49,25 @@ class ParsedOptions {
   std::span<const TextView> Positionals() const { return positionals_; }
 
  private:
+  static constexpr UINT32 kOneWord = UINT32_MAX;
+
+  // Kept in place, since most commands are given few options and a block for them would cost more than their words.
   struct SHELL_PARSED_OPTION {
     TextView Name;  // as typed
     SHELL_OPTION_KIND Kind;
-    std::optional<String> Value;
+    bool HasValue = false;
+    TextView Word;             // the value, while it is one word
+    UINT32 Joined = kOneWord;  // else its index in joined_
   };
 
   void Clear();
   Result<void> SortWords(OptionTable table, std::span<const CHAR16* const> words, bool always_allow_numbers);
   const SHELL_PARSED_OPTION* Find(TextView option) const;
 
-  Vector<SHELL_PARSED_OPTION> options_;
+  Result<void> AddValueWord(SHELL_PARSED_OPTION& option, TextView word);
+
+  InlineVector<SHELL_PARSED_OPTION, 4> options_;
+  Vector<String> joined_;  // the values of more than one word
   InlineVector<TextView, 8> positionals_;
   TextView unknown_flag_;
 };
