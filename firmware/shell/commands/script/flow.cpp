@@ -26,12 +26,15 @@ std::optional<size_t> Search(const SHELL_SCRIPT_RECORD& script, Direction direct
   return std::nullopt;
 }
 
-// Where the current line keeps the answers to its searches; null when there is no room for them.
+// Where the current line keeps the answers to its searches; null when there is no room for them, or while the running
+// command's words are kept among them.
 SHELL_FLOW_ANSWERS* AnswersOfCurrentLine(SHELL_SCRIPT_RECORD& script) {
   if (script.IsAtEnd()) return nullptr;
   SHELL_SCRIPT_LINE& line = script.Lines[script.CurrentLine];
   if (line.FlowAnswers == kNoFlowAnswers) {
-    if (script.FlowAnswers.size() >= kNoFlowAnswers || !script.FlowAnswers.Append({})) return nullptr;
+    if (script.FlowWordsLent || script.FlowAnswers.size() >= kNoFlowAnswers || !script.FlowAnswers.Append({})) {
+      return nullptr;
+    }
     line.FlowAnswers = static_cast<UINT32>(script.FlowAnswers.size() - 1);
   }
   return &script.FlowAnswers[line.FlowAnswers];

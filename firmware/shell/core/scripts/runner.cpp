@@ -127,7 +127,11 @@ Result<void> RunCommandLine(SHELL_SCRIPT_RECORD& script, const SHELL_COMMAND_REC
     ShellLibPrint(u"%s\r\n", text);
   }
   if (how.kept_words != nullptr && how.kept_words->Argc() > 0 && TakeFlowStep(script, *how.kept_words)) return {};
-  return ShellRunLineOfCommand(command, Trim(text), how).Status();
+  const bool lent = script.FlowWordsLent;
+  script.FlowWordsLent = lent || how.kept_words != nullptr;
+  const Result<UINT64> ran = ShellRunLineOfCommand(command, Trim(text), how);
+  script.FlowWordsLent = lent;
+  return ran.Status();
 }
 
 // `line` holds the line as read, and `text` the line that runs, and `words` its words if it is of a command's form.

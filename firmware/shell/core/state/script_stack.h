@@ -136,6 +136,8 @@ struct SHELL_SCRIPT_RECORD {
   ScriptSource Source;
   Vector<SHELL_SCRIPT_LINE> Lines;
   Vector<SHELL_FLOW_ANSWERS> FlowAnswers;
+  // Set while a command runs on words kept in FlowAnswers: the list must not grow then, as that would move them.
+  bool FlowWordsLent = false;
   // An index into Lines. When a command changes it, that line runs next; Lines.size() ends the script.
   size_t CurrentLine = 0;
   Vector<SHELL_FOR_LOOP_INFO> Loops;
