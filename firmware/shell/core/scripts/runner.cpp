@@ -1,5 +1,8 @@
 #include "shell/core/scripts/runner.h"
 
+#include <optional>
+#include <span>
+
 #include "lib/base/scope.h"
 #include "lib/base/text.h"
 #include "lib/shell/binding.h"
@@ -54,46 +57,61 @@ Result<void> RunScriptLine(TextView text) {
   return ShellRunLine(line);
 }
 
+// What a line's text alone says of how it runs.
+struct LineForm {
+  ScriptLineForm form = ScriptLineForm::kGeneral;
+  UINT16 command = 0;  // for a command's form, its index in ShellCommandList()
+};
+
 // A line that begins with a colon or an "@", or holds a bar or a caret, is of the general form. So is one in which a
 // percent sign stands before a digit, which a script argument replaces.
-ScriptLineForm FormOf(TextView text, ScriptTag tag, UINT16& command) {
+LineForm FormOf(TextView text, ScriptTag tag) {
   const TextView line = Trim(text);
-  if (line.empty() || line.starts_with(u':') || line.starts_with(u'@') || HasAnyOf<u'|', kEscape>(line)) {
-    return ScriptLineForm::kGeneral;
-  }
+  if (line.empty() || line.starts_with(u':') || line.starts_with(u'@') || HasAnyOf<u'|', kEscape>(line)) return {};
   const std::span<const SHELL_COMMAND_RECORD> commands = ShellCommandList();
   const SHELL_COMMAND_RECORD* registered = ShellCommandFindRegistered(SplitOnce(line, u' ').before);
-  if (registered == nullptr) return ScriptLineForm::kGeneral;
-  command = static_cast<UINT16>(registered - commands.data());
+  if (registered == nullptr) return {};
+  const auto command = static_cast<UINT16>(registered - commands.data());
   size_t percents = 0;
   for (size_t at = FindAnyOf<u'%'>(line); at < line.size(); at = FindAnyOf<u'%'>(line, at + 1)) {
-    if (at + 1 < line.size() && CharIsDecimalDigit(line[at + 1])) return ScriptLineForm::kGeneral;
+    if (at + 1 < line.size() && CharIsDecimalDigit(line[at + 1])) return {};
     ++percents;
   }
-  if (percents == 0) return ScriptLineForm::kCommand;
-  return percents == 1 && tag == ScriptTag::kFor ? ScriptLineForm::kLoopHead : ScriptLineForm::kCommandWithVariables;
+  if (percents == 0) return {ScriptLineForm::kCommand, command};
+  const bool is_loop_head = percents == 1 && tag == ScriptTag::kFor;
+  return {is_loop_head ? ScriptLineForm::kLoopHead : ScriptLineForm::kCommandWithVariables, command};
 }
 
-// The registered command of a line whose text is its command line, and whether its variables must be asked; null for
-// a line that takes the general way.
-const SHELL_COMMAND_RECORD* CommandOfLine(SHELL_SCRIPT_RECORD& script, size_t index, TextView text, bool& expands) {
+// A line whose text is its command line: the registered command that it names, and whether its variables must be asked.
+struct LineCommand {
+  const SHELL_COMMAND_RECORD& command;
+  bool expands;
+};
+
+// Nothing for a line that takes the general way.
+std::optional<LineCommand> CommandOfLine(SHELL_SCRIPT_RECORD& script, size_t index, TextView text) {
   const std::span<const SHELL_COMMAND_RECORD> commands = ShellCommandList();
   if (script.FormsCommandCount != commands.size()) {
     for (SHELL_SCRIPT_LINE& line : script.Lines) line.Form = ScriptLineForm::kUnknown;
     script.FormsCommandCount = commands.size();
   }
   SHELL_SCRIPT_LINE& line = script.Lines[index];
-  if (line.Form == ScriptLineForm::kUnknown) line.Form = FormOf(text, line.Tag, line.Command);
-  expands = line.Form == ScriptLineForm::kCommandWithVariables;
-  if (line.Form == ScriptLineForm::kLoopHead) {
-    // Before the loop begins, or for another variable, the percent sign is substituted as on any line.
-    const SHELL_FOR_LOOP_INFO* loop = script.LoopOfCurrentLine();
-    const TextView named = Mid(text, FindAnyOf<u'%'>(text), 2);
-    expands = loop == nullptr || named != loop->LoopVariable.View();
-  } else if (line.Form != ScriptLineForm::kCommand && !expands) {
-    return nullptr;
+  if (line.Form == ScriptLineForm::kUnknown) {
+    const LineForm form = FormOf(text, line.Tag);
+    line.Form = form.form;
+    line.Command = form.command;
   }
-  return &commands[line.Command];
+  switch (line.Form) {
+    case ScriptLineForm::kCommand: return LineCommand{commands[line.Command], false};
+    case ScriptLineForm::kCommandWithVariables: return LineCommand{commands[line.Command], true};
+    case ScriptLineForm::kLoopHead: {
+      // Before the loop begins, or for another variable, the percent sign is substituted as on any line.
+      const SHELL_FOR_LOOP_INFO* loop = script.LoopOfCurrentLine();
+      const TextView named = Mid(text, FindAnyOf<u'%'>(text), 2);
+      return LineCommand{commands[line.Command], loop == nullptr || named != loop->LoopVariable.View()};
+    }
+    default: return std::nullopt;
+  }
 }
 
 // A running loop's next turn, or an endfor's step back to its for line, taken as the command would take it but without
@@ -127,28 +145,24 @@ Result<void> RunCommandLine(SHELL_SCRIPT_RECORD& script, const SHELL_COMMAND_REC
     ShellLibPrint(u"%s\r\n", text);
   }
   if (how.kept_words != nullptr && how.kept_words->Argc() > 0 && TakeFlowStep(script, *how.kept_words)) return {};
-  const bool lent = script.FlowWordsLent;
-  script.FlowWordsLent = lent || how.kept_words != nullptr;
-  const Result<UINT64> ran = ShellRunLineOfCommand(command, Trim(text), how);
-  script.FlowWordsLent = lent;
-  return ran.Status();
+  const ScopedValue lent(script.FlowWordsLent, script.FlowWordsLent || how.kept_words != nullptr);
+  return ShellRunLineOfCommand(command, Trim(text), how).Status();
 }
 
 // `line` holds the line as read, and `text` the line that runs, and `words` its words if it is of a command's form.
 Result<void> RunLine(SHELL_SCRIPT_RECORD& script, size_t index, String& line, String& text, ArgumentVector& words) {
   const TextView read = TRY(Reported(script.LineText(index, line)));
-  bool expands = true;
-  if (const SHELL_COMMAND_RECORD* command = CommandOfLine(script, index, read, expands)) {
+  if (const std::optional<LineCommand> of_line = CommandOfLine(script, index, read)) {
     // Only a flow command's first word has a tag other than a label's. Such a command searches on its first run, and
     // then its line has a place for its words.
     const SHELL_SCRIPT_LINE& entry = script.Lines[index];
     const bool is_flow = entry.Tag != ScriptTag::kNone;
     ArgumentVector* kept_words = nullptr;
-    if (is_flow && !expands && entry.FlowAnswers != kNoFlowAnswers) {
+    if (is_flow && !of_line->expands && entry.FlowAnswers != kNoFlowAnswers) {
       kept_words = &script.FlowAnswers[entry.FlowAnswers].Words;
     }
-    return RunCommandLine(script, *command, read,
-                          {.expands = expands,
+    return RunCommandLine(script, of_line->command, read,
+                          {.expands = of_line->expands,
                            .is_flow = is_flow,
                            .kept_words = kept_words,
                            .scratch_line = &text,
