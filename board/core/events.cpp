@@ -262,10 +262,13 @@ void TickBetweenBusySteps() {
   gState.last_busy_look = *now;
 }
 
-EFI_STATUS EFIAPI CheckEvent(EFI_EVENT token) {
+// Neither a timer nor an event that notifies: such as a break flag.
+bool IsPlain(const Event& event) { return !event.timer && !event.Is(EVT_NOTIFY_WAIT | EVT_NOTIFY_SIGNAL); }
+
+[[gnu::noinline]] EFI_STATUS EFIAPI CheckEventTicking(EFI_EVENT token) {
   CheckTpl(TPL_HIGH_LEVEL - 1, "CheckEvent");
   const Event* event = gState.events.Find(token);
-  if (event != nullptr && !event->timer && !event->Is(EVT_NOTIFY_WAIT)) {
+  if (event != nullptr && IsPlain(*event)) {
     TickBetweenBusySteps();
   } else {
     Tick();
@@ -274,6 +277,18 @@ EFI_STATUS EFIAPI CheckEvent(EFI_EVENT token) {
   // Busy code looks at plain events, such as a break flag, as it goes; only a look at the clock or a device is waiting.
   if (status == EFI_NOT_READY && (IsArmedTimer(token) || IsWaitEvent(token))) NoteEmptyPoll();
   return status;
+}
+
+// Most checks of a plain event between busy steps pass over the clock and find no notification to run. They call
+// nothing, so that the service needn't save the vector registers that a callee in the host's convention may change.
+EFI_STATUS EFIAPI CheckEvent(EFI_EVENT token) {
+  Event* event = gState.events.Find(token);
+  const bool passes_over_clock = event != nullptr && IsPlain(*event) && gState.tpl < TPL_HIGH_LEVEL &&
+                                 gState.busy_checks_unlooked < gState.busy_checks_to_pass &&
+                                 gState.queued_levels >> (gState.tpl + 1) == 0;
+  if (!passes_over_clock) return CheckEventTicking(token);
+  ++gState.busy_checks_unlooked;
+  return std::exchange(event->signaled, false) ? EFI_SUCCESS : EFI_NOT_READY;
 }
 
 }  // namespace
