@@ -40,9 +40,10 @@ class BitReader {
  public:
   explicit BitReader(ByteSpan bytes) : bytes_(bytes), remaining_(8 * bytes.size()) {}
 
-  // The next `count` bits, 1 to 32, without taking them.
+  // The next `count` bits, 1 to 32, without taking them. Refilling only when the buffer runs short keeps the load of
+  // the next word off the path from one code to the next.
   size_t Peek(size_t count) {
-    if (buffered_ <= 56) Refill();
+    if (buffered_ < count) Refill();
     return static_cast<size_t>(buffer_ >> (64 - count));
   }
 
@@ -103,16 +104,21 @@ class Code {
     std::vector<size_t> lengths;
     while (lengths.size() < count) TRY(read_lengths(lengths));
 
+    // The symbols in the order of their codes: by length, and by value within a length. A length of 0 has no code.
+    std::array<size_t, kLongestCode + 1> counts = {};
+    for (size_t symbol = 0; symbol < count; ++symbol) ++counts[lengths[symbol]];
+    std::array<size_t, kLongestCode + 1> next = {};  // where the next symbol of each length goes
     size_t filled = 0;
-    for (size_t length = 1; length <= kLongestCode; ++length) {
-      for (size_t symbol = 0; symbol < count; ++symbol) {
-        if (lengths[symbol] != length) continue;
-        code.symbols_.push_back(symbol);
-        ++code.counts_[length];
-        filled += size_t{1} << (kLongestCode - length);
-      }
+    for (size_t length = 1, placed = 0; length <= kLongestCode; placed += counts[length++]) {
+      next[length] = placed;
+      code.counts_[length] = counts[length];
+      filled += counts[length] << (kLongestCode - length);
     }
     if (filled != size_t{1} << kLongestCode) return kDamaged;
+    code.symbols_.resize(count - counts[0]);
+    for (size_t symbol = 0; symbol < count; ++symbol) {
+      if (lengths[symbol] != 0) code.symbols_[next[lengths[symbol]]++] = symbol;
+    }
     code.FillTable();
     return code;
   }

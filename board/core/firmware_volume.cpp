@@ -56,20 +56,34 @@ size_t SizeOf(const VolumeFile& file) {
   return size;
 }
 
-std::vector<uint8_t> ContentsOf(const VolumeFile& file) {
-  std::vector<uint8_t> contents;
+// Gives each section's header and bytes to `take`, in order. In the contents, each section starts at a multiple of
+// kSectionAlignment.
+void ForEachSection(const VolumeFile& file, auto take) {
   for (const Section& section : SectionsOf(file)) {
     const auto size = static_cast<uint32_t>(section.Size());
     const uint32_t header[] = {std::min(size, kExtendedSizeFollows) | uint32_t{section.type} << 24, size};
-    const auto* header_bytes = reinterpret_cast<const uint8_t*>(header);
-    contents.resize(SectionStart(contents.size()));
-    contents.insert(contents.end(), header_bytes, header_bytes + section.HeaderSize());
-    contents.insert(contents.end(), section.bytes.begin(), section.bytes.end());
+    take(Bytes(reinterpret_cast<const uint8_t*>(header), section.HeaderSize()), section.bytes);
   }
+}
+
+std::vector<uint8_t> ContentsOf(const VolumeFile& file) {
+  std::vector<uint8_t> contents;
+  ForEachSection(file, [&](Bytes header, Bytes bytes) {
+    contents.resize(SectionStart(contents.size()));
+    contents.insert(contents.end(), header.begin(), header.end());
+    contents.insert(contents.end(), bytes.begin(), bytes.end());
+  });
   return contents;
 }
 
 uint8_t Sum(Bytes bytes) { return std::accumulate(bytes.begin(), bytes.end(), uint8_t{0}); }
+
+// That of ContentsOf(), whose padding adds nothing, without the copy of each image.
+uint8_t SumOfContents(const VolumeFile& file) {
+  uint8_t sum = 0;
+  ForEachSection(file, [&](Bytes header, Bytes bytes) { sum += Sum(header) + Sum(bytes); });
+  return sum;
+}
 
 // Why the file fails the checks that its header asks for, or null. The header must be one of this file, and its
 // checksum is always there; the data's only with FFS_ATTRIB_CHECKSUM.
@@ -87,7 +101,7 @@ const char* IntegrityFault(const VolumeFile& file) {
     return "its header is that of another file";
   }
   if ((header.Attributes & FFS_ATTRIB_CHECKSUM) == 0) return nullptr;
-  if (static_cast<uint8_t>(Sum(ContentsOf(file)) + data_checksum) != 0) return "its data checksum is wrong";
+  if (static_cast<uint8_t>(SumOfContents(file) + data_checksum) != 0) return "its data checksum is wrong";
   return nullptr;
 }
 

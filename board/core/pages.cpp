@@ -251,6 +251,9 @@ void ReturnPages(std::span<uint8_t> pages) {
   Release(start, start + EFI_PAGES_TO_SIZE(EFI_SIZE_TO_PAGES(pages.size())));
 }
 
+// A host without the advice leaves the pages to come with their faults.
+void PreparePages(std::span<uint8_t> pages) { madvise(pages.data(), pages.size(), MADV_POPULATE_WRITE); }
+
 UINTN MemoryMapKey() { return gRam.map_key; }
 
 }  // namespace board

@@ -21,6 +21,8 @@ void StopPages();
 std::span<uint8_t> TakePages(EFI_MEMORY_TYPE type, size_t bytes);
 std::span<uint8_t> TakePagesAt(EFI_MEMORY_TYPE type, size_t bytes, EFI_PHYSICAL_ADDRESS address);
 void ReturnPages(std::span<uint8_t> pages);
+// For a caller about to write all of `pages`: the host maps them in one call, which costs less than a fault for each.
+void PreparePages(std::span<uint8_t> pages);
 
 // A type that AllocatePool and AllocatePages may be asked for.
 constexpr bool IsAllocatable(EFI_MEMORY_TYPE type) {

@@ -287,6 +287,7 @@ Result<std::unique_ptr<Executable>> LoadPe(Bytes file, std::string_view name) {
   if (pages.empty()) return Error(EFI_OUT_OF_RESOURCES);
   image->memory = pages.first(size);
 
+  PreparePages(pages);
   std::memset(pages.data(), 0, pages.size());
   TRY(CopySections(file, headers, image->memory));
   TRY(Relocate(headers, image->memory, name));
