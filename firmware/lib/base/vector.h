@@ -26,6 +26,15 @@ class Vector {
     TRY(vector.Resize(count));
     return vector;
   }
+  // `count` elements that hold whatever the pool held, for a caller who overwrites them all before reading any.
+  static Result<Vector> ForOverwrite(size_t count)
+    requires std::is_trivial_v<T>
+  {
+    Vector vector;
+    TRY(vector.Reserve(count));
+    vector.size_ = count;
+    return vector;
+  }
   // Takes over a pool block from the firmware.
   static Vector Adopt(T* block, size_t count) {
     Vector vector;

@@ -61,7 +61,8 @@ Result<void> FileRef::ReadExactly(MutableByteSpan buffer) const {
 }
 
 Result<Bytes> FileRef::ReadAll() const {
-  Bytes contents = TRY(Bytes::WithSize(TRY(Info())->FileSize));
+  // A read that falls short is an error, so nobody sees the block's old contents.
+  Bytes contents = TRY(Bytes::ForOverwrite(TRY(Info())->FileSize));
   TRY(Seek(0));
   TRY(ReadExactly(contents));
   return contents;

@@ -58,7 +58,8 @@ Result<CompressedData> CompressedData::Inspect(ByteSpan source) {
 }
 
 Result<Bytes> CompressedData::Decompress() const {
-  Bytes output = TRY(Bytes::WithSize(size_));
+  // The protocol fills all of the output, or fails.
+  Bytes output = TRY(Bytes::ForOverwrite(size_));
   if (output.empty()) return output;
   Bytes scratch = TRY(Bytes::WithSize(scratch_size_));
   TRY(protocol_->Decompress(protocol_, source_.data(), static_cast<UINT32>(source_.size()), output.data(), size_,
