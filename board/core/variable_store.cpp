@@ -26,8 +26,11 @@ bool IsVariableName(std::u16string_view name) {
 }
 
 VariableStore::Iterator VariableStore::Find(const VariableKey& name) const {
+  if (last_found_.variable && (*last_found_.variable)->name == name) return *last_found_.variable;
   const auto found = index_.find(name);
-  return found != index_.end() ? found->second : end();
+  if (found == index_.end()) return end();
+  last_found_.variable = found->second;
+  return found->second;
 }
 
 // A variable that is written again takes the new value in its own place, so that its name is neither hashed nor
@@ -38,6 +41,7 @@ void VariableStore::Put(Variable variable) {
     Variable& old = *found->second;
     footprints_[old.IsNonVolatile()] -= old.Footprint();
     if (variable.data.empty()) {
+      last_found_.variable.reset();
       variables_.erase(found->second);
       index_.erase(found);
       return;
@@ -63,6 +67,7 @@ void VariableStore::Replace(Iterator variable, std::span<const UINT8> data, bool
 }
 
 void VariableStore::DropVolatile() {
+  last_found_.variable.reset();
   std::erase_if(index_, [](const auto& entry) { return !entry.second->IsNonVolatile(); });
   std::erase_if(variables_, [](const Variable& variable) { return !variable.IsNonVolatile(); });
   footprints_[false] = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <list>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -71,6 +72,20 @@ class VariableStore {
   std::list<Variable> variables_;
   std::unordered_map<VariableKey, std::list<Variable>::iterator, VariableKey::Hash> index_;
   size_t footprints_[2] = {};
+
+  // The variable that Find found last, since a shell writes the same one again and again: a look at it costs less
+  // than the name's hash. Forgotten by a move, on both sides, and when a variable goes.
+  struct LastFound {
+    LastFound() = default;
+    LastFound(LastFound&& other) noexcept { other.variable.reset(); }
+    LastFound& operator=(LastFound&& other) noexcept {
+      variable.reset();
+      other.variable.reset();
+      return *this;
+    }
+    std::optional<Iterator> variable;
+  };
+  mutable LastFound last_found_;
 };
 
 }  // namespace board

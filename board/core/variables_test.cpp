@@ -124,6 +124,27 @@ TEST_F(VariablesTest, TheMonotonicCountRisesFromProcessToProcess) {
   EXPECT_EQ(counts[1], counts[0] + (UINT64{1} << 32));
 }
 
+TEST_F(VariablesTest, AVariableWrittenAgainAndAgainIsFoundAsItStandsNow) {
+  const auto get = [](const CHAR16* name) {
+    EFI_GUID vendor = kVendor;
+    std::string data(8, 0);
+    UINTN size = data.size();
+    const EFI_STATUS status = gRT->GetVariable(name, &vendor, nullptr, &size, data.data());
+    return status == EFI_SUCCESS ? data.substr(0, size) : "none";
+  };
+  for (const char* value : {"one", "two"}) EXPECT_EQ(Set(u"Again", kVolatile, value), EFI_SUCCESS);
+  EXPECT_EQ(get(u"Again"), "two");
+  EXPECT_EQ(Set(u"Again", kVolatile, ""), EFI_SUCCESS);
+  EXPECT_EQ(get(u"Again"), "none");
+  EXPECT_EQ(Set(u"Again", kStored, "kept"), EFI_SUCCESS);
+  EXPECT_EQ(Set(u"Gone", kVolatile, "soon"), EFI_SUCCESS);
+  EXPECT_EQ(get(u"Gone"), "soon");
+  PowerOff();
+  PowerOn();
+  EXPECT_EQ(get(u"Gone"), "none");
+  EXPECT_EQ(get(u"Again"), "kept");
+}
+
 TEST_F(VariablesTest, ALockHoldsFromTheEndOfDxeUntilAReset) {
   VARIABLE_LOCK_PROTOCOL* lock = nullptr;
   ASSERT_EQ(gBS->LocateProtocol(&VARIABLE_LOCK_PROTOCOL_GUID, nullptr, reinterpret_cast<void**>(&lock)), EFI_SUCCESS);
