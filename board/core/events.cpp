@@ -26,6 +26,10 @@ constexpr Duration kTickPeriod = 1ms;
 constexpr Duration kTimerUnit = 100ns;
 constexpr Duration kLongestDelay = std::chrono::years{50};
 constexpr uint32_t kFirstEventToken = 0x68000000;
+// Busy code that checks a plain event between short steps looks at the clock about this often, and at most after this
+// many checks, rather than at each check.
+constexpr Duration kBusyLookGap = 20us;
+constexpr uint32_t kMostBusyChecksUnlooked = 64;
 
 struct Event;
 using TimerQueue = std::multimap<Duration, Event*>;
@@ -56,6 +60,10 @@ struct State {
   EFI_TPL tpl = TPL_APPLICATION;
   Duration next_poll{};
   bool halted = false;
+  // The checks of plain events: when one last looked at the clock, and how many may pass over it before the next.
+  Duration last_busy_look{};
+  uint32_t busy_checks_unlooked = 0;
+  uint32_t busy_checks_to_pass = 0;
 };
 State gState;
 
@@ -220,13 +228,67 @@ EFI_STATUS EFIAPI CloseEvent(EFI_EVENT token) {
   return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI CheckEvent(EFI_EVENT token) {
+// Tick, giving the time that it looked at, if it looked.
+std::optional<Duration> Look() {
+  if (gState.tpl == TPL_HIGH_LEVEL || gState.halted) return std::nullopt;
+  const Duration now = Now();
+  if (now >= gState.next_poll) {
+    gState.next_poll = now + kTickPeriod;
+    CheckWatchdog(now);
+    const EFI_TPL interrupted = std::exchange(gState.tpl, TPL_HIGH_LEVEL);
+    for (const auto& device : Devices()) device->Poll();
+    gState.tpl = interrupted;
+  }
+  SignalExpiredTimers(now);
+  RunNotifications();
+  return now;
+}
+
+// A look at the clock costs more than a step of some busy code, such as a script's line, which checks a break flag
+// after each. Over such steps the clock is looked at only as often as kBusyLookGap of their time, judged from the
+// steps since the last look, so that a device is polled and a timer fires that much later at most; a step that took
+// longer makes the next check look again.
+void TickBetweenBusySteps() {
+  if (gState.busy_checks_unlooked < gState.busy_checks_to_pass) {
+    ++gState.busy_checks_unlooked;
+    return RunNotifications();
+  }
+  const std::optional<Duration> now = Look();
+  if (!now) return;
+  const Duration step = (*now - gState.last_busy_look) / (gState.busy_checks_unlooked + 1);
+  const auto steps_in_gap = static_cast<uint64_t>(kBusyLookGap / std::max(step, Duration{1}));
+  gState.busy_checks_to_pass = static_cast<uint32_t>(std::min<uint64_t>(steps_in_gap, kMostBusyChecksUnlooked));
+  gState.busy_checks_unlooked = 0;
+  gState.last_busy_look = *now;
+}
+
+// Neither a timer nor an event that notifies: such as a break flag.
+bool IsPlain(const Event& event) { return !event.timer && !event.Is(EVT_NOTIFY_WAIT | EVT_NOTIFY_SIGNAL); }
+
+[[gnu::noinline]] EFI_STATUS EFIAPI CheckEventTicking(EFI_EVENT token) {
   CheckTpl(TPL_HIGH_LEVEL - 1, "CheckEvent");
-  Tick();
+  const Event* event = gState.events.Find(token);
+  if (event != nullptr && IsPlain(*event)) {
+    TickBetweenBusySteps();
+  } else {
+    Tick();
+  }
   const EFI_STATUS status = TestEvent(token);
   // Busy code looks at plain events, such as a break flag, as it goes; only a look at the clock or a device is waiting.
   if (status == EFI_NOT_READY && (IsArmedTimer(token) || IsWaitEvent(token))) NoteEmptyPoll();
   return status;
+}
+
+// Most checks of a plain event between busy steps pass over the clock and find no notification to run. They call
+// nothing, so that the service needn't save the vector registers that a callee in the host's convention may change.
+EFI_STATUS EFIAPI CheckEvent(EFI_EVENT token) {
+  Event* event = gState.events.Find(token);
+  const bool passes_over_clock = event != nullptr && IsPlain(*event) && gState.tpl < TPL_HIGH_LEVEL &&
+                                 gState.busy_checks_unlooked < gState.busy_checks_to_pass &&
+                                 gState.queued_levels >> (gState.tpl + 1) == 0;
+  if (!passes_over_clock) return CheckEventTicking(token);
+  ++gState.busy_checks_unlooked;
+  return std::exchange(event->signaled, false) ? EFI_SUCCESS : EFI_NOT_READY;
 }
 
 }  // namespace
@@ -275,22 +337,11 @@ DeferredNotifications::~DeferredNotifications() {
   RunNotifications();
 }
 
-void Tick() {
-  if (gState.tpl == TPL_HIGH_LEVEL || gState.halted) return;
-  const Duration now = Now();
-  if (now >= gState.next_poll) {
-    gState.next_poll = now + kTickPeriod;
-    CheckWatchdog(now);
-    const EFI_TPL interrupted = std::exchange(gState.tpl, TPL_HIGH_LEVEL);
-    for (const auto& device : Devices()) device->Poll();
-    gState.tpl = interrupted;
-  }
-  SignalExpiredTimers(now);
-  RunNotifications();
-}
+void Tick() { Look(); }
 
 void TickAfterSleep() {
   gState.next_poll = {};
+  gState.busy_checks_to_pass = 0;
   Tick();
 }
 

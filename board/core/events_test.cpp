@@ -81,6 +81,21 @@ TEST_F(EventsTest, CheckEventAsksAWaitEventAndClears) {
   EXPECT_EQ(gBS->CheckEvent(Logging('a', TPL_NOTIFY)), EFI_INVALID_PARAMETER);
 }
 
+TEST_F(EventsTest, BusyChecksOfAPlainEventSeeItsSignalAndTheTimersThatFallDue) {
+  EFI_EVENT flag = NewEvent(0);
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(gBS->CheckEvent(flag), EFI_NOT_READY);
+  gBS->SignalEvent(flag);
+  EXPECT_EQ(gBS->CheckEvent(flag), EFI_SUCCESS);
+  EXPECT_EQ(gBS->CheckEvent(flag), EFI_NOT_READY);
+
+  // Checks that pass over the clock still let a timer fire soon after its deadline.
+  EFI_EVENT timer = NewEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, [&](EFI_EVENT) { gBS->SignalEvent(flag); });
+  gBS->SetTimer(timer, TimerRelative, kSecond / 1000);
+  const Duration start = Now();
+  while (gBS->CheckEvent(flag) == EFI_NOT_READY) ASSERT_LT(Now() - start, 1s);
+  EXPECT_GE(Now() - start, 1ms);
+}
+
 TEST_F(EventsTest, TheFastClockVisitsEveryDeadlineInOrder) {
   gBS->SetTimer(Logging('p', TPL_CALLBACK, EVT_TIMER), TimerPeriodic, 100 * kSecond);
   gBS->SetTimer(Logging('o', TPL_CALLBACK, EVT_TIMER), TimerRelative, 250 * kSecond);

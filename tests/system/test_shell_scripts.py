@@ -144,3 +144,18 @@ def test_ctrl_c_ends_a_script(board):
 def test_ctrl_c_at_the_prompt_is_not_held_against_the_next_line(board):
     board.write("both.nsh", "@echo one\n@echo two")
     assert board.type("\x03fs0:\\both\n").lines[1:3] == ["one", "two"]
+
+
+def test_a_set_line_of_plain_words_does_as_the_whole_way_does(board):
+    # A line behind "@" takes the whole way; the same line without it may skip the parse of its words.
+    lines = ["set -v a %x", "set a %x", "SET -V a %x", "set -v  a  %x ", "set -v a %x more", "set -v %x", "set -v -v %x",
+             "set -v a\t%x", "set -v a ^%x", "set -v lasterror %x", "set -v %x b", "set -v a %two%", "set -v a %end%",
+             "set -v a %pipe%"]
+
+    def loop(prefix):
+        body = [step for line in lines for step in ("set -v a old", prefix + line, "set a", "echo %lasterror%")]
+        return ["for %x in val -d /x -V", *body, "endfor"]
+
+    setup = ['set -v two "b  c"', 'set -v end "b "', 'set -v pipe "x|echo p"']
+    plain, whole = (board.script("\n".join([*setup, *loop(prefix)])).lines for prefix in ("", "@"))
+    assert plain == whole and plain.count("       a = val") == 4

@@ -57,6 +57,19 @@ SHELL_STATUS RunCommand(const CommandSet& set, const Command& command) {
   return status;
 }
 
+std::optional<SHELL_STATUS> RunPlainCommand(const CommandSet& set, const Command& command,
+                                            std::span<const TextView> words) {
+  const bool refuses = !command.script_only.empty() && !IsScriptRunning();
+  if (command.run_plain == nullptr || gShellLibProtocol == nullptr || refuses) return std::nullopt;
+  const BreakScope breaks;
+  Invocation call(set, command);
+  const Result<bool> ran = command.run_plain(call, words);
+  if (ran.Ok() && !*ran) return std::nullopt;
+  const SHELL_STATUS status = ShellStatusOf(ran.Status());
+  if (status == SHELL_OUT_OF_RESOURCES && !call.has_complained_) call.Complain(set.usage.out_of_memory);
+  return status;
+}
+
 SHELL_STATUS RunDynamicCommand(const CommandSet& set, const Command& command, EFI_SHELL_PARAMETERS_PROTOCOL& parameters,
                                EFI_SHELL_PROTOCOL& shell) {
   const Result<InstalledProtocol> lent_shell = InstallProtocol(gImageHandle, shell);

@@ -51,6 +51,10 @@ struct Command {
   bool affects_last_error = true;
   // For a command that only scripts may use: the name under which it refuses to run elsewhere.
   TextView script_only = {};
+  // For a command that a script runs often: given the words behind its name, each terminated, of a line that holds no
+  // quote, caret, bar, redirection or help flag, it does what `run` would do with them, or gives false, having done
+  // nothing, when they must be parsed.
+  Result<bool> (*run_plain)(Invocation& call, std::span<const TextView> words) = nullptr;
 };
 
 // A row of a set's table, which needs no declaration beside it. The table stands in the namespace of its commands.
@@ -147,6 +151,8 @@ class Invocation {
 
  private:
   friend SHELL_STATUS RunCommand(const CommandSet& set, const Command& command);
+  friend std::optional<SHELL_STATUS> RunPlainCommand(const CommandSet& set, const Command& command,
+                                                     std::span<const TextView> words);
 
   Result<void> CheckAndRun();
 
@@ -177,6 +183,10 @@ class FirstFailure {
 
 // Runs a command on the words of the shell parameters protocol of this image.
 SHELL_STATUS RunCommand(const CommandSet& set, const Command& command);
+// The same, through its run_plain, on the words behind its name of a line as that describes; nothing when the command
+// has none, the library is not bound, or the words must be parsed.
+std::optional<SHELL_STATUS> RunPlainCommand(const CommandSet& set, const Command& command,
+                                            std::span<const TextView> words);
 
 // The same for the handler of a dynamic command: this image bears the caller's two protocols for as long as it runs.
 SHELL_STATUS RunDynamicCommand(const CommandSet& set, const Command& command, EFI_SHELL_PARAMETERS_PROTOCOL& parameters,

@@ -125,6 +125,11 @@ std::optional<TextView> ParsedOptions::Value(TextView option) const {
   return item->Joined == kOneWord ? item->Word : joined_[item->Joined].View();
 }
 
+bool ShellLibIsPositionalWord(OptionTable table, TextView word) {
+  return !ShellLibFindOption(word, table) && !ShellLibIsOptionWord(word, false, false) &&
+         WithoutEscape(word).size() == word.size();
+}
+
 std::span<const CHAR16* const> CommandWords() {
   ASSERT(gShellLibParameters != nullptr);
   return {gShellLibParameters->Argv, gShellLibParameters->Argc};

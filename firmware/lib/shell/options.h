@@ -72,6 +72,9 @@ class ParsedOptions {
   TextView unknown_flag_;
 };
 
+// Whether a parse by the table, with no numbers allowed, takes the word as a positional one just as it is.
+bool ShellLibIsPositionalWord(OptionTable table, TextView word);
+
 // The running command's words, its name first.
 std::span<const CHAR16* const> CommandWords();
 

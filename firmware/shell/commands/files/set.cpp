@@ -1,4 +1,5 @@
 // set: shows, sets and deletes the shell's variables.
+#include "lib/base/text.h"
 #include "lib/shell/command.h"
 #include "shell/commands/files/messages.h"
 
@@ -46,6 +47,19 @@ Result<void> SetCommandMain(Invocation& call) {
   return {};
 }
 
+// "-v name value" or "name value", the most common lines of a script, as SetCommandMain stores them.
+Result<bool> SetPlainWords(Invocation& call, std::span<const TextView> words) {
+  const bool is_volatile = words.size() == 3 && EqualsNoCase(words[0], u"-v");
+  if (words.size() != (is_volatile ? 3 : 2)) return false;
+  const TextView name = words[words.size() - 2];
+  const TextView value = words.back();
+  if (!ShellLibIsPositionalWord(kOptions, name) || !ShellLibIsPositionalWord(kOptions, value)) return false;
+  if (const Result<void> stored = ShellLibSetEnvTerminated(name.data(), value.data(), is_volatile); !stored) {
+    return call.Fail(stored.Status(), msg::kSetFailed, name);
+  }
+  return true;
+}
+
 }  // namespace
 
 extern constexpr Command kSet = {
@@ -55,6 +69,7 @@ extern constexpr Command kSet = {
     .options = kOptions,
     .arguments = AtMost(2),
     .affects_last_error = false,
+    .run_plain = SetPlainWords,
 };
 
 }  // namespace shell::level2

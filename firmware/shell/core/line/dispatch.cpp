@@ -76,10 +76,8 @@ bool ShellIsScriptOnlyCommand(TextView name) {
 // Without them a script would go on with the wrong arguments, or past its end.
 bool StepsScript(TextView name) { return EqualsNoCase(name, u"shift") || EqualsNoCase(name, u"exit"); }
 
-Result<UINT64> ShellRunInternalCommand(const Operation& operation, ArgumentVector& arguments) {
-  const TextView name = arguments.Argc() > 0 ? arguments.Argv()[0] : u"";
-  const ScopedArguments lent(*gShellInfoObject.NewShellParametersProtocol, arguments);
-  const CommandOutcome outcome = TRY(ShellCommandDispatch(name, operation.command));
+// What the outcome of the command that `name` called makes of its line.
+Result<UINT64> LineResultOf(TextView name, const CommandOutcome& outcome) {
   if (outcome.affects_last_error) Ignore(ShellSetLastError(outcome.status));
   if (outcome.status == SHELL_SUCCESS) return 0;
 
@@ -88,6 +86,12 @@ Result<UINT64> ShellRunInternalCommand(const Operation& operation, ArgumentVecto
   const bool steers = ShellIsScriptOnlyCommand(name) || (outcome.status == SHELL_OUT_OF_RESOURCES && StepsScript(name));
   if (!ShellCommandExitRequested() && (is_aborted_script || steers)) return Error(EFI_ABORTED);
   return StatusValue(outcome.status | EFI_ERROR_BIT);
+}
+
+Result<UINT64> ShellRunInternalCommand(const Operation& operation, ArgumentVector& arguments) {
+  const TextView name = arguments.Argc() > 0 ? arguments.Argv()[0] : u"";
+  const ScopedArguments lent(*gShellInfoObject.NewShellParametersProtocol, arguments);
+  return LineResultOf(name, TRY(ShellCommandDispatch(name, operation.command)));
 }
 
 Result<UINT64> RunApplication(TextView file, TextView command) {
@@ -164,6 +168,13 @@ Result<UINT64> ShellRunUnredirected(const SHELL_COMMAND_RECORD& registered, Text
   ArgumentVector& arguments = kept != nullptr ? *kept : scratch != nullptr ? *scratch : split;
   if (&arguments != kept || arguments.Argc() == 0) TRY(Reported(ShellParamsSplitCommandLineInto(arguments, command)));
   return Reported(ShellRunInternalCommand({OperationInternal, {}, &registered}, arguments));
+}
+
+std::optional<Result<UINT64>> ShellRunPlainWords(const SHELL_COMMAND_RECORD& registered, TextView name,
+                                                 std::span<const TextView> words) {
+  const std::optional<SHELL_STATUS> status = RunPlainCommand(*registered.set, *registered.command, words);
+  if (!status) return std::nullopt;
+  return Reported(LineResultOf(name, {*status, registered.command->affects_last_error}));
 }
 
 Result<void> ShellVerifyPipeSegment(TextView command) {

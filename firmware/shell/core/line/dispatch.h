@@ -18,6 +18,12 @@ Result<UINT64> ShellRunRegisteredCommand(const SHELL_COMMAND_RECORD& registered,
 Result<UINT64> ShellRunUnredirected(const SHELL_COMMAND_RECORD& registered, TextView command,
                                     ArgumentVector* kept = nullptr, ArgumentVector* scratch = nullptr);
 
+// The same for a command whose words need no split, each terminated: its first, `name`, names `registered`, and its
+// line holds no quote, caret, redirection, bar, help flag or blank but the blanks that cut the words apart. Nothing,
+// with nothing done, when the command wants its words parsed.
+std::optional<Result<UINT64>> ShellRunPlainWords(const SHELL_COMMAND_RECORD& registered, TextView name,
+                                                 std::span<const TextView> words);
+
 // EFI_NOT_FOUND, which has been reported, unless the command's first word names something.
 Result<void> ShellVerifyPipeSegment(TextView command);
 

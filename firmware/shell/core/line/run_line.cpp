@@ -1,5 +1,7 @@
 #include "shell/core/line/run_line.h"
 
+#include <array>
+
 #include "lib/base/text.h"
 #include "shell/core/line/dispatch.h"
 #include "shell/core/line/expansion.h"
@@ -62,6 +64,42 @@ Result<UINT64> ShellRunLineStatus(TextView line) {
 
 namespace {
 
+// For a command that may take its words unparsed: they are cut apart in place, each terminated where the blank behind
+// it stood. Nothing, and the line as it was, when the command wants them parsed, or the line's form does not allow
+// that, or it has more words than such a command takes.
+std::optional<Result<UINT64>> RunPlainWords(const SHELL_COMMAND_RECORD& registered, String& line) {
+  constexpr size_t kMostWords = 4;  // behind the name
+  if (registered.command->run_plain == nullptr) return std::nullopt;
+  // The words of ShellParamsSplitCommandLine are cut at blanks alone when there is no quote or caret; a tab would be
+  // trimmed from the ends, and a nul ends a word early.
+  if (HasAnyOf<kQuote, kEscape, u'<', u'>', u'|', u'?', u'\t', u'\0'>(line)) return std::nullopt;
+  const TextView text = line;
+  const TextView name = Left(text, FindAnyOf<u' '>(text));
+  std::array<TextView, kMostWords> words;
+  size_t count = 0;
+  for (size_t start = name.size(); start < text.size();) {
+    if (text[start] == u' ') {
+      ++start;
+      continue;
+    }
+    if (count == words.size()) return std::nullopt;
+    const size_t end = FindAnyOf<u' '>(text, start);
+    words[count++] = text.substr(start, end - start);
+    start = end;
+  }
+  const auto ends = [&](size_t i) { return static_cast<size_t>(words[i].data() - text.data()) + words[i].size(); };
+  for (size_t i = 0; i < count; ++i) {
+    if (ends(i) < text.size()) line.data()[ends(i)] = 0;
+  }
+  std::optional<Result<UINT64>> ran = ShellRunPlainWords(registered, name, std::span(words).first(count));
+  if (!ran) {
+    for (size_t i = 0; i < count; ++i) {
+      if (ends(i) < text.size()) line.data()[ends(i)] = u' ';
+    }
+  }
+  return ran;
+}
+
 // Only the flow commands, which are the shell's own, keep their words: they change none of them.
 Result<UINT64> RunExpanded(const SHELL_COMMAND_RECORD& registered, TextView command, bool is_flow,
                            ArgumentVector* kept_words, ArgumentVector* scratch_words) {
@@ -79,6 +117,7 @@ Result<UINT64> ShellRunLineOfCommand(const SHELL_COMMAND_RECORD& registered, Tex
   String own_line;
   String& expanded = how.scratch_line != nullptr ? *how.scratch_line : own_line;
   TRY(Reported(ShellExpandCommandVariablesInto(expanded, line)));
+  if (std::optional<Result<UINT64>> ran = RunPlainWords(registered, expanded)) return *std::move(ran);
   if (ShellLineHasPipe(expanded)) return ShellRunPipeLine(expanded);
   const size_t size = expanded.size();
   TRY(Reported(ShellHelpRewrite(expanded)));
