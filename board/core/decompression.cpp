@@ -98,7 +98,8 @@ class Code {
     if (count == 0) {
       const size_t only_symbol = TRY(bits.Read(alphabet.count_bits));
       if (only_symbol >= alphabet.symbols) return kDamaged;
-      code.table_.assign(size_t{1} << kTableBits, Entry{static_cast<UINT16>(only_symbol), 0});  // which takes no bits
+      // The one symbol takes no bits.
+      code.table_.assign(size_t{1} << kTableBits, Entry{static_cast<UINT16>(only_symbol), 0, 0});
       return code;
     }
     std::vector<size_t> lengths;
@@ -134,8 +135,10 @@ class Code {
  private:
   static constexpr size_t kTableBits = 10;
   static constexpr UINT8 kLonger = kLongestCode + 1;
+  // The length lies on the path from one code to the next. As the top byte, one shift takes it from a loaded entry.
   struct Entry {
     UINT16 symbol;
+    UINT8 unused = 0;
     UINT8 length;
   };
 
@@ -143,19 +146,19 @@ class Code {
   [[gnu::noinline]] Entry FindLonger(size_t next) const {
     for (size_t length = 1, shorter = 0, rank = 0;; ++length) {
       rank = rank << 1 | (next >> (kLongestCode - length) & 1);
-      if (rank < counts_[length]) return {static_cast<UINT16>(symbols_[shorter + rank]), static_cast<UINT8>(length)};
+      if (rank < counts_[length]) return {static_cast<UINT16>(symbols_[shorter + rank]), 0, static_cast<UINT8>(length)};
       shorter += counts_[length];
       rank -= counts_[length];
     }
   }
 
   void FillTable() {
-    table_.assign(size_t{1} << kTableBits, Entry{0, kLonger});
+    table_.assign(size_t{1} << kTableBits, Entry{0, 0, kLonger});
     size_t first = 0;  // of the codes of this length, as the top bits of a table index
     for (size_t length = 1, symbol = 0; length <= kTableBits; ++length) {
       const size_t span = size_t{1} << (kTableBits - length);
       for (size_t i = 0; i < counts_[length]; ++i, ++symbol, first += span) {
-        std::fill_n(&table_[first], span, Entry{static_cast<UINT16>(symbols_[symbol]), static_cast<UINT8>(length)});
+        std::fill_n(&table_[first], span, Entry{static_cast<UINT16>(symbols_[symbol]), 0, static_cast<UINT8>(length)});
       }
     }
   }
