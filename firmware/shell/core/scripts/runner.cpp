@@ -149,8 +149,26 @@ Result<void> RunCommandLine(SHELL_SCRIPT_RECORD& script, const SHELL_COMMAND_REC
   return ShellRunLineOfCommand(command, Trim(text), how).Status();
 }
 
+// The step of a flow line that has kept its words, as RunCommandLine takes it, but without reading the line again: one
+// that is not shown needs no text for it. A running loop's for line of one percent sign names only its own variable.
+// Out of line, since the walk's other lines measurably paid for it inlined.
+[[gnu::noinline]] bool TakeUnreadFlowStep(SHELL_SCRIPT_RECORD& script, size_t index) {
+  const SHELL_SCRIPT_LINE& line = script.Lines[index];
+  const bool is_loop_line = line.Tag == ScriptTag::kFor || line.Tag == ScriptTag::kEndFor;
+  const bool is_plain_form = line.Form == ScriptLineForm::kCommand || line.Form == ScriptLineForm::kLoopHead;
+  if (!is_loop_line || !is_plain_form || line.FlowAnswers == kNoFlowAnswers || ShellCommandGetEcho() ||
+      script.FormsCommandCount != ShellCommandList().size()) {
+    return false;
+  }
+  if (line.Form == ScriptLineForm::kLoopHead && script.LoopOfCurrentLine() == nullptr) return false;
+  const ArgumentVector& words = script.FlowAnswers[line.FlowAnswers].Words;
+  const KeptStringScope kept_strings;
+  return words.Argc() > 0 && TakeFlowStep(script, words);
+}
+
 // `line` holds the line as read, and `text` the line that runs, and `words` its words if it is of a command's form.
 Result<void> RunLine(SHELL_SCRIPT_RECORD& script, size_t index, String& line, String& text, ArgumentVector& words) {
+  if (TakeUnreadFlowStep(script, index)) return {};
   const TextView read = TRY(Reported(script.LineText(index, line)));
   if (const std::optional<LineCommand> of_line = CommandOfLine(script, index, read)) {
     // Only a flow command's first word has a tag other than a label's. Such a command searches on its first run, and
