@@ -45,6 +45,12 @@ Result<void> Invocation::CheckAndRun() {
   return command_.run(*this);
 }
 
+SHELL_STATUS Invocation::Ended(EFI_STATUS status) {
+  const SHELL_STATUS ended = ShellStatusOf(status);
+  if (ended == SHELL_OUT_OF_RESOURCES && !has_complained_) Complain(set_.usage.out_of_memory);
+  return ended;
+}
+
 SHELL_STATUS RunCommand(const CommandSet& set, const Command& command) {
   // The shell's own image stays bound from one command to the next.
   if (gShellLibProtocol == nullptr) {
@@ -52,9 +58,7 @@ SHELL_STATUS RunCommand(const CommandSet& set, const Command& command) {
   }
   const BreakScope breaks;
   Invocation call(set, command);
-  const SHELL_STATUS status = ShellStatusOf(call.CheckAndRun().Status());
-  if (status == SHELL_OUT_OF_RESOURCES && !call.has_complained_) call.Complain(set.usage.out_of_memory);
-  return status;
+  return call.Ended(call.CheckAndRun().Status());
 }
 
 std::optional<SHELL_STATUS> RunPlainCommand(const CommandSet& set, const Command& command,
@@ -65,9 +69,7 @@ std::optional<SHELL_STATUS> RunPlainCommand(const CommandSet& set, const Command
   Invocation call(set, command);
   const Result<bool> ran = command.run_plain(call, words);
   if (ran.Ok() && !*ran) return std::nullopt;
-  const SHELL_STATUS status = ShellStatusOf(ran.Status());
-  if (status == SHELL_OUT_OF_RESOURCES && !call.has_complained_) call.Complain(set.usage.out_of_memory);
-  return status;
+  return call.Ended(ran.Status());
 }
 
 SHELL_STATUS RunDynamicCommand(const CommandSet& set, const Command& command, EFI_SHELL_PARAMETERS_PROTOCOL& parameters,

@@ -155,6 +155,8 @@ class Invocation {
                                                      std::span<const TextView> words);
 
   Result<void> CheckAndRun();
+  // The status of a run that ended so; one that ran out of memory without a word says so.
+  SHELL_STATUS Ended(EFI_STATUS status);
 
   void Announce(EFI_STRING_ID id, const auto&... arguments) {
     has_complained_ = true;

@@ -64,39 +64,53 @@ Result<UINT64> ShellRunLineStatus(TextView line) {
 
 namespace {
 
-// For a command that may take its words unparsed: they are cut apart in place, each terminated where the blank behind
-// it stood. Nothing, and the line as it was, when the command wants them parsed, or the line's form does not allow
-// that, or it has more words than such a command takes.
-std::optional<Result<UINT64>> RunPlainWords(const SHELL_COMMAND_RECORD& registered, String& line) {
-  constexpr size_t kMostWords = 4;  // behind the name
-  if (registered.command->run_plain == nullptr) return std::nullopt;
-  // The words of ShellParamsSplitCommandLine are cut at blanks alone when there is no quote or caret; a tab would be
-  // trimmed from the ends, and a nul ends a word early.
-  if (HasAnyOf<kQuote, kEscape, u'<', u'>', u'|', u'?', u'\t', u'\0'>(line)) return std::nullopt;
-  const TextView text = line;
-  const TextView name = Left(text, FindAnyOf<u' '>(text));
-  std::array<TextView, kMostWords> words;
+// The words behind a line's name, as far as a command that takes them unparsed may have them.
+struct PlainWords {
+  static constexpr size_t kMost = 4;
+  std::array<TextView, kMost> words;
   size_t count = 0;
-  for (size_t start = name.size(); start < text.size();) {
+
+  std::span<const TextView> View() const { return std::span(words).first(count); }
+};
+
+// The words of `text` from `start` on, cut at its blanks. Nothing when there are more than such a command takes.
+std::optional<PlainWords> CutAtBlanks(TextView text, size_t start) {
+  PlainWords cut;
+  while (start < text.size()) {
     if (text[start] == u' ') {
       ++start;
       continue;
     }
-    if (count == words.size()) return std::nullopt;
+    if (cut.count == cut.words.size()) return std::nullopt;
     const size_t end = FindAnyOf<u' '>(text, start);
-    words[count++] = text.substr(start, end - start);
+    cut.words[cut.count++] = text.substr(start, end - start);
     start = end;
   }
-  const auto ends = [&](size_t i) { return static_cast<size_t>(words[i].data() - text.data()) + words[i].size(); };
-  for (size_t i = 0; i < count; ++i) {
-    if (ends(i) < text.size()) line.data()[ends(i)] = 0;
+  return cut;
+}
+
+// Puts `mark` in the place of the blank behind each word of `line` that one follows.
+void MarkWordEnds(String& line, std::span<const TextView> words, CHAR16 mark) {
+  for (const TextView word : words) {
+    const auto end = static_cast<size_t>(word.data() - line.data()) + word.size();
+    if (end < line.size()) line.data()[end] = mark;
   }
-  std::optional<Result<UINT64>> ran = ShellRunPlainWords(registered, name, std::span(words).first(count));
-  if (!ran) {
-    for (size_t i = 0; i < count; ++i) {
-      if (ends(i) < text.size()) line.data()[ends(i)] = u' ';
-    }
-  }
+}
+
+// For a command that may take its words unparsed: they are cut apart in place, each terminated where the blank behind
+// it stood. Nothing, and the line as it was, when the command wants them parsed, or the line's form does not allow
+// that, or it has more words than such a command takes.
+std::optional<Result<UINT64>> RunPlainWords(const SHELL_COMMAND_RECORD& registered, String& line) {
+  if (registered.command->run_plain == nullptr) return std::nullopt;
+  // The words of ShellParamsSplitCommandLine are cut at blanks alone when there is no quote or caret; a tab would be
+  // trimmed from the ends, and a nul ends a word early.
+  if (HasAnyOf<kQuote, kEscape, u'<', u'>', u'|', u'?', u'\t', u'\0'>(line)) return std::nullopt;
+  const TextView name = Left(line, FindAnyOf<u' '>(line));
+  const std::optional<PlainWords> cut = CutAtBlanks(line, name.size());
+  if (!cut) return std::nullopt;
+  MarkWordEnds(line, cut->View(), 0);
+  std::optional<Result<UINT64>> ran = ShellRunPlainWords(registered, name, cut->View());
+  if (!ran) MarkWordEnds(line, cut->View(), u' ');
   return ran;
 }
 
