@@ -53,7 +53,7 @@ Result<VariableStore> Decode(ByteSpan bytes) {
   }
   while (!reader.AtEnd()) {
     Variable variable = TRY(DecodeRecord(reader));
-    if (store.Find(variable.name) != store.end()) return Error(EFI_BAD_BUFFER_SIZE);
+    if (store.Find(variable.name.View()) != store.end()) return Error(EFI_BAD_BUFFER_SIZE);
     store.Put(std::move(variable));
   }
   if (store.Footprint(true) > kVariableCapacity) return Error(EFI_BAD_BUFFER_SIZE);

@@ -25,8 +25,10 @@ bool IsVariableName(std::u16string_view name) {
   return !name.empty() && std::ranges::all_of(name, [](char16_t unit) { return unit != 0 && IsUcs2(unit); });
 }
 
-VariableStore::Iterator VariableStore::Find(const VariableKey& name) const {
-  if (last_found_.variable && (*last_found_.variable)->name == name) return *last_found_.variable;
+VariableStore::Iterator VariableStore::Find(const VariableKeyView& name) const {
+  if (last_found_.variable && VariableKey::Equal::Same((*last_found_.variable)->name.View(), name)) {
+    return *last_found_.variable;
+  }
   const auto found = index_.find(name);
   if (found == index_.end()) return end();
   last_found_.variable = found->second;
@@ -61,8 +63,11 @@ void VariableStore::Replace(Iterator variable, std::span<const UINT8> data, bool
   Variable& changed = *variables_.erase(variable, variable);  // The list's own way from a constant to a changeable one.
   size_t& footprint = footprints_[changed.IsNonVolatile()];
   footprint -= changed.Footprint();
-  if (!append) changed.data.clear();
-  changed.data.insert(changed.data.end(), data.begin(), data.end());
+  if (append) {
+    changed.data.insert(changed.data.end(), data.begin(), data.end());
+  } else {
+    changed.data.assign(data.begin(), data.end());
+  }
   footprint += changed.Footprint();
 }
 

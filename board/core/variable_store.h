@@ -25,16 +25,32 @@ Result<void> CheckVariableAttributes(UINT32 attributes);
 // A name is UCS-2 text: no NUL and no half of a surrogate pair, which is no character of it.
 bool IsVariableName(std::u16string_view name);
 
+// A name as a caller hands it over, looked up without a copy.
+struct VariableKeyView {
+  const EFI_GUID& vendor;
+  std::u16string_view text;
+};
+
 struct VariableKey {
   EFI_GUID vendor;
   std::u16string text;
 
   bool operator==(const VariableKey&) const = default;
+  VariableKeyView View() const { return {vendor, text}; }
 
   struct Hash {
-    size_t operator()(const VariableKey& name) const {
-      return std::hash<std::u16string>()(name.text) ^ name.vendor.Data1;
+    using is_transparent = void;
+    size_t operator()(VariableKeyView name) const {
+      return std::hash<std::u16string_view>()(name.text) ^ name.vendor.Data1;
     }
+    size_t operator()(const VariableKey& name) const { return (*this)(name.View()); }
+  };
+  struct Equal {
+    using is_transparent = void;
+    static bool Same(VariableKeyView a, VariableKeyView b) { return a.text == b.text && a.vendor == b.vendor; }
+    bool operator()(VariableKeyView a, const VariableKey& b) const { return Same(a, b.View()); }
+    bool operator()(const VariableKey& a, VariableKeyView b) const { return Same(a.View(), b); }
+    bool operator()(const VariableKey& a, const VariableKey& b) const { return Same(a.View(), b.View()); }
   };
 };
 
@@ -58,7 +74,7 @@ class VariableStore {
 
   Iterator begin() const { return variables_.begin(); }
   Iterator end() const { return variables_.end(); }
-  Iterator Find(const VariableKey& name) const;
+  Iterator Find(const VariableKeyView& name) const;
 
   // A variable that exists keeps its place in the order. One without data is deleted.
   void Put(Variable variable);
@@ -70,7 +86,7 @@ class VariableStore {
 
  private:
   std::list<Variable> variables_;
-  std::unordered_map<VariableKey, std::list<Variable>::iterator, VariableKey::Hash> index_;
+  std::unordered_map<VariableKey, std::list<Variable>::iterator, VariableKey::Hash, VariableKey::Equal> index_;
   size_t footprints_[2] = {};
 
   // The variable that Find found last, since a shell writes the same one again and again: a look at it costs less

@@ -13,6 +13,8 @@ namespace {
 
 constexpr UINT32 kAccess = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 
+VariableKey Owned(const VariableKeyView& name) { return {name.vendor, std::u16string(name.text)}; }
+
 }  // namespace
 
 Variables::Variables(const std::filesystem::path& file)
@@ -83,12 +85,14 @@ EFI_STATUS EFIAPI Variables::GetNextVariableName(UINTN* name_size, CHAR16* name,
 
 EFI_STATUS EFIAPI Variables::SetVariable(const CHAR16* name, const EFI_GUID* vendor, UINT32 attributes, UINTN size,
                                          const void* data) {
-  if (name == nullptr || !IsVariableName(name) || vendor == nullptr) return EFI_INVALID_PARAMETER;
+  if (name == nullptr || vendor == nullptr) return EFI_INVALID_PARAMETER;
+  const std::u16string_view text(name);
+  if (!IsVariableName(text)) return EFI_INVALID_PARAMETER;
   if (size > kLargestVariable || (size != 0 && data == nullptr)) return EFI_INVALID_PARAMETER;
   const bool grants_access = (attributes & kAccess) != 0;
   const std::span bytes(static_cast<const UINT8*>(data), grants_access ? size : 0);
   const bool append = grants_access && (attributes & EFI_VARIABLE_APPEND_WRITE) != 0;
-  return powered_->Set({*vendor, name}, attributes & ~EFI_VARIABLE_APPEND_WRITE, bytes, append).Status();
+  return powered_->Set({*vendor, text}, attributes & ~EFI_VARIABLE_APPEND_WRITE, bytes, append).Status();
 }
 
 EFI_STATUS EFIAPI Variables::QueryVariableInfo(UINT32 attributes, UINT64* capacity, UINT64* remaining,
@@ -114,7 +118,7 @@ EFI_STATUS Variables::RequestToLock(const CHAR16* name, const EFI_GUID* vendor) 
 }
 
 // A variable that exists takes its new value in place, which is the common case of a shell's variables.
-Result<void> Variables::Set(VariableKey name, UINT32 attributes, std::span<const UINT8> data, bool append) {
+Result<void> Variables::Set(const VariableKeyView& name, UINT32 attributes, std::span<const UINT8> data, bool append) {
   TRY(CheckVariableAttributes(attributes));
   if (dxe_ended_ && !locked_.empty() && locked_.contains(name)) return Error(EFI_WRITE_PROTECTED);
   const auto old = store_.Find(name);
@@ -122,10 +126,10 @@ Result<void> Variables::Set(VariableKey name, UINT32 attributes, std::span<const
   if (data.empty()) {
     if (append) return {};
     if (!exists) return Error(EFI_NOT_FOUND);
-    return Commit({std::move(name), old->attributes, {}});
+    return Commit({Owned(name), old->attributes, {}});
   }
   if (!exists) {
-    Variable variable{std::move(name), attributes, {data.begin(), data.end()}};
+    Variable variable{Owned(name), attributes, {data.begin(), data.end()}};
     TRY(CheckRoom(variable.Footprint(), variable.IsNonVolatile(), 0));
     return Commit(std::move(variable));
   }
@@ -134,7 +138,7 @@ Result<void> Variables::Set(VariableKey name, UINT32 attributes, std::span<const
   const size_t size = (append ? old->data.size() : 0) + data.size();
   TRY(CheckRoom(old->Footprint() - old->data.size() + size, old->IsNonVolatile(), old->Footprint()));
   if (old->IsNonVolatile() && !file_.empty()) {
-    Variable change{std::move(name), attributes, append ? old->data : std::vector<UINT8>()};
+    Variable change{Owned(name), attributes, append ? old->data : std::vector<UINT8>()};
     change.data.insert(change.data.end(), data.begin(), data.end());
     if (!SaveWith(change)) return Error(EFI_DEVICE_ERROR);
   }
@@ -159,7 +163,7 @@ Result<void> Variables::Commit(Variable variable) {
 Result<void> Variables::SaveWith(const Variable& change) const {
   std::vector<const Variable*> kept;
   for (const Variable& variable : store_) kept.push_back(variable.name == change.name ? &change : &variable);
-  if (store_.Find(change.name) == store_.end()) kept.push_back(&change);
+  if (store_.Find(change.name.View()) == store_.end()) kept.push_back(&change);
   std::erase_if(kept, [](const Variable* variable) { return !variable->IsNonVolatile() || variable->data.empty(); });
   return WriteVariableFile(file_, kept);
 }

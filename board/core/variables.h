@@ -29,7 +29,7 @@ class Variables final : public Device {
   static void EFIAPI OnEndOfDxe(EFI_EVENT event, void* context);
   EFI_STATUS RequestToLock(const CHAR16* name, const EFI_GUID* vendor);
 
-  Result<void> Set(VariableKey name, UINT32 attributes, std::span<const UINT8> data, bool append);
+  Result<void> Set(const VariableKeyView& name, UINT32 attributes, std::span<const UINT8> data, bool append);
   Result<void> CheckRoom(size_t footprint, bool non_volatile, size_t replaced) const;
   Result<void> Commit(Variable variable);
   Result<void> SaveWith(const Variable& change) const;
@@ -38,7 +38,7 @@ class Variables final : public Device {
 
   std::filesystem::path file_;
   VariableStore store_;
-  std::unordered_set<VariableKey, VariableKey::Hash> locked_;
+  std::unordered_set<VariableKey, VariableKey::Hash, VariableKey::Equal> locked_;
   bool dxe_ended_ = false;
   Served<VARIABLE_LOCK_PROTOCOL, Variables> lock_protocol_;
 };

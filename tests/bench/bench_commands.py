@@ -110,7 +110,9 @@ def measure(folder):
         ours = command(f"for %i run (1 {outer})\nfor %j run (1 1000)\nset -v a %j\nendfor\nendfor")
         # dash's for walks a list, which seq makes.
         theirs = dash(f"inner=$(seq 1000); for i in $(seq {outer}); do for j in $inner; do a=$j; done; done")
-        pairs = in_turns(ours, theirs, runs=5 if outer == 1_000 else 3)
+        # A pair of the shorter takes a third of a second, which a stall of the host's as short moves far: it takes
+        # more pairs for a median that one such stall can't move.
+        pairs = in_turns(ours, theirs, runs=9 if outer == 1_000 else 3)
         yield time_ratio_row(f"script: nested for, {outer * 1000:,} inner turns, against dash", pairs, at_most=1.5)
 
     for times in (100_000, 1_000_000):

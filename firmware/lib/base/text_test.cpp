@@ -74,6 +74,22 @@ TEST(Text, FindsAnyOfSeveralCharactersWhereverTheyStand) {
   EXPECT_TRUE(HasAnyOf<u'\xFFFF'>(u"\xFFFF"));
 }
 
+TEST(Text, FindsTheFirstOfTheCharactersFromAnyStartInTextsOfEveryLength) {
+  // Lengths around the vector's eight and the block's thirty-two, so that the last vector overlaps the one before.
+  for (size_t length = 0; length <= 70; ++length) {
+    for (size_t first = 0; first <= length; ++first) {
+      std::u16string text(length, u'x');
+      if (first < length) text[first] = u'|';
+      if (first + 3 < length) text[first + 3] = u'%';
+      for (const size_t start : {size_t{0}, size_t{1}, first, first + 1, length, length + 1}) {
+        const size_t expected = start >= length ? length : text.find_first_of(u"%|", start);
+        EXPECT_EQ((FindAnyOf<u'%', u'|'>(text, start)), expected == std::u16string::npos ? length : expected)
+            << length << " " << first << " " << start;
+      }
+    }
+  }
+}
+
 TEST(Text, ConvertsBytesUnchangedAndRefusesWiderCharacters) {
   EXPECT_TRUE(TextView(*ToUcs2("a\xE9")) == u"a\xE9");
   EXPECT_STREQ(ToAscii(u"a\xE9")->CStr(), "a\xE9");

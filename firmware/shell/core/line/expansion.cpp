@@ -34,7 +34,7 @@ struct Reference {
 
 // In place, so that a line rarely needs a new block. The search goes on behind each value, whose last character is
 // not taken for a caret in front of what follows: in the line as it was, the reference stood there.
-Result<void> Substitute(String& line, Reference reference, TextView value) {
+Result<void> Substitute(String& line, const Reference& reference, TextView value) {
   size_t at = FindPercent(line, 0);
   while (at != kNone) {
     if (!reference.StandsAt(line, at)) {

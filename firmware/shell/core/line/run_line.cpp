@@ -73,20 +73,20 @@ struct PlainWords {
   std::span<const TextView> View() const { return std::span(words).first(count); }
 };
 
-// The words of `text` from `start` on, cut at its blanks. Nothing when there are more than such a command takes.
-std::optional<PlainWords> CutAtBlanks(TextView text, size_t start) {
-  PlainWords cut;
+// The words of `text` from `start` on, cut at its blanks into `cut`. False when there are more than such a command
+// takes.
+bool CutAtBlanks(TextView text, size_t start, PlainWords& cut) {
   while (start < text.size()) {
     if (text[start] == u' ') {
       ++start;
       continue;
     }
-    if (cut.count == cut.words.size()) return std::nullopt;
+    if (cut.count == cut.words.size()) return false;
     const size_t end = FindAnyOf<u' '>(text, start);
     cut.words[cut.count++] = text.substr(start, end - start);
     start = end;
   }
-  return cut;
+  return true;
 }
 
 // Puts `mark` in the place of the blank behind each word of `line` that one follows.
@@ -106,11 +106,11 @@ std::optional<Result<UINT64>> RunPlainWords(const SHELL_COMMAND_RECORD& register
   // trimmed from the ends, and a nul ends a word early.
   if (HasAnyOf<kQuote, kEscape, u'<', u'>', u'|', u'?', u'\t', u'\0'>(line)) return std::nullopt;
   const TextView name = Left(line, FindAnyOf<u' '>(line));
-  const std::optional<PlainWords> cut = CutAtBlanks(line, name.size());
-  if (!cut) return std::nullopt;
-  MarkWordEnds(line, cut->View(), 0);
-  std::optional<Result<UINT64>> ran = ShellRunPlainWords(registered, name, cut->View());
-  if (!ran) MarkWordEnds(line, cut->View(), u' ');
+  PlainWords cut;
+  if (!CutAtBlanks(line, name.size(), cut)) return std::nullopt;
+  MarkWordEnds(line, cut.View(), 0);
+  std::optional<Result<UINT64>> ran = ShellRunPlainWords(registered, name, cut.View());
+  if (!ran) MarkWordEnds(line, cut.View(), u' ');
   return ran;
 }
 

@@ -5,7 +5,7 @@
 
 namespace shell::debug1 {
 
-// Some 170 KiB large, so not for the stack.
+// Some 240 KiB large, so not for the stack.
 class Dictionary {
  public:
   struct Match {
