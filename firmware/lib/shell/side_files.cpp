@@ -30,17 +30,22 @@ struct JournalCommit {
 };
 #pragma pack(pop)
 
-// FNV-1a over the slot and the name in upper case, as a volume that ignores case sees it.
-UINT64 KeyOf(TextView name, size_t slot) {
+// FNV-1a, a byte at a time.
+struct Fnv1a {
+  void Mix(UINT64 byte) { hash = (hash ^ byte) * 0x100000001B3; }
   UINT64 hash = 0xCBF29CE484222325;
-  const auto mix = [&hash](UINT64 byte) { hash = (hash ^ byte) * 0x100000001B3; };
-  mix(slot);
+};
+
+// Over the slot and the name in upper case, as a volume that ignores case sees it.
+UINT64 KeyOf(TextView name, size_t slot) {
+  Fnv1a key;
+  key.Mix(slot);
   for (const CHAR16 character : name) {
     const CHAR16 upper = CharUpcase(character);
-    mix(upper & 0xFF);
-    mix(upper >> 8);
+    key.Mix(upper & 0xFF);
+    key.Mix(upper >> 8);
   }
-  return hash;
+  return key.hash;
 }
 
 Result<String> NameOf(TextView directory, UINT64 key, CHAR16 kind, UINT8 salt) {
@@ -94,12 +99,12 @@ UINT64 NewJournalStamp() {
   if (EFI_ERROR(gBS->GetNextMonotonicCount(&count))) count = 0;
   EFI_TIME time{};
   if (gRT->GetTime == nullptr || EFI_ERROR(gRT->GetTime(&time, nullptr))) time = {};
-  UINT64 stamp = 0xCBF29CE484222325;
+  Fnv1a stamp;
   for (const ByteSpan part : {BytesOf(count), BytesOf(time)}) {
-    for (const UINT8 byte : part) stamp = (stamp ^ byte) * 0x100000001B3;
+    for (const UINT8 byte : part) stamp.Mix(byte);
   }
   // None is 0, which marks a free place among the running.
-  return stamp != 0 ? stamp : 1;
+  return stamp.hash != 0 ? stamp.hash : 1;
 }
 
 Result<void> WriteJournalCommitment(FileRef journal, UINT64 attributes) {
@@ -177,15 +182,24 @@ bool LooksLikeSideFile(TextView name) {
   return (kind == u'n' || kind == u'o') && (name.size() == kShortestSideName || CharIsDecimalDigit(name.back()));
 }
 
+namespace {
+
+// The journal of that name in the directory, if it can be read and is one.
+std::optional<JournalRecord> ReadJournal(FileRef directory, const String& name) {
+  const Result<File> file = directory.Open(name.CStr());
+  if (!file) return std::nullopt;
+  const Result<Bytes> bytes = file->ReadAll();
+  if (!bytes) return std::nullopt;
+  return ParseJournal(*bytes);
+}
+
+}  // namespace
+
 bool IsSideFile(FileRef directory, TextView entry) {
   if (!LooksLikeSideFile(entry)) return false;
   String journal;
   if (!journal.Append(entry.substr(0, kShortestSideName - 1)) || !journal.Append(u'j')) return false;
-  const Result<File> file = directory.Open(journal.CStr());
-  if (!file) return false;
-  const Result<Bytes> bytes = file->ReadAll();
-  if (!bytes) return false;
-  const std::optional<JournalRecord> record = ParseJournal(*bytes);
+  const std::optional<JournalRecord> record = ReadJournal(directory, journal);
   if (!record) return false;
   if (entry.size() == kShortestSideName) return record->salt == 0 || entry[kKeyDigits + 3] == u'j';
   return record->salt == entry.back() - u'0' + 1;
@@ -193,13 +207,9 @@ bool IsSideFile(FileRef directory, TextView entry) {
 
 std::optional<String> StoppedJournalTarget(FileRef directory, TextView entry) {
   if (!LooksLikeSideFile(entry) || entry.size() != kShortestSideName || entry.back() != u'j') return std::nullopt;
-  Result<String> name = String::Copy(entry);
+  const Result<String> name = String::Copy(entry);
   if (!name) return std::nullopt;
-  const Result<File> file = directory.Open(name->CStr());
-  if (!file) return std::nullopt;
-  const Result<Bytes> bytes = file->ReadAll();
-  if (!bytes) return std::nullopt;
-  std::optional<JournalRecord> record = ParseJournal(*bytes);
+  std::optional<JournalRecord> record = ReadJournal(directory, *name);
   if (!record || IsRunning(record->stamp)) return std::nullopt;
   return std::move(record->target);
 }
