@@ -1,0 +1,43 @@
+"""What the docs say of the code holds: each name that docs/architecture.md writes as code is there."""
+
+import re
+from pathlib import Path
+
+ROOT = Path(__file__).parents[2]
+SOURCES = ("firmware", "board", "tests", "tools", "cmake", "scripts")
+# The docs name the styles of names too, which no code is called.
+STYLES = {"CamelCase", "kCamelCase", "gCamelCase", "snake_case"}
+
+
+def source_files():
+    for folder in SOURCES:
+        yield from (path for path in (ROOT / folder).rglob("*") if path.is_file())
+    yield from ROOT.glob("CMake*.txt")
+
+
+def code_spans(document):
+    return re.findall(r"`([^`\n]+)`", (ROOT / "docs" / document).read_text())
+
+
+def test_every_name_and_file_that_the_architecture_writes_as_code_exists():
+    files = {path.relative_to(ROOT).as_posix() for path in source_files()}
+    folders = {parent.as_posix() for file in files for parent in Path(file).parents}
+    texts = [path.read_text(errors="replace") for path in source_files()]
+    words = {word for text in texts for word in re.findall(r"\w+", text)}
+
+    missing = []
+    for span in code_spans("architecture.md"):
+        if re.fullmatch(r"[\w./]+", span) and "/" in span:
+            suffix = span.rstrip("/")
+            if not any(f"/{name}".endswith(f"/{suffix}") for name in files | folders):
+                missing.append(span)
+            continue
+        if re.fullmatch(r"\w+\.\w+", span):  # A file of the tree, or one that the code names, such as startup.nsh.
+            if not any(name.endswith(f"/{span}") for name in files) and not any(span in text for text in texts):
+                missing.append(span)
+            continue
+        for word, is_prefix in re.findall(r"([A-Za-z_]\w+)(…)?", span):
+            if word in STYLES or word in words or (is_prefix and any(known.startswith(word) for known in words)):
+                continue
+            missing.append(word)
+    assert missing == []
