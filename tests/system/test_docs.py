@@ -1,9 +1,13 @@
-"""What the docs say of the code holds: each name that docs/architecture.md writes as code is there."""
+"""What the docs say of the code holds: each name that docs/architecture.md writes as code is there, and the images are
+of the sizes that the README gives."""
 
 import re
 from pathlib import Path
 
-ROOT = Path(__file__).parents[2]
+from support import ROOT, built_image
+from support.sweep import DRIVERS
+
+MIB = 1 << 20
 SOURCES = ("firmware", "board", "tests", "tools", "cmake", "scripts")
 # The docs name the styles of names too, which no code is called.
 STYLES = {"CamelCase", "kCamelCase", "gCamelCase", "snake_case"}
@@ -41,3 +45,14 @@ def test_every_name_and_file_that_the_architecture_writes_as_code_exists():
                 continue
             missing.append(word)
     assert missing == []
+
+
+def test_the_readme_gives_the_sizes_of_the_built_images():
+    # The README rounds to a tenth of a MiB; a figure further off than that has gone stale.
+    sentence = re.search(r"`Shell\.efi` is about ([\d.]+) MiB on x86_64 and ([\d.]+) MiB on aarch64, and the eight "
+                         r"images about ([\d.]+) and ([\d.]+) MiB", " ".join((ROOT / "README.md").read_text().split()))
+    assert sentence, "the README's sentence on the images' sizes has changed: change this test with it"
+    shell_x86, shell_arm, eight_x86, eight_arm = map(float, sentence.groups())
+    for processor, shell, eight in (("x86_64", shell_x86, eight_x86), ("aarch64", shell_arm, eight_arm)):
+        sizes = {image: built_image(image, processor).stat().st_size / MIB for image in ("Shell", *DRIVERS)}
+        assert abs(sizes["Shell"] - shell) <= 0.05 and abs(sum(sizes.values()) - eight) <= 0.05, (processor, sizes)
