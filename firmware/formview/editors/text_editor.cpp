@@ -88,7 +88,7 @@ void DrawField(const Area& field, const TypedText& text, bool is_secret) {
 }
 
 Result<std::optional<TypedText>> ReadStringInput(const EditRequest& request, EFI_STRING_ID prompt,
-                                                TextView present = {}) {
+                                                 TextView present = {}) {
   constexpr INTN kFieldLine = 2;
   const auto [minimum, maximum] = GetStringLengthLimits(request.question);
   const bool is_secret = KindOf(request.question) == EFI_IFR_PASSWORD_OP;

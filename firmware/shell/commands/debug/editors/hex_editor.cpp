@@ -76,7 +76,8 @@ Result<Outcome> HexEditor::HandleKey(EFI_INPUT_KEY key) {
 }
 
 Result<Outcome> HexEditor::BufferImageCharInput(CHAR16 character) {
-  if (CharIsHexDigit(character)) return Done(BufferImageTypeHexDigit(static_cast<UINT8>(InternalHexCharToUintn(character))));
+  if (CharIsHexDigit(character))
+    return Done(BufferImageTypeHexDigit(static_cast<UINT8>(InternalHexCharToUintn(character))));
   if (character == CHAR_BACKSPACE) {
     if (CursorOffset() > 0) BufferImageDeleteBytes(CursorOffset() - 1, 1);
     return Outcome::kDone;
