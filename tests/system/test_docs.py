@@ -14,8 +14,9 @@ STYLES = {"CamelCase", "kCamelCase", "gCamelCase", "snake_case"}
 
 
 def source_files():
+    # Not this file, whose words would vouch for themselves.
     for folder in SOURCES:
-        yield from (path for path in (ROOT / folder).rglob("*") if path.is_file())
+        yield from (path for path in (ROOT / folder).rglob("*") if path.is_file() and path != Path(__file__).resolve())
     yield from ROOT.glob("CMake*.txt")
 
 
