@@ -447,13 +447,13 @@ def test_the_setup_page_checks_a_port_only_when_it_is_enabled(board, network):
     assert board.variables[CONNECTION][0] == 0
 
 
-@pytest.mark.parametrize("fault", [None, "short", "told", "overlap", "capacity"])
+@pytest.mark.parametrize("fault", [None, "news", "short", "told", "overlap", "capacity"])
 def test_a_read_tells_only_of_bytes_that_came(board, network, fault):
     FakeTarget(network, fault)
     configure(board.variables)
     run = board.script("connect -r\nmap -r\ndblk blk2 5 1\necho =%lasterror%=", fast_clock=False)
     shown = re.findall(r"^ *[0-9A-F]{8}: ((?:[0-9A-F]{2} ?)+)", run.text, re.MULTILINE)
-    if fault is None:
+    if fault in (None, "news"):
         assert shown and all(set(line.split()) == {"2E"} for line in shown) and "=0x0=" in run
     else:
         assert not shown and "=0x0=" not in run
@@ -469,3 +469,25 @@ def test_a_login_that_the_target_leads_nowhere_is_told(board, network, fault, ca
     run = board.script("connect -r", fast_clock=False)
     assert re.findall(r"^Diskwire: no login.*", run.uart, re.MULTILINE) == [
         f"Diskwire: no login to {TARGET} at {HOST}:{PORT}: {cause}"]
+
+
+def board_seconds(run):
+    """Between the first two times of day that the run shows."""
+    first, second = (int(hours) * 3600 + int(minutes) * 60 + int(seconds) for hours, minutes, seconds in
+                     re.findall(r"^(\d\d):(\d\d):(\d\d) \(", run.text, re.MULTILINE)[:2])
+    return second - first
+
+
+def read_block_5(board):
+    """Shows the times of day before and after the read."""
+    return board.script("time 00:00:00\nconnect -r\nmap -r\ntime\ndblk blk2 5 1\ntime")
+
+
+# Each command may wait twice its 15 seconds, and is tried once more on a new login.
+@pytest.mark.parametrize("fault", ["silent", "nop", "vendor", "async"])
+def test_no_unit_of_no_task_keeps_a_read_waiting_longer_than_silence(board, network, fault):
+    FakeTarget(network, fault)
+    configure(board.variables)
+    run = read_block_5(board)
+    assert "dblk: Read file error - 'BlockIo'" in run and board_seconds(run) <= 60
+

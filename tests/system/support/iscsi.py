@@ -1,5 +1,6 @@
 """An iSCSI target in a test's network, the initiator's stored settings, and a reader of the boot firmware table."""
 import os
+import select
 import socket
 import struct
 import subprocess
@@ -98,7 +99,9 @@ class FakeTarget:
     is `blocks` blocks of 512 dots. `fault` changes one answer: "short" sends 509 bytes of block 5 and calls them all,
     "told" sends them with an underflow, "overlap" sends block 5 in two pieces that overlap, "capacity" cuts READ
     CAPACITY short; "redirect" sends every login back to itself and "close" ends the connection in the midst of the
-    login's response."""
+    login's response. "silent" never answers the READ of block 5; "nop", "vendor" and "async" don't either, but send
+    once a second a NOP-In of the target's own, a vendor-specific unit or an asynchronous message of a vendor's event;
+    "news" sends one of each before it answers."""
 
     BLOCK = 512
 
@@ -146,13 +149,35 @@ class FakeTarget:
             elif header[0] & 0x3F == 0x01:
                 self._command(connection, header)
 
-    def _send(self, connection, opcode, flags, rest, data=b"", status=True):
-        """`rest` is bytes 2-3, 8-19 and 36-47 of the header."""
+    def _send(self, connection, opcode, flags, rest, data=b"", status=True, transfer_tag=None, shows_status=False):
+        """`rest` is bytes 2-3, 8-19 and 36-47 of the header. With `status` the unit takes the next StatSN; with
+        `shows_status` it carries it, and leaves it to the next."""
         number = self._status_number
         self._status_number += status
-        head = struct.pack(">BB2sI12sIIII12s", opcode, flags, rest[0], len(data), rest[1], 0xFFFF_FFFF if opcode == 0x25
-                           else 0, number if status else 0, *self._window, rest[2])
+        if transfer_tag is None:
+            transfer_tag = 0xFFFF_FFFF if opcode == 0x25 else 0
+        head = struct.pack(">BB2sI12sIIII12s", opcode, flags, rest[0], len(data), rest[1], transfer_tag,
+                           number if status or shows_status else 0, *self._window, rest[2])
         connection.sendall(head + data + bytes(-len(data) % 4))
+
+    def _news(self, connection, kind):
+        """A unit of no task."""
+        no_task = bytes(8) + b"\xFF" * 4
+        if kind == "nop":
+            self._send(connection, 0x20, 0x80, (b"\0\0", no_task, bytes(12)), status=False, transfer_tag=0xFFFF_FFFF,
+                       shows_status=True)
+        elif kind == "vendor":
+            self._send(connection, 0x3C, 0x80, (b"\0\0", no_task, bytes(12)), b"from the vendor", status=False)
+        else:
+            self._send(connection, 0x32, 0x80, (b"\0\0", no_task, b"\xFF" + bytes(11)))
+
+    def _trickle(self, connection):
+        """Until the initiator gives the connection up."""
+        while True:
+            if self._fault != "silent":
+                self._news(connection, self._fault)
+            if select.select([connection], [], [], 1)[0] and not connection.recv(4096):
+                raise EOFError
 
     def _log_in(self, connection, request):
         stage, wanted = request[1] >> 2 & 3, request[1] & 3
@@ -187,6 +212,11 @@ class FakeTarget:
             data = b"." * (count * self.BLOCK)
             if first == 5 and self._fault in ("short", "told", "overlap"):
                 return self._read_block_5(connection, lun_and_tag, data)
+            if first == 5 and self._fault in ("silent", "nop", "vendor", "async"):
+                return self._trickle(connection)
+            if first == 5 and self._fault == "news":
+                for kind in ("nop", "vendor", "async"):
+                    self._news(connection, kind)
         else:
             return self._send(connection, 0x21, 0x80, (b"\0\0", lun_and_tag, bytes(12)))
         data = data[:wanted]
