@@ -491,3 +491,11 @@ def test_no_unit_of_no_task_keeps_a_read_waiting_longer_than_silence(board, netw
     run = read_block_5(board)
     assert "dblk: Read file error - 'BlockIo'" in run and board_seconds(run) <= 60
 
+
+def test_a_wait_between_logins_longer_than_the_patience_ends_the_read_at_once(board, network):
+    FakeTarget(network, "time2wait")
+    configure(board.variables)
+    run = read_block_5(board)
+    assert "dblk: Read file error - 'BlockIo'" in run and board_seconds(run) <= 1
+    assert re.findall(r"^Diskwire: no login.*", run.uart, re.MULTILINE) == [
+        f"Diskwire: no login to {TARGET} at {HOST}:{PORT}: the target can't take a login now (Not Ready)"]

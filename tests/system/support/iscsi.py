@@ -101,7 +101,8 @@ class FakeTarget:
     CAPACITY short; "redirect" sends every login back to itself and "close" ends the connection in the midst of the
     login's response. "silent" never answers the READ of block 5; "nop", "vendor" and "async" don't either, but send
     once a second a NOP-In of the target's own, a vendor-specific unit or an asynchronous message of a vendor's event;
-    "news" sends one of each before it answers."""
+    "news" sends one of each before it answers. "time2wait" asks for an hour between logins, resets the connection on
+    the READ of block 5 and refuses every later login as unable to serve."""
 
     BLOCK = 512
 
@@ -109,6 +110,7 @@ class FakeTarget:
         import threading
 
         self._fault, self._blocks = fault, blocks
+        self._logins = 0
         self._listener = network.socket(socket.AF_INET, socket.SOCK_STREAM)
         self._listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self._listener.bind((HOST, PORT))
@@ -188,10 +190,14 @@ class FakeTarget:
         if self._fault == "close":
             connection.sendall(bytes(20))
             raise EOFError
+        if self._fault == "time2wait" and self._logins > 0 and stage == 0:
+            return self._send(connection, 0x23, 0, (b"\0\0", session_and_tag, b"\3\1" + bytes(10)))
+        self._logins += stage == 0
         keys = ["TargetPortalGroupTag=1", "AuthMethod=None"] if stage == 0 else [
             "HeaderDigest=None", "DataDigest=None", "ErrorRecoveryLevel=0", "InitialR2T=No", "ImmediateData=Yes",
             "MaxRecvDataSegmentLength=65536", "MaxBurstLength=262144", "FirstBurstLength=65536", "MaxConnections=1",
-            "DefaultTime2Wait=0", "DefaultTime2Retain=0", "MaxOutstandingR2T=1"]
+            f"DefaultTime2Wait={3600 if self._fault == 'time2wait' else 0}", "DefaultTime2Retain=0",
+            "MaxOutstandingR2T=1"]
         self._send(connection, 0x23, 0x80 | stage << 2 | wanted, (b"\0\0", session_and_tag, bytes(12)),
                    "".join(f"{key}\0" for key in keys).encode())
 
@@ -214,6 +220,9 @@ class FakeTarget:
                 return self._read_block_5(connection, lun_and_tag, data)
             if first == 5 and self._fault in ("silent", "nop", "vendor", "async"):
                 return self._trickle(connection)
+            if first == 5 and self._fault == "time2wait":
+                connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                raise EOFError
             if first == 5 and self._fault == "news":
                 for kind in ("nop", "vendor", "async"):
                     self._news(connection, kind)
