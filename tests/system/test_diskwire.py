@@ -3,6 +3,7 @@ import array
 import re
 import socket
 import struct
+import threading
 import time
 
 import pytest
@@ -10,7 +11,7 @@ from support import Key, failing_allocations
 from support.iscsi import (CHAP, CONNECTION, INITIATOR, NAME_VENDOR, OURS, PORT, PORT_NAME, TARGET, THEIRS, FakeTarget,
                            Target,
                            chap_settings, configure, connection_settings, decode_boot_table)
-from support.network import BOARD, BOARD_MAC, HOST, LEASE, MASK, PATIENCE, TAP
+from support.network import BOARD, BOARD_MAC, HOST, LEASE, MASK, PATIENCE, TAP, serve_leases
 from support.pages import beside, choose, go_to, open_front_page, pop_up_box
 from support.sweep import DRIVERS, allocations_of
 from support.variables import Variable, as_before_or_after
@@ -173,15 +174,31 @@ def test_a_root_path_names_the_target(board, network):
     assert (table["local"], table["origin"], table["servers"]) == (f"{LEASE}/24", 3, [HOST, "192.168.77.53", HOST])
 
 
+def lease_the_initiator_alone(variables):
+    configure(variables)
+    stored = bytearray(connection_settings())
+    stored[1], stored[2:14] = True, bytes(12)
+    variables[CONNECTION] = Variable(bytes(stored), 3)
+
+
 def test_a_lease_for_the_initiator_alone_leaves_the_stored_target(board, network):
     target = Target(network)
     network.dnsmasq(f"--dhcp-option=17,iscsi:{HOST}:::1:{TARGET}-elsewhere")
-    configure(board.variables)
-    stored = bytearray(connection_settings())
-    stored[1], stored[2:14] = True, bytes(12)
-    board.variables[CONNECTION] = Variable(bytes(stored), 3)
+    lease_the_initiator_alone(board.variables)
     table = fill_disk(board, target)
     assert (table["names"][1], table["local"], table["origin"]) == (TARGET, f"{LEASE}/24", 3)
+
+
+def test_a_lease_that_no_host_may_have_is_refused_and_told(board, network):
+    lease_the_initiator_alone(board.variables)
+    with network.frames() as wire:
+        server = threading.Thread(target=serve_leases, args=(wire, [("0.1.2.3", "255.0.0.0", "0.1.2.4")]))
+        server.start()
+        run = board.script("connect -r", fast_clock=False)
+        server.join()
+    assert re.findall(r"^Diskwire.*", run.uart, re.MULTILINE) == [
+        "Diskwire took no address from DHCP: 0.1.2.3/255.0.0.0 is in 0.0.0.0/8, which a host may use only while it starts",
+        "Diskwire: no login: DHCP gave no lease that fits (Protocol Error)"]
 
 
 @pytest.mark.both_boards
