@@ -101,8 +101,8 @@ class FakeTarget:
     CAPACITY short; "redirect" sends every login back to itself and "close" ends the connection in the midst of the
     login's response. "silent" never answers the READ of block 5; "nop", "vendor" and "async" don't either, but send
     once a second a NOP-In of the target's own, a vendor-specific unit or an asynchronous message of a vendor's event;
-    "news" sends one of each before it answers. "time2wait" asks for an hour between logins, resets the connection on
-    the READ of block 5 and refuses every later login as unable to serve."""
+    "news" sends three NOP-Ins and one of each other kind before it answers. "time2wait" asks for an hour between
+    logins, resets the connection on the READ of block 5 and refuses every later login as unable to serve."""
 
     BLOCK = 512
 
@@ -224,7 +224,7 @@ class FakeTarget:
                 connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
                 raise EOFError
             if first == 5 and self._fault == "news":
-                for kind in ("nop", "vendor", "async"):
+                for kind in ("nop", "nop", "nop", "vendor", "async"):
                     self._news(connection, kind)
         else:
             return self._send(connection, 0x21, 0x80, (b"\0\0", lun_and_tag, bytes(12)))
