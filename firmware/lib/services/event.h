@@ -80,13 +80,13 @@ class Event {
 class Deadline {
  public:
   static Result<Deadline> After(UINT64 delay);
-  // One that has not come yet, and whose Restart needs no memory.
+  // One that is not set yet, and whose Restart needs no memory.
   static Result<Deadline> Create();
 
   // Never comes.
   constexpr Deadline() = default;
 
-  // Sets the moment anew, `delay` from now.
+  // Sets the moment anew, `delay` from now; with 0 it never comes. Only for one that was made with a timer.
   Result<void> Restart(UINT64 delay);
   // Once it has passed, it stays passed.
   bool HasPassed() const;
