@@ -32,7 +32,7 @@ Result<Vector<EFI_DHCP4_PACKET_OPTION*>> OptionsOf(const Dhcp& dhcp, EFI_DHCP4_P
 Result<void> Ip4Cfg2SetDefaultInterface(Ip4Config2Data& config, const EFI_DHCP4_MODE_DATA& lease) {
   TRY(Ip4Cfg2SetDefaultAddress(config, lease.ClientAddress, lease.SubnetMask));
   // A lease for the address that the interface has already may name the same router, too.
-  if (!Ip4Address(lease.RouterAddress).IsZero()) Ignore(config.Host.AddDefaultGateway(lease.RouterAddress));
+  if (!Ip4Address(lease.RouterAddress).IsZero()) Ignore(config.Host.Ip().AddDefaultGateway(lease.RouterAddress));
   return {};
 }
 
@@ -93,7 +93,7 @@ void EFIAPI Ip4Cfg2DhcpServiceAppeared(EFI_EVENT /*event*/, void* context) {
 }
 
 Result<void> CreateChild(Ip4Config2Data& config) {
-  const Ip4Link& link = config.Host.Link();
+  const Ip4Link& link = config.Host.Link().View();
   Result<Dhcp> dhcp = Dhcp::Open(link.Controller, EFI_OPEN_PROTOCOL_BY_DRIVER, link.Image);
   if (dhcp.Status() == EFI_UNSUPPORTED && !config.Dhcp4SbNotifyEvent) {
     config.Dhcp4SbNotifyEvent = TRY(CreateProtocolNotifyEvent(EFI_DHCP4_SERVICE_BINDING_PROTOCOL_GUID, TPL_CALLBACK,
@@ -117,7 +117,7 @@ Result<void> BeginExchange(Ip4Config2Data& config) {
   TRY(config.Dhcp4->Configure(config.Dhcp4.Get(), &mode.ConfigData));
   config.Dhcp4Event = TRY(Event::Create(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, Ip4Cfg2DhcpComplete, &config));
   TRY(config.Dhcp4->Start(config.Dhcp4.Get(), config.Dhcp4Event.Get()));
-  config.State = Ip4ServiceState::kStarted;
+  config.State.ExchangeBegun();
   Ignore(DpcLibDispatch());
   return {};
 }
@@ -125,7 +125,7 @@ Result<void> BeginExchange(Ip4Config2Data& config) {
 }  // namespace
 
 Result<void> Ip4Cfg2StartAutoConfig(Ip4Config2Data& config) {
-  if (config.State != Ip4ServiceState::kUnstarted || config.Dhcp4) return {};
+  if (config.State.Get() != Ip4ServiceState::kUnstarted || config.Dhcp4) return {};
   TRY(CreateChild(config));
   const Result<void> begun = BeginExchange(config);
   // A child that stayed would pass for an exchange, and keep the next from beginning.
@@ -134,7 +134,7 @@ Result<void> Ip4Cfg2StartAutoConfig(Ip4Config2Data& config) {
 }
 
 void Ip4Cfg2ReconfigureWork(Ip4Config2Data& config) {
-  config.State = Ip4ServiceState::kUnstarted;
+  config.State.CableReturned();
   Ignore(Ip4Cfg2StartAutoConfig(config));
 }
 
