@@ -38,11 +38,8 @@ Result<void> Ip4Cfg2SetDefaultInterface(Ip4Config2Data& config, const EFI_DHCP4_
 
 // Why no host may take the lease's address, as the rest of a sentence that begins with it; none when one may.
 std::optional<AsciiView> LeaseFault(const EFI_DHCP4_MODE_DATA& lease) {
-  constexpr Ip4Address kLoopbackNet(127, 0, 0, 0);
-  constexpr size_t kLoopbackPrefixLength = 8;
   const Ip4Address address = lease.ClientAddress;
-  if (address.IsZero()) return "is no address";
-  if (address.InSubnet(kLoopbackNet, Ip4Address::Mask(kLoopbackPrefixLength))) return "is a loopback address";
+  if (const std::optional<AsciiView> fault = NetIp4HostAddressFault(address)) return fault;
   if (address == Ip4Address(lease.ServerAddress)) return "is the server's own address";
   if (address == Ip4Address(lease.RouterAddress)) return "is the gateway's own address";
   return Ip4StationAddressFault(address, lease.SubnetMask);
