@@ -197,7 +197,7 @@ def test_a_lease_that_no_host_may_have_is_refused_and_told(board, network):
         run = board.script("connect -r", fast_clock=False)
         server.join()
     assert re.findall(r"^Diskwire.*", run.uart, re.MULTILINE) == [
-        "Diskwire took no address from DHCP: 0.1.2.3/255.0.0.0 is in 0.0.0.0/8, which a host may use only while it starts",
+        "Diskwire took no address from DHCP: 0.1.2.3/255.0.0.0 is in 0.0.0.0/8, which only a starting host sends from",
         "Diskwire: no login: DHCP gave no lease that fits (Protocol Error)"]
 
 

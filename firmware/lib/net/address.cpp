@@ -1,5 +1,7 @@
 #include "lib/net/address.h"
 
+#include <algorithm>
+
 #include "lib/base/bytes.h"
 #include "lib/base/format.h"
 #include "lib/base/number.h"
@@ -109,6 +111,24 @@ std::optional<AsciiView> NetIp4HostAddressFault(Ip4Address address) {
   if (address.IsZero()) return "is no address";
   if (NetIp4IsThisNetwork(address)) return "is in 0.0.0.0/8, which only a starting host sends from";
   if (address.InSubnet(kLoopbackNet, Ip4Address::Mask(8))) return "is a loopback address";
+  return std::nullopt;
+}
+
+bool NetIp4IsAssignable(Ip4Address address, Ip4Address mask) {
+  return NetIp4AddressClass(address) <= Ip4Class::kC && NetMaskPrefixLength(mask) != kInvalidPrefixLength;
+}
+
+Ip4Address NetIp4NetBroadcast(Ip4Address address, Ip4Address mask) {
+  const size_t class_prefix_length = 8 * static_cast<size_t>(NetIp4AddressClass(address));
+  return address | ~Ip4Address::Mask(std::min(NetMaskPrefixLength(mask), class_prefix_length));
+}
+
+std::optional<AsciiView> NetIp4StationAddressFault(Ip4Address address, Ip4Address mask) {
+  if (mask.IsZero()) return address.IsZero() ? std::nullopt : std::optional<AsciiView>("has no subnet");
+  if (!NetIp4IsAssignable(address, mask)) return "is of no class or subnet that a host may have";
+  if (address == (address & mask)) return "is its subnet's own address";
+  if (address == (address | ~mask)) return "is its subnet's broadcast address";
+  if (address == NetIp4NetBroadcast(address, mask)) return "is its network's broadcast address";
   return std::nullopt;
 }
 

@@ -72,6 +72,15 @@ bool NetIp4IsThisNetwork(Ip4Address address);
 // one may as far as this can tell. The images' DHCP clients check a lease's address with it.
 std::optional<AsciiView> NetIp4HostAddressFault(Ip4Address address);
 
+// Whether an interface can take the address with the mask at all: the address is of class A, B or C, and the mask is
+// contiguous.
+bool NetIp4IsAssignable(Ip4Address address, Ip4Address mask);
+// The broadcast address of the address's classful network, or of its subnet where that is wider.
+Ip4Address NetIp4NetBroadcast(Ip4Address address, Ip4Address mask);
+// Why no station may have the address with the mask, as the rest of a sentence that begins with the address; none when
+// one may. Without a mask, only the address 0 may be had.
+std::optional<AsciiView> NetIp4StationAddressFault(Ip4Address address, Ip4Address mask);
+
 bool Ip6IsUnspecified(const EFI_IPv6_ADDRESS& address);
 // Within fe80::/64.
 bool Ip6IsLinkLocal(const EFI_IPv6_ADDRESS& address);

@@ -3,41 +3,12 @@
 #include "lib/base/debug.h"
 #include "lib/net/address.h"
 
-namespace {
-
-struct ReservedBlock {
-  Ip4Address network;
-  size_t prefix_length;
-  AsciiView fault;
-};
-
-constexpr ReservedBlock kReservedBlocks[] = {
-    {{0, 0, 0, 0}, 8, "is in 0.0.0.0/8, which a host may use only while it starts"},
-    {{127, 0, 0, 0}, 8, "is a loopback address"},
-};
-
-std::optional<AsciiView> StationFault(Ip4Address address, Ip4Address mask) {
-  if (mask.IsZero()) return "has no subnet";
-  if (NetIp4AddressClass(address) > Ip4Class::kC || NetMaskPrefixLength(mask) == kInvalidPrefixLength) {
-    return "is of no class or subnet that a host may have";
-  }
-  if (address == (address & mask)) return "is its subnet's own address";
-  // Its network's broadcast address, whose host part is no narrower, is its subnet's too.
-  if (address == (address | ~mask)) return "is its subnet's broadcast address";
-  return std::nullopt;
-}
-
-}  // namespace
-
 std::optional<AsciiView> Dhcp4LeaseFault(const EFI_DHCP4_MODE_DATA& lease) {
   const Ip4Address address = lease.ClientAddress;
-  if (address.IsZero()) return "is no address";
-  for (const ReservedBlock& block : kReservedBlocks) {
-    if (address.InSubnet(block.network, Ip4Address::Mask(block.prefix_length))) return block.fault;
-  }
+  if (const std::optional<AsciiView> fault = NetIp4HostAddressFault(address)) return fault;
   if (address == Ip4Address(lease.ServerAddress)) return "is the server's own address";
   if (address == Ip4Address(lease.RouterAddress)) return "is the gateway's own address";
-  return StationFault(address, lease.SubnetMask);
+  return NetIp4StationAddressFault(address, lease.SubnetMask);
 }
 
 Result<void> Dhcp4CheckLease(AsciiView taker, const EFI_DHCP4_MODE_DATA& lease) {

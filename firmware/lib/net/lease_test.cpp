@@ -16,7 +16,7 @@ TEST(Dhcp4Lease, IsRefusedForAnAddressThatNoHostMayHave) {
       {"192.168.77.2", "255.255.255.0", "192.168.77.1", nullptr},
       {"10.0.0.1", "255.0.0.0", "0.0.0.0", nullptr},
       {"0.0.0.0", "255.255.255.0", "192.168.77.1", "is no address"},
-      {"0.1.2.3", "255.0.0.0", "0.1.2.4", "is in 0.0.0.0/8, which a host may use only while it starts"},
+      {"0.1.2.3", "255.0.0.0", "0.1.2.4", "is in 0.0.0.0/8, which only a starting host sends from"},
       {"127.0.0.5", "255.0.0.0", "192.168.77.1", "is a loopback address"},
       {"192.168.77.1", "255.255.255.0", "0.0.0.0", "is the server's own address"},
       {"192.168.77.9", "255.255.255.0", "192.168.77.9", "is the gateway's own address"},

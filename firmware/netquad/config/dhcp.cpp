@@ -1,9 +1,8 @@
 #include "netquad/config/dhcp.h"
 
-#include <optional>
-
 #include "lib/base/debug.h"
 #include "lib/net/dpc.h"
+#include "lib/net/lease.h"
 #include "lib/services/driver_model.h"
 #include "netquad/config/config2.h"
 
@@ -36,31 +35,11 @@ Result<void> Ip4Cfg2SetDefaultInterface(Ip4Config2Data& config, const EFI_DHCP4_
   return {};
 }
 
-// Why no host may take the lease's address, as the rest of a sentence that begins with it; none when one may.
-std::optional<AsciiView> LeaseFault(const EFI_DHCP4_MODE_DATA& lease) {
-  const Ip4Address address = lease.ClientAddress;
-  if (const std::optional<AsciiView> fault = NetIp4HostAddressFault(address)) return fault;
-  if (address == Ip4Address(lease.ServerAddress)) return "is the server's own address";
-  if (address == Ip4Address(lease.RouterAddress)) return "is the gateway's own address";
-  return Ip4StationAddressFault(address, lease.SubnetMask);
-}
-
-// A lease that no host may have leaves the interface without an address, and is told.
-Result<void> CheckLease(const EFI_DHCP4_MODE_DATA& lease) {
-  const std::optional<AsciiView> fault = LeaseFault(lease);
-  if (!fault) return {};
-  const EFI_IPv4_ADDRESS& address = lease.ClientAddress;
-  const EFI_IPv4_ADDRESS& mask = lease.SubnetMask;
-  DebugMessage(DBGLVL_ERROR, "Netquad took no address from DHCP: %d.%d.%d.%d/%d.%d.%d.%d %a\n", address.Addr[0],
-               address.Addr[1], address.Addr[2], address.Addr[3], mask.Addr[0], mask.Addr[1], mask.Addr[2],
-               mask.Addr[3], *fault);
-  return Error(EFI_PROTOCOL_ERROR);
-}
-
 Result<void> ApplyLease(Ip4Config2Data& config, const Dhcp& dhcp) {
   const EFI_DHCP4_MODE_DATA mode = TRY(ModeOf(dhcp));
   if (mode.State != Dhcp4Bound) return Error(EFI_NO_RESPONSE);
-  TRY(CheckLease(mode));
+  // A lease that no host may have leaves the interface without an address, and is told.
+  TRY(Dhcp4CheckLease("Netquad", mode));
   TRY(Ip4Cfg2SetDefaultInterface(config, mode));
   const Vector<EFI_DHCP4_PACKET_OPTION*> options = TRY(OptionsOf(dhcp, mode.ReplyPacket));
   if (const auto* dns = options.FindIf([](const auto* option) { return option->OpCode == kDnsServer; })) {

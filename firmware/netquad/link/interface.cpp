@@ -7,16 +7,6 @@
 namespace netquad {
 namespace {
 
-bool IsAssignable(Ip4Address address, Ip4Address mask) {
-  return NetIp4AddressClass(address) <= Ip4Class::kC && NetMaskPrefixLength(mask) != kInvalidPrefixLength;
-}
-
-// That of the address's class, or of its subnet if that is wider.
-Ip4Address NetBroadcastOf(Ip4Address address, Ip4Address mask) {
-  const size_t class_prefix_length = 8 * static_cast<size_t>(NetIp4AddressClass(address));
-  return address | ~Ip4Address::Mask(std::min(NetMaskPrefixLength(mask), class_prefix_length));
-}
-
 Result<Service<EFI_ARP_PROTOCOL>> StartArp(const Ip4Link& link, EFI_IPv4_ADDRESS station) {
   auto arp = TRY(Service<EFI_ARP_PROTOCOL>::Open(link.Controller, EFI_OPEN_PROTOCOL_BY_DRIVER, link.Image));
   const EFI_ARP_CONFIG_DATA config{
@@ -48,26 +38,17 @@ Result<Shared<Ip4LinkInterface>> Ip4InterfaceCreate(Ip4Link& link) {
 
 Result<void> Ip4InterfaceSetAddress(Ip4LinkInterface& interface, Ip4Address address, Ip4Address mask) {
   ASSERT(!interface.Configured);
-  if (!IsAssignable(address, mask)) return Error(EFI_INVALID_PARAMETER);
+  if (!NetIp4IsAssignable(address, mask)) return Error(EFI_INVALID_PARAMETER);
   if (!address.IsZero()) interface.Arp = TRY(StartArp(interface.Link(), address));
   interface.Address = address;
   interface.SubnetMask = mask;
   interface.SubnetBroadcast = address | ~mask;
-  interface.NetBroadcast = NetBroadcastOf(address, mask);
+  interface.NetBroadcast = NetIp4NetBroadcast(address, mask);
   interface.Configured = true;
   return {};
 }
 
-std::optional<AsciiView> Ip4StationAddressFault(Ip4Address address, Ip4Address mask) {
-  if (mask.IsZero()) return address.IsZero() ? std::nullopt : std::optional<AsciiView>("has no subnet");
-  if (!IsAssignable(address, mask)) return "is of no class or subnet that a host may have";
-  if (address == (address & mask)) return "is its subnet's own address";
-  if (address == (address | ~mask)) return "is its subnet's broadcast address";
-  if (address == NetBroadcastOf(address, mask)) return "is its network's broadcast address";
-  return std::nullopt;
-}
-
-bool Ip4StationAddressOk(Ip4Address address, Ip4Address mask) { return !Ip4StationAddressFault(address, mask); }
+bool Ip4StationAddressOk(Ip4Address address, Ip4Address mask) { return !NetIp4StationAddressFault(address, mask); }
 
 Result<ProtocolUse> Ip4LinkInterface::OpenArp(EFI_HANDLE child) const {
   if (!Arp) return ProtocolUse();

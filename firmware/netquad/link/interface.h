@@ -1,8 +1,6 @@
 // One address of the driver on a link, with the ARP child that answers for it.
 #pragma once
 
-#include <optional>
-
 #include "lib/base/shared.h"
 #include "lib/base/string.h"
 #include "lib/net/address.h"
@@ -59,11 +57,7 @@ Result<Shared<Ip4LinkInterface>> Ip4InterfaceCreate(Ip4Link& link);
 // EFI_INVALID_PARAMETER for an address of class D or E, or a mask that is not contiguous.
 Result<void> Ip4InterfaceSetAddress(Ip4LinkInterface& interface, Ip4Address address, Ip4Address mask);
 
-// Why no station may have this address with this mask, as the rest of a sentence that begins with the address; null
-// when one may.
-std::optional<AsciiView> Ip4StationAddressFault(Ip4Address address, Ip4Address mask);
-
-// Whether a child may ask for this address of its own.
+// Whether a child may ask for this address of its own (`NetIp4StationAddressFault` tells why not).
 bool Ip4StationAddressOk(Ip4Address address, Ip4Address mask);
 
 Ip4CastType Ip4CastOf(Ip4Address address, const Ip4LinkInterface& interface);
