@@ -120,8 +120,7 @@ EFI_STATUS Deliver(Bytes bytes, void** buffer, UINTN* size) {
 FirmwareVolume::FirmwareVolume(std::vector<VolumeFile> files) : files_(std::move(files)) {
   std::erase_if(files_, [](const VolumeFile& file) {
     const char* fault = IntegrityFault(file);
-    if (fault != nullptr)
-      WriteDebugLog("board: the firmware volume's file " + file.name + " is skipped: " + fault + "\n");
+    if (fault != nullptr) ReportSkippedFile(file.name, fault);
     return fault != nullptr;
   });
   protocol_.GetVolumeAttributes = Member<&FirmwareVolume::GetVolumeAttributes>::Call;

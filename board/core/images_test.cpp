@@ -1,6 +1,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 
 #include "board/core/core_test.h"
 #include "board/core/dxe.h"
@@ -38,6 +39,7 @@ struct TinyPe {
     nt.OptionalHeader = {.Magic = EFI_IMAGE_NT_OPTIONAL_HDR64_MAGIC,
                          .AddressOfEntryPoint = kAddress,
                          .ImageBase = kBase,
+                         .SectionAlignment = kAddress,
                          .FileAlignment = alignof(Body),
                          .SizeOfImage = 2 * kAddress,
                          .SizeOfHeaders = offsetof(TinyPe, body),
@@ -92,13 +94,13 @@ TEST_F(ImagesTest, DamagedFilesAreRefused) {
       {EFI_UNSUPPORTED, [](TinyPe& pe) { pe.dos.e_magic = 0; }},
       {EFI_UNSUPPORTED, [](TinyPe& pe) { pe.nt.FileHeader.Machine = EFI_IMAGE_MACHINE_AARCH64; }},
       {EFI_UNSUPPORTED, [](TinyPe& pe) { pe.nt.OptionalHeader.Subsystem = 3; }},
-      {EFI_UNSUPPORTED, [](TinyPe& pe) { pe.body.relocations[1] = 0xF000; }},
       {EFI_LOAD_ERROR, [](TinyPe& pe) { pe.dos.e_lfanew = UINT32_MAX; }},
       {EFI_LOAD_ERROR, [](TinyPe& pe) { pe.nt.FileHeader.NumberOfSections = 2; }},
       {EFI_LOAD_ERROR, [](TinyPe& pe) { pe.nt.OptionalHeader.AddressOfEntryPoint = 0x2000; }},
       {EFI_LOAD_ERROR, [](TinyPe& pe) { pe.section.VirtualSize++; }},
       {EFI_LOAD_ERROR, [](TinyPe& pe) { pe.Relocations().Size = UINT32_MAX; }},
       {EFI_LOAD_ERROR, [](TinyPe& pe) { pe.body.block.SizeOfBlock = 0; }},
+      {EFI_LOAD_ERROR, [](TinyPe& pe) { pe.body.relocations[1] = 0xF000; }},
       {EFI_LOAD_ERROR, [](TinyPe& pe) { pe.body.relocations[0] |= 0xFFC; }},
       {EFI_LOAD_ERROR, [](TinyPe& pe) { pe.nt.OptionalHeader.FileAlignment = 0; }},
       {EFI_LOAD_ERROR, [](TinyPe& pe) { pe.section.PointerToRawData -= alignof(TinyPe::Body); }},
@@ -175,6 +177,18 @@ TEST_F(ImagesTest, ADeviceThatLoadsFilesIsAskedOnlyForItsOwnPaths) {
   EXPECT_EQ(Loaded(image)->DeviceHandle, device);
 }
 
+// The header of a volume file whose sections' data are of these sizes, with no data checksum.
+std::string FileHeader(const EFI_GUID& name, EFI_FV_FILETYPE type, std::initializer_list<size_t> sections) {
+  EFI_FFS_FILE_HEADER header{.Name = name, .Type = type};
+  size_t size = sizeof(header);
+  for (const size_t section : sections) size = (size + 3) / 4 * 4 + sizeof(UINT32) + section;
+  for (uint8_t& byte : header.Size) byte = static_cast<uint8_t>(std::exchange(size, size >> 8));
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&header);
+  header.IntegrityCheck.Header = static_cast<uint8_t>(-std::accumulate(bytes, bytes + sizeof(header), 0));
+  header.IntegrityCheck.File = 0xAA;
+  return {reinterpret_cast<const char*>(&header), sizeof(header)};
+}
+
 class VolumeTest : public CoreTest {
  protected:
   VolumeTest() {
@@ -184,12 +198,17 @@ class VolumeTest : public CoreTest {
       started_.push_back(self);
       return EFI_SUCCESS;
     };
-    std::ofstream(folder_ / "sanitize/First.efi") << TinyPe(kDriver, entry).Text();
+    const TinyPe driver(kDriver, entry);
+    std::ofstream(folder_ / "sanitize/First.efi") << driver.Text();
+    std::ofstream(folder_ / "sanitize/First.file_header")
+        << FileHeader(kFirst, EFI_FV_FILETYPE_DRIVER, {driver.Text().size(), 5, 2});
+    std::ofstream(folder_ / "sanitize/Second.efi") << driver.Text();
     std::ofstream(folder_ / "one") << "12345";
     std::ofstream(folder_ / "two") << "ab";
-    std::ofstream(folder_ / "firmware_volume.txt") << "22222222-2222-4333-8444-555555555555 driver NotBuilt\n"
-                                                      "11111111-2222-4333-8444-555555555555 driver First one two\n"
-                                                      "33333333-2222-4333-8444-555555555555 application First\n";
+    // Of these only the first is in the volume: the second was never built and the third has no header.
+    std::ofstream(folder_ / "firmware_volume.txt") << "11111111-2222-4333-8444-555555555555 driver First one two\n"
+                                                      "22222222-2222-4333-8444-555555555555 driver NotBuilt\n"
+                                                      "33333333-2222-4333-8444-555555555555 driver Second\n";
     handle_ = AddDevice<FirmwareVolume>(ReadVolumeManifest(folder_)).handle();
     std::filesystem::remove_all(folder_);
   }

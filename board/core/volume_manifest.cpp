@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "board/core/machine.h"
+#include "board/core/report.h"
 #include "board/core/sanitizer.h"
 
 namespace board {
@@ -43,6 +44,10 @@ std::optional<VolumeFile> ReadEntry(const std::filesystem::path& images, const s
     if (!file.image) return std::nullopt;
   }
   file.header = MappedFile::Open(own_folder / (name + ".file_header"));
+  if (!file.header) {
+    ReportSkippedFile(name, "it has no header");
+    return std::nullopt;
+  }
   for (std::string path; words >> path;) {
     std::optional<MappedFile> section = MappedFile::Open(images / path);
     if (!section) return std::nullopt;
@@ -63,6 +68,10 @@ std::vector<VolumeFile> ReadVolumeManifest(const std::filesystem::path& images) 
     if (std::optional<VolumeFile> file = ReadEntry(images, line)) files.push_back(std::move(*file));
   }
   return files;
+}
+
+void ReportSkippedFile(std::string_view name, std::string_view fault) {
+  WriteDebugLog("board: the firmware volume's file " + std::string(name) + " is skipped: " + std::string(fault) + "\n");
 }
 
 }  // namespace board

@@ -1,9 +1,14 @@
 """A damaged PE file is refused with a reason and never started, from `load` and as a boot option, on both boards."""
+import collections
+import os
 import re
+import shutil
 import struct
+import subprocess
+import sys
 
 import pytest
-from support import ROOT
+from support import ROOT, built_image
 from support.boot import file, option, order, partition
 
 GOOD = ROOT / "build/release/test-images/x86_64/Probe.efi"
@@ -196,3 +201,199 @@ def test_a_flipped_image_base_bit_is_refused(board, bit):
     run = board.script(r"load FS0:\bad.efi")
     assert re.search(r"board: bad is refused: (its ImageBase|a relocation)", run.uart), run.uart
     assert "fault" not in run.uart + run.errors
+
+
+# Each damage that a loader sees in the headers, and the one line that names it. Each is made from a good image of
+# each processor, and started in each way that it can be in a few board runs.
+def relocation_section(pe):
+    return next(offset for (name, *_), offset in pe.sections() if name.rstrip(b"\0") == b".reloc")
+
+
+def add(offset, layout, amount):
+    return lambda pe: pe.field(offset(pe), layout, pe.field(offset(pe), layout) + amount)
+
+
+def put(offset, layout, value):
+    return lambda pe: pe.field(offset(pe), layout, value(pe) if callable(value) else value)
+
+
+def first_relocation_type(kind):
+    """The first entry of the first block gets the type `kind`."""
+    def damage(pe):
+        entry = first_relocation_block(pe) + 8
+        pe.field(entry, "<H", pe.field(entry, "<H") & 0xFFF | kind << 12)
+    return damage
+
+
+def relocation_table_ending_in_a_block_header(pe):
+    """Four more bytes of the section's stored zeros belong to the table."""
+    add(lambda pe: relocation_section(pe) + 8, "<I", 4)(pe)
+    add(lambda pe: pe.relocations() + 4, "<I", 4)(pe)
+
+
+def lfanew(_pe):
+    return 0x3C
+
+
+def number_of_sections(pe):
+    return pe.file_header + 2
+
+
+def optional_header_size(pe):
+    return pe.file_header + 16
+
+
+def section_alignment(pe):
+    return pe.optional + 32
+
+
+def size_of_image(pe):
+    return pe.optional + 56
+
+
+def size_of_headers(pe):
+    return pe.optional + 60
+
+
+TABLE_PAST_SECTION = "its relocation table reaches past what the file gives of its section"
+OFF_SECTION_ALIGNMENT = "a section's address is not aligned to SectionAlignment"
+TABLE_PAST_HEADERS = "its section table reaches past its headers"
+SHORT_OPTIONAL_HEADER = "its optional header is too short for its fields and directories"
+PE_HEADER_OUTSIDE = "its PE header lies outside the file"
+ENTRY_OUTSIDE = "its entry point lies outside the code that the file holds"
+TABLE_OUTSIDE = "its relocation table lies outside the image"
+UNKNOWN_TYPE = "a relocation is of a type that no image for this processor has"
+
+HEADER_DAMAGES = [
+    ("relocation section's VirtualSize cut by 8", add(lambda pe: relocation_section(pe) + 8, "<I", -8),
+     TABLE_PAST_SECTION),
+    ("relocation section's stored size under the table", put(lambda pe: relocation_section(pe) + 16, "<I",
+                                                             lambda pe: pe.field(pe.relocations() + 4, "<I") - 8),
+     TABLE_PAST_SECTION),
+    ("relocation table ending in a block header", relocation_table_ending_in_a_block_header,
+     "its relocation table is damaged: it ends inside a block's header"),
+    ("code moved by 0x10", add(lambda pe: pe.code()[1] + 12, "<I", 0x10), OFF_SECTION_ALIGNMENT),
+    ("code moved by 0x40", add(lambda pe: pe.code()[1] + 12, "<I", 0x40), OFF_SECTION_ALIGNMENT),
+    ("SectionAlignment 0", put(section_alignment, "<I", 0), "its SectionAlignment is not a power of two"),
+    ("SectionAlignment 3", put(section_alignment, "<I", 3), "its SectionAlignment is not a power of two"),
+    ("SectionAlignment 0x100", put(section_alignment, "<I", 0x100), "its SectionAlignment is below its FileAlignment"),
+    ("SectionAlignment 0x10000", put(section_alignment, "<I", 0x10000), OFF_SECTION_ALIGNMENT),
+    ("NumberOfSections 0xFFFF", put(number_of_sections, "<H", 0xFFFF), TABLE_PAST_HEADERS),
+    *((f"SizeOfOptionalHeader {size:#x}", put(optional_header_size, "<H", size), SHORT_OPTIONAL_HEADER)
+      for size in (0, 16, 112)),
+    *((f"SizeOfOptionalHeader {size:#x}", put(optional_header_size, "<H", size), TABLE_PAST_HEADERS)
+      for size in (0xFFF8, 0xFFFF)),
+    ("SizeOfHeaders past the file", put(size_of_headers, "<I", lambda pe: len(pe.content) + 1),
+     "its headers reach past the end of the file"),
+    ("SizeOfHeaders 0", put(size_of_headers, "<I", 0), TABLE_PAST_HEADERS),
+    ("SizeOfHeaders under the section table", put(size_of_headers, "<I", lambda pe: pe.table + 8), TABLE_PAST_HEADERS),
+    ("SizeOfImage 0", put(size_of_image, "<I", 0), "its headers are larger than the image"),
+    ("SizeOfImage 0x1000", put(size_of_image, "<I", 0x1000), "a section lies outside the image"),
+    ("AddressOfEntryPoint 0", lambda pe: pe.entry(0), ENTRY_OUTSIDE),
+    ("AddressOfEntryPoint past the image", lambda pe: pe.entry(pe.field(size_of_image(pe), "<I")), ENTRY_OUTSIDE),
+    ("e_lfanew past the file", put(lfanew, "<I", lambda pe: len(pe.content)), PE_HEADER_OUTSIDE),
+    ("e_lfanew 0xFFFFFFFF", put(lfanew, "<I", 0xFFFFFFFF), PE_HEADER_OUTSIDE),
+    ("e_lfanew in the last two bytes", put(lfanew, "<I", lambda pe: len(pe.content) - 2), PE_HEADER_OUTSIDE),
+    ("relocation table outside the image", put(lambda pe: pe.relocations(), "<I", 0x7FFFFFF0), TABLE_OUTSIDE),
+    ("relocation table of a huge size", put(lambda pe: pe.relocations() + 4, "<I", 0xFFFFFFF0), TABLE_OUTSIDE),
+    *((f"relocation type {kind}", first_relocation_type(kind), UNKNOWN_TYPE) for kind in (1, 2, 4, 5, 7, 9, 11, 15)),
+]
+IMAGES = ("Probe", "Netquad")
+
+
+def damaged_copies(image, processor):
+    """Each damaged copy's name, as the board names it, with its bytes and the line that should name its damage."""
+    good = built_image(image, processor).read_bytes()
+    for number, (_, damage, reason) in enumerate(HEADER_DAMAGES):
+        pe = Pe(good)
+        damage(pe)
+        yield f"D{number}", bytes(pe.content), reason
+
+
+def assert_each_refused(run, copies, times=1):
+    """Each start of each copy left one line, which names its damage."""
+    refusals = collections.Counter(re.findall(r"^board: (D\d+) is refused: (.*)$", run.uart, re.MULTILINE))
+    assert dict(refusals) == {(name, reason): times for name, _, reason in copies}
+    assert "fault" not in run.uart + run.errors
+
+
+@pytest.mark.both_boards
+@pytest.mark.parametrize("processor", PROCESSORS)
+@pytest.mark.parametrize("image", IMAGES)
+def test_header_damage_is_named_when_started_as_an_application_and_with_load(board, image, processor):
+    copies = list(damaged_copies(image, processor))
+    keys = ""
+    for name, content, _ in copies:
+        board.write(f"{name}.efi", content)
+        keys += f"fs0:\\{name}.efi\necho {name} %lasterror%\nload fs0:\\{name}.efi\necho {name} %lasterror%\n"
+    run = board.type(keys)
+    assert_each_refused(run, copies, times=2)
+    assert all(f"{name} 0x1" in run.lines for name, _, _ in copies)
+
+
+@pytest.mark.both_boards
+@pytest.mark.parametrize("processor", PROCESSORS)
+@pytest.mark.parametrize("image", IMAGES)
+def test_header_damage_is_named_when_started_as_a_boot_option(board, image, processor):
+    copies = list(damaged_copies(image, processor))
+    for number, (name, content, _) in enumerate(copies, 1):
+        board.write(f"{name}.efi", content)
+        board.variables[f"Boot{number:04X}"] = option(partition() + file(f"\\{name}.efi"), name)
+    witness = len(copies) + 1
+    board.add_image("BootWitness")
+    board.variables[f"Boot{witness:04X}"] = option(partition() + file(r"\BootWitness.efi"), "witness", "off")
+    board.variables["BootOrder"] = order(*range(1, witness + 1))
+    run = board.boot()
+    assert re.findall(r"^booted (\w+):", run.text, re.MULTILINE) == [f"{witness:04X}"]
+    assert_each_refused(run, copies)
+
+
+def volume_images(board, folder):
+    """The board's images folder, seen through links, with a manifest of its own."""
+    built = board.program.parent / "images"
+    others = {"aarch64", "x86_64", "sanitize"} - {board.processor}
+    shutil.copytree(built, folder, copy_function=os.symlink, ignore=lambda _, names: others.intersection(names))
+    (folder / "firmware_volume.txt").unlink()
+    shutil.copyfile(built / "firmware_volume.txt", folder / "firmware_volume.txt")
+    return folder
+
+
+def add_drivers(images, processor, copies):
+    """Each copy as a driver of the volume, with its line in the manifest and the header that the build would write."""
+    writers = []
+    with open(images / "firmware_volume.txt", "a") as manifest:
+        for number, (name, content, _) in enumerate(copies):
+            guid = f"{number:08x}-39d7-4c1e-9a4b-6f20c8e5d713"
+            image = images / processor / f"{name}.efi"
+            image.write_bytes(content)
+            writers.append(subprocess.Popen([sys.executable, ROOT / "tools/make_file_header.py", guid, "driver",
+                                             image.with_suffix(".file_header"), image]))
+            manifest.write(f"{guid} driver {name}\n")
+    assert all(writer.wait() == 0 for writer in writers)
+
+
+@pytest.mark.both_boards
+@pytest.mark.parametrize("processor", PROCESSORS)
+def test_header_damage_is_named_in_the_firmware_volume(board, tmp_path, processor):
+    copies = list(damaged_copies("Netquad", processor))
+    images = volume_images(board, tmp_path / "images")
+    add_drivers(images, board.processor, copies)
+    run = board.script("echo up", options=["--images", images])
+    assert run.lines[-1] == "up"
+    assert_each_refused(run, copies)
+
+
+@pytest.mark.both_boards
+def test_a_file_that_the_manifest_lists_without_its_header_is_skipped(board, tmp_path):
+    """It would halt the board at its first instruction."""
+    images = volume_images(board, tmp_path / "images")
+    pe = Pe(built_image("Netquad", "x86_64").read_bytes())
+    (_, _, address, _, raw, _), _ = pe.code()
+    pe.field(raw + pe.entry() - address, "<H", 0x0B0F)  # ud2
+    (images / board.processor / "Netquad.efi").unlink()
+    (images / board.processor / "Netquad.efi").write_bytes(pe.content)
+    (images / board.processor / "Netquad.file_header").unlink()
+    run = board.script("echo up", options=["--images", images])
+    assert run.lines[-1] == "up"
+    assert re.findall("board: the firmware volume's file .*", run.uart) == [
+        "board: the firmware volume's file Netquad is skipped: it has no header"]
