@@ -133,11 +133,13 @@ class VolumeTest : public testing::Test {
     board::AddDevice<board::Volume>(folder_.path() / "other", std::nullopt, 1);
     const Vector<EFI_HANDLE> volumes = *HandlesWith(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID);
     shell_.emplace().mappings = {{u"FS0:", volumes[0]}, {u"X:", volumes[0]}, {u"FS1:", volumes[1]}};
+    running_.emplace();
     Faults::Attach(volumes[0]);
   }
 
   void Unmount() {
     Faults::Clear();
+    running_.reset();
     shell_.reset();
     RestartFirmware();
   }
@@ -242,6 +244,7 @@ class VolumeTest : public testing::Test {
   TemporaryFolder folder_;
   fs::path host_ = folder_.path() / "volume";
   std::optional<FakeShell> shell_;
+  std::optional<RunningReplacementsShare> running_;
   BreakScope command_;
 };
 
@@ -505,7 +508,7 @@ TEST_F(VolumeTest, AReplacementFirstFinishesOrUndoesAnInterruptedOne) {
       Mount(left);
       EXPECT_TRUE(FileReplacement::Begin(u"f"));
       EXPECT_EQ(OnHost(), recovered);
-      // So does a move onto the target, and a look at it, and each leaves the strangers be.
+      // So does a move onto the target, and a look before an open, and each leaves the strangers be.
       Files moved = left;
       moved["src"] = "moved";
       Mount(moved);
@@ -514,7 +517,7 @@ TEST_F(VolumeTest, AReplacementFirstFinishesOrUndoesAnInterruptedOne) {
       moved["f"] = "moved";
       EXPECT_EQ(OnHost(), moved);
       Mount(left);
-      EXPECT_TRUE(Location::Find(u"f"));
+      EXPECT_EQ(board::ToUtf8(*SeeToReplacementsOf(*At(u"\\").OpenVolume(), u"\\f")), "\\f");
       EXPECT_EQ(OnHost(), recovered);
       // A listing of the directory, as a walk of the tree makes it, finds the target whole and no side file.
       Mount(left);
