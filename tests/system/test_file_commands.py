@@ -43,6 +43,14 @@ def test_what_succeeds(board, second, script, files):
     assert contents(board) == files
 
 
+@pytest.mark.parametrize("line, name", [("mv a.txt A.TXT", "A.TXT"), ("mv a.txt a.txt", "a.txt")])
+def test_mv_of_a_file_onto_itself_respells_it(board, line, name):
+    board.write_all(TREE)
+    run = board.script(f"{line}\necho %lasterror%")
+    assert run.lines == [f"Moving FS0:\\a.txt -> FS0:\\{name}", "- [ok]", "0x0"]
+    assert name in board.listing() and contents(board) == {**without("a"), name: b"A"}
+
+
 def test_mv_tells_of_a_missing_source_in_its_turn(board):
     board.write_all(TREE)
     run = board.script("mv a.txt nosuch b.txt e\necho %lasterror%")

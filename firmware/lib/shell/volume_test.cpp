@@ -36,6 +36,7 @@ struct Faults {
   static inline bool has_stopped = false;
   static inline bool refuses_renames = false;
   static inline bool overstates_room = false;
+  static inline bool is_write_protected = false;  // as a read-only disk is
   static inline EFI_FILE_PROTOCOL sound_file;
   static inline EFI_SIMPLE_FILE_SYSTEM_PROTOCOL sound_volume;
 
@@ -65,12 +66,16 @@ struct Faults {
     EFI_FILE_PROTOCOL& file = **opened;
     sound_file = file;
     file.Read = Flaky<&EFI_FILE_PROTOCOL::Read>;
-    file.Write = Flaky<&EFI_FILE_PROTOCOL::Write>;
+    file.Write = [](EFI_FILE_PROTOCOL* self, UINTN* size, const void* buffer) EFIAPI -> EFI_STATUS {
+      return is_write_protected ? EFI_WRITE_PROTECTED : Flaky<&EFI_FILE_PROTOCOL::Write>(self, size, buffer);
+    };
     file.Flush = Flaky<&EFI_FILE_PROTOCOL::Flush>;
     file.GetInfo = Flaky<&EFI_FILE_PROTOCOL::GetInfo>;
-    file.Open =
-        [](EFI_FILE_PROTOCOL* self, EFI_FILE_PROTOCOL** result, const CHAR16* name, UINT64 mode, UINT64 attributes)
-            EFIAPI { return Infect(Flaky<&EFI_FILE_PROTOCOL::Open>(self, result, name, mode, attributes), result); };
+    file.Open = [](EFI_FILE_PROTOCOL* self, EFI_FILE_PROTOCOL** result, const CHAR16* name, UINT64 mode,
+                   UINT64 attributes) EFIAPI -> EFI_STATUS {
+      if (is_write_protected && (mode & EFI_FILE_MODE_WRITE) != 0) return EFI_WRITE_PROTECTED;
+      return Infect(Flaky<&EFI_FILE_PROTOCOL::Open>(self, result, name, mode, attributes), result);
+    };
     file.GetInfo = [](EFI_FILE_PROTOCOL* self, const EFI_GUID* kind, UINTN* size, void* info) EFIAPI {
       const EFI_STATUS status = Flaky<&EFI_FILE_PROTOCOL::GetInfo>(self, kind, size, info);
       // As U-Boot does: the volume's size for its room.
@@ -105,7 +110,7 @@ struct Faults {
 
   static void Clear() {
     countdown = 0;
-    stops = has_stopped = false;
+    stops = has_stopped = is_write_protected = false;
   }
 };
 
@@ -482,6 +487,7 @@ std::string JournalOf(std::u16string_view target, std::optional<UINT64> committe
 
 TEST_F(VolumeTest, AReplacementFirstFinishesOrUndoesAnInterruptedOne) {
   const auto [journal, fresh, aside] = HostSideFilesOf(u"f");
+  const HostSideFiles second = HostSideFilesOf(u"f", 1);
   const std::pair<Files, Files> kCases[] = {
       {{{"f", "old"}, {fresh, "unfinished"}, {journal, JournalOf(u"f")}}, {{"f", "old"}}},
       {{{"f", "new"}, {aside, "old"}, {journal, JournalOf(u"F")}}, {{"f", "new"}}},
@@ -493,6 +499,11 @@ TEST_F(VolumeTest, AReplacementFirstFinishesOrUndoesAnInterruptedOne) {
       {{{"f", "new"}, {aside, "old"}, {journal, JournalOf(u"f", EFI_FILE_ARCHIVE)}}, {{"f", "new"}}},
       // A commitment cut short is none: the overwrite had not begun.
       {{{"f", "old"}, {fresh, "new"}, {aside, "old"}, {journal, JournalOf(u"f") + "ORVXDO"}}, {{"f", "old"}}},
+      // Every slot is seen to, each as its own journal says, and a missing one is passed over.
+      {{{journal, JournalOf(u"f")}, {fresh, "unfinished"}, {second.journal, JournalOf(u"f")},
+        {second.fresh, "new"}, {second.aside, "old"}},
+       {{"f", "new"}}},
+      {{{second.journal, JournalOf(u"f")}, {second.fresh, "new"}, {second.aside, "old"}}, {{"f", "new"}}},
       // Strangers: side names without a journal, what is no journal, and the journal of another name.
       {{{"f", "old"}, {fresh, "a stranger"}, {aside, "another"}, {"f~new", "mine"}, {"f~old", "mine too"}},
        {{"f", "old"}, {fresh, "a stranger"}, {aside, "another"}, {"f~new", "mine"}, {"f~old", "mine too"}}},
@@ -500,6 +511,12 @@ TEST_F(VolumeTest, AReplacementFirstFinishesOrUndoesAnInterruptedOne) {
        {{"f", "old"}, {journal, "no journal"}, {fresh, "a stranger"}}},
       {{{"f", "old"}, {journal, JournalOf(u"g")}, {fresh, "g's"}},
        {{"f", "old"}, {journal, JournalOf(u"g")}, {fresh, "g's"}}},
+      // An empty or cut-short file at the journal's name without the journal's attributes is a user's.
+      {{{"f", "old"}, {journal, ""}}, {{"f", "old"}, {journal, ""}}},
+      {{{"f", "old"}, {journal, JournalOf(u"f").substr(0, 12)}}, {{"f", "old"}, {journal, JournalOf(u"f").substr(0, 12)}}},
+      // A journal's side files are those of its own slot, never another's.
+      {{{"f", "old"}, {second.journal, JournalOf(u"f")}, {fresh, "a stranger"}, {aside, "another"}},
+       {{"f", "old"}, {fresh, "a stranger"}, {aside, "another"}}},
   };
   for (const bool refuses_renames : {false, true}) {
     const ScopedValue refusal(Faults::refuses_renames, refuses_renames);
@@ -529,6 +546,52 @@ TEST_F(VolumeTest, AReplacementFirstFinishesOrUndoesAnInterruptedOne) {
       EXPECT_EQ(listed.contains("f"), recovered.contains("f"));
     }
   }
+}
+
+// Between the renames of a replacement of é, which the volume also finds as É.
+TEST_F(VolumeTest, EverySpellingOfANameLeadsToItsJournal) {
+  const auto [journal, fresh, aside] = HostSideFilesOf(u"\u00E9");
+  const Files stopped = {{journal, JournalOf(u"\u00E9")}, {fresh, "new"}, {aside, "old"}};
+  Mount(stopped);
+  EXPECT_EQ(board::ToUtf8(*SeeToReplacementsOf(*At(u"\\").OpenVolume(), u"\\\u00C9")), "\\\u00C9");
+  EXPECT_EQ(OnHost(), (Files{{"\u00E9", "new"}}));
+  Mount(stopped);
+  EXPECT_TRUE(ReplaceFile(u"\u00C9", BytesOf(std::string("newer"))));
+  EXPECT_EQ(OnHost(), (Files{{"\u00E9", "newer"}}));
+}
+
+// Where the volume can't be written, the whole contents are read from where the journal says they are, and a listing
+// shows the target with their size.
+TEST_F(VolumeTest, AVolumeThatCantBeRepairedShowsTheWholeContents) {
+  const auto [journal, fresh, aside] = HostSideFilesOf(u"f");
+  const std::pair<Files, std::string> kCases[] = {
+      {{{journal, JournalOf(u"f")}, {fresh, "new!"}, {aside, "old"}}, fresh},
+      {{{journal, JournalOf(u"f")}, {aside, "old"}}, aside},
+      {{{"f", "ha"}, {journal, JournalOf(u"f", EFI_FILE_ARCHIVE)}, {fresh, "new!"}, {aside, "old"}}, fresh},
+      {{{"f", "old"}, {journal, JournalOf(u"f")}, {fresh, "unfinished"}}, "f"},
+  };
+  for (const auto& [left, whole] : kCases) {
+    SCOPED_TRACE(testing::PrintToString(left));
+    Mount(left);
+    Faults::is_write_protected = true;
+    const File root = *At(u"\\").OpenVolume();
+    EXPECT_EQ(board::ToUtf8(*SeeToReplacementsOf(root, u"f")), whole);
+    const Vector<FileInfo> listed = *ListWholeDirectory(root);
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].Name(), u"f");
+    EXPECT_EQ(listed[0]->FileSize, left.at(whole).size());
+    EXPECT_EQ(OnHost(), left);
+  }
+}
+
+TEST_F(VolumeTest, StrangersAtEverySaltOfASlotPassItOn) {
+  const auto [journal, fresh, aside] = HostSideFilesOf(u"f");
+  Files strangers = {{"f", "old"}, {fresh, "a stranger"}};
+  for (char digit = '0'; digit <= '9'; ++digit) strangers[fresh + digit] = "a stranger";
+  Mount(strangers);
+  EXPECT_TRUE(ReplaceFile(u"f", BytesOf(std::string("new"))));
+  strangers["f"] = "new";
+  EXPECT_EQ(OnHost(), strangers);
 }
 
 TEST_F(VolumeTest, AStrangersFilesOfSideNamesAreFilesLikeAnyOther) {
