@@ -4,7 +4,7 @@ import re
 
 import pytest
 
-from support import ctrl
+from support import ctrl, side_files_of
 
 TREE = {"a.txt": b"A", "b.txt": b"B", "d/x[1]/deep": b"deep" * 3000, "d/.dot": b"", "e/keep": b"K"}
 
@@ -288,3 +288,44 @@ def test_the_independent_firmware_takes_no_users_file_for_a_side_file(qemu):
     listed = [line.split()[-1] for line in qemu.read_text("o.txt").splitlines() if line.endswith(("X", "~new", "txt"))]
     assert sorted(listed) == ["X", "X~new", "src.txt"]
     assert not [name for name in qemu.listing() if name.startswith("~")]
+
+
+def stopped_while_copying_over(qemu, target, new, old):
+    """What a kill leaves while the copy step of a replacement writes over `target`: its start torn off, beside the
+    committed journal and both whole copies. On FAT the archive attribute is what the target gets."""
+    (journal, fresh, aside), text = side_files_of(target, committed=0x20)
+    qemu.write_all({target: new[:len(new) // 3], journal: text, fresh: new, aside: old, "S.TXT": new})
+
+
+def test_the_independent_firmware_leads_a_short_name_to_its_journal(qemu):
+    new = bytes(range(256)) * 64
+    stopped_while_copying_over(qemu, "LongName.txt", new, b"old\r\n")
+    run = qemu.script("""
+        comp LONGNA~1.TXT S.TXT
+        echo %lasterror%
+        eficompress LONGNA~1.TXT C.BIN
+        echo %lasterror%
+        eficompress S.TXT D.BIN
+    """)
+    assert run.lines.count("0x0") == 2
+    assert qemu.read("LongName.txt") == new and qemu.read("C.BIN") == qemu.read("D.BIN")
+    assert not [name for name in qemu.listing() if name.startswith("~")]
+
+
+def test_the_independent_firmware_reads_the_whole_contents_off_a_read_only_disk(qemu):
+    new = b"".join(b"line %05d of the new text\r\n" % number for number in range(200))
+    stopped_while_copying_over(qemu, "X.TXT", new, b"old\r\n")
+    qemu.read_only = True
+    run = qemu.script("ls\ntype X.TXT")
+    listed = {line.split()[-1]: line.split()[-2] for line in run.lines if re.match(r"\d\d/\d\d/\d{4} ", line)}
+    assert listed["X.TXT"] == f"{len(new):,}" and not [name for name in listed if name.startswith("~")]
+    shown = [line for line in run.lines if line.startswith("line ")]
+    assert shown == [] or "\r\n".join(shown) + "\r\n" == new.decode()
+
+
+@pytest.mark.parametrize("line", ["type X.TXT", "echo hi > X.TXT", "cp -q S.TXT X.TXT"])
+def test_the_independent_firmware_leaves_a_users_empty_file_at_a_journals_name(qemu, line):
+    (journal, _, _), _ = side_files_of("X.TXT")
+    qemu.write_all({journal: b"", "X.TXT": "old\r\n", "S.TXT": "new\r\n"})
+    qemu.script(line)
+    assert qemu.read(journal) == b""

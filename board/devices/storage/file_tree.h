@@ -1,8 +1,8 @@
 // The names in a host folder, as FAT has them: in UCS-2 and without case.
 #pragma once
 
-#include <functional>
 #include <sys/stat.h>
+#include <functional>
 
 #include <deque>
 #include <map>

@@ -111,7 +111,7 @@ Result<NodePtr> Folder::Create(const NodePtr& start, std::u16string_view path, U
   const auto stored = static_cast<UINT8>((attributes | (is_directory ? 0 : EFI_FILE_ARCHIVE)) & storable);
   const bool is_default = stored == (is_directory ? 0 : EFI_FILE_ARCHIVE);
   const bool is_read_only_file = !is_directory && (attributes & EFI_FILE_READ_ONLY) != 0;
-  const NodePtr node = TRY(tree_.Create(start, path, is_directory, [&](int descriptor) -> Result<void> {
+  NodePtr node = TRY(tree_.Create(start, path, is_directory, [&](int descriptor) -> Result<void> {
     if (!is_default) {
       const int result = fsetxattr(descriptor, kAttributesKey, &stored, 1, 0);
       TRY(CheckHost(result != 0 && errno == ENOTSUP ? 0 : result));

@@ -191,7 +191,8 @@ Result<std::optional<String>> SeeToDirectoryOfShortName(FileRef base, TextView t
   const Result<File> file = base.Open(CStrOf(target));
   if (!file) return std::nullopt;
   const FileInfo info = TRY(file->Info());
-  const Unfinished* left = repair.unfinished.FindIf([&](const Unfinished& one) { return IsSameName(one.target, info.Name()); });
+  const Unfinished* left =
+      repair.unfinished.FindIf([&](const Unfinished& one) { return IsSameName(one.target, info.Name()); });
   if (left == nullptr) return std::nullopt;
   return TRY(String::Join({directory_part, left->whole}));
 }
@@ -271,7 +272,8 @@ Result<Vector<FileInfo>> ListWholeDirectory(FileRef directory) {
     const Result<File> whole = directory.Open(left.whole.CStr());
     if (!whole) continue;
     FileInfo shown = TRY(TRY(whole->Info()).WithName(left.target));
-    FileInfo* const listed = entries.FindIf([&](const FileInfo& entry) { return IsSameName(entry.Name(), left.target); });
+    FileInfo* const listed =
+        entries.FindIf([&](const FileInfo& entry) { return IsSameName(entry.Name(), left.target); });
     if (listed != nullptr) {
       *listed = std::move(shown);
     } else {

@@ -114,8 +114,8 @@ Result<void> FileReplacement::Commit() {
   // The new contents stay open until they are in place or given up, so that a move of their folder meanwhile can't
   // leave them behind: the destructor deletes them by their handle.
   const SideFiles& names = journal_->Names();
-  const Result<void> installed = replaces_ ? Swap(root_, *journal_, names.fresh)
-                                           : Rename(root_, names.fresh, LastNameOf(names.target));
+  const Result<void> installed =
+      replaces_ ? Swap(root_, *journal_, names.fresh) : Rename(root_, names.fresh, LastNameOf(names.target));
   if (installed) {
     journal_->Finish();
     return file_.Close();

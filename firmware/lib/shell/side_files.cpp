@@ -4,8 +4,8 @@
 #include <array>
 
 #include "lib/base/tables.h"
-#include "lib/services/protocol.h"
 #include "lib/base/text.h"
+#include "lib/services/protocol.h"
 #include "lib/shell/paths.h"
 
 namespace {

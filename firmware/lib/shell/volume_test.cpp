@@ -500,8 +500,11 @@ TEST_F(VolumeTest, AReplacementFirstFinishesOrUndoesAnInterruptedOne) {
       // A commitment cut short is none: the overwrite had not begun.
       {{{"f", "old"}, {fresh, "new"}, {aside, "old"}, {journal, JournalOf(u"f") + "ORVXDO"}}, {{"f", "old"}}},
       // Every slot is seen to, each as its own journal says, and a missing one is passed over.
-      {{{journal, JournalOf(u"f")}, {fresh, "unfinished"}, {second.journal, JournalOf(u"f")},
-        {second.fresh, "new"}, {second.aside, "old"}},
+      {{{journal, JournalOf(u"f")},
+        {fresh, "unfinished"},
+        {second.journal, JournalOf(u"f")},
+        {second.fresh, "new"},
+        {second.aside, "old"}},
        {{"f", "new"}}},
       {{{second.journal, JournalOf(u"f")}, {second.fresh, "new"}, {second.aside, "old"}}, {{"f", "new"}}},
       // Strangers: side names without a journal, what is no journal, and the journal of another name.
@@ -513,7 +516,8 @@ TEST_F(VolumeTest, AReplacementFirstFinishesOrUndoesAnInterruptedOne) {
        {{"f", "old"}, {journal, JournalOf(u"g")}, {fresh, "g's"}}},
       // An empty or cut-short file at the journal's name without the journal's attributes is a user's.
       {{{"f", "old"}, {journal, ""}}, {{"f", "old"}, {journal, ""}}},
-      {{{"f", "old"}, {journal, JournalOf(u"f").substr(0, 12)}}, {{"f", "old"}, {journal, JournalOf(u"f").substr(0, 12)}}},
+      {{{"f", "old"}, {journal, JournalOf(u"f").substr(0, 12)}},
+       {{"f", "old"}, {journal, JournalOf(u"f").substr(0, 12)}}},
       // A journal's side files are those of its own slot, never another's.
       {{{"f", "old"}, {second.journal, JournalOf(u"f")}, {fresh, "a stranger"}, {aside, "another"}},
        {{"f", "old"}, {fresh, "a stranger"}, {aside, "another"}}},
