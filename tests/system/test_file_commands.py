@@ -290,16 +290,27 @@ def test_the_independent_firmware_takes_no_users_file_for_a_side_file(qemu):
     assert not [name for name in qemu.listing() if name.startswith("~")]
 
 
-def stopped_while_copying_over(qemu, target, new, old):
-    """What a kill leaves while the copy step of a replacement writes over `target`: its start torn off, beside the
-    committed journal and both whole copies. On FAT the archive attribute is what the target gets."""
-    (journal, fresh, aside), text = side_files_of(target, committed=0x20)
-    qemu.write_all({target: new[:len(new) // 3], journal: text, fresh: new, aside: old, "S.TXT": new})
+def kill_while_copying_over(qemu, target, new):
+    """Switches the machine off while `cp -q` writes `new` over the old `target` in place, past the journal's
+    commitment: a FAT that can't rename has the old contents aside and the new ones whole beside it then."""
+    (journal, _, _), _ = side_files_of(target)
+    qemu.write_all({"S.TXT": new, target: b"the old text\r\n"})
+    screen = qemu.terminal()
+    screen.command("fs0:")
+    screen.send(f"cp -q S.TXT {target}\r")
+
+    def writes_over(_):
+        committed = b"ORVXDONE" in (qemu.peek(journal) or b"")
+        return committed and 0 < len(qemu.peek(target) or b"") < len(new)
+
+    screen.wait_for(writes_over, busy=True)
+    screen.switch_off()
+    assert journal in qemu.listing() and len(qemu.read(target)) < len(new)
 
 
 def test_the_independent_firmware_leads_a_short_name_to_its_journal(qemu):
-    new = bytes(range(256)) * 64
-    stopped_while_copying_over(qemu, "LongName.txt", new, b"old\r\n")
+    new = bytes(range(256)) * (6 * 1024 * 1024 // 256)
+    kill_while_copying_over(qemu, "LongName.txt", new)
     run = qemu.script("""
         comp LONGNA~1.TXT S.TXT
         echo %lasterror%
@@ -313,14 +324,14 @@ def test_the_independent_firmware_leads_a_short_name_to_its_journal(qemu):
 
 
 def test_the_independent_firmware_reads_the_whole_contents_off_a_read_only_disk(qemu):
-    new = b"".join(b"line %05d of the new text\r\n" % number for number in range(200))
-    stopped_while_copying_over(qemu, "X.TXT", new, b"old\r\n")
+    new = b"".join(b"line %06d of the new text\r\n" % number for number in range(6 * 1024 * 1024 // 28))
+    kill_while_copying_over(qemu, "X.TXT", new)
     qemu.read_only = True
-    run = qemu.script("ls\ntype X.TXT")
+    run = qemu.script("ls\ntype X.TXT > NUL\necho %lasterror%\ncomp X.TXT S.TXT")
     listed = {line.split()[-1]: line.split()[-2] for line in run.lines if re.match(r"\d\d/\d\d/\d{4} ", line)}
     assert listed["X.TXT"] == f"{len(new):,}" and not [name for name in listed if name.startswith("~")]
-    shown = [line for line in run.lines if line.startswith("line ")]
-    assert shown == [] or "\r\n".join(shown) + "\r\n" == new.decode()
+    # type reads what comp compares: the whole new contents.
+    assert run.lines[-2:] == ["Compare X.TXT to S.TXT.", "[no differences encountered]"] and "0x0" in run.lines
 
 
 @pytest.mark.parametrize("line", ["type X.TXT", "echo hi > X.TXT", "cp -q S.TXT X.TXT"])

@@ -15,7 +15,8 @@ SIDE_FILE = re.compile(r"(.*/)?~[0-9A-F]{16}\.~[jno][0-9]?")
 
 
 def files_of(volume):
-    return {name: volume.read(name) for name in volume.listing() if not name.endswith("/") and name != "run.nsh"}
+    return {name: volume.read(name) for name in volume.listing()
+            if not name.endswith(("/", ".efi")) and name != "run.nsh"}
 
 
 def lay_out(volume, files):
@@ -79,13 +80,17 @@ KILLED_LINES = {
     "type src.txt >a dst.txt": (),
     # Two replacements of one name at once: the copy's, inside the redirection's.
     "cp -q src.txt dst.txt > dst.txt": ("src.txt",),
+    # A nested shell whose readers look at the directory of the outer shell's running replacement.
+    "Shell.efi -nostartup -_exit FS0:\\inner.nsh > dst.txt": (),
 }
+INNER = "@echo -off\r\nls > NUL\r\ntype dst.txt > NUL\r\ntype src.txt\r\n"
 
 
 @pytest.mark.parametrize("line", KILLED_LINES)
 def test_a_kill_at_any_change_loses_neither_file(board, line):
     size = 2000 if sweep.LONG else 120
-    files = {"src.txt": lines_of(size), "dst.txt": "the old text\r\n"}
+    files = {"src.txt": lines_of(size), "dst.txt": "the old text\r\n", "inner.nsh": INNER}
+    board.add_image("Shell")
     changes = sweep_kills(board, files, line, "dst.txt", KILLED_LINES[line])
     assert changes > 4
 

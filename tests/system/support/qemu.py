@@ -90,6 +90,12 @@ class Qemu(Machine):
             terminal.send(command, "\r")
             terminal.wait_for(lambda screen, before=prompts: screen.output.count(PROMPT) > before, busy=True)
 
+    def peek(self, name):
+        """The bytes of a file on the disk as the running machine has written it so far, or None."""
+        found = subprocess.run(["mtype", "-i", f"{self._disk}@@{FIRST_SECTOR * SECTOR}", f"::{name}"],
+                               capture_output=True, check=False)
+        return found.stdout if found.returncode == 0 else None
+
     def _power_on(self):
         __tracebackhide__ = True
         self._make_disk()
