@@ -93,25 +93,40 @@ Result<std::optional<Stopped>> StoppedAt(FileRef base, const String& journal_nam
   return Stopped{std::move(journal), *std::move(record), std::move(names)};
 }
 
+// What a look at a name's stopped replacements leaves.
+struct Seen {
+  String whole;  // the name that holds the target's whole contents
+  // A committed journal stayed with its new contents, since a side file could not be taken away. The next look
+  // copies them over the target again, so nothing may be written to it meanwhile.
+  bool leaves_commitment = false;
+};
+
 // The name form of SeeToReplacementsOf: every slot, each journal as its own record says, in slot order. Only one
 // replacement of a name can have been changing the target when the machine stopped (a shell runs one command at a
 // time), so the others had not begun to, and lose only their side files.
-Result<String> SeeToStopsOf(FileRef base, TextView target) {
+Result<Seen> SeeToStopsOf(FileRef base, TextView target) {
   std::optional<String> whole;
+  bool leaves_commitment = false;
   for (size_t slot = 0; slot < kJournalSlots; ++slot) {
     Result<String> journal_name = JournalOf(target, slot);
     if (journal_name.Status() == EFI_INVALID_PARAMETER) break;  // no name that a replacement can have
-    std::optional<Stopped> stopped = TRY(StoppedAt(base, TRY(std::move(journal_name))));
+    const String& name = TRY(journal_name);
+    std::optional<Stopped> stopped = TRY(StoppedAt(base, name));
     if (!stopped) continue;
     const SideFiles names = std::move(stopped->names);
     const Result<Stop> stop = StopOf(base, names, stopped->record);
-    if (stop && Resolve(base, names, stopped->record, std::move(stopped->journal), *stop)) continue;
+    if (stop && Resolve(base, names, stopped->record, std::move(stopped->journal), *stop)) {
+      if (*stop == Stop::kCommitted && TRY(IsTaken(base, name)) && TRY(IsTaken(base, names.fresh))) {
+        leaves_commitment = true;
+      }
+      continue;
+    }
     // Names that differ only in letters beyond ASCII share slots; another name's contents are not this one's.
     if (whole || !IsSameName(stopped->record.target, AsCreated(LastNameOf(target)))) continue;
     const Result<Stop> left = StopOf(base, names, stopped->record);
     whole = TRY(String::Copy(left ? WholeCopyOf(names, *left) : stop ? WholeCopyOf(names, *stop) : names.target));
   }
-  return whole ? *std::move(whole) : String::Copy(target);
+  return Seen{whole ? *std::move(whole) : TRY(String::Copy(target)), leaves_commitment};
 }
 
 // A target whose replacement could not be finished, and the name in the same directory that holds it whole.
@@ -155,9 +170,9 @@ Result<DirectoryRepair> SeeToDirectory(FileRef directory) {
   for (const String& name : unwritten) repair.changed = RemoveIfThere(directory, name).Ok() || repair.changed;
   for (String& target : targets) {
     repair.changed = true;
-    Result<String> whole = SeeToStopsOf(directory, target);
-    if (!whole || whole->View() == target.View()) continue;
-    TRY(repair.unfinished.Append({std::move(target), *std::move(whole)}));
+    Result<Seen> seen = SeeToStopsOf(directory, target);
+    if (!seen || seen->whole.View() == target.View()) continue;
+    TRY(repair.unfinished.Append({std::move(target), std::move(seen->whole)}));
   }
   return repair;
 }
@@ -256,7 +271,15 @@ Result<String> SeeToReplacementsOf(FileRef base, TextView target) {
   if (HasShortNameForm(LastNameOf(target))) {
     if (std::optional<String> whole = TRY(SeeToDirectoryOfShortName(base, target))) return *std::move(whole);
   }
-  return SeeToStopsOf(base, target);
+  return std::move(TRY(SeeToStopsOf(base, target)).whole);
+}
+
+Result<void> SeeToReplacementsForWriting(FileRef base, TextView target) {
+  if (HasShortNameForm(LastNameOf(target)) && TRY(SeeToDirectoryOfShortName(base, target))) {
+    return Error(EFI_ACCESS_DENIED);
+  }
+  const Seen seen = TRY(SeeToStopsOf(base, target));
+  return seen.whole.View() == target && !seen.leaves_commitment ? EFI_SUCCESS : EFI_ACCESS_DENIED;
 }
 
 Result<Vector<FileInfo>> ListWholeDirectory(FileRef directory) {

@@ -23,6 +23,10 @@ Result<void> ForEachChunk(FileRef file, FunctionRef<Result<void>(ByteSpan)> take
 // whole directory is seen to first.
 Result<String> SeeToReplacementsOf(FileRef base, TextView target);
 
+// The same before `target` is written to: EFI_ACCESS_DENIED unless the target is whole under its own name, and no
+// stopped replacement is left that would put its own contents over what is written now.
+Result<void> SeeToReplacementsForWriting(FileRef base, TextView target);
+
 // A directory's entries, as a listing shows them: what stopped replacements left there is seen to first, side files
 // are left out, and a target whose replacement could not be finished is shown with its whole copy's information
 // (size, times), even where the target itself is missing. "." and ".." are kept.

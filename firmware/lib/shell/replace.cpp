@@ -62,7 +62,7 @@ Result<void> MoveOnVolume(const Location& source, const Location& given) {
     return IsRenameRefused(renamed.Status()) ? Error(EFI_ACCESS_DENIED) : renamed;
   }
 
-  TRY(SeeToReplacementsOf(root, given.NameOnVolume()));
+  TRY(SeeToReplacementsForWriting(root, given.NameOnVolume()));
   const Location target = TRY(Location::Find(given.Path()));
   const bool copies_if_refused = !source.IsDirectory() && !target.IsDirectory();
   if (target.Exists()) {
@@ -86,7 +86,7 @@ Result<FileReplacement> FileReplacement::Begin(TextView path, Attributes attribu
   const Location given = TRY(Location::Find(path));
   if (given.IsDirectory() || given.IsReadOnly()) return Error(EFI_ACCESS_DENIED);
   replacement.root_ = TRY(given.OpenVolume());
-  TRY(SeeToReplacementsOf(replacement.root_, given.NameOnVolume()));
+  TRY(SeeToReplacementsForWriting(replacement.root_, given.NameOnVolume()));
 
   // Recovery may have put an old file back.
   const Location target = TRY(Location::Find(path));

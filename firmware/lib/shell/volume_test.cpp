@@ -588,6 +588,28 @@ TEST_F(VolumeTest, AVolumeThatCantBeRepairedShowsTheWholeContents) {
   }
 }
 
+// A replacement that reports success is what the file holds afterwards, even where a stopped one could not be finished
+// first: that one would otherwise put its own contents back over the newer ones.
+TEST_F(VolumeTest, AWriteOverAStoppedReplacementThatCantBeFinishedFails) {
+  const auto [journal, fresh, aside] = HostSideFilesOf(u"f");
+  const Files committed = {{"f", "ha"}, {journal, JournalOf(u"f", EFI_FILE_ARCHIVE)}, {fresh, "new"}, {aside, "old"}};
+  for (const bool refuses_renames : {false, true}) {
+    const ScopedValue refusal(Faults::refuses_renames, refuses_renames);
+    for (size_t nth = 1;; ++nth) {
+      SCOPED_TRACE(testing::Message() << "renames " << !refuses_renames << ", " << nth);
+      Mount(committed);
+      Faults::countdown = nth;
+      const bool succeeded = ReplaceFile(u"f", BytesOf(std::string("newest"))).Ok();
+      const bool has_struck = Faults::countdown == 0;
+      Faults::Clear();
+      EXPECT_TRUE(ListWholeDirectory(*At(u"\\").OpenVolume()));
+      const Files now = OnHost();
+      EXPECT_EQ(now.at("f"), succeeded ? "newest" : "new");
+      if (!has_struck) break;
+    }
+  }
+}
+
 TEST_F(VolumeTest, StrangersAtEverySaltOfASlotPassItOn) {
   const auto [journal, fresh, aside] = HostSideFilesOf(u"f");
   Files strangers = {{"f", "old"}, {fresh, "a stranger"}};

@@ -47,9 +47,12 @@ Result<File> OpenLocated(const LocatedDevice& volume, UINT64 mode, UINT64 attrib
     }
     // Whatever a stopped replacement of the file left is put right before anyone sees it. Where it can't be, a reader
     // gets the file's whole contents from where they are, and a writer is refused, since what it wrote would be lost.
-    const String whole = TRY(SeeToReplacementsOf(file, name));
-    if (whole.View() != name.View() && (mode & EFI_FILE_MODE_WRITE) != 0) return Error(EFI_ACCESS_DENIED);
-    file = TRY(file.Open(whole.CStr(), mode, attributes));
+    if ((mode & EFI_FILE_MODE_WRITE) != 0) {
+      TRY(SeeToReplacementsForWriting(file, name));
+      file = TRY(file.Open(name.CStr(), mode, attributes));
+    } else {
+      file = TRY(file.Open(TRY(SeeToReplacementsOf(file, name)).CStr(), mode, attributes));
+    }
   }
   return file;
 }
