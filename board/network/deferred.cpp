@@ -21,7 +21,8 @@ DeferredCalls::DeferredCalls()
 void DeferredCalls::PowerOn() {
   queues_ = {};
   (*InstallProtocol(nullptr, *protocol_.get())).Release();
-  Ignore(DpcAccessConstructor());
+  // The protocol has just been installed.
+  CannotFail(DpcAccessConstructor());
 }
 
 EFI_STATUS DeferredCalls::Queue(EFI_TPL tpl, DPC_PROCEDURE procedure, void* context) {
@@ -62,7 +63,7 @@ Task::Task(std::function<void()> work)
 void Task::RunAfter(Duration delay) {
   Cancel();
   const auto microseconds = std::chrono::ceil<std::chrono::microseconds>(std::max(delay, Duration::zero()));
-  Ignore(event_.SetTimer(TimerRelative, Microseconds(static_cast<UINT64>(microseconds.count()))));
+  CannotFail(event_.SetTimer(TimerRelative, Microseconds(static_cast<UINT64>(microseconds.count()))));
 }
 
 void Task::Cancel() {
@@ -74,7 +75,8 @@ void Task::Retire() { gTasks.erase(key_); }
 
 void Task::OnSignal() {
   if (std::exchange(is_due_, true)) return;
-  Ignore(DpcLibQueue(TPL_CALLBACK, Run, reinterpret_cast<void*>(key_)));
+  // The board's queue takes any procedure at a valid level.
+  CannotFail(DpcLibQueue(TPL_CALLBACK, Run, reinterpret_cast<void*>(key_)));
   callback_.Signal();
 }
 

@@ -108,9 +108,9 @@ TEST_F(BoardNetwork, DeferredCallsRunFromTheHighestPriorityDownToTheCallers) {
     }
     std::string order;
   } calls;
-  Ignore(DpcLibQueue<&Calls::Low>(TPL_CALLBACK, calls));
-  Ignore(DpcLibQueue<&Calls::High>(TPL_NOTIFY, calls));
-  Ignore(DpcLibQueue<&Calls::High>(TPL_NOTIFY, calls));
+  ASSERT_TRUE(DpcLibQueue<&Calls::Low>(TPL_CALLBACK, calls));
+  ASSERT_TRUE(DpcLibQueue<&Calls::High>(TPL_NOTIFY, calls));
+  ASSERT_TRUE(DpcLibQueue<&Calls::High>(TPL_NOTIFY, calls));
   EXPECT_TRUE(DpcLibDispatch());
   EXPECT_EQ(calls.order, "hhHHl");
   EXPECT_EQ(DpcLibDispatch().Status(), EFI_NOT_FOUND);

@@ -268,15 +268,18 @@ class TftpClient final : public Child {
   }
 
   void OnDatagram(const Datagram& datagram) {
-    const Result<Head> head = ReadAt<Head>(datagram.payload);
-    if (transfer_.token == nullptr || !head || datagram.from.address != transfer_.server.address) return;
+    const Result<BigEndian<UINT16>> opcode = ReadAt<BigEndian<UINT16>>(datagram.payload);
+    if (transfer_.token == nullptr || !opcode || datagram.from.address != transfer_.server.address) return;
     const auto self = shared_from_this();
     if (transfer_.has_answered && datagram.from != transfer_.server) {
-      if (head->opcode == EFI_MTFTP4_OPCODE_ERROR) return;
+      if (*opcode == EFI_MTFTP4_OPCODE_ERROR) return;
       return SendError(datagram.from, EFI_MTFTP4_ERRORCODE_UNKNOWN_TRANSFER_ID, "Unknown transfer");
     }
+    // Options follow the opcode at once, and may be missing, so that it stands alone.
+    if (*opcode == EFI_MTFTP4_OPCODE_OACK) return OnOptions(datagram);
+    const Result<Head> head = ReadAt<Head>(datagram.payload);
+    if (!head) return;
     switch (head->opcode) {
-      case EFI_MTFTP4_OPCODE_OACK: return OnOptions(datagram);
       case EFI_MTFTP4_OPCODE_DATA: return OnData(datagram, head->number);
       case EFI_MTFTP4_OPCODE_ERROR: Consult(datagram.payload); return Finish(EFI_TFTP_ERROR);
       default: return;
@@ -292,12 +295,15 @@ class TftpClient final : public Child {
     return false;
   }
 
-  // The server may only take up what was asked (RFC 2347): a block size no larger, the same timeout, and the size.
+  // The server may only take up what was asked (RFC 2347): a block size no larger, the same timeout, and the size. An
+  // acknowledgement of no option at all takes up nothing.
   Result<void> TakeOptions(ByteSpan packet) {
     const std::span asked(transfer_.token->OptionList, transfer_.token->OptionCount);
+    const Options taken = TRY(OptionsOf(packet));
+    if (taken.empty()) return Error(EFI_PROTOCOL_ERROR);
     size_t block_size = kDefaultBlockSize;
     std::chrono::seconds timeout = transfer_.timeout;
-    for (const auto [name, value] : TRY(OptionsOf(packet))) {
+    for (const auto [name, value] : taken) {
       const auto request = std::ranges::find_if(asked, [=](auto& one) { return strcasecmp(one.OptionStr, name) == 0; });
       if (request == asked.end()) return Error(EFI_PROTOCOL_ERROR);
       if (strcasecmp(name, "blksize") == 0) {

@@ -101,7 +101,7 @@ void UdpSocket::Poll() {
 void UdpSocket::RunUntil(const Event& done) {
   const auto self = shared_from_this();
   const EFI_TPL tpl = RaisedTpl(TPL_HIGH_LEVEL).Previous();
-  if (tpl == TPL_APPLICATION) return Ignore(WaitForAny({done.Get()}));
+  if (tpl == TPL_APPLICATION) return CannotFail(WaitForAny({done.Get()}));
   while (!done.Check()) Poll();
 }
 

@@ -87,7 +87,7 @@ const DisplayHotKey* FindHotKey(const DisplayFormData& form, const EFI_INPUT_KEY
 }
 
 // For a statement that is no question, the answer is empty: the browser acts on its having been chosen.
-Result<DisplayHiiValue> ProcessStatementOption(const EditRequest& request) {
+Result<EditorAnswer> ProcessStatementOption(const EditRequest& request) {
   switch (KindOf(request.question)) {
     case EFI_IFR_ONE_OF_OP:
     case EFI_IFR_ORDERED_LIST_OP: return RunSelectionPopUp(request);
@@ -242,9 +242,9 @@ class DisplayLoop {
     if (Current().is_locked || kind == EFI_IFR_TEXT_OP) return State::kReadKey;
     if (kind == EFI_IFR_ACTION_OP || kind == EFI_IFR_RESET_BUTTON_OP || kind == EFI_IFR_REF_OP) return State::kExit;
     UpdateKeyHelp(form_, Current().statement, true);
-    const Result<DisplayHiiValue> value = ProcessStatementOption(RequestForCurrent());
-    if (!value) return StartAfresh();
-    answer_.NewValue = *value;
+    const Result<EditorAnswer> value = ProcessStatementOption(RequestForCurrent());
+    if (!value || !*value) return StartAfresh();
+    answer_.NewValue = **value;
     // A checkbox changes without an editor. Otherwise the page shows the answer while the form's driver weighs it,
     // or the value that stands if the answer can't be laid out.
     if (kind == EFI_IFR_CHECKBOX_OP) return State::kExit;

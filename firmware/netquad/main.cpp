@@ -59,7 +59,9 @@ Result<void> Ip4BindingStart(const Binding& self, EFI_HANDLE controller, const E
   TRY(InstallProtocols(*service));
   const Result<void> replayed = Ip4Cfg2Replay(service->ConfigLayer(), stored);
   if (!replayed && UninstallProtocols(*service)) return replayed;
-  // From here on the controller's protocols stand for it.
+  // From here on the controller's protocols stand for it. Where the replay failed and they could not be taken off, a
+  // user has opened them: freeing the service would leave that user with freed memory, and a failed start would keep
+  // the driver model from ever calling Stop for them. So the interface stays as the settings left it, until Stop.
   static_cast<void>(service.Release());
   return {};
 }

@@ -1,4 +1,5 @@
-// An iSCSI target that only plays back bytes, and notes what it is sent.
+// An iSCSI target that only plays back bytes, and notes what it is sent. The firmware's time passes only where the
+// script pauses.
 #pragma once
 
 #include <algorithm>
@@ -15,8 +16,14 @@ class ScriptedTarget final : public diskwire::Stream {
     return {};
   }
 
-  Result<void> Receive(MutableByteSpan buffer, UINT64 /*patience*/) override {
-    if (buffer.size() > script.size() - played_) return Error(EFI_TIMEOUT);
+  // What is added to the script after this comes `delay` (units of 100 ns) later.
+  void Pause(UINT64 delay) { pauses_.push_back({script.size(), delay}); }
+
+  Result<void> Receive(MutableByteSpan buffer, const Deadline& deadline) override {
+    for (; next_pause_ < pauses_.size() && pauses_[next_pause_].at < played_ + buffer.size(); ++next_pause_) {
+      gBS->Stall(pauses_[next_pause_].delay / 10);
+    }
+    if (buffer.size() > script.size() - played_ || deadline.HasPassed()) return Error(EFI_TIMEOUT);
     std::ranges::copy(ByteSpan(script).subspan(played_, buffer.size()), buffer.begin());
     played_ += buffer.size();
     return {};
@@ -26,7 +33,14 @@ class ScriptedTarget final : public diskwire::Stream {
   std::vector<std::vector<UINT8>> sent;
 
  private:
+  struct Delay {
+    size_t at;
+    UINT64 delay;
+  };
+
   size_t played_ = 0;
+  std::vector<Delay> pauses_;
+  size_t next_pause_ = 0;
 };
 
 inline diskwire::Account AccountWith(diskwire::ChapType type) {

@@ -23,3 +23,10 @@ def test_the_command_reference_holds_every_command_as_help_shows_it(board):
     listing, *shown = board.script("\n".join(lines)).text.split("\n==== ")
     assert dict(re.findall(r"^(\S+) +- (.*)$", listing, re.MULTILINE)) == briefs
     assert {name: page.rstrip("\n") for name, page in (text.split("\n", 1) for text in shown)} == pages
+
+
+def test_each_line_of_the_listing_fits_an_80_column_screen():
+    # help lists a command as its name in 14 columns, "- " and the summary; a longer line wraps mid-word.
+    reference = (ROOT / "docs" / "commands.md").read_text()
+    briefs = dict(re.findall(r"^\| \[(\S+)\]\(#\S+\) \| (.*) \|$", reference, re.MULTILINE))
+    assert {name: brief for name, brief in briefs.items() if len(f"{name:<14}- {brief}") >= 80} == {}

@@ -3,6 +3,7 @@ import array
 import re
 import socket
 import struct
+import threading
 import time
 
 import pytest
@@ -10,7 +11,7 @@ from support import Key, failing_allocations
 from support.iscsi import (CHAP, CONNECTION, INITIATOR, NAME_VENDOR, OURS, PORT, PORT_NAME, TARGET, THEIRS, FakeTarget,
                            Target,
                            chap_settings, configure, connection_settings, decode_boot_table)
-from support.network import BOARD, BOARD_MAC, HOST, LEASE, MASK, PATIENCE, TAP
+from support.network import BOARD, BOARD_MAC, HOST, LEASE, MASK, PATIENCE, TAP, serve_leases
 from support.pages import beside, choose, go_to, open_front_page, pop_up_box
 from support.sweep import DRIVERS, allocations_of
 from support.variables import Variable, as_before_or_after
@@ -173,15 +174,31 @@ def test_a_root_path_names_the_target(board, network):
     assert (table["local"], table["origin"], table["servers"]) == (f"{LEASE}/24", 3, [HOST, "192.168.77.53", HOST])
 
 
+def lease_the_initiator_alone(variables):
+    configure(variables)
+    stored = bytearray(connection_settings())
+    stored[1], stored[2:14] = True, bytes(12)
+    variables[CONNECTION] = Variable(bytes(stored), 3)
+
+
 def test_a_lease_for_the_initiator_alone_leaves_the_stored_target(board, network):
     target = Target(network)
     network.dnsmasq(f"--dhcp-option=17,iscsi:{HOST}:::1:{TARGET}-elsewhere")
-    configure(board.variables)
-    stored = bytearray(connection_settings())
-    stored[1], stored[2:14] = True, bytes(12)
-    board.variables[CONNECTION] = Variable(bytes(stored), 3)
+    lease_the_initiator_alone(board.variables)
     table = fill_disk(board, target)
     assert (table["names"][1], table["local"], table["origin"]) == (TARGET, f"{LEASE}/24", 3)
+
+
+def test_a_lease_that_no_host_may_have_is_refused_and_told(board, network):
+    lease_the_initiator_alone(board.variables)
+    with network.frames() as wire:
+        server = threading.Thread(target=serve_leases, args=(wire, [("0.1.2.3", "255.0.0.0", "0.1.2.4")]))
+        server.start()
+        run = board.script("connect -r", fast_clock=False)
+        server.join()
+    assert re.findall(r"^Diskwire.*", run.uart, re.MULTILINE) == [
+        "Diskwire took no address from DHCP: 0.1.2.3/255.0.0.0 is in 0.0.0.0/8, which a host may use only while it starts",
+        "Diskwire: no login: DHCP gave no lease that fits (Protocol Error)"]
 
 
 @pytest.mark.both_boards
@@ -447,13 +464,13 @@ def test_the_setup_page_checks_a_port_only_when_it_is_enabled(board, network):
     assert board.variables[CONNECTION][0] == 0
 
 
-@pytest.mark.parametrize("fault", [None, "short", "told", "overlap", "capacity"])
+@pytest.mark.parametrize("fault", [None, "news", "short", "told", "overlap", "capacity"])
 def test_a_read_tells_only_of_bytes_that_came(board, network, fault):
     FakeTarget(network, fault)
     configure(board.variables)
     run = board.script("connect -r\nmap -r\ndblk blk2 5 1\necho =%lasterror%=", fast_clock=False)
     shown = re.findall(r"^ *[0-9A-F]{8}: ((?:[0-9A-F]{2} ?)+)", run.text, re.MULTILINE)
-    if fault is None:
+    if fault in (None, "news"):
         assert shown and all(set(line.split()) == {"2E"} for line in shown) and "=0x0=" in run
     else:
         assert not shown and "=0x0=" not in run
@@ -469,3 +486,33 @@ def test_a_login_that_the_target_leads_nowhere_is_told(board, network, fault, ca
     run = board.script("connect -r", fast_clock=False)
     assert re.findall(r"^Diskwire: no login.*", run.uart, re.MULTILINE) == [
         f"Diskwire: no login to {TARGET} at {HOST}:{PORT}: {cause}"]
+
+
+def board_seconds(run):
+    """Between the first two times of day that the run shows."""
+    first, second = (int(hours) * 3600 + int(minutes) * 60 + int(seconds) for hours, minutes, seconds in
+                     re.findall(r"^(\d\d):(\d\d):(\d\d) \(", run.text, re.MULTILINE)[:2])
+    return second - first
+
+
+def read_block_5(board):
+    """Shows the times of day before and after the read."""
+    return board.script("time 00:00:00\nconnect -r\nmap -r\ntime\ndblk blk2 5 1\ntime")
+
+
+# Each command may wait twice its 15 seconds, and is tried once more on a new login.
+@pytest.mark.parametrize("fault", ["silent", "nop", "vendor", "async"])
+def test_no_unit_of_no_task_keeps_a_read_waiting_longer_than_silence(board, network, fault):
+    FakeTarget(network, fault)
+    configure(board.variables)
+    run = read_block_5(board)
+    assert "dblk: Read file error - 'BlockIo'" in run and board_seconds(run) <= 60
+
+
+def test_a_wait_between_logins_longer_than_the_patience_ends_the_read_at_once(board, network):
+    FakeTarget(network, "time2wait")
+    configure(board.variables)
+    run = read_block_5(board)
+    assert "dblk: Read file error - 'BlockIo'" in run and board_seconds(run) <= 1
+    assert re.findall(r"^Diskwire: no login.*", run.uart, re.MULTILINE) == [
+        f"Diskwire: no login to {TARGET} at {HOST}:{PORT}: the target can't take a login now (Not Ready)"]

@@ -227,7 +227,8 @@ def test_the_announced_size_is_not_trusted(board, network, announced, message, s
 @pytest.mark.parametrize("asked, options", [
     ("", b"timeout\0" b"200\0"), ("", b"blksize\0" b"8\0"), ("", b"windowsize\0" b"4\0"),
     ("-s 1024 ", b"blksize\0" b"2048\0"), ("-s 1024 ", b"blksize\0" b"1024\0" b"tsize\0" b"300\0" b"timeout\0" b"1\0"),
-], ids=["timeout", "block_size", "unknown", "larger_block_size", "one_more"])
+    ("-s 1024 ", b""),
+], ids=["timeout", "block_size", "unknown", "larger_block_size", "one_more", "none"])
 def test_options_that_were_not_asked_for_are_refused(board, network, asked, options):
     """The server answers the question for the size, and then the download with these options, and waits."""
     server = network.socket(socket.AF_INET, socket.SOCK_DGRAM)

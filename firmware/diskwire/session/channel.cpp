@@ -40,7 +40,7 @@ Result<void> IScsiTcpChannel::IScsiTcpOpen(EFI_HANDLE nic, const ISCSI_NIC_CONNE
                                                        .ActiveFlag = true},
                                        .ControlOption = &options};
   completion_ = TRY(Event::Calling<&IScsiTcpChannel::IScsiTcpSignalDone>(*this, TPL_NOTIFY));
-  deadline_ = TRY(Event::Create(EVT_TIMER));
+  deadline_ = TRY(Deadline::Create());
   tcp_ = TRY(Service<EFI_TCP4_PROTOCOL>::Open(nic, EFI_OPEN_PROTOCOL_BY_DRIVER));
   TRY(tcp_->Configure(tcp_.Get(), &config));
   if (Ip4Address(endpoints.Gateway).IsZero()) return {};
@@ -49,16 +49,16 @@ Result<void> IScsiTcpChannel::IScsiTcpOpen(EFI_HANDLE nic, const ISCSI_NIC_CONNE
 }
 
 Result<void> IScsiTcpChannel::IScsiTcpConnect() {
-  TRY(SetDeadline(kConnectPatience));
+  TRY(deadline_.Restart(kConnectPatience));
   EFI_TCP4_CONNECTION_TOKEN token = {NewToken()};
   TRY(tcp_->Connect(tcp_.Get(), &token));
-  return Await(token.CompletionToken);
+  return Await(token.CompletionToken, deadline_);
 }
 
 void IScsiTcpChannel::IScsiTcpAbort() {
-  Ignore(SetDeadline(kAbortPatience));
+  Ignore(deadline_.Restart(kAbortPatience));
   EFI_TCP4_CLOSE_TOKEN token = {.CompletionToken = NewToken(), .AbortOnClose = true};
-  if (!EFI_ERROR(tcp_->Close(tcp_.Get(), &token))) Ignore(Await(token.CompletionToken));
+  if (!EFI_ERROR(tcp_->Close(tcp_.Get(), &token))) Ignore(Await(token.CompletionToken, deadline_));
 }
 
 Result<void> IScsiTcpChannel::Send(std::initializer_list<ByteSpan> pieces) {
@@ -73,20 +73,19 @@ Result<void> IScsiTcpChannel::Send(std::initializer_list<ByteSpan> pieces) {
     ++data.FragmentCount;
     data.DataLength += fragment.FragmentLength;
   }
-  TRY(SetDeadline(kSendPatience));
+  TRY(deadline_.Restart(kSendPatience));
   EFI_TCP4_IO_TOKEN token = {.CompletionToken = NewToken(), .Packet = {.TxData = &data}};
   TRY(tcp_->Transmit(tcp_.Get(), &token));
-  return Await(token.CompletionToken);
+  return Await(token.CompletionToken, deadline_);
 }
 
-Result<void> IScsiTcpChannel::Receive(MutableByteSpan buffer, UINT64 patience) {
-  if (!buffer.empty()) TRY(SetDeadline(patience));
+Result<void> IScsiTcpChannel::Receive(MutableByteSpan buffer, const Deadline& deadline) {
   while (!buffer.empty()) {
     const auto length = static_cast<UINT32>(buffer.size());
     EFI_TCP4_RECEIVE_DATA data = {.DataLength = length, .FragmentCount = 1, .FragmentTable = {{length, buffer.data()}}};
     EFI_TCP4_IO_TOKEN token = {.CompletionToken = NewToken(), .Packet = {.RxData = &data}};
     TRY(tcp_->Receive(tcp_.Get(), &token));
-    TRY(Await(token.CompletionToken));
+    TRY(Await(token.CompletionToken, deadline));
     buffer = buffer.subspan(std::min(length, data.FragmentTable[0].FragmentLength));
   }
   return {};
@@ -98,18 +97,11 @@ EFI_TCP4_COMPLETION_TOKEN IScsiTcpChannel::NewToken() {
 }
 
 // The token is the caller's local, so the service must give it back. One that can't cancel does so when it is reset.
-Result<void> IScsiTcpChannel::Await(EFI_TCP4_COMPLETION_TOKEN& token) {
-  while (!is_done_ && !deadline_.Check()) tcp_->Poll(tcp_.Get());
+Result<void> IScsiTcpChannel::Await(EFI_TCP4_COMPLETION_TOKEN& token, const Deadline& deadline) {
+  while (!is_done_ && !deadline.HasPassed()) tcp_->Poll(tcp_.Get());
   if (is_done_) return token.Status;
   if (EFI_ERROR(tcp_->Cancel(tcp_.Get(), &token))) tcp_->Configure(tcp_.Get(), nullptr);
   return Error(EFI_TIMEOUT);
-}
-
-// The last deadline may have passed while nobody was waiting.
-Result<void> IScsiTcpChannel::SetDeadline(UINT64 patience) const {
-  deadline_.CancelTimer();
-  deadline_.Check();
-  return patience == 0 ? Result<void>() : deadline_.SetTimer(TimerRelative, patience);
 }
 
 }  // namespace diskwire

@@ -21,7 +21,7 @@ class IScsiTcpChannel final : public Stream {
   void IScsiTcpAbort();
 
   Result<void> Send(std::initializer_list<ByteSpan> pieces) override;
-  Result<void> Receive(MutableByteSpan buffer, UINT64 patience) override;
+  Result<void> Receive(MutableByteSpan buffer, const Deadline& deadline) override;
 
   EFI_HANDLE Child() const { return tcp_.Handle(); }
 
@@ -29,12 +29,11 @@ class IScsiTcpChannel final : public Stream {
   void IScsiTcpSignalDone() { is_done_ = true; }
   // Each operation begins with this token, and ends with Await.
   EFI_TCP4_COMPLETION_TOKEN NewToken();
-  Result<void> Await(EFI_TCP4_COMPLETION_TOKEN& token);
-  Result<void> SetDeadline(UINT64 patience) const;
+  Result<void> Await(EFI_TCP4_COMPLETION_TOKEN& token, const Deadline& deadline);
 
   volatile bool is_done_ = false;
   Event completion_;
-  Event deadline_;
+  Deadline deadline_;  // of what the channel itself begins: the connect, a send, the abort
   Service<EFI_TCP4_PROTOCOL> tcp_;
 };
 

@@ -32,19 +32,17 @@ Result<void> AppendAdditionalHeader(Bytes& headers, AdditionalHeaderType type, B
 class IScsiTaskBlock {
  public:
   IScsiTaskBlock(IScsiConnRecord& connection, const Lun& lun, const ScsiRequest& request)
-      : connection_(connection),
-        lun_(lun),
-        request_(request),
-        patience_(2 * std::min(request.Timeout, UINT64_MAX / 2)),
-        tag_(connection.InitiatorTaskTag++) {
+      : connection_(connection), lun_(lun), request_(request), tag_(connection.InitiatorTaskTag++) {
     if (Reads()) in_ = MutableBytesAt(request.InDataBuffer, request.InTransferLength);
     if (Writes()) out_ = BytesAt(request.OutDataBuffer, request.OutTransferLength);
     if (connection.InitiatorTaskTag == kNoTag) connection.InitiatorTaskTag = 0;
   }
 
+  // The wait is counted from when the command goes out, so no unit of another task or of none draws it out.
   Result<void> Run() {
+    deadline_ = TRY(Deadline::After(2 * std::min(request_.Timeout, UINT64_MAX / 2)));
     TRY(SendCommand());
-    while (!has_status_) TRY(Handle(TRY(connection_.ReadHeader(patience_))));
+    while (!has_status_) TRY(Handle(TRY(connection_.ReadHeader(deadline_))));
     return AccountForData();
   }
 
@@ -102,7 +100,7 @@ class IScsiTaskBlock {
   Result<void> Handle(const ResponseHeader& header) {
     const UINT8 kind = header.Kind();
     if (kind == kNopIn || kind == kAsyncMessage) return HandleNews(header);
-    if (kind >= kFirstOfVendor && kind <= kLastOfVendor) return connection_.ReadSegment(header, patience_).Status();
+    if (kind >= kFirstOfVendor && kind <= kLastOfVendor) return connection_.ReadSegment(header, deadline_).Status();
     if (header.task_tag != tag_) return Error(EFI_PROTOCOL_ERROR);
     switch (kind) {
       case kDataIn: return IScsiHandleDataIn(header);
@@ -114,7 +112,7 @@ class IScsiTaskBlock {
 
   // Pings and events belong to no task, and get no answer. Only a ping of the target's own takes no status number.
   Result<void> HandleNews(const ResponseHeader& header) {
-    TRY(connection_.ReadSegment(header, patience_));
+    TRY(connection_.ReadSegment(header, deadline_));
     connection_.IScsiAdvanceCmdWindow(header);
     if (header.Kind() == kNopIn && header.task_tag == kNoTag) {
       return header.StatSN == connection_.ExpStatSN ? EFI_SUCCESS : EFI_PROTOCOL_ERROR;
@@ -127,7 +125,7 @@ class IScsiTaskBlock {
     TRY(IScsiCheckSequence(ExpDataSN_, header.DataSN));
     if (length != 0) {
       if (header.offset != received_ || received_ + length > in_.size()) return Error(EFI_PROTOCOL_ERROR);
-      TRY(connection_.ReadSegmentInto(in_.subspan(received_, length), patience_));
+      TRY(connection_.ReadSegmentInto(in_.subspan(received_, length), deadline_));
       received_ += length;
     }
     connection_.IScsiAdvanceCmdWindow(header);
@@ -152,7 +150,7 @@ class IScsiTaskBlock {
   }
 
   Result<void> IScsiHandleScsiResponse(const ResponseHeader& header) {
-    const Bytes segment = TRY(connection_.ReadSegment(header, patience_));
+    const Bytes segment = TRY(connection_.ReadSegment(header, deadline_));
     TRY(TakeStatus(header));
     connection_.IScsiAdvanceCmdWindow(header);
     request_.HostAdapterStatus = header.response;
@@ -210,7 +208,7 @@ class IScsiTaskBlock {
   IScsiConnRecord& connection_;
   const Lun& lun_;
   ScsiRequest request_;
-  UINT64 patience_;
+  Deadline deadline_;
   UINT32 tag_;
   // Each is empty unless the command goes that way.
   MutableByteSpan in_;

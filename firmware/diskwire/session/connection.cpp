@@ -18,24 +18,24 @@ Result<void> IScsiConnRecord::SendPdu(RequestHeader header, ByteSpan data, ByteS
       {BytesAt(&header, sizeof(header)), additional_headers, data, BytesAt(kZeros, PaddingFor(data.size()))});
 }
 
-Result<ResponseHeader> IScsiConnRecord::ReadHeader(UINT64 patience) const {
+Result<ResponseHeader> IScsiConnRecord::ReadHeader(const Deadline& deadline) const {
   ResponseHeader header = {};
-  TRY(stream.Receive(MutableBytesOf(header), patience));
+  TRY(stream.Receive(MutableBytesOf(header), deadline));
   // No unit from a target has additional headers.
   if (header.lengths.additional_header_words != 0) return Error(EFI_PROTOCOL_ERROR);
   return header;
 }
 
-Result<void> IScsiConnRecord::ReadSegmentInto(MutableByteSpan place, UINT64 patience) const {
+Result<void> IScsiConnRecord::ReadSegmentInto(MutableByteSpan place, const Deadline& deadline) const {
   UINT8 padding[kWordSize];
-  TRY(stream.Receive(place, patience));
-  return stream.Receive({padding, PaddingFor(place.size())}, patience);
+  TRY(stream.Receive(place, deadline));
+  return stream.Receive({padding, PaddingFor(place.size())}, deadline);
 }
 
-Result<Bytes> IScsiConnRecord::ReadSegment(const ResponseHeader& header, UINT64 patience) const {
+Result<Bytes> IScsiConnRecord::ReadSegment(const ResponseHeader& header, const Deadline& deadline) const {
   if (header.lengths.DataLength() > kOurSegmentLimit) return Error(EFI_PROTOCOL_ERROR);
   Bytes data = TRY(Bytes::WithSize(header.lengths.DataLength()));
-  TRY(ReadSegmentInto(data, patience));
+  TRY(ReadSegmentInto(data, deadline));
   return data;
 }
 

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "diskwire/session/pdu.h"
+#include "lib/services/event.h"
 
 namespace diskwire {
 
@@ -14,8 +15,8 @@ class Stream {
 
   // The pieces, one after another.
   virtual Result<void> Send(std::initializer_list<ByteSpan> pieces) = 0;
-  // Fills the buffer, or fails with EFI_TIMEOUT after `patience`, a timer delay. 0 waits for ever.
-  virtual Result<void> Receive(MutableByteSpan buffer, UINT64 patience) = 0;
+  // Fills the buffer, or fails with EFI_TIMEOUT once the deadline has passed.
+  virtual Result<void> Receive(MutableByteSpan buffer, const Deadline& deadline) = 0;
 
  protected:
   ~Stream() = default;
@@ -50,9 +51,9 @@ struct IScsiConnRecord {
   Result<void> SendPdu(RequestHeader header, ByteSpan data, ByteSpan additional_headers = {}) const;
 
   // A header must be followed by one of the other two: for data that has its place, and for any other.
-  Result<ResponseHeader> ReadHeader(UINT64 patience) const;
-  Result<void> ReadSegmentInto(MutableByteSpan place, UINT64 patience) const;
-  Result<Bytes> ReadSegment(const ResponseHeader& header, UINT64 patience) const;
+  Result<ResponseHeader> ReadHeader(const Deadline& deadline) const;
+  Result<void> ReadSegmentInto(MutableByteSpan place, const Deadline& deadline) const;
+  Result<Bytes> ReadSegment(const ResponseHeader& header, const Deadline& deadline) const;
 
   void IScsiAdvanceCmdWindow(const ResponseHeader& header);
 

@@ -10,6 +10,7 @@
 namespace diskwire {
 namespace {
 
+// For each response, from when its request goes out.
 constexpr UINT64 kPatience = Seconds(16);
 // Mutual CHAP takes four; the rest are for responses that come in pieces.
 constexpr int kMostExchanges = 16;
@@ -119,10 +120,11 @@ class Login {
 
   Result<void> Run() {
     for (int exchange = 0; exchange < kMostExchanges && stage_ != kFullFeature; ++exchange) {
+      const Deadline deadline = TRY(Deadline::After(kPatience));
       TRY(IScsiLoginSend());
-      const ResponseHeader response = TRY(connection_.ReadHeader(kPatience));
+      const ResponseHeader response = TRY(connection_.ReadHeader(deadline));
       if (response.Kind() != kLoginResponse) return Error(EFI_PROTOCOL_ERROR);
-      TRY(IScsiHandleLoginResponse(response, TRY(connection_.ReadSegment(response, kPatience))));
+      TRY(IScsiHandleLoginResponse(response, TRY(connection_.ReadSegment(response, deadline))));
     }
     return stage_ == kFullFeature ? EFI_SUCCESS : EFI_PROTOCOL_ERROR;
   }

@@ -14,10 +14,13 @@ namespace diskwire {
 namespace {
 
 // A target that restarts is away for a while: so many logins are tried, DefaultTime2Wait apart (at least a second),
-// and none is begun once the patience is spent, since a silent network costs each try its connection's timeout. Once
-// a target has outlasted that, each later command tries one login, so that a dead target fails a read without delay.
+// and none is begun once the patience is spent, since a silent network costs each try its connection's timeout. No
+// wait between them outlasts the patience, whatever the target asked for. Once a target has outlasted that, each later
+// command tries one login, so that a dead target fails a read without delay.
 constexpr int kReinstatementTries = 16;
 constexpr UINT64 kReinstatementPatience = Seconds(60);
+// How often a wait between logins looks at the patience, in microseconds.
+constexpr UINTN kWaitStep = 10'000;
 
 struct Cause {
   EFI_STATUS status;
@@ -149,18 +152,22 @@ Result<Owned<IScsiSessionRecord::Link>> IScsiSessionRecord::LogIn() {
   return link;
 }
 
+// The logins take time of their own, so once the waits would add up to the patience, the next one can't fit in what is
+// left of it and the re-login ends at once. Any other wait ends it when the patience does.
 Result<void> IScsiSessionRecord::IScsiSessionRelogin() {
-  constexpr UINTN kMicrosecondsPerSecond = 1'000'000;
-  const UINTN delay = std::max<UINTN>(time_to_wait_, 1) * kMicrosecondsPerSecond;
-  const Event patience = TRY(Event::Create(EVT_TIMER));
-  TRY(patience.SetTimer(TimerRelative, kReinstatementPatience));
+  const UINT64 time_to_wait = Seconds(std::max<UINT64>(time_to_wait_, 1));
+  const Deadline patience = TRY(Deadline::After(kReinstatementPatience));
+  Deadline next_login = TRY(Deadline::Create());
   const int tries = is_given_up_ ? 1 : kReinstatementTries;
   is_given_up_ = true;  // until a login succeeds
+  UINT64 waits = 0;     // so far, and the next one
   for (int attempt = 1;; ++attempt) {
     const Result<void> login = IScsiSessionStart(child_);
-    if (login || attempt == tries || !has_logged_in_) return login;
-    gBS->Stall(delay);
-    if (patience.Check()) return login;
+    waits += time_to_wait;
+    if (login || attempt == tries || !has_logged_in_ || waits >= kReinstatementPatience) return login;
+    TRY(next_login.Restart(time_to_wait));
+    while (!next_login.HasPassed() && !patience.HasPassed()) gBS->Stall(kWaitStep);
+    if (patience.HasPassed()) return login;
   }
 }
 

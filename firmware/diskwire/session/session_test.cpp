@@ -43,8 +43,8 @@ struct Exchange {
   }
 
   EFI_STATUS LogIn() { return IScsiConnLoginRun(connection, account, false).Status(); }
-  EFI_STATUS Run(UINT8 direction, UINT8 cdb_length = 6) {
-    request = {0,          in.data(), out.data(), sense, cdb, 8, static_cast<UINT32>(out.size()),
+  EFI_STATUS Run(UINT8 direction, UINT8 cdb_length = 6, UINT64 timeout = 0) {
+    request = {timeout,    in.data(), out.data(), sense, cdb, 8, static_cast<UINT32>(out.size()),
                cdb_length, direction, 9,          9,     4};
     return IScsiRunCommand(connection, {}, request).Status();
   }
@@ -239,6 +239,30 @@ TEST(Command, AReadPassesOverNewsAndSendsNoData) {
       std::tuple(5U, 0, 0));
   EXPECT_EQ(exchange.target.sent, std::vector(1, exchange.target.sent[0]));
   EXPECT_EQ(exchange.target.sent[0].size(), sizeof(RequestHeader));
+}
+
+// The target sends a unit of no task each second, of each kind in turn, and then the data. A command may wait twice its
+// timeout, counted from when it went out.
+TEST(Command, WaitsNoLongerForUnitsOfNoTaskThanForSilence) {
+  constexpr UINT32 kVendorsEvent = 0xFF00'0000;
+  for (const auto [seconds, status, data] :
+       {std::tuple(29, EFI_SUCCESS, "abcdefgh"), std::tuple(31, EFI_TIMEOUT, "........")}) {
+    Exchange exchange;
+    UINT32 status_number = 0;
+    for (int second = 0; second < seconds; ++second) {
+      exchange.target.Pause(Seconds(1));
+      switch (second % 3) {
+        case 0: exchange.Answer({.opcode = kNopIn, .task_tag = kNoTag, .StatSN = status_number}, "ping"); break;
+        case 1: exchange.Answer({.opcode = kFirstOfVendor, .task_tag = kNoTag}, "vendor"); break;
+        default:
+          exchange.Answer(
+              {.opcode = kAsyncMessage, .task_tag = kNoTag, .StatSN = status_number++, .DataSN = kVendorsEvent});
+      }
+    }
+    exchange.Answer({.opcode = kDataIn, .flags = 0x81, .StatSN = status_number}, "abcdefgh");
+    EXPECT_EQ(exchange.Run(EFI_EXT_SCSI_DATA_DIRECTION_READ, 6, Seconds(15)), status) << seconds;
+    EXPECT_EQ(exchange.in, data) << seconds;
+  }
 }
 
 TEST(Command, AWriteSendsItsFirstBurstUnaskedAndTheRestOnRequest) {

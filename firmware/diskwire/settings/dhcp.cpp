@@ -2,6 +2,7 @@
 
 #include "diskwire/settings/text_forms.h"
 #include "lib/base/scope.h"
+#include "lib/net/lease.h"
 #include "lib/net/service.h"
 #include "uefi/dhcp4.h"
 
@@ -46,6 +47,7 @@ Result<void> IScsiReadDhcpLease(EFI_DHCP4_PROTOCOL& dhcp, IScsiSessionSettings& 
   EFI_DHCP4_MODE_DATA mode = {};
   TRY(dhcp.GetModeData(&dhcp, &mode));
   if (mode.State != Dhcp4Bound) return Error(EFI_NO_MAPPING);
+  TRY(Dhcp4CheckLease("Diskwire", mode));
   settings.LocalIp = mode.ClientAddress;
   settings.SubnetMask = mode.SubnetMask;
   settings.Gateway = mode.RouterAddress;

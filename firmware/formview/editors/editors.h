@@ -1,13 +1,17 @@
 // The editors. Each runs until the user is done, and gives the answer for the browser or else kNoChange.
 #pragma once
 
+#include <optional>
+
 #include "formview/look/records.h"
 #include "formview/look/screen.h"
 
 namespace formview {
 
+// What an editor answers, unless it fails: the value to store, or kNoChange.
+using EditorAnswer = std::optional<DisplayHiiValue>;
 // There is nothing to store: the user gave up, was refused, or chose what was there.
-inline constexpr Error kNoChange(EFI_DEVICE_ERROR);
+inline constexpr std::nullopt_t kNoChange = std::nullopt;
 
 struct EditRequest {
   DisplayFormData& form;
@@ -22,13 +26,13 @@ struct EditRequest {
   EFI_STRING_ID string_id;
 };
 
-Result<DisplayHiiValue> EditStringValue(const EditRequest& request);
+Result<EditorAnswer> EditStringValue(const EditRequest& request);
 // The answer holds the password in its buffer alone: string packages can be exported by anyone.
-Result<DisplayHiiValue> ProcessPassword(const EditRequest& request);
+Result<EditorAnswer> ProcessPassword(const EditRequest& request);
 // For a one-of or an ordered list.
-Result<DisplayHiiValue> RunSelectionPopUp(const EditRequest& request);
+Result<EditorAnswer> RunSelectionPopUp(const EditRequest& request);
 // These two are for a number, a date or a time. A step beyond a limit stops there, and from the limit wraps around.
-Result<DisplayHiiValue> EditNumericValue(const EditRequest& request);
+Result<EditorAnswer> EditNumericValue(const EditRequest& request);
 DisplayHiiValue StepNumericValue(const EditRequest& request, bool is_upwards);
 
 }  // namespace formview

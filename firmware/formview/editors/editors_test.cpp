@@ -201,14 +201,12 @@ class TextQuestion {
   std::u16string buffer_;
 };
 
-// The answer's text, or nullopt for no change. Any other failure fails the test.
-std::optional<std::u16string> Answered(const Result<DisplayHiiValue>& answer) {
-  if (!answer) {
-    EXPECT_EQ(answer.Status(), kNoChange.status);
-    return std::nullopt;
-  }
-  std::u16string text = TextIn(*answer);
-  gBS->FreePool(answer->Buffer);
+// The answer's text, or nullopt for no change. A failure fails the test.
+std::optional<std::u16string> Answered(const Result<EditorAnswer>& answer) {
+  EXPECT_TRUE(answer.Ok()) << answer.Status();
+  if (!answer || !*answer) return std::nullopt;
+  std::u16string text = TextIn(**answer);
+  gBS->FreePool((*answer)->Buffer);
   return text;
 }
 
@@ -248,9 +246,9 @@ TEST_F(EditorTest, ATextIsEditedWithinItsLimitsAndStoredAsANewStringOfTheForm) {
     keys.assign(strokes.begin(), strokes.end());
     TextQuestion question(EFI_IFR_STRING_OP, minimum, maximum, present);
     DisplayFormData form = Form();
-    const Result<DisplayHiiValue> edited =
+    const Result<EditorAnswer> edited =
         EditStringValue({.form = form, .question = question.statement, .area = kWholeScreen});
-    const EFI_STRING_ID id = edited ? edited->Value.string : 0;
+    const EFI_STRING_ID id = edited && *edited ? (*edited)->Value.string : 0;
     EXPECT_EQ(Answered(edited), answer);
     EXPECT_TRUE(keys.empty());
     if (answer) {
@@ -396,14 +394,13 @@ TEST_F(EditorTest, APickListMovesWithinItsOptionsAndAnswersOnlyAChange) {
     ListQuestion question(EFI_IFR_ONE_OF_OP, count);
     question.Choose(present);
     DisplayFormData form = Form();
-    const Result<DisplayHiiValue> picked =
+    const Result<EditorAnswer> picked =
         RunSelectionPopUp({.form = form, .question = question.statement, .area = kWholeScreen});
+    ASSERT_TRUE(picked);
+    ASSERT_EQ(picked->has_value(), answer.has_value());
     if (answer) {
-      ASSERT_TRUE(picked);
-      EXPECT_EQ(picked->Type, EFI_IFR_TYPE_NUM_SIZE_8);
-      EXPECT_EQ(picked->Value.u8, *answer);
-    } else {
-      EXPECT_EQ(picked.Status(), kNoChange.status);
+      EXPECT_EQ((*picked)->Type, EFI_IFR_TYPE_NUM_SIZE_8);
+      EXPECT_EQ((*picked)->Value.u8, *answer);
     }
     EXPECT_TRUE(keys.empty());
   }
@@ -435,14 +432,14 @@ TEST_F(EditorTest, AnOrderedListCarriesTheChosenOptionAndAnswersTheNewOrder) {
     ListQuestion question(EFI_IFR_ORDERED_LIST_OP, 3);
     question.Order(present);
     DisplayFormData form = Form();
-    const Result<DisplayHiiValue> ordered =
+    const Result<EditorAnswer> ordered =
         RunSelectionPopUp({.form = form, .question = question.statement, .area = kWholeScreen});
+    ASSERT_TRUE(ordered);
+    ASSERT_EQ(ordered->has_value(), answer.has_value());
     if (answer) {
-      ASSERT_TRUE(ordered);
-      EXPECT_EQ(Order(ordered->Buffer, ordered->Buffer + ordered->BufferBytes), *answer);
-      gBS->FreePool(ordered->Buffer);
-    } else {
-      EXPECT_EQ(ordered.Status(), kNoChange.status);
+      const DisplayHiiValue& order = **ordered;
+      EXPECT_EQ(Order(order.Buffer, order.Buffer + order.BufferBytes), *answer);
+      gBS->FreePool(order.Buffer);
     }
     EXPECT_TRUE(keys.empty());
   }
@@ -452,8 +449,10 @@ TEST_F(EditorTest, AQuestionWithoutOptionsHasNothingToPick) {
   for (const UINT8 kind : {EFI_IFR_ONE_OF_OP, EFI_IFR_ORDERED_LIST_OP}) {
     ListQuestion question(kind, 0);
     DisplayFormData form = Form();
-    EXPECT_EQ(RunSelectionPopUp({.form = form, .question = question.statement, .area = kWholeScreen}).Status(),
-              kNoChange.status);
+    const Result<EditorAnswer> picked =
+        RunSelectionPopUp({.form = form, .question = question.statement, .area = kWholeScreen});
+    ASSERT_TRUE(picked);
+    EXPECT_FALSE(picked->has_value());
   }
 }
 

@@ -163,7 +163,7 @@ bool EndsTyping(const EFI_INPUT_KEY& key, const NumberField& field) {
 
 }  // namespace
 
-Result<DisplayHiiValue> EditNumericValue(const EditRequest& request) {
+Result<EditorAnswer> EditNumericValue(const EditRequest& request) {
   const NumberField field = FieldOf(request);
   Typist typist(field, request.row);
   for (;;) {

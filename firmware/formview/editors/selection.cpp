@@ -97,7 +97,7 @@ class PickList {
   size_t current_ = 0;
 };
 
-Result<DisplayHiiValue> PickOption(const EditRequest& request) {
+Result<EditorAnswer> PickOption(const EditRequest& request) {
   const auto is_present = [&](const DisplayQuestionOption& option) {
     return CompareDisplayValues(request.question.QuestionValue, ValueOf(option), request.form.HiiHandle).ValueOr(1) ==
            0;
@@ -107,20 +107,20 @@ Result<DisplayHiiValue> PickOption(const EditRequest& request) {
     if (is_present(*list.Order()[index])) list.MoveTo(index);
   }
   if (!list.Run(false) || is_present(list.Current())) return kNoChange;
-  return AnswerWithOption(list.Current());
+  return TRY(AnswerWithOption(list.Current()));
 }
 
-Result<DisplayHiiValue> OrderOptions(const EditRequest& request) {
+Result<EditorAnswer> OrderOptions(const EditRequest& request) {
   const Ordering present = TRY(ReorderOptionsByValue(request.question));
   if (present.options.empty()) return kNoChange;
   PickList list = TRY(PickList::Of(TRY(Options::Copy(present.options)), request));
   if (!list.Run(true) || std::ranges::equal(list.Order(), present.options)) return kNoChange;
-  return AnswerWithOrder(request.question, list.Order());
+  return TRY(AnswerWithOrder(request.question, list.Order()));
 }
 
 }  // namespace
 
-Result<DisplayHiiValue> RunSelectionPopUp(const EditRequest& request) {
+Result<EditorAnswer> RunSelectionPopUp(const EditRequest& request) {
   if (RecordsOf<DisplayQuestionOption>(request.question.Options).empty()) return kNoChange;
   return KindOf(request.question) == EFI_IFR_ORDERED_LIST_OP ? OrderOptions(request) : PickOption(request);
 }

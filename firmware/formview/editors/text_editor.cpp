@@ -87,7 +87,8 @@ void DrawField(const Area& field, const TypedText& text, bool is_secret) {
   MoveCursor(field.left + static_cast<INTN>(text.Cursor() - first), field.top);
 }
 
-Result<TypedText> ReadStringInput(const EditRequest& request, EFI_STRING_ID prompt, TextView present = {}) {
+Result<std::optional<TypedText>> ReadStringInput(const EditRequest& request, EFI_STRING_ID prompt,
+                                                 TextView present = {}) {
   constexpr INTN kFieldLine = 2;
   const auto [minimum, maximum] = GetStringLengthLimits(request.question);
   const bool is_secret = KindOf(request.question) == EFI_IFR_PASSWORD_OP;
@@ -116,37 +117,40 @@ EFI_STATUS CheckPassword(const EditRequest& request, const CHAR16* text) {
   return question.CheckPassword != nullptr ? question.CheckPassword(&request.form, &question, text) : EFI_UNSUPPORTED;
 }
 
-// Succeeds if no password is set, or the user knows it.
-Result<void> Authenticate(const EditRequest& request) {
+// Whether the user may go on: no password is set, or the user knows it.
+Result<bool> Authenticate(const EditRequest& request) {
   const EFI_STATUS without_password = CheckPassword(request, u"");
-  if (without_password == EFI_NOT_AVAILABLE_YET || without_password == EFI_UNSUPPORTED) return kNoChange;
-  if (!EFI_ERROR(without_password)) return {};
+  if (without_password == EFI_NOT_AVAILABLE_YET || without_password == EFI_UNSUPPORTED) return false;
+  if (!EFI_ERROR(without_password)) return true;
 
-  const TypedText old_password = TRY(ReadStringInput(request, msg::kOldPassword));
-  const EFI_STATUS verdict = CheckPassword(request, old_password.CStr());
+  const std::optional<TypedText> old_password = TRY(ReadStringInput(request, msg::kOldPassword));
+  if (!old_password) return false;
+  const EFI_STATUS verdict = CheckPassword(request, old_password->CStr());
   if (verdict == EFI_NOT_READY) Acknowledge(gTexts[msg::kWrongPassword]);
-  if (EFI_ERROR(verdict)) return kNoChange;
-  return {};
+  return !EFI_ERROR(verdict);
 }
 
 }  // namespace
 
-Result<DisplayHiiValue> EditStringValue(const EditRequest& request) {
+Result<EditorAnswer> EditStringValue(const EditRequest& request) {
   const String present = TRY(StringValueOf(request.question));
-  const TypedText text = TRY(ReadStringInput(request, msg::kTypeData, present));
-  const EFI_STRING_ID id = TRY(HiiStringSet(request.form.HiiHandle, request.string_id, text.View()));
-  DisplayHiiValue answer = TRY(AnswerWithBytes(request.question.QuestionValue, BytesOf(text.View())));
+  const std::optional<TypedText> text = TRY(ReadStringInput(request, msg::kTypeData, present));
+  if (!text) return kNoChange;
+  const EFI_STRING_ID id = TRY(HiiStringSet(request.form.HiiHandle, request.string_id, text->View()));
+  DisplayHiiValue answer = TRY(AnswerWithBytes(request.question.QuestionValue, BytesOf(text->View())));
   answer.Value.string = id;
   return answer;
 }
 
-Result<DisplayHiiValue> ProcessPassword(const EditRequest& request) {
-  TRY(Authenticate(request));
+Result<EditorAnswer> ProcessPassword(const EditRequest& request) {
+  if (!TRY(Authenticate(request))) return kNoChange;
   ScopeGuard give_up([&] { CheckPassword(request, nullptr); });
-  const TypedText password = TRY(ReadStringInput(request, msg::kNewPassword));
-  const TypedText confirmation = TRY(ReadStringInput(request, msg::kConfirmPassword));
-  if (password.View() == confirmation.View()) {
-    const DisplayHiiValue answer = TRY(AnswerWithBytes(request.question.QuestionValue, BytesOf(password.View())));
+  const std::optional<TypedText> password = TRY(ReadStringInput(request, msg::kNewPassword));
+  if (!password) return kNoChange;
+  const std::optional<TypedText> confirmation = TRY(ReadStringInput(request, msg::kConfirmPassword));
+  if (!confirmation) return kNoChange;
+  if (password->View() == confirmation->View()) {
+    const DisplayHiiValue answer = TRY(AnswerWithBytes(request.question.QuestionValue, BytesOf(password->View())));
     give_up.Dismiss();
     return answer;
   }

@@ -8,7 +8,8 @@
 //
 // A named status is never a value by accident: `return EFI_NOT_FOUND;` doesn't compile where the value is a number.
 // Where a status is the value, as an image's exit status, StatusValue says so. TRY also takes the bare EFI_STATUS of a
-// firmware call, and also works in an adapter that returns one.
+// firmware call, and also works in an adapter that returns one. Ignore drops a failure that doesn't matter; CannotFail
+// says that there can be none.
 #pragma once
 
 #include <concepts>
@@ -100,7 +101,7 @@ template <>
 class [[nodiscard]] Result<void> {
  public:
   constexpr Result() = default;
-  constexpr Result(Error error) : status_(error.status) {}
+  constexpr Result(Error error) : status_(error.status) { ASSERT(status_ != EFI_SUCCESS); }
   // From the status of a firmware call; a warning counts as success.
   template <AnyStatus Status>
   constexpr Result(Status status) : status_(EFI_ERROR(status) ? status : EFI_SUCCESS) {}
@@ -117,6 +118,12 @@ class [[nodiscard]] Result<void> {
 // Says that a failure is of no consequence here, or that nothing could be done about it.
 template <typename T>
 constexpr void Ignore(const Result<T>& /*result*/) {}
+
+// Says that the call can't fail here, and asserts it: a failure would be our own mistake.
+template <typename T>
+constexpr void CannotFail(const Result<T>& result) {
+  ASSERT(result.Ok());
+}
 
 namespace try_detail {
 template <typename T>

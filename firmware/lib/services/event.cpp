@@ -1,5 +1,7 @@
 #include "lib/services/event.h"
 
+#include "lib/base/assert.h"
+
 Result<Event> Event::Create(UINT32 type, EFI_TPL level, EFI_EVENT_NOTIFY notify, void* context, const EFI_GUID* group) {
   EFI_EVENT event = nullptr;
   TRY(group != nullptr ? gBS->CreateEventEx(type, level, notify, context, group, &event)
@@ -11,6 +13,33 @@ Result<Event> Event::Timeout(UINT64 delay) {
   Event timer = TRY(Create(EVT_TIMER));
   TRY(timer.SetTimer(TimerRelative, delay));
   return timer;
+}
+
+Result<Deadline> Deadline::After(UINT64 delay) {
+  if (delay == 0) return Deadline();
+  Deadline deadline = TRY(Create());
+  TRY(deadline.Restart(delay));
+  return deadline;
+}
+
+Result<Deadline> Deadline::Create() {
+  Deadline deadline;
+  deadline.timer_ = TRY(Event::Create(EVT_TIMER));
+  return deadline;
+}
+
+// A timer that fired while nobody looked would otherwise end the next wait at once.
+Result<void> Deadline::Restart(UINT64 delay) {
+  ASSERT(timer_);
+  has_passed_ = false;
+  timer_.CancelTimer();
+  timer_.Check();
+  return delay == 0 ? Result<void>() : timer_.SetTimer(TimerRelative, delay);
+}
+
+bool Deadline::HasPassed() const {
+  if (!has_passed_ && timer_) has_passed_ = timer_.Check();
+  return has_passed_;
 }
 
 Result<size_t> WaitForAny(std::initializer_list<EFI_EVENT> events) {

@@ -76,5 +76,25 @@ class Event {
   EFI_EVENT event_ = nullptr;
 };
 
+// A moment that stays where it was set, however many waits it bounds. Without a delay it never comes.
+class Deadline {
+ public:
+  static Result<Deadline> After(UINT64 delay);
+  // One that is not set yet, and whose Restart needs no memory.
+  static Result<Deadline> Create();
+
+  // Never comes.
+  constexpr Deadline() = default;
+
+  // Sets the moment anew, `delay` from now; with 0 it never comes. Only for one that was made with a timer.
+  Result<void> Restart(UINT64 delay);
+  // Once it has passed, it stays passed.
+  bool HasPassed() const;
+
+ private:
+  Event timer_;
+  mutable bool has_passed_ = false;
+};
+
 // Waits until one of the events is signalled, and returns its index.
 Result<size_t> WaitForAny(std::initializer_list<EFI_EVENT> events);

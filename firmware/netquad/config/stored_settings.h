@@ -13,8 +13,9 @@ struct Ip4Settings {
   Bytes values[Ip4Config2DataTypeMaximum];
 };
 
-// Only the layout is checked, and a record that breaks it is passed over. A variable that can't be read or has a wrong
-// checksum is deleted, and is then EFI_NOT_FOUND like a missing one.
+// Only the layout is checked, and a record that breaks it is passed over. A failed size probe is returned as it is,
+// so a missing variable is EFI_NOT_FOUND. One that the probe finds but that then can't be read, for want of anything
+// but memory, or that has a wrong checksum, is deleted, and is then EFI_NOT_FOUND like a missing one.
 Result<Ip4Settings> Ip4Cfg2ReadVariable(const String& name);
 
 Result<void> Ip4Cfg2WriteVariable(const String& name, std::span<const ByteSpan, Ip4Config2DataTypeMaximum> values);

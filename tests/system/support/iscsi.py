@@ -1,5 +1,6 @@
 """An iSCSI target in a test's network, the initiator's stored settings, and a reader of the boot firmware table."""
 import os
+import select
 import socket
 import struct
 import subprocess
@@ -98,7 +99,10 @@ class FakeTarget:
     is `blocks` blocks of 512 dots. `fault` changes one answer: "short" sends 509 bytes of block 5 and calls them all,
     "told" sends them with an underflow, "overlap" sends block 5 in two pieces that overlap, "capacity" cuts READ
     CAPACITY short; "redirect" sends every login back to itself and "close" ends the connection in the midst of the
-    login's response."""
+    login's response. "silent" never answers the READ of block 5; "nop", "vendor" and "async" don't either, but send
+    once a second a NOP-In of the target's own, a vendor-specific unit or an asynchronous message of a vendor's event;
+    "news" sends three NOP-Ins and one of each other kind before it answers. "time2wait" asks for an hour between
+    logins, resets the connection on the READ of block 5 and refuses every later login as unable to serve."""
 
     BLOCK = 512
 
@@ -106,6 +110,7 @@ class FakeTarget:
         import threading
 
         self._fault, self._blocks = fault, blocks
+        self._logins = 0
         self._listener = network.socket(socket.AF_INET, socket.SOCK_STREAM)
         self._listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self._listener.bind((HOST, PORT))
@@ -146,13 +151,35 @@ class FakeTarget:
             elif header[0] & 0x3F == 0x01:
                 self._command(connection, header)
 
-    def _send(self, connection, opcode, flags, rest, data=b"", status=True):
-        """`rest` is bytes 2-3, 8-19 and 36-47 of the header."""
+    def _send(self, connection, opcode, flags, rest, data=b"", status=True, transfer_tag=None, shows_status=False):
+        """`rest` is bytes 2-3, 8-19 and 36-47 of the header. With `status` the unit takes the next StatSN; with
+        `shows_status` it carries it, and leaves it to the next."""
         number = self._status_number
         self._status_number += status
-        head = struct.pack(">BB2sI12sIIII12s", opcode, flags, rest[0], len(data), rest[1], 0xFFFF_FFFF if opcode == 0x25
-                           else 0, number if status else 0, *self._window, rest[2])
+        if transfer_tag is None:
+            transfer_tag = 0xFFFF_FFFF if opcode == 0x25 else 0
+        head = struct.pack(">BB2sI12sIIII12s", opcode, flags, rest[0], len(data), rest[1], transfer_tag,
+                           number if status or shows_status else 0, *self._window, rest[2])
         connection.sendall(head + data + bytes(-len(data) % 4))
+
+    def _news(self, connection, kind):
+        """A unit of no task."""
+        no_task = bytes(8) + b"\xFF" * 4
+        if kind == "nop":
+            self._send(connection, 0x20, 0x80, (b"\0\0", no_task, bytes(12)), status=False, transfer_tag=0xFFFF_FFFF,
+                       shows_status=True)
+        elif kind == "vendor":
+            self._send(connection, 0x3C, 0x80, (b"\0\0", no_task, bytes(12)), b"from the vendor", status=False)
+        else:
+            self._send(connection, 0x32, 0x80, (b"\0\0", no_task, b"\xFF" + bytes(11)))
+
+    def _trickle(self, connection):
+        """Until the initiator gives the connection up."""
+        while True:
+            if self._fault != "silent":
+                self._news(connection, self._fault)
+            if select.select([connection], [], [], 1)[0] and not connection.recv(4096):
+                raise EOFError
 
     def _log_in(self, connection, request):
         stage, wanted = request[1] >> 2 & 3, request[1] & 3
@@ -163,10 +190,14 @@ class FakeTarget:
         if self._fault == "close":
             connection.sendall(bytes(20))
             raise EOFError
+        if self._fault == "time2wait" and self._logins > 0 and stage == 0:
+            return self._send(connection, 0x23, 0, (b"\0\0", session_and_tag, b"\3\1" + bytes(10)))
+        self._logins += stage == 0
         keys = ["TargetPortalGroupTag=1", "AuthMethod=None"] if stage == 0 else [
             "HeaderDigest=None", "DataDigest=None", "ErrorRecoveryLevel=0", "InitialR2T=No", "ImmediateData=Yes",
             "MaxRecvDataSegmentLength=65536", "MaxBurstLength=262144", "FirstBurstLength=65536", "MaxConnections=1",
-            "DefaultTime2Wait=0", "DefaultTime2Retain=0", "MaxOutstandingR2T=1"]
+            f"DefaultTime2Wait={3600 if self._fault == 'time2wait' else 0}", "DefaultTime2Retain=0",
+            "MaxOutstandingR2T=1"]
         self._send(connection, 0x23, 0x80 | stage << 2 | wanted, (b"\0\0", session_and_tag, bytes(12)),
                    "".join(f"{key}\0" for key in keys).encode())
 
@@ -187,6 +218,14 @@ class FakeTarget:
             data = b"." * (count * self.BLOCK)
             if first == 5 and self._fault in ("short", "told", "overlap"):
                 return self._read_block_5(connection, lun_and_tag, data)
+            if first == 5 and self._fault in ("silent", "nop", "vendor", "async"):
+                return self._trickle(connection)
+            if first == 5 and self._fault == "time2wait":
+                connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                raise EOFError
+            if first == 5 and self._fault == "news":
+                for kind in ("nop", "nop", "nop", "vendor", "async"):
+                    self._news(connection, kind)
         else:
             return self._send(connection, 0x21, 0x80, (b"\0\0", lun_and_tag, bytes(12)))
         data = data[:wanted]

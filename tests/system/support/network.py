@@ -71,6 +71,22 @@ class Frames(contextlib.AbstractContextManager):
         raise AssertionError(f"the board did not send the frame within {seconds} seconds")
 
 
+def serve_leases(wire, leases):
+    """A DHCP server at HOST that answers each exchange with the next (address, mask, router) of these."""
+    from scapy.layers.dhcp import BOOTP, DHCP
+    from scapy.layers.inet import IP, UDP
+    from scapy.layers.l2 import Ether
+
+    for address, mask, router in leases:
+        for question, answer in ((1, 2), (3, 5)):  # Discover and offer, request and acknowledgement.
+            heard = wire.expect(lambda frame: DHCP in frame and ("message-type", question) in frame[DHCP].options)
+            wire.send(Ether(src=HOST_MAC, dst="ff:ff:ff:ff:ff:ff") / IP(src=HOST, dst="255.255.255.255") /
+                      UDP(sport=67, dport=68) / BOOTP(op=2, xid=heard[BOOTP].xid, yiaddr=address,
+                                                      chaddr=heard[BOOTP].chaddr) /
+                      DHCP(options=[("message-type", answer), ("server_id", HOST), ("subnet_mask", mask),
+                                    ("router", router), ("lease_time", 3600), "end"]))
+
+
 class Network(contextlib.ExitStack):
     """The namespace has no name: it lasts while a process is in it, and its keeper ends with the test's process."""
 

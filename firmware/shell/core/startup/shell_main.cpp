@@ -166,7 +166,10 @@ Result<void> ShellMain() {
   // Every shell of this power-on, nested ones too, knows which replacements are running, and leaves them alone.
   const RunningReplacementsShare running_replacements;
   const Result<void> served = ServeProtocols();
-  return ShellCommandExitRequested() ? Error(ShellCommandExitStatus()) : served;
+  if (!ShellCommandExitRequested()) return served;
+  // The code that exit was given is the shell's status as it stands, a warning too.
+  const EFI_STATUS exit_status = ShellCommandExitStatus();
+  return exit_status == EFI_SUCCESS ? Result<void>() : Error(exit_status);
 }
 
 }  // namespace shell

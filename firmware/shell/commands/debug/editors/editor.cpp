@@ -60,11 +60,9 @@ Result<void> Editor::Run() {
 
     is_stale = true;
     status_.SetMessage(u"");
-    const Result<void> handled = Dispatch(*key);
-    if (handled.Status() == EFI_OUT_OF_RESOURCES) return handled;
-    if (!handled && handled.Status() != kCalledOff && status_.Message().empty()) {
-      status_.SetMessage(u"Disk Error. Try Again");
-    }
+    const Result<Outcome> handled = Dispatch(*key);
+    if (handled.Status() == EFI_OUT_OF_RESOURCES) return Error(EFI_OUT_OF_RESOURCES);
+    if (!handled && status_.Message().empty()) status_.SetMessage(u"Disk Error. Try Again");
   }
   return {};
 }
@@ -82,14 +80,14 @@ bool Editor::PollPointer() {
 }
 
 // What goes wrong under a control key shows only by the command's own message.
-Result<void> Editor::Dispatch(EFI_INPUT_KEY key) {
+Result<Outcome> Editor::Dispatch(EFI_INPUT_KEY key) {
   if (key.UnicodeChar == ControlCharacter(u'E')) {
     Ignore(ShowHelp());
-    return {};
+    return Outcome::kDone;
   }
   if (const EDITOR_MENU_ITEM* item = FindControlKey(key.UnicodeChar)) {
     Ignore((this->*item->Function)());
-    return {};
+    return Outcome::kDone;
   }
   if (key.ScanCode < SCAN_F1) return HandleKey(key);
   const size_t row = key.ScanCode - SCAN_F1;
@@ -145,14 +143,14 @@ size_t Editor::RowAfter(UINT16 scan_code, size_t row_count) const {
   return std::min(row + step, row_count - 1);
 }
 
-Result<String> Editor::PromptBarRun(TextView prompt, size_t longest) {
+Result<std::optional<String>> Editor::PromptBarRun(TextView prompt, size_t longest) {
   String answer;
   TRY(answer.Reserve(longest));
   PaintAll();
   while (true) {
     screen_.Show(PromptBarDraw(screen_, prompt, answer));
     const EFI_INPUT_KEY key = AwaitKey();
-    if (key.ScanCode == SCAN_ESC) return Error(kCalledOff);
+    if (key.ScanCode == SCAN_ESC) return std::nullopt;
     const CHAR16 character = key.UnicodeChar;
     if (IsEnter(character)) return answer;
     if (character == CHAR_BACKSPACE && !answer.empty()) answer.Truncate(answer.size() - 1);
@@ -160,49 +158,64 @@ Result<String> Editor::PromptBarRun(TextView prompt, size_t longest) {
   }
 }
 
-Result<String> Editor::AskForText(TextView prompt, size_t longest) {
+Result<std::optional<String>> Editor::AskForText(TextView prompt, size_t longest) {
   while (true) {
-    String answer = TRY(PromptBarRun(prompt, longest));
-    if (!answer.empty()) return answer;
+    std::optional<String> answer = TRY(PromptBarRun(prompt, longest));
+    if (!answer || !answer->empty()) return answer;
   }
 }
 
 // The cursor stays in the document, where it shows what the question is about.
-Result<CHAR16> Editor::AskForChoice(TextView question, TextView choices) {
+Result<std::optional<CHAR16>> Editor::AskForChoice(TextView question, TextView choices) {
   PaintAll();
   PromptBarDraw(screen_, question, {});
   screen_.Show(CursorOnScreen());
   while (true) {
     const EFI_INPUT_KEY key = AwaitKey();
-    if (key.ScanCode == SCAN_ESC) return Error(kCalledOff);
+    if (key.ScanCode == SCAN_ESC) return std::nullopt;
     const CHAR16 choice = CharUpcase(key.UnicodeChar);
     if (!choices.contains(choice)) continue;
-    if (choice == u'C') return Error(kCalledOff);
+    if (choice == u'C') return std::nullopt;
     return choice;
   }
 }
 
-Result<String> Editor::AskForFileToSave(const String& current, bool is_read_only, TextView other_is_read_only) {
-  String name = TRY(PromptBarRun(SavePrompt(current), kLongestName));
-  if (name.empty()) TRY(name.Assign(current));
-  if (!EditFileNameAllowed(name)) return status_.Fail(kCalledOff, u"Invalid File Name");
-  if (CompareStringsNoCase(name, current) == 0) {
-    if (is_read_only) return status_.Fail(kCalledOff, u"Access Denied");
+Result<std::optional<bool>> Editor::Confirm(TextView question) {
+  const std::optional<CHAR16> choice = TRY(AskForChoice(question, u"YNC"));
+  if (!choice) return std::nullopt;
+  return *choice == u'Y';
+}
+
+Result<std::optional<String>> Editor::AskForFileToSave(const String& current, bool is_read_only,
+                                                       TextView other_is_read_only) {
+  const auto refuse = [this](TextView message) {
+    CallOff(message);
+    return std::nullopt;
+  };
+  std::optional<String> name = TRY(PromptBarRun(SavePrompt(current), kLongestName));
+  if (!name) return std::nullopt;
+  if (name->empty()) TRY(name->Assign(current));
+  if (!EditFileNameAllowed(*name)) return refuse(u"Invalid File Name");
+  if (CompareStringsNoCase(*name, current) == 0) {
+    if (is_read_only) return refuse(u"Access Denied");
     return name;
   }
 
-  const Result<ShellFile> other = ShellLibOpenFileByName(name);
+  const Result<ShellFile> other = ShellLibOpenFileByName(*name);
   if (other.Status() == EFI_NOT_FOUND) return name;
-  if (!other) return status_.Fail(kCalledOff, u"Open Failed");
+  if (!other) return refuse(u"Open Failed");
   const Result<FileInfo> info = other->Info();
-  if (!info) return status_.Fail(kCalledOff, u"Access Denied");
-  if (info->IsReadOnly()) return status_.Fail(kCalledOff, other_is_read_only);
-  if (!TRY(Confirm(u"File exists. Overwrite (Yes/No/Cancel) ? "))) return Error(kCalledOff);
+  if (!info) return refuse(u"Access Denied");
+  if (info->IsReadOnly()) return refuse(other_is_read_only);
+  if (TRY(Confirm(u"File exists. Overwrite (Yes/No/Cancel) ? ")) != true) return std::nullopt;
   return name;
 }
 
-Result<void> Editor::OfferToSave(TextView question) {
-  if (!is_modified_ || !TRY(Confirm(question))) return {};
+Result<Outcome> Editor::OfferToSave(TextView question) {
+  if (!is_modified_) return Outcome::kDone;
+  const std::optional<bool> is_yes = TRY(Confirm(question));
+  if (!is_yes) return Outcome::kCalledOff;
+  if (!*is_yes) return Outcome::kDone;
   return Store();
 }
 

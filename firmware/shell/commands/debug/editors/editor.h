@@ -12,15 +12,26 @@ constexpr bool IsTypable(CHAR16 character) { return character >= u' ' && charact
 
 class Editor;
 
+// What a command or a key comes to when it doesn't fail: carried out, or called off, by the user or with a message on
+// the status bar. The key loop passes over one that was called off, where a failure shows as a disk error unless the
+// command said more.
+enum class Outcome : bool { kDone, kCalledOff };
+
+// A step that may fail, but that nothing calls off.
+inline Result<Outcome> Done(Result<void> step) {
+  TRY(step);
+  return Outcome::kDone;
+}
+
 // Row n of a menu answers the function key n + 1.
 struct EDITOR_MENU_ITEM {
   template <typename Derived>
-  constexpr EDITOR_MENU_ITEM(CHAR16 letter, EFI_STRING_ID name, Result<void> (Derived::*function)())
-      : ControlLetter(letter), NameStringId(name), Function(static_cast<Result<void> (Editor::*)()>(function)) {}
+  constexpr EDITOR_MENU_ITEM(CHAR16 letter, EFI_STRING_ID name, Result<Outcome> (Derived::*function)())
+      : ControlLetter(letter), NameStringId(name), Function(static_cast<Result<Outcome> (Editor::*)()>(function)) {}
 
   CHAR16 ControlLetter;  // a capital; a row with 0 has no control key, and no line in the help
   EFI_STRING_ID NameStringId;
-  Result<void> (Editor::*Function)();
+  Result<Outcome> (Editor::*Function)();
 };
 
 class Editor {
@@ -37,8 +48,6 @@ class Editor {
   TextView LastMessage() const { return status_.Message(); }
 
  protected:
-  // The failure of a command that was called off, by the user or with a message. The key loop passes over it.
-  static constexpr EFI_STATUS kCalledOff = EFI_NOT_READY;
   // The document shows on the rows from this one to the last but one.
   static constexpr size_t kFirstBodyRow = 1;
   static constexpr size_t kLongestName = 100;
@@ -54,33 +63,38 @@ class Editor {
   ~Editor() = default;
 
   // A character, or a key from Up to Page Down.
-  virtual Result<void> HandleKey(EFI_INPUT_KEY key) = 0;
+  virtual Result<Outcome> HandleKey(EFI_INPUT_KEY key) = 0;
   // Puts the cursor at, or near, what a column of the screen shows of a row of the document, which need not exist.
   virtual void Click(size_t row, size_t screen_column, bool is_dragging) = 0;
   // Paints both bars, and the body, which is blank.
   virtual void Paint() = 0;
   virtual size_t CursorScreenColumn() const = 0;
   // Writes the document to where it came from.
-  virtual Result<void> Store() = 0;
+  virtual Result<Outcome> Store() = 0;
 
   // For a document that has just been loaded, and is `columns` wide.
   void ResetView(size_t columns);
   // The row, of `row_count`, to which Up, Down, Page Up or Page Down leads.
   size_t RowAfter(UINT16 scan_code, size_t row_count) const;
-  Error UnknownCommand() { return status_.Fail(kCalledOff, u"Unknown Command"); }
+  Outcome CallOff(TextView message) {
+    status_.SetMessage(message);
+    return Outcome::kCalledOff;
+  }
+  Outcome UnknownCommand() { return CallOff(u"Unknown Command"); }
 
-  // Escape calls off each of these questions.
-  Result<String> PromptBarRun(TextView prompt, size_t longest);
+  // Escape calls off each of these questions, which then answer nothing.
+  Result<std::optional<String>> PromptBarRun(TextView prompt, size_t longest);
   // Asks until the answer is not empty.
-  Result<String> AskForText(TextView prompt, size_t longest);
+  Result<std::optional<String>> AskForText(TextView prompt, size_t longest);
   // Asks until one of the capitals in `choices` is typed, in either case. 'C' calls off.
-  Result<CHAR16> AskForChoice(TextView question, TextView choices);
+  Result<std::optional<CHAR16>> AskForChoice(TextView question, TextView choices);
   // Whether the answer to a question that offers Yes, No and Cancel is Yes.
-  Result<bool> Confirm(TextView question) { return TRY(AskForChoice(question, u"YNC")) == u'Y'; }
-  // A name that may be written: the current one, a free one, or one that the user has agreed to overwrite.
-  Result<String> AskForFileToSave(const String& current, bool is_read_only, TextView other_is_read_only);
-  // Succeeds once the document may be dropped.
-  Result<void> OfferToSave(TextView question);
+  Result<std::optional<bool>> Confirm(TextView question);
+  // A name that may be written: the current one, a free one, or one that the user has agreed to overwrite. A name
+  // that may not be called the question off, with a message.
+  Result<std::optional<String>> AskForFileToSave(const String& current, bool is_read_only, TextView other_is_read_only);
+  // Done once the document may be dropped.
+  Result<Outcome> OfferToSave(TextView question);
 
   Screen screen_;
   StatusBar status_;
@@ -91,7 +105,7 @@ class Editor {
 
  private:
   bool PollPointer();
-  Result<void> Dispatch(EFI_INPUT_KEY key);
+  Result<Outcome> Dispatch(EFI_INPUT_KEY key);
   const EDITOR_MENU_ITEM* FindControlKey(CHAR16 character) const;
   Result<void> ShowHelp();
   void PaintAll();

@@ -56,13 +56,13 @@ void HexEditor::ReadOldBuffer() {
   Ignore(Load({.kind = source_.kind, .name = *std::move(name), .start = source_.start, .count = source_.count}, true));
 }
 
-Result<void> HexEditor::Store() {
-  if (source_.kind == HexFileBuffer) return FileImageSave(source_.name);
-  if (HasWrongLength()) return status_.Fail(kCalledOff, kLengthWarning);
+Result<Outcome> HexEditor::Store() {
+  if (source_.kind == HexFileBuffer) return Done(FileImageSave(source_.name));
+  if (HasWrongLength()) return CallOff(kLengthWarning);
   const auto save = source_.kind == HexDiskBuffer ? DiskImageSave : MemImageSave;
   TRY(Survive(save(source_, bytes_.Range(0, bytes_.size()))));
   is_modified_ = false;
-  return {};
+  return Outcome::kDone;
 }
 
 Result<void> HexEditor::FileImageSave(TextView name) {
@@ -74,100 +74,113 @@ Result<void> HexEditor::FileImageSave(TextView name) {
   return {};
 }
 
-Result<void> HexEditor::SaveToChosenFile() {
-  String name = TRY(AskForFileToSave(source_.name, source_.is_read_only, u"Access Denied"));
-  if (!is_modified_ && name == source_.name.View() && ShellLibIsFile(name)) return {};
-  TRY(FileImageSave(name));
-  source_.name = std::move(name);
-  return {};
+Result<Outcome> HexEditor::SaveToChosenFile() {
+  std::optional<String> name = TRY(AskForFileToSave(source_.name, source_.is_read_only, u"Access Denied"));
+  if (!name) return Outcome::kCalledOff;
+  if (!is_modified_ && *name == source_.name.View() && ShellLibIsFile(*name)) return Outcome::kDone;
+  TRY(FileImageSave(*name));
+  source_.name = *std::move(name);
+  return Outcome::kDone;
 }
 
-Result<void> HexEditor::HexEditorSaveBuffer() {
+Result<Outcome> HexEditor::HexEditorSaveBuffer() {
   if (source_.kind == HexFileBuffer) return SaveToChosenFile();
-  if (!is_modified_ || !TRY(Confirm(u"Dangerous to save disk/mem buffer. Save (Yes/No/Cancel) ? "))) return {};
-  const Result<void> stored = Store();
-  if (!stored && stored.Status() != kCalledOff) status_.SetMessage(u"BufferSave: Problems Writing");
+  if (!is_modified_) return Outcome::kDone;
+  const std::optional<bool> is_yes = TRY(Confirm(u"Dangerous to save disk/mem buffer. Save (Yes/No/Cancel) ? "));
+  if (!is_yes) return Outcome::kCalledOff;
+  if (!*is_yes) return Outcome::kDone;
+  Result<Outcome> stored = Store();
+  if (!stored) status_.SetMessage(u"BufferSave: Problems Writing");
   return stored;
 }
 
-Result<void> HexEditor::HexEditorExit() {
-  TRY(OfferToSave(kSaveQuestion));
+Result<Outcome> HexEditor::HexEditorExit() {
+  if (TRY(OfferToSave(kSaveQuestion)) == Outcome::kCalledOff) return Outcome::kCalledOff;
   is_exit_requested_ = true;
-  return {};
+  return Outcome::kDone;
 }
 
-Result<void> HexEditor::HexEditorGoToOffset() {
-  const String answer = TRY(AskForText(u"Go To Offset: ", kDigitsOf32Bits));
-  const Result<UINT64> offset = ShellLibTextToUint64(answer, true);
-  if (!offset || *offset >= bytes_.size()) return status_.Fail(kCalledOff, u"Invalid Offset");
+Result<Outcome> HexEditor::HexEditorGoToOffset() {
+  const std::optional<String> answer = TRY(AskForText(u"Go To Offset: ", kDigitsOf32Bits));
+  if (!answer) return Outcome::kCalledOff;
+  const Result<UINT64> offset = ShellLibTextToUint64(*answer, true);
+  if (!offset || *offset >= bytes_.size()) return CallOff(u"Invalid Offset");
   BufferImageMoveCursor(*offset);
-  return {};
+  return Outcome::kDone;
 }
 
-Result<void> HexEditor::HexEditorSelectStart() {
-  if (CursorOffset() < bytes_.size() && selection_.SetStart(view_.Cursor())) return {};
-  return status_.Fail(kCalledOff, u"Invalid Block Start");
+Result<Outcome> HexEditor::HexEditorSelectStart() {
+  if (CursorOffset() < bytes_.size() && selection_.SetStart(view_.Cursor())) return Outcome::kDone;
+  return CallOff(u"Invalid Block Start");
 }
 
-Result<void> HexEditor::HexEditorSelectEnd() {
-  if (CursorOffset() < bytes_.size() && selection_.SetEnd(view_.Cursor())) return {};
-  return status_.Fail(kCalledOff, u"Invalid Block End");
+Result<Outcome> HexEditor::HexEditorSelectEnd() {
+  if (CursorOffset() < bytes_.size() && selection_.SetEnd(view_.Cursor())) return Outcome::kDone;
+  return CallOff(u"Invalid Block End");
 }
 
 // Since the selection was made, deletions may have left some or all of it beyond the end.
-Result<void> HexEditor::HexEditorCut() {
+Result<Outcome> HexEditor::HexEditorCut() {
   const std::optional<Place> start = selection_.Start();
   const std::optional<Place> end = selection_.End();
-  if (!start || !end || OffsetOf(*start) >= bytes_.size()) return status_.Fail(kCalledOff, u"No Block is Selected");
+  if (!start || !end || OffsetOf(*start) >= bytes_.size()) return CallOff(u"No Block is Selected");
   const size_t offset = OffsetOf(*start);
   const size_t count = std::min(OffsetOf(*end) + 1, bytes_.size()) - offset;
   clipboard_ = TRY(Bytes::Copy(bytes_.Range(offset, count)));
   BufferImageDeleteBytes(offset, count);
   selection_.Clear();
-  return {};
+  return Outcome::kDone;
 }
 
-Result<void> HexEditor::HexEditorPaste() {
-  if (clipboard_.empty()) return status_.Fail(kCalledOff, u"Nothing to Paste");
-  return BufferImageInsertBytes(clipboard_);
+Result<Outcome> HexEditor::HexEditorPaste() {
+  if (clipboard_.empty()) return CallOff(u"Nothing to Paste");
+  return Done(BufferImageInsertBytes(clipboard_));
 }
 
-Result<UINT64> HexEditor::AskForNumber(TextView prompt, size_t longest, UINT64 least) {
+Result<std::optional<UINT64>> HexEditor::AskForNumber(TextView prompt, size_t longest, UINT64 least) {
   while (true) {
-    const Result<UINT64> number = ShellLibTextToUint64(TRY(AskForText(prompt, longest)), true);
+    const std::optional<String> answer = TRY(AskForText(prompt, longest));
+    if (!answer) return std::nullopt;
+    const Result<UINT64> number = ShellLibTextToUint64(*answer, true);
     if (number && *number >= least) return *number;
   }
 }
 
 // Escape leaves the bytes as they are, since it calls off what the user asked for.
-Result<void> HexEditor::HexEditorOpenFile() {
-  TRY(OfferToSave(kSaveQuestion));
-  String name = TRY(AskForText(u"File Name to Open: ", kLongestName));
-  if (!EditFileNameAllowed(name)) {
+Result<Outcome> HexEditor::HexEditorOpenFile() {
+  if (TRY(OfferToSave(kSaveQuestion)) == Outcome::kCalledOff) return Outcome::kCalledOff;
+  std::optional<String> name = TRY(AskForText(u"File Name to Open: ", kLongestName));
+  if (!name) return Outcome::kCalledOff;
+  if (!EditFileNameAllowed(*name)) {
     ReadOldBuffer();
-    return status_.Fail(kCalledOff, u"Invalid File Name");
+    return CallOff(u"Invalid File Name");
   }
-  if (Load({.kind = HexFileBuffer, .name = std::move(name)})) return {};
+  if (Load({.kind = HexFileBuffer, .name = *std::move(name)})) return Outcome::kDone;
   ReadOldBuffer();
   return Error(EFI_LOAD_ERROR);
 }
 
-Result<void> HexEditor::HexEditorOpenDisk() {
-  TRY(OfferToSave(kSaveQuestion));
-  String name = TRY(AskForText(u"Block Device to Open: ", kLongestName));
-  const UINT64 first = TRY(AskForNumber(u"First Block No.: ", kDigitsOf64Bits, 0));
-  const UINT64 count = TRY(AskForNumber(u"Number of Blocks: ", kDigitsOf32Bits, 1));
-  if (Load({.kind = HexDiskBuffer, .name = std::move(name), .start = first, .count = count})) return {};
+Result<Outcome> HexEditor::HexEditorOpenDisk() {
+  if (TRY(OfferToSave(kSaveQuestion)) == Outcome::kCalledOff) return Outcome::kCalledOff;
+  std::optional<String> name = TRY(AskForText(u"Block Device to Open: ", kLongestName));
+  if (!name) return Outcome::kCalledOff;
+  const std::optional<UINT64> first = TRY(AskForNumber(u"First Block No.: ", kDigitsOf64Bits, 0));
+  if (!first) return Outcome::kCalledOff;
+  const std::optional<UINT64> count = TRY(AskForNumber(u"Number of Blocks: ", kDigitsOf32Bits, 1));
+  if (!count) return Outcome::kCalledOff;
+  if (Load({.kind = HexDiskBuffer, .name = *std::move(name), .start = *first, .count = *count})) return Outcome::kDone;
   ReadOldBuffer();
   return Error(EFI_NOT_FOUND);
 }
 
-Result<void> HexEditor::HexEditorOpenMemory() {
-  TRY(OfferToSave(kSaveQuestion));
-  const UINT64 address = TRY(AskForNumber(u"Starting Offset: ", kDigitsOf32Bits, 0));
-  const UINT64 size = TRY(AskForNumber(u"Buffer Size: ", kDigitsOf32Bits, 1));
-  if (address + size - 1 > UINT32_MAX) return status_.Fail(kCalledOff, u"Invalid parameter");
-  if (Load({.kind = HexMemoryBuffer, .start = address, .count = size})) return {};
+Result<Outcome> HexEditor::HexEditorOpenMemory() {
+  if (TRY(OfferToSave(kSaveQuestion)) == Outcome::kCalledOff) return Outcome::kCalledOff;
+  const std::optional<UINT64> address = TRY(AskForNumber(u"Starting Offset: ", kDigitsOf32Bits, 0));
+  if (!address) return Outcome::kCalledOff;
+  const std::optional<UINT64> size = TRY(AskForNumber(u"Buffer Size: ", kDigitsOf32Bits, 1));
+  if (!size) return Outcome::kCalledOff;
+  if (*address + *size - 1 > UINT32_MAX) return CallOff(u"Invalid parameter");
+  if (Load({.kind = HexMemoryBuffer, .start = *address, .count = *size})) return Outcome::kDone;
   status_.SetMessage(u"Read Device Error!");
   ReadOldBuffer();
   return Error(EFI_NOT_FOUND);

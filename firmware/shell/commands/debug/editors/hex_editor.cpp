@@ -57,7 +57,7 @@ void HexEditor::BufferImageMoveCursor(size_t offset, Digit digit) {
   view_.MoveTo({offset / kBytesPerRow, offset % kBytesPerRow});
 }
 
-Result<void> HexEditor::HandleKey(EFI_INPUT_KEY key) {
+Result<Outcome> HexEditor::HandleKey(EFI_INPUT_KEY key) {
   const auto [row, column] = view_.Cursor();
   const size_t offset = CursorOffset();
   switch (key.ScanCode) {
@@ -72,16 +72,17 @@ Result<void> HexEditor::HandleKey(EFI_INPUT_KEY key) {
     case SCAN_END: BufferImageMoveCursor(OffsetOf({row, kBytesPerRow - 1}), Digit::kLow); break;
     default: BufferImageMoveCursor(OffsetOf({RowAfter(key.ScanCode, RowCount()), column}), digit_);
   }
-  return {};
+  return Outcome::kDone;
 }
 
-Result<void> HexEditor::BufferImageCharInput(CHAR16 character) {
-  if (CharIsHexDigit(character)) return BufferImageTypeHexDigit(static_cast<UINT8>(InternalHexCharToUintn(character)));
+Result<Outcome> HexEditor::BufferImageCharInput(CHAR16 character) {
+  if (CharIsHexDigit(character))
+    return Done(BufferImageTypeHexDigit(static_cast<UINT8>(InternalHexCharToUintn(character))));
   if (character == CHAR_BACKSPACE) {
     if (CursorOffset() > 0) BufferImageDeleteBytes(CursorOffset() - 1, 1);
-    return {};
+    return Outcome::kDone;
   }
-  if (IsTypable(character) || IsEnter(character) || character == CHAR_NULL) return {};
+  if (IsTypable(character) || IsEnter(character) || character == CHAR_NULL) return Outcome::kDone;
   return UnknownCommand();
 }
 

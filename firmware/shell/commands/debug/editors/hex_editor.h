@@ -34,7 +34,7 @@ class HexEditor final : public Editor {
   }
 
   // hex_editor.cpp: showing and changing the bytes.
-  Result<void> HandleKey(EFI_INPUT_KEY key) override;
+  Result<Outcome> HandleKey(EFI_INPUT_KEY key) override;
   void Click(size_t row, size_t screen_column, bool is_dragging) override;
   void Paint() override;
   size_t CursorScreenColumn() const override { return ScreenColumnOf(view_.Cursor().column, digit_); }
@@ -45,7 +45,7 @@ class HexEditor final : public Editor {
   // No further than the end.
   void BufferImageMoveCursor(size_t offset, Digit digit = Digit::kHigh);
 
-  Result<void> BufferImageCharInput(CHAR16 character);
+  Result<Outcome> BufferImageCharInput(CHAR16 character);
   Result<void> BufferImageTypeHexDigit(UINT8 value);
   // In both, the cursor stays with its byte.
   Result<void> BufferImageInsertBytes(ByteSpan bytes);
@@ -54,23 +54,23 @@ class HexEditor final : public Editor {
   void NoteNewLength();
 
   // hex_commands.cpp: the menu.
-  Result<void> HexEditorGoToOffset();
-  Result<void> HexEditorSaveBuffer();
-  Result<void> HexEditorExit();
-  Result<void> HexEditorSelectStart();
-  Result<void> HexEditorSelectEnd();
-  Result<void> HexEditorCut();
-  Result<void> HexEditorPaste();
-  Result<void> HexEditorOpenFile();
-  Result<void> HexEditorOpenDisk();
-  Result<void> HexEditorOpenMemory();
+  Result<Outcome> HexEditorGoToOffset();
+  Result<Outcome> HexEditorSaveBuffer();
+  Result<Outcome> HexEditorExit();
+  Result<Outcome> HexEditorSelectStart();
+  Result<Outcome> HexEditorSelectEnd();
+  Result<Outcome> HexEditorCut();
+  Result<Outcome> HexEditorPaste();
+  Result<Outcome> HexEditorOpenFile();
+  Result<Outcome> HexEditorOpenDisk();
+  Result<Outcome> HexEditorOpenMemory();
 
-  Result<void> Store() override;
+  Result<Outcome> Store() override;
   Result<void> FileImageSave(TextView name);
-  Result<void> SaveToChosenFile();
+  Result<Outcome> SaveToChosenFile();
   void ReadOldBuffer();
   // Asks until the answer is a hexadecimal number of at least `least`.
-  Result<UINT64> AskForNumber(TextView prompt, size_t longest, UINT64 least);
+  Result<std::optional<UINT64>> AskForNumber(TextView prompt, size_t longest, UINT64 least);
 
   static const EDITOR_MENU_ITEM kMenu[];
 

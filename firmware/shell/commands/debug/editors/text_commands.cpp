@@ -75,112 +75,124 @@ Result<void> TextEditor::FileBufferStore(TextView name) {
   return {};
 }
 
-Result<void> TextEditor::TextCmdSaveFile() {
-  String name = TRY(AskForFileToSave(name_, is_read_only_, u"Access Denied - Read Only"));
-  TRY(FileBufferStore(name));
-  name_ = std::move(name);
-  return {};
+Result<Outcome> TextEditor::TextCmdSaveFile() {
+  std::optional<String> name = TRY(AskForFileToSave(name_, is_read_only_, u"Access Denied - Read Only"));
+  if (!name) return Outcome::kCalledOff;
+  TRY(FileBufferStore(*name));
+  name_ = *std::move(name);
+  return Outcome::kDone;
 }
 
-Result<void> TextEditor::TextCmdExit() {
-  TRY(OfferToSave(kSaveQuestion));
+Result<Outcome> TextEditor::TextCmdExit() {
+  if (TRY(OfferToSave(kSaveQuestion)) == Outcome::kCalledOff) return Outcome::kCalledOff;
   is_exit_requested_ = true;
-  return {};
+  return Outcome::kDone;
 }
 
 // A file too large for memory is no reason to end the editor.
-Result<void> TextEditor::TextCmdOpenFile() {
-  TRY(OfferToSave(kSaveQuestion));
-  String name = TRY(AskForText(u"File Name to Open: ", kLongestName));
-  if (!EditFileNameAllowed(name)) {
+Result<Outcome> TextEditor::TextCmdOpenFile() {
+  if (TRY(OfferToSave(kSaveQuestion)) == Outcome::kCalledOff) return Outcome::kCalledOff;
+  std::optional<String> name = TRY(AskForText(u"File Name to Open: ", kLongestName));
+  if (!name) return Outcome::kCalledOff;
+  if (!EditFileNameAllowed(*name)) {
     FileBufferReload();
-    return status_.Fail(kCalledOff, u"Invalid File Name");
+    return CallOff(u"Invalid File Name");
   }
-  if (FileBufferLoad(std::move(name))) return {};
+  if (FileBufferLoad(*std::move(name))) return Outcome::kDone;
   FileBufferReload();
   return Error(EFI_LOAD_ERROR);
 }
 
-Result<void> TextEditor::TextCmdFileType() {
-  TRY(CheckWritable());
+Result<Outcome> TextEditor::TextCmdFileType() {
+  if (RefusesChange()) return Outcome::kCalledOff;
   type_ = type_ == TextFileType::kUcs2 ? TextFileType::kAscii : TextFileType::kUcs2;
   is_modified_ = true;
-  return {};
+  return Outcome::kDone;
 }
 
-Result<void> TextEditor::TextCmdGoToLine() {
-  const String answer = TRY(PromptBarRun(u"Go To Line: ", kLongestLineNumber));
-  if (answer.empty()) return {};
-  const size_t number = ShellLibTextToUintn(answer).ValueOr(0);
-  if (number == 0 || number > lines_.size()) return status_.Fail(kCalledOff, u"No Such Line");
+Result<Outcome> TextEditor::TextCmdGoToLine() {
+  const std::optional<String> answer = TRY(PromptBarRun(u"Go To Line: ", kLongestLineNumber));
+  if (!answer) return Outcome::kCalledOff;
+  if (answer->empty()) return Outcome::kDone;
+  const size_t number = ShellLibTextToUintn(*answer).ValueOr(0);
+  if (number == 0 || number > lines_.size()) return CallOff(u"No Such Line");
   view_.MoveTo({number - 1, 0});
-  return {};
+  return Outcome::kDone;
 }
 
-Result<void> TextEditor::TextCmdCutLine() {
-  TRY(CheckWritable());
+Result<Outcome> TextEditor::TextCmdCutLine() {
+  if (RefusesChange()) return Outcome::kCalledOff;
   const size_t row = view_.Cursor().row;
   const bool is_last = row + 1 == lines_.size();
-  if (is_last && lines_[row].empty()) return status_.Fail(kCalledOff, u"Nothing to Cut");
+  if (is_last && lines_[row].empty()) return CallOff(u"Nothing to Cut");
   CutLine line = {TRY(String::Copy(lines_[row])), lines_.Ending(row)};
   if (is_last) TRY(lines_.Insert(row + 1, {}, LineEnding::kNone));
   lines_.Erase(row);
   clipboard_ = std::move(line);
   view_.MoveTo({row, 0});
   is_modified_ = true;
-  return {};
+  return Outcome::kDone;
 }
 
-Result<void> TextEditor::TextCmdPasteLine() {
-  if (!clipboard_) return status_.Fail(kCalledOff, u"No Line to Paste");
-  TRY(CheckWritable());
+Result<Outcome> TextEditor::TextCmdPasteLine() {
+  if (!clipboard_) return CallOff(u"No Line to Paste");
+  if (RefusesChange()) return Outcome::kCalledOff;
   TRY(lines_.Insert(view_.Cursor().row, clipboard_->text, clipboard_->ending));
   view_.MoveTo({view_.Cursor().row, 0});
   is_modified_ = true;
-  return {};
+  return Outcome::kDone;
 }
 
-Result<String> TextEditor::AskForSearchText() {
-  String text = TRY(PromptBarRun(u"Enter Search String: ", kLongestSearchText));
-  if (text.empty()) return Error(kCalledOff);
+// An empty text calls the search off.
+Result<std::optional<String>> TextEditor::AskForSearchText() {
+  std::optional<String> text = TRY(PromptBarRun(u"Enter Search String: ", kLongestSearchText));
+  if (!text || text->empty()) return std::nullopt;
   return text;
 }
 
-Result<void> TextEditor::FileBufferFind(TextView text, size_t skip) {
+Result<Outcome> TextEditor::FileBufferFind(TextView text, size_t skip) {
   const Place cursor = view_.Cursor();
   for (Place from = {cursor.row, cursor.column + skip}; from.row < lines_.size(); from = {from.row + 1, 0}) {
     if (const std::optional<size_t> found = StrStr(Mid(lines_[from.row], from.column), text)) {
       view_.MoveTo({from.row, from.column + *found});
-      return {};
+      return Outcome::kDone;
     }
   }
-  return status_.Fail(kCalledOff, u"Search String Not Found");
+  return CallOff(u"Search String Not Found");
 }
 
-Result<void> TextEditor::OfferNextMatch(TextView text, size_t skip) {
-  if (TRY(AskForChoice(u"Find Next (Yes/No) ?", u"YN")) == u'N') return Error(kCalledOff);
+Result<Outcome> TextEditor::OfferNextMatch(TextView text, size_t skip) {
+  const std::optional<CHAR16> choice = TRY(AskForChoice(u"Find Next (Yes/No) ?", u"YN"));
+  if (choice != u'Y') return Outcome::kCalledOff;
   return FileBufferFind(text, skip);
 }
 
-Result<void> TextEditor::TextCmdSearch() {
-  const String text = TRY(AskForSearchText());
-  TRY(FileBufferFind(text, 0));
-  while (true) TRY(OfferNextMatch(text, text.size()));
+// Both go on from match to match until they are called off.
+Result<Outcome> TextEditor::TextCmdSearch() {
+  const std::optional<String> text = TRY(AskForSearchText());
+  if (!text) return Outcome::kCalledOff;
+  Outcome found = TRY(FileBufferFind(*text, 0));
+  while (found == Outcome::kDone) found = TRY(OfferNextMatch(*text, text->size()));
+  return found;
 }
 
-Result<void> TextEditor::TextCmdSearchReplace() {
-  const String text = TRY(AskForSearchText());
-  const String replacement = TRY(PromptBarRun(u"Replace With: ", kLongestSearchText));
-  TRY(FileBufferFind(text, 0));
+Result<Outcome> TextEditor::TextCmdSearchReplace() {
+  const std::optional<String> text = TRY(AskForSearchText());
+  if (!text) return Outcome::kCalledOff;
+  const std::optional<String> replacement = TRY(PromptBarRun(u"Replace With: ", kLongestSearchText));
+  if (!replacement) return Outcome::kCalledOff;
+  if (TRY(FileBufferFind(*text, 0)) == Outcome::kCalledOff) return Outcome::kCalledOff;
   while (true) {
-    const CHAR16 choice = TRY(AskForChoice(u"Replace (Yes/No/All/Cancel) ?", u"YNAC"));
-    if (choice != u'N') TRY(CheckWritable());
-    if (choice == u'A') return FileBufferReplaceEverywhere(text, replacement);
-    if (choice == u'Y') {
-      TRY(lines_.Replace(view_.Cursor(), text.size(), replacement));
+    const std::optional<CHAR16> choice = TRY(AskForChoice(u"Replace (Yes/No/All/Cancel) ?", u"YNAC"));
+    if (!choice) return Outcome::kCalledOff;
+    if (*choice != u'N' && RefusesChange()) return Outcome::kCalledOff;
+    if (*choice == u'A') return Done(FileBufferReplaceEverywhere(*text, *replacement));
+    if (*choice == u'Y') {
+      TRY(lines_.Replace(view_.Cursor(), text->size(), *replacement));
       is_modified_ = true;
     }
-    TRY(OfferNextMatch(text, choice == u'Y' ? replacement.size() : text.size()));
+    const size_t skip = *choice == u'Y' ? replacement->size() : text->size();
+    if (TRY(OfferNextMatch(*text, skip)) == Outcome::kCalledOff) return Outcome::kCalledOff;
   }
 }
 

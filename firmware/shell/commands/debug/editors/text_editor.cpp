@@ -45,11 +45,11 @@ Place TextEditor::After(Place place) const {
   return place.row + 1 < lines_.size() ? Place{place.row + 1, 0} : place;
 }
 
-Result<void> TextEditor::HandleKey(EFI_INPUT_KEY key) {
+Result<Outcome> TextEditor::HandleKey(EFI_INPUT_KEY key) {
   const Place cursor = view_.Cursor();
   switch (key.ScanCode) {
-    case SCAN_NULL: TRY(CheckWritable()); return FileBufferCharKey(key.UnicodeChar);
-    case SCAN_DELETE: TRY(CheckWritable()); return FileBufferDelete(cursor);
+    case SCAN_NULL: return RefusesChange() ? Outcome::kCalledOff : FileBufferCharKey(key.UnicodeChar);
+    case SCAN_DELETE: return RefusesChange() ? Outcome::kCalledOff : Done(FileBufferDelete(cursor));
     case SCAN_INSERT: is_inserting_ = !is_inserting_; break;
     case SCAN_LEFT: view_.MoveTo(Before(cursor)); break;
     case SCAN_RIGHT: view_.MoveTo(After(cursor)); break;
@@ -60,21 +60,21 @@ Result<void> TextEditor::HandleKey(EFI_INPUT_KEY key) {
       view_.MoveTo({row, std::min(cursor.column, lines_[row].size())});
     }
   }
-  return {};
+  return Outcome::kDone;
 }
 
-Result<void> TextEditor::CheckWritable() {
-  if (is_read_only_) return status_.Fail(kCalledOff, u"Read Only File Can Not Be Modified");
-  return {};
+bool TextEditor::RefusesChange() {
+  if (is_read_only_) CallOff(u"Read Only File Can Not Be Modified");
+  return is_read_only_;
 }
 
-Result<void> TextEditor::FileBufferCharKey(CHAR16 character) {
-  if (character == CHAR_NULL || character == CHAR_TAB) return {};
-  if (character == CHAR_BACKSPACE) return FileBufferBackspace();
-  if (IsEnter(character)) return FileBufferSplitLine();
+Result<Outcome> TextEditor::FileBufferCharKey(CHAR16 character) {
+  if (character == CHAR_NULL || character == CHAR_TAB) return Outcome::kDone;
+  if (character == CHAR_BACKSPACE) return Done(FileBufferBackspace());
+  if (IsEnter(character)) return Done(FileBufferSplitLine());
   if (!IsTypable(character)) return UnknownCommand();
   FileBufferTypeChar(character);
-  return {};
+  return Outcome::kDone;
 }
 
 // Without memory the character is dropped, and the user may still save.

@@ -21,7 +21,7 @@ class TextEditor final : public Editor {
   };
 
   // text_editor.cpp: showing and changing the text.
-  Result<void> HandleKey(EFI_INPUT_KEY key) override;
+  Result<Outcome> HandleKey(EFI_INPUT_KEY key) override;
   void Click(size_t row, size_t screen_column, bool is_dragging) override;
   void Paint() override;
   size_t CursorScreenColumn() const override { return view_.CursorInView().column; }
@@ -32,31 +32,32 @@ class TextEditor final : public Editor {
   Place Before(Place place) const;
   Place After(Place place) const;
 
-  Result<void> CheckWritable();
-  Result<void> FileBufferCharKey(CHAR16 character);
+  // Calls a change of a read-only file off, with a message.
+  bool RefusesChange();
+  Result<Outcome> FileBufferCharKey(CHAR16 character);
   void FileBufferTypeChar(CHAR16 character);
   Result<void> FileBufferBackspace();
   Result<void> FileBufferDelete(Place place);
   Result<void> FileBufferSplitLine();
 
   // text_commands.cpp: the menu.
-  Result<void> TextCmdGoToLine();
-  Result<void> TextCmdSaveFile();
-  Result<void> TextCmdExit();
-  Result<void> TextCmdSearch();
-  Result<void> TextCmdSearchReplace();
-  Result<void> TextCmdCutLine();
-  Result<void> TextCmdPasteLine();
-  Result<void> TextCmdOpenFile();
-  Result<void> TextCmdFileType();
+  Result<Outcome> TextCmdGoToLine();
+  Result<Outcome> TextCmdSaveFile();
+  Result<Outcome> TextCmdExit();
+  Result<Outcome> TextCmdSearch();
+  Result<Outcome> TextCmdSearchReplace();
+  Result<Outcome> TextCmdCutLine();
+  Result<Outcome> TextCmdPasteLine();
+  Result<Outcome> TextCmdOpenFile();
+  Result<Outcome> TextCmdFileType();
 
-  Result<void> Store() override { return FileBufferStore(name_); }
+  Result<Outcome> Store() override { return Done(FileBufferStore(name_)); }
   Result<void> FileBufferStore(TextView name);
   void FileBufferReload();
-  Result<String> AskForSearchText();
+  Result<std::optional<String>> AskForSearchText();
   // Goes to the first match that is at least `skip` characters behind the cursor, or else calls the command off.
-  Result<void> FileBufferFind(TextView text, size_t skip);
-  Result<void> OfferNextMatch(TextView text, size_t skip);
+  Result<Outcome> FileBufferFind(TextView text, size_t skip);
+  Result<Outcome> OfferNextMatch(TextView text, size_t skip);
   Result<void> FileBufferReplaceEverywhere(TextView text, TextView replacement);
 
   static const EDITOR_MENU_ITEM kMenu[];
