@@ -340,3 +340,19 @@ def test_the_independent_firmware_leaves_a_users_empty_file_at_a_journals_name(q
     qemu.write_all({journal: b"", "X.TXT": "old\r\n", "S.TXT": "new\r\n"})
     qemu.script(line)
     assert qemu.read(journal) == b""
+
+
+def test_the_independent_firmware_sees_to_every_slot_and_lets_a_nested_shell_log(qemu):
+    """The copy of `cp -q S X > X` stopped while it wrote over X, beside the redirection's journal; and a nested shell
+    whose readers look at the directory of the outer shell's running redirection."""
+    (journal, fresh, _), text = side_files_of("dst.txt")
+    (second, second_fresh, second_aside), second_text = side_files_of("dst.txt", slot=1, committed=0x20)
+    qemu.write_all({"dst.txt": "ha", journal: text, fresh: "", second: second_text, second_fresh: "new\r\n",
+                    second_aside: "old\r\n", "other.txt": "other\r\n",
+                    "inner.nsh": "@echo -off\r\necho from the inner shell\r\nls > NUL\r\ntype log.txt > NUL\r\n"
+                                 "type other.txt > NUL\r\ncp -q other.txt z.txt\r\n"})
+    qemu.add_image("Shell")
+    run = qemu.script("type dst.txt\nShell.efi -nostartup -_exit FS0:\\inner.nsh > log.txt\necho %lasterror%")
+    assert [line for line in run.lines if line] == ["new", "0x0"]
+    assert qemu.read("dst.txt") == b"new\r\n" and "from the inner shell" in qemu.read_text("log.txt")
+    assert not [name for name in qemu.listing() if name.startswith("~")]
