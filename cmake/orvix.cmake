@@ -34,15 +34,20 @@ function(orvix_record_layer name)
   set_property(GLOBAL APPEND_STRING PROPERTY ORVIX_LAYERS "${name} ${folder} ${links}\n")
 endfunction()
 
-# orvix_layer(library layer [USES layer...])
+# orvix_layer(library layer [USES layer...] [RECORDS type...])
 # A subfolder or a header of the current folder's library that tools/check_layers.py holds to a layer of its own: it
 # may include what the library links and the layers that it uses, and the rest of the library may include all its
-# layers. Layers are named by their place in the folder.
+# layers. Layers are named by their place in the folder. The other layers may name the layer's records only as const
+# references and pointers.
 function(orvix_layer library layer)
-  cmake_parse_arguments(arg "" "" "USES" ${ARGN})
+  cmake_parse_arguments(arg "" "" "USES;RECORDS" ${ARGN})
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   list(TRANSFORM arg_USES PREPEND ${library}:)
   list(JOIN arg_USES " " uses)
+  if(arg_RECORDS)
+    list(JOIN arg_RECORDS " " records)
+    string(APPEND uses " RECORDS ${records}")
+  endif()
   set_property(GLOBAL APPEND_STRING PROPERTY ORVIX_LAYERS "${library}:${layer} ${folder}/${layer} ${uses}\n")
 endfunction()
 

@@ -10,6 +10,11 @@ A target's own folders may be layers of it, named `target:layer`, whose place is
 what its target links and the layers that its line names; the rest of the target uses all of its layers. Its unit tests
 belong to the target's.
 
+A layer's line may end with `RECORDS type...`: the types that hold that layer's state. Another layer of the target may
+name them only as `const type&` or `const type*`, so that it reads the record and changes it only through the
+operations that the layer offers; a writable reference or pointer, a copy or a declaration of one is refused. The rest
+of the target, which puts the layers together, may hold them as it likes.
+
 Every file may use firmware/uefi, and the standards' headers there may use nothing else. The tests'
 header-only helpers are checked where they are included, by the links of the test that includes them.
 
@@ -21,11 +26,37 @@ import sys
 from pathlib import Path
 
 INCLUDE = re.compile(r'^#include "([^"]+)"', re.MULTILINE)
+COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.DOTALL)
 STANDARDS = "uefi"
+RECORDS = "RECORDS"
+
+
+def read_rows(text):
+    """The rows of the layers file, and the records that each layer declares."""
+    rows, records = [], {}
+    for line in text.splitlines():
+        words = line.split()
+        if RECORDS in words:
+            at = words.index(RECORDS)
+            records[words[0]] = words[at + 1 :]
+            words = words[:at]
+        if words:
+            rows.append(words)
+    return rows, records
+
+
+def writable_mentions(text, record):
+    """The lines on which the code names the record other than as a const reference or pointer."""
+    code = COMMENT.sub(lambda comment: "\n" * comment.group().count("\n"), text)
+    lines = []
+    for mention in re.finditer(rf"(?<![\w:.>])(const\s+)?{re.escape(record)}\b(\s*[&*])?", code):
+        if not (mention.group(1) and mention.group(2)):
+            lines.append(code.count("\n", 0, mention.start()) + 1)
+    return lines
 
 
 def main():
-    rows = [line.split() for line in Path(sys.argv[1]).read_text().splitlines() if line]
+    rows, records = read_rows(Path(sys.argv[1]).read_text())
     rows.append([STANDARDS, "firmware/uefi"])
     places = {name: place for name, place, *_ in rows}
     declared = {name: linked for name, _, *linked in rows}
@@ -94,7 +125,23 @@ def main():
             reported.add(through)
             how = "" if header == through else f" through {through}"
             faults.append(f"{source}: reaches {header}{how}, but {name} does not link {owner(header)}")
+        faults.extend(record_faults(source, name, records))
     sys.exit("\n".join(faults) or 0)
+
+
+def record_faults(source, name, records):
+    """Where a file of one layer may write the record of another of its target's layers."""
+    target, is_layer, _ = name.partition(":")
+    others = [layer for layer in records if layer != name and layer.partition(":")[0] == target]
+    if not is_layer or not others:
+        return []
+    text = source.read_text()
+    return [
+        f"{source}:{line}: names {record}, a record of {layer}, other than as const {record}& or const {record}*"
+        for layer in others
+        for record in records[layer]
+        for line in writable_mentions(text, record)
+    ]
 
 
 if __name__ == "__main__":

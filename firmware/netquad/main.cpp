@@ -22,15 +22,16 @@ using Binding = EFI_DRIVER_BINDING_PROTOCOL;
 constexpr UINT32 kDriverVersion = 0x0A;
 
 Result<void> InstallProtocols(Ip4NicService& service) {
-  return gBS->InstallMultipleProtocolInterfaces(
-      &service.LinkLayer().nic.Controller, &EFI_IP4_SERVICE_BINDING_PROTOCOL_GUID, &service.ChildLayer().Binding(),
-      &EFI_IP4_CONFIG2_PROTOCOL_GUID, &service.ConfigLayer().Protocol, nullptr);
+  EFI_HANDLE controller = service.LinkView().Controller;
+  return gBS->InstallMultipleProtocolInterfaces(&controller, &EFI_IP4_SERVICE_BINDING_PROTOCOL_GUID,
+                                                &service.ChildLayer().Binding(), &EFI_IP4_CONFIG2_PROTOCOL_GUID,
+                                                &service.ConfigLayer().Protocol, nullptr);
 }
 
 Result<void> UninstallProtocols(Ip4NicService& service) {
-  return gBS->UninstallMultipleProtocolInterfaces(
-      service.LinkLayer().nic.Controller, &EFI_IP4_SERVICE_BINDING_PROTOCOL_GUID, &service.ChildLayer().Binding(),
-      &EFI_IP4_CONFIG2_PROTOCOL_GUID, &service.ConfigLayer().Protocol, nullptr);
+  return gBS->UninstallMultipleProtocolInterfaces(service.LinkView().Controller, &EFI_IP4_SERVICE_BINDING_PROTOCOL_GUID,
+                                                  &service.ChildLayer().Binding(), &EFI_IP4_CONFIG2_PROTOCOL_GUID,
+                                                  &service.ConfigLayer().Protocol, nullptr);
 }
 
 Result<void> Ip4BindingSupported(const Binding& self, EFI_HANDLE controller, const EFI_DEVICE_PATH_PROTOCOL* /*rest*/) {
@@ -106,7 +107,7 @@ Result<void> Ip4BindingStop(const Binding& /*self*/, EFI_HANDLE handle, UINTN ch
   Ip4Config2Data& config = service.ConfigLayer();
   if (handle == config.Dhcp4.Handle()) return Ip4Cfg2DhcpDestroy(config);
   if (child_count != 0) return DestroyChildren(service, {children, child_count});
-  if (handle == service.IpLayer().own.default_interface->Arp.Handle()) return Ip4Cfg2DropDefaults(config);
+  if (handle == service.IpView().default_interface->Arp.Handle()) return Ip4Cfg2DropDefaults(config);
   return service.ChildLayer().List().empty() ? RemoveService(service) : Result<void>();
 }
 

@@ -66,14 +66,6 @@ Result<void> Ip4NicService::ReplaceDefaults(Shared<Ip4LinkInterface> interface, 
   return {};
 }
 
-Result<void> Ip4NicService::AddDefaultGateway(Ip4Address gateway) { return Ip4AddDefaultGateway(IpLayer(), gateway); }
-
-Result<void> Ip4NicService::ReplaceDefaultGateways(AddressList old, AddressList gateways) {
-  return Ip4ReplaceDefaultGateways(IpLayer(), old, gateways);
-}
-
-void Ip4NicService::DropFragments() { Ip4DropFragments(IpLayer()); }
-
 Result<Owned<Ip4NicService>> Ip4ServiceCreate(EFI_HANDLE controller, EFI_HANDLE image) {
   Owned<Ip4NicService> service = TRY(Make<Ip4NicService>());
   TRY(service->Start(controller, image));

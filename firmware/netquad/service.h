@@ -1,6 +1,8 @@
 // IPv4 on one network controller: all that the driver keeps for it, from the start of the binding to its stop. Each
-// layer's record is private to the service and reached through that layer's accessor; ip/ gets the children as the
-// sink of what it delivers, child/ and config/ get the service as a host.
+// layer's record is private to the service. A layer gets what lies below it as a view to read and named operations
+// (Ip4LinkOps, Ip4IpOps), never as a record to write: ip/ gets the link's, and the children as the sink of what it
+// delivers; child/ and config/ get the service as a host, which hands out both layers' operations and the few steps
+// that span layers.
 #pragma once
 
 #include "netquad/child/children.h"
@@ -24,11 +26,13 @@ class Ip4NicService final : Ip4ChildHost, Ip4ConfigHost {
   // Opens the link and begins to receive, but installs no protocols.
   Result<void> Start(EFI_HANDLE controller, EFI_HANDLE image);
 
-  // The records, each for its own layer's code.
-  Ip4LinkRecord& LinkLayer() { return link_; }
-  Ip4IpLayer IpLayer() { return {ip_, link_.nic, children_}; }
+  // The lower records to read; the upper ones for the binding to serve.
+  const Ip4Link& LinkView() const { return link_.nic; }
+  const Ip4IpRecord& IpView() const { return ip_; }
   Ip4Children& ChildLayer() { return children_; }
   Ip4Config2Data& ConfigLayer() { return config_; }
+  // What ip/'s functions work on, as the receive hands them each frame.
+  Ip4IpLayer IpLayer() { return {ip_, Ip4LinkOps(link_), children_}; }
 
  private:
   static void EFIAPI OnTick(EFI_EVENT event, void* context);
@@ -36,15 +40,11 @@ class Ip4NicService final : Ip4ChildHost, Ip4ConfigHost {
 
   // Ip4ChildHost and Ip4ConfigHost.
   Ip4Children& Children() override { return children_; }
-  Ip4IpLayer Ip() override { return IpLayer(); }
-  const Ip4IpRecord& IpView() const override { return ip_; }
-  Ip4Link& Link() override { return link_.nic; }
+  Ip4IpOps Ip() override { return Ip4IpOps(IpLayer()); }
+  Ip4LinkOps Link() override { return Ip4LinkOps(link_); }
   Result<void> StartAutoConfig() override;
   void UpdatePromiscuous() override;
   Result<void> ReplaceDefaults(Shared<Ip4LinkInterface> interface, Ip4RtTable routes) override;
-  Result<void> AddDefaultGateway(Ip4Address gateway) override;
-  Result<void> ReplaceDefaultGateways(AddressList old, AddressList gateways) override;
-  void DropFragments() override;
 
   // In this order, so that each goes before what it uses.
   Ip4LinkRecord link_;

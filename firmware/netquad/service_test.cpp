@@ -113,7 +113,7 @@ TEST_F(HardPressedService, EmptyFragmentsDoNotRideAlongWithAQueuedDatagram) {
     ReceiveFragment(kMoreFragments | 1, kFragmentUnit);
     for (int i = 0; i < empty_fragments; ++i) ReceiveFragment(2, 0);
     ReceiveFragment(kMoreFragments, kFragmentUnit);
-    EXPECT_TRUE(service_->IpLayer().own.reassembly.Entries.empty());
+    EXPECT_TRUE(service_->IpView().reassembly.Entries.empty());
     return FirmwareUsage().pool_blocks - before;
   };
   const size_t plain = blocks_held_with(1);

@@ -1,4 +1,5 @@
-"""The layer check refuses an include that crosses the layers of a target, directly or through a header."""
+"""The layer check refuses an include that crosses the layers of a target, directly or through a header, and a layer
+that could write the record of another."""
 
 import shutil
 import subprocess
@@ -15,7 +16,7 @@ TOOL = ROOT / "tools" / "check_layers.py"
 LAYERS = """\
 base firmware/lib/base
 driver firmware/driver base
-driver:link firmware/driver/link
+driver:link firmware/driver/link RECORDS LinkRecord
 driver:ip firmware/driver/ip driver:link
 driver:child firmware/driver/child driver:ip driver:link
 driver_test firmware/driver/*_test driver
@@ -24,11 +25,14 @@ driver_test firmware/driver/*_test driver
 SOURCES = {
     "firmware/uefi/base.h": "",
     "firmware/lib/base/result.h": '#include "uefi/base.h"\n',
-    "firmware/driver/link/link.h": '#include "lib/base/result.h"\n',
-    "firmware/driver/ip/layer.h": '#include "driver/link/link.h"\n',
+    "firmware/driver/link/link.h": '#include "lib/base/result.h"\nstruct LinkRecord {};\nLinkRecord& Writable();\n',
+    # Another layer reads the record; a comment may name it as it likes.
+    "firmware/driver/ip/layer.h": '#include "driver/link/link.h"\n'
+    "struct Layer { const LinkRecord& link; const LinkRecord *view; };  // not a LinkRecord& of its own\n",
     "firmware/driver/ip/input.cpp": '#include "driver/ip/layer.h"\n',
     "firmware/driver/child/child.h": '#include "driver/ip/layer.h"\n',
-    "firmware/driver/service.h": '#include "driver/child/child.h"\n',
+    # What puts the layers together holds them as it likes.
+    "firmware/driver/service.h": '#include "driver/child/child.h"\nstruct Service { LinkRecord link; };\n',
     # A unit test in a layer's folder is the target's, and may use all of it.
     "firmware/driver/ip/input_test.cpp": '#include "driver/service.h"\n',
 }
@@ -38,9 +42,9 @@ def check(tree, layers="layers.txt"):
     return subprocess.run([sys.executable, TOOL, layers], cwd=tree, capture_output=True, text=True)
 
 
-def plant(tree, source, include):
+def plant(tree, source, include=None, text=None):
     path = tree / source
-    path.write_text(path.read_text() + f'#include "{include}"\n')
+    path.write_text(path.read_text() + (text if include is None else f'#include "{include}"\n'))
 
 
 @pytest.fixture
@@ -108,3 +112,41 @@ def test_netquads_ip_layer_may_not_include_its_children(tmp_path):
     [complaint] = run.stderr.splitlines()
     assert complaint.startswith("firmware/netquad/ip/input.cpp: reaches firmware/netquad/child/")
     assert complaint.endswith("delivery.h, but Netquad_code:ip does not link Netquad_code:child")
+
+
+@pytest.mark.parametrize(
+    "source, text, line",
+    [
+        # A host that hands out the record to write, and a pointer, a copy and a declaration.
+        ("firmware/driver/child/child.h", "class Host {\n  virtual LinkRecord& Link() = 0;\n};\n", 3),
+        ("firmware/driver/ip/input.cpp", "void Take(LinkRecord *link);\n", 2),
+        ("firmware/driver/ip/layer.h", "void Take(LinkRecord link);\n", 3),
+        ("firmware/driver/child/child.h", "struct LinkRecord;\n", 2),
+    ],
+)
+def test_a_writable_record_of_another_layer_is_refused(tree, source, text, line):
+    plant(tree, source, text=text)
+    run = check(tree)
+    assert run.returncode == 1
+    assert run.stderr.splitlines() == [
+        f"{source}:{line}: names LinkRecord, a record of driver:link, other than as const LinkRecord& or const LinkRecord*"
+    ]
+
+
+def test_netquads_hosts_may_not_hand_out_a_writable_record(tmp_path):
+    recorded = (ROOT / "build" / kind / "layers.txt" for kind in ("sanitize", "release"))
+    built = [path for path in recorded if path.exists()]
+    if not built:
+        pytest.skip("no build has recorded the layers")
+    for folder in ("uefi", "lib", "netquad"):
+        shutil.copytree(ROOT / "firmware" / folder, tmp_path / "firmware" / folder)
+    host = "firmware/netquad/child/children.h"
+    plant(tmp_path, host, text="struct Planted { virtual Ip4Link& Link() = 0; };\n")
+    # ip/ may write its own record.
+    plant(tmp_path, "firmware/netquad/ip/layer.h", text="struct Planted { Ip4IpRecord& own; };\n")
+    run = check(tmp_path, built[0])
+    assert run.returncode == 1
+    line = (tmp_path / host).read_text().count("\n")
+    assert run.stderr.splitlines() == [
+        f"{host}:{line}: names Ip4Link, a record of Netquad_code:link, other than as const Ip4Link& or const Ip4Link*"
+    ]

@@ -158,6 +158,12 @@ def test_echo_requests_from_addresses_that_no_host_has_are_not_answered(shell, w
     assert answered(wire, request(7)) == [7]
 
 
+def test_echo_requests_from_this_network_or_class_e_are_not_answered(shell, wire):
+    sources = ["0.1.2.3", "0.0.0.1", "240.0.0.1", "254.255.255.1"]
+    forged = (IP(src=source, dst=BOARD) / ICMP(seq=number) / DATA for number, source in enumerate(sources, 1))
+    assert answered(wire, *forged, request(9)) == [9]
+
+
 def test_short_frames_leave_the_card_padded_to_the_least_that_ethernet_carries(shell, wire):
     send(wire, ARP(hwsrc=HOST_MAC, psrc=HOST, pdst=BOARD), to="ff:ff:ff:ff:ff:ff")
     send(wire, IP(src=HOST, dst=BOARD) / ICMP(seq=1))
@@ -245,19 +251,19 @@ def test_the_driver_is_unloaded_in_the_midst_of_dhcp(board, network):
 
 
 def serve_leases(wire, leases):
-    """A DHCP server at HOST that answers each exchange with the next (address, router) of these."""
+    """A DHCP server at HOST that answers each exchange with the next (address, router[, mask]) of these."""
     from scapy.layers.dhcp import BOOTP, DHCP
     from scapy.layers.inet import UDP
 
     def asked(kind):
         return wire.expect(lambda frame: DHCP in frame and ("message-type", kind) in frame[DHCP].options)
 
-    for address, router in leases:
+    for address, router, *mask in leases:
         for question, answer in ((1, 2), (3, 5)):  # Discover and offer, request and acknowledgement.
             heard = asked(question)[BOOTP]
             send(wire, IP(src=HOST, dst="255.255.255.255") / UDP(sport=67, dport=68) /
                  BOOTP(op=2, xid=heard.xid, yiaddr=address, chaddr=heard.chaddr) /
-                 DHCP(options=[("message-type", answer), ("server_id", HOST), ("subnet_mask", MASK),
+                 DHCP(options=[("message-type", answer), ("server_id", HOST), ("subnet_mask", (mask or [MASK])[0]),
                                ("router", router), ("lease_time", 3600), "end"]), to="ff:ff:ff:ff:ff:ff")
 
 
@@ -277,3 +283,16 @@ def test_a_lease_that_no_host_may_have_is_refused_and_told(board, network):
     assert re.findall(r"^ipv4 address *: (.*)$", run.text, re.MULTILINE) == ["0.0.0.0"] * len(refused) + [BOARD]
     assert re.findall(r"^Netquad took no address from DHCP: (\S+)/255.255.255.0 (.*)$", run.uart, re.MULTILINE) == [
         (address, why) for (address, _), why in refused.items()]
+
+
+def test_a_lease_in_this_network_is_refused_and_told(board, network):
+    leases = [("0.1.2.3", "0.1.2.4", "255.0.0.0"), (BOARD, HOST)]
+    with network.frames() as wire:
+        server = threading.Thread(target=serve_leases, args=(wire, leases))
+        server.start()
+        run = board.script("\n".join(["ifconfig -s eth0 dhcp\nstall 1000000\nifconfig -l eth0"] * len(leases)),
+                           fast_clock=False)
+        server.join()
+    assert re.findall(r"^ipv4 address *: (.*)$", run.text, re.MULTILINE) == ["0.0.0.0", BOARD]
+    assert re.findall(r"^Netquad took no address from DHCP: (.*)$", run.uart, re.MULTILINE) == [
+        "0.1.2.3/255.0.0.0 is in 0.0.0.0/8, which only a starting host sends from"]

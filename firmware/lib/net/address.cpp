@@ -102,6 +102,16 @@ bool NetIp4IsUsableUnicast(Ip4Address address, Ip4Address mask) {
   return !host.IsZero() && host != ~mask;
 }
 
+bool NetIp4IsThisNetwork(Ip4Address address) { return address.InSubnet({}, Ip4Address::Mask(8)); }
+
+std::optional<AsciiView> NetIp4HostAddressFault(Ip4Address address) {
+  constexpr Ip4Address kLoopbackNet(127, 0, 0, 0);
+  if (address.IsZero()) return "is no address";
+  if (NetIp4IsThisNetwork(address)) return "is in 0.0.0.0/8, which only a starting host sends from";
+  if (address.InSubnet(kLoopbackNet, Ip4Address::Mask(8))) return "is a loopback address";
+  return std::nullopt;
+}
+
 bool Ip6IsUnspecified(const EFI_IPv6_ADDRESS& address) { return address == EFI_IPv6_ADDRESS{}; }
 
 bool Ip6IsLinkLocal(const EFI_IPv6_ADDRESS& address) {

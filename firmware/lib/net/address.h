@@ -2,6 +2,7 @@
 #pragma once
 
 #include <bit>
+#include <optional>
 
 #include "lib/base/result.h"
 #include "lib/base/string.h"
@@ -62,6 +63,14 @@ Ip4Class NetIp4AddressClass(Ip4Address address);
 // Whether a host may have the address: it is of class A, B or C, and its host bits are neither all clear nor all set.
 // The mask 0.0.0.0 stands for that of its class.
 bool NetIp4IsUsableUnicast(Ip4Address address, Ip4Address mask = {});
+
+// Within 0.0.0.0/8, which stands for this host on this network: only a host that is starting sends from it, and nobody
+// may be given one of its addresses (RFC 1122).
+bool NetIp4IsThisNetwork(Ip4Address address);
+
+// Why no host may have the address on any subnet, as the rest of a sentence that begins with the address; none when
+// one may as far as this can tell. The images' DHCP clients check a lease's address with it.
+std::optional<AsciiView> NetIp4HostAddressFault(Ip4Address address);
 
 bool Ip6IsUnspecified(const EFI_IPv6_ADDRESS& address);
 // Within fe80::/64.

@@ -49,6 +49,30 @@ TEST(Ip4Address, KnowsWhichAHostMayHave) {
   }
 }
 
+TEST(Ip4Address, KnowsWhatNoHostMayHaveOnAnySubnet) {
+  constexpr const char* kThisNetwork = "is in 0.0.0.0/8, which only a starting host sends from";
+  const struct {
+    const char* text;
+    const char* fault;
+  } kCases[] = {
+      {"0.0.0.0", "is no address"},
+      {"0.0.0.1", kThisNetwork},
+      {"0.1.2.3", kThisNetwork},
+      {"0.255.255.255", kThisNetwork},
+      {"1.0.0.0", ""},
+      {"126.255.255.255", ""},
+      {"127.0.0.1", "is a loopback address"},
+      {"127.255.255.255", "is a loopback address"},
+      {"128.0.0.1", ""},
+  };
+  for (const auto& [text, fault] : kCases) {
+    const Ip4Address address = *Ip4FromAsciiText(text);
+    const std::optional<AsciiView> found = NetIp4HostAddressFault(address);
+    EXPECT_EQ(found ? std::string(found->data(), found->size()) : "", fault) << text;
+    EXPECT_EQ(NetIp4IsThisNetwork(address), fault == kThisNetwork || address.IsZero()) << text;
+  }
+}
+
 TEST(Ip6Address, ParsesGroupsAroundAGap) {
   const std::pair<const char*, const char*> kCases[] = {
       {"::", "0000 0000 0000 0000 0000 0000 0000 0000"},

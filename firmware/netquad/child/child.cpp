@@ -12,7 +12,7 @@ using Child = Ip4ChildInstance;
 Result<void> DescribeChild(Child& child, EFI_IP4_MODE_DATA& mode) {
   const std::span<const EFI_IP4_ICMP_TYPE> icmp_types = Ip4IcmpSupportedList();
   mode = {.IsStarted = child.State == Ip4ChildState::kConfigured,
-          .MaxPacketSize = child.Host.IpView().packet_size.max,
+          .MaxPacketSize = child.Host.Ip().View().packet_size.max,
           .ConfigData = child.ConfigData,
           .GroupCount = static_cast<UINT32>(child.Groups.size()),
           .GroupTable = child.Groups.empty() ? nullptr : child.Groups.data(),
@@ -32,19 +32,19 @@ Result<void> DescribeChild(Child& child, EFI_IP4_MODE_DATA& mode) {
 Result<void> Ip4ChildGetModeData(Child& child, EFI_IP4_MODE_DATA* mode, EFI_MANAGED_NETWORK_CONFIG_DATA* mnp_config,
                                  EFI_SIMPLE_NETWORK_MODE* snp_mode) {
   if (mode != nullptr) TRY(DescribeChild(child, *mode));
-  const auto& mnp = child.Host.Link().Mnp;
-  return mnp->GetModeData(mnp.Get(), mnp_config, snp_mode);
+  return child.Host.Link().DescribeMnp(mnp_config, snp_mode);
 }
 
 Result<Shared<Ip4LinkInterface>> InterfaceFor(Ip4ChildHost& host, const EFI_IP4_CONFIG_DATA& config) {
   if (config.UseDefaultAddress != 0) {
     // Whatever the policy: a child that asks for an address where there is none sets off DHCP.
     TRY(host.StartAutoConfig());
-    return host.IpView().default_interface;
+    return host.Ip().View().default_interface;
   }
-  if (auto* shared = Ip4InterfaceByStation(host.Link(), config.StationAddress, config.SubnetMask))
+  Ip4LinkOps link = host.Link();
+  if (auto* shared = Ip4InterfaceByStation(link.View(), config.StationAddress, config.SubnetMask))
     return Shared<Ip4LinkInterface>::Of(*shared);
-  Shared<Ip4LinkInterface> interface = TRY(Ip4InterfaceCreate(host.Link()));
+  Shared<Ip4LinkInterface> interface = TRY(link.NewInterface());
   if (!Ip4InterfaceSetAddress(*interface, config.StationAddress, config.SubnetMask)) return Error(EFI_DEVICE_ERROR);
   return interface;
 }
@@ -55,7 +55,7 @@ Result<void> Ip4ChildBind(Child& child, const EFI_IP4_CONFIG_DATA& config) {
   if (child.State != Ip4ChildState::kUnconfigured) return Error(EFI_ACCESS_DENIED);
   ProtocolUse arp_use = TRY(interface->OpenArp(child.Handle));
   if (config.UseDefaultAddress != 0) {
-    child.RouteTable.Next = &child.Host.IpView().default_routes;
+    child.RouteTable.Next = &child.Host.Ip().View().default_routes;
   } else {
     TRY(Ip4RouteAdd(child.RouteTable, config.StationAddress, config.SubnetMask, {}));
   }
@@ -95,14 +95,14 @@ Result<void> Ip4ChildConfigure(Child& child, const EFI_IP4_CONFIG_DATA* config) 
 Result<void> JoinGroup(Child& child, EFI_IPv4_ADDRESS group) {
   if (child.Groups.Contains(group)) return Error(EFI_ALREADY_STARTED);
   TRY(child.Groups.Append(group));
-  if (Ip4IgmpJoin(child.Host.Ip(), group)) return {};
+  if (child.Host.Ip().JoinGroup(group)) return {};
   child.Groups.EraseAll(group);
   return Error(EFI_DEVICE_ERROR);
 }
 
 Result<void> LeaveGroup(Child& child, EFI_IPv4_ADDRESS group) {
   if (child.Groups.EraseAll(group) == 0) return Error(EFI_NOT_FOUND);
-  if (Ip4IgmpLeave(child.Host.Ip(), group)) return {};
+  if (child.Host.Ip().LeaveGroup(group)) return {};
   TRY(child.Groups.Append(group));
   return Error(EFI_DEVICE_ERROR);
 }
@@ -134,8 +134,7 @@ EFI_STATUS EFIAPI Ip4ChildPoll(EFI_IP4_PROTOCOL* self) {
   if (self == nullptr) return EFI_INVALID_PARAMETER;
   const Child& child = Child::From(*self);
   if (child.State == Ip4ChildState::kUnconfigured) return EFI_NOT_STARTED;
-  EFI_MANAGED_NETWORK_PROTOCOL* mnp = child.Host.Link().Mnp.Get();
-  return mnp->Poll(mnp);
+  return child.Host.Link().Poll();
 }
 
 constexpr EFI_IP4_PROTOCOL kProtocol = {.GetModeData = Member<Ip4ChildGetModeData>::Call,

@@ -4,6 +4,7 @@
 #include "lib/base/served.h"
 #include "lib/net/map.h"
 #include "lib/net/packet_list.h"
+#include "netquad/ip/header.h"
 #include "netquad/ip/route.h"
 #include "netquad/link/deferred.h"
 #include "netquad/link/interface.h"
@@ -15,6 +16,17 @@ class Ip4ChildHost;
 struct Ip4TransmitWrap;
 
 enum class Ip4ChildState { kUnconfigured, kConfigured, kDestroying };
+
+// What a child notes in each clone that waits in its queue, behind ip/'s notes. The clone is the child's alone.
+struct Ip4QueuedNotes {
+  Ip4PacketInfo Info;
+  // The seconds that it may still wait for a token; 0 for ever.
+  UINT32 Life;
+  // What it counts against the child's limit.
+  size_t Weight;
+};
+
+inline Ip4QueuedNotes& QueuedNotesOf(NET_BUFFER& clone) { return clone.ProtocolDataAs<Ip4QueuedNotes>(); }
 
 struct Ip4ChildInstance {
   static constexpr UINT32 kSignature = 0x50345049;  // "IP4P"
@@ -53,7 +65,7 @@ struct Ip4ChildInstance {
 
   NetMap<EFI_IP4_COMPLETION_TOKEN*> RxTokens;
   NetMap<EFI_IP4_COMPLETION_TOKEN*, Ip4TransmitWrap*> TxTokens;
-  // The datagrams that wait for a token.
+  // The datagrams that wait for a token, each a clone with its Ip4QueuedNotes.
   PacketList Received;
   size_t ReceivedWeight = 0;
 

@@ -4,7 +4,7 @@
 
 #include "netquad/child/delivery.h"
 #include "netquad/child/service_binding.h"
-#include "netquad/ip/layer.h"
+#include "netquad/ip/ops.h"
 #include "uefi/driver_model.h"
 
 namespace netquad {
@@ -15,12 +15,11 @@ class Ip4Children;
 class Ip4ChildHost {
  public:
   virtual Ip4Children& Children() = 0;
-  // For ip/'s functions: sending, and the groups.
-  virtual Ip4IpLayer Ip() = 0;
-  // ip/'s record as it is: the default address and routes, and the packet size.
-  virtual const Ip4IpRecord& IpView() const = 0;
-  // For link/'s functions: the MNP child, the interfaces of the children's own addresses, frames to cancel.
-  virtual Ip4Link& Link() = 0;
+  // ip/'s record to read (the default address and routes, the packet size), and sending and the groups.
+  virtual Ip4IpOps Ip() = 0;
+  // link/'s record to read, and the interfaces of the children's own addresses, the frames to cancel, and MNP's poll
+  // and mode data.
+  virtual Ip4LinkOps Link() = 0;
   // Has the configuration protocol set off DHCP, unless the default address is there or on its way.
   virtual Result<void> StartAutoConfig() = 0;
   // To be called when a child's wish for the frames of other hosts may have changed.

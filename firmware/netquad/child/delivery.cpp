@@ -51,15 +51,16 @@ bool Ip4ChildAccepts(const Child& child, NET_BUFFER& datagram) {
 Result<void> Ip4ChildEnqueue(Child& child, const NET_BUFFER& datagram) {
   if (child.ReceivedWeight >= kMaxReceivedWeight) return Error(EFI_OUT_OF_RESOURCES);
   Packet clone = TRY(NetBufferClone(datagram));
-  InfoOf(clone).Life = WholeSeconds(child.ConfigData.ReceiveTimeout);
-  InfoOf(clone).Weight = WeightOf(clone);
+  Ip4QueuedNotes& notes = QueuedNotesOf(clone);
+  notes.Life = WholeSeconds(child.ConfigData.ReceiveTimeout);
+  notes.Weight = WeightOf(clone);
   child.ReceivedWeight += WeightOf(clone);
   child.Received.Append(std::move(clone));
   return {};
 }
 
 void Dequeue(Child& child, NET_BUFFER& datagram) {
-  child.ReceivedWeight -= InfoOf(datagram).Weight;
+  child.ReceivedWeight -= QueuedNotesOf(datagram).Weight;
   child.Received.Take(datagram);
 }
 
@@ -154,7 +155,7 @@ Result<void> Ip4ChildDeliver(Child& child) {
 
 void Ip4ChildInstance::AgeReceived() {
   for (NET_BUFFER& datagram : Received) {
-    if (CountDown(InfoOf(datagram).Life)) Dequeue(*this, datagram);
+    if (CountDown(QueuedNotesOf(datagram).Life)) Dequeue(*this, datagram);
   }
 }
 

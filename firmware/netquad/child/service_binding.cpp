@@ -8,9 +8,7 @@ namespace {
 using Child = Ip4ChildInstance;
 
 Result<void> OpenParent(Child& child, EFI_HANDLE handle) {
-  const Ip4Link& link = child.Host.Link();
-  child.MnpUse = TRY(ProtocolUse::Open(link.Mnp.Handle(), EFI_MANAGED_NETWORK_PROTOCOL_GUID, link.Image, handle,
-                                       EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER));
+  child.MnpUse = TRY(child.Host.Link().OpenMnp(handle));
   return {};
 }
 

@@ -27,6 +27,9 @@ struct Ip4TransmitWrap {
   EFI_IP4_COMPLETION_TOKEN& Token;
   // In seconds; 0 for no limit.
   UINT32 Life;
+  // Marks what the child is about to cancel.
+  bool IsGivenUp = false;
+  // link/'s to write, as the frames end.
   Ip4SendReport Report;
 };
 
@@ -87,7 +90,7 @@ Result<void> Send(Child& child, Token& token, Fragments payload, const Ip4Envelo
                          .routes = child.RouteTable,
                          .is_raw = child.ConfigData.RawData != 0,
                          .report = report};
-  return Ip4PacketOutput(child.Host.Ip(), sender, std::move(packet), envelope);
+  return child.Host.Ip().Send(sender, std::move(packet), envelope);
 }
 
 Result<void> SendPayload(Child& child, Token& token) {
@@ -99,7 +102,7 @@ Result<void> SendPayload(Child& child, Token& token) {
                                        .DoNotFragment = child.ConfigData.DoNotFragment};
   const EFI_IP4_OVERRIDE_DATA& choices = data.OverrideData != nullptr ? *data.OverrideData : defaults;
   const bool must_fit = choices.DoNotFragment != 0;
-  if (must_fit && data.TotalDataLength + RoundUpToWords(data.OptionsLength) > child.Host.IpView().packet_size.max) {
+  if (must_fit && data.TotalDataLength + RoundUpToWords(data.OptionsLength) > child.Host.Ip().View().packet_size.max) {
     return kTooLong;
   }
   return Send(child, token, FragmentsOf(data),
@@ -122,7 +125,7 @@ Result<void> SendRaw(Child& child, Token& token) {
   if (SizeOf(head) < kMinHeaderSize || SizeOf(head) > first.size() || !HasFlag(head, kDontFragment)) return kInvalid;
   const ByteSpan options = first.first(SizeOf(head)).subspan(kMinHeaderSize);
   if (!Ip4OptionsValid(options, Ip4Direction::kSending)) return kInvalid;
-  if (data.TotalDataLength > child.Host.IpView().packet_size.max) return kTooLong;
+  if (data.TotalDataLength > child.Host.Ip().View().packet_size.max) return kTooLong;
 
   auto payload = TRY(Vector<NET_BUFFER_FRAGMENT>::Copy(FragmentsOf(data)));
   const MutableByteSpan rest = first.subspan(SizeOf(head));
@@ -131,10 +134,10 @@ Result<void> SendRaw(Child& child, Token& token) {
   return Send(child, token, payload, {.head = head, .options = options});
 }
 
-void CancelGivenUpFrames(Ip4Link& link) {
-  Ip4InterfaceCancelFrames(link, EFI_ABORTED, [](const Ip4FrameSendRequest& frame) {
-    return frame.Origin.Report != nullptr && frame.Origin.Report->IsGivenUp;
-  });
+// Every report of the link's frames lies in a transmit's wrap.
+void CancelGivenUpFrames(Ip4LinkOps link) {
+  link.CancelReported(
+      [](const Ip4SendReport& report) { return ContainerOf<&Ip4TransmitWrap::Report>(report).IsGivenUp; });
 }
 
 void AbortReceive(Token& token) {
@@ -171,7 +174,7 @@ Result<void> Ip4ChildCancel(Child& child, Token* token) {
   TRY(child.CheckUsable());
   if (token == nullptr) return Ip4ChildCancelTokens(child);
   if (auto* transmit = NetMapLookupKey(child.TxTokens, token)) {
-    transmit->ItemValue->Report.IsGivenUp = true;
+    transmit->ItemValue->IsGivenUp = true;
     CancelGivenUpFrames(child.Host.Link());
     return {};
   }
@@ -183,7 +186,7 @@ Result<void> Ip4ChildCancel(Child& child, Token* token) {
 }
 
 Result<void> Ip4ChildCancelTokens(Child& child) {
-  for (auto& transmit : child.TxTokens) transmit.ItemValue->Report.IsGivenUp = true;
+  for (auto& transmit : child.TxTokens) transmit.ItemValue->IsGivenUp = true;
   CancelGivenUpFrames(child.Host.Link());
   while (!NetMapHasNoItems(child.RxTokens)) AbortReceive(*NetMapDropFirst(child.RxTokens).ItemKey);
   Ignore(DpcLibDispatch());
@@ -193,7 +196,7 @@ Result<void> Ip4ChildCancelTokens(Child& child) {
 
 void Ip4TxTokenAge(Ip4Children& children) {
   for (const Shared<Child>& child : children.list_) {
-    for (auto& transmit : child->TxTokens) transmit.ItemValue->Report.IsGivenUp |= CountDown(transmit.ItemValue->Life);
+    for (auto& transmit : child->TxTokens) transmit.ItemValue->IsGivenUp |= CountDown(transmit.ItemValue->Life);
   }
   CancelGivenUpFrames(children.host_.Link());
 }

@@ -10,8 +10,6 @@ namespace {
 
 using DataType = EFI_IP4_CONFIG2_DATA_TYPE;
 
-// What a setter answers when the item has that value already.
-constexpr Error kUnchanged(EFI_ABORTED);
 constexpr DataType kListItems[] = {Ip4Config2DataTypeManualAddress, Ip4Config2DataTypeGateway,
                                    Ip4Config2DataTypeDnsServer};
 
@@ -60,7 +58,7 @@ Result<void> Store(Ip4Config2Data& config) {
 
 Result<void> ReplaceGateways(Ip4Config2Data& config, ByteSpan addresses) {
   Bytes copy = TRY(Bytes::Copy(addresses));
-  TRY(config.Host.ReplaceDefaultGateways(config.Gateways(), AddressesIn(copy)));
+  TRY(config.Host.Ip().ReplaceDefaultGateways(config.Gateways(), AddressesIn(copy)));
   config.DataItem[Ip4Config2DataTypeGateway].Data = std::move(copy);
   return {};
 }
@@ -69,23 +67,23 @@ Result<void> ReplaceGateways(Ip4Config2Data& config, ByteSpan addresses) {
 Result<void> ReplaceDefaults(Ip4Config2Data& config, Shared<Ip4LinkInterface> interface, Ip4RtTable routes) {
   const bool is_configured = interface->Configured;
   TRY(config.Host.ReplaceDefaults(std::move(interface), std::move(routes)));
-  config.State = is_configured ? Ip4ServiceState::kConfigured : Ip4ServiceState::kUnstarted;
+  config.State.DefaultReplaced(is_configured);
   return {};
 }
 
-Result<void> Ip4Cfg2SetPolicy(Ip4Config2Data& config, ByteSpan value) {
+Result<Ip4Change> Ip4Cfg2SetPolicy(Ip4Config2Data& config, ByteSpan value) {
   if (value.size() != sizeof(config.Policy)) return Error(EFI_BAD_BUFFER_SIZE);
   const auto policy = TRY(ReadAt<EFI_IP4_CONFIG2_POLICY>(value));
   if (policy >= Ip4Config2PolicyMax) return Error(EFI_INVALID_PARAMETER);
   const bool is_new = policy != config.Policy;
-  if (!is_new && (policy == Ip4Config2PolicyStatic || config.DhcpSuccess)) return kUnchanged;
+  if (!is_new && (policy == Ip4Config2PolicyStatic || config.DhcpSuccess)) return Ip4Change::kNone;
 
   TRY(Ip4Cfg2DropDefaults(config));
-  config.Host.DropFragments();
+  config.Host.Ip().DropFragments();
   config.Policy = policy;
   if (policy == Ip4Config2PolicyStatic) {
     Ignore(Ip4Cfg2DhcpDestroy(config));
-    return {};
+    return Ip4Change::kMade;
   }
   if (is_new) {
     for (const DataType type : kListItems) {
@@ -95,11 +93,11 @@ Result<void> Ip4Cfg2SetPolicy(Ip4Config2Data& config, ByteSpan value) {
   }
   // The policy holds even if no exchange can begin now.
   Ignore(Ip4Cfg2StartAutoConfig(config));
-  return {};
+  return Ip4Change::kMade;
 }
 
 // All are kept, and the first is applied.
-Result<void> Ip4Cfg2SetManualAddress(Ip4Config2Data& config, ByteSpan value) {
+Result<Ip4Change> Ip4Cfg2SetManualAddress(Ip4Config2Data& config, ByteSpan value) {
   TRY(CheckListSize(value, sizeof(EFI_IP4_CONFIG2_MANUAL_ADDRESS)));
   TRY(CheckStatic(config));
   Bytes copy = TRY(Bytes::Copy(value));
@@ -108,31 +106,32 @@ Result<void> Ip4Cfg2SetManualAddress(Ip4Config2Data& config, ByteSpan value) {
   config.DataItem[Ip4Config2DataTypeManualAddress].Data = std::move(copy);
   // The lease of an exchange that a child has set off would replace the address.
   Ignore(Ip4Cfg2DhcpDestroy(config));
-  return {};
+  return Ip4Change::kMade;
 }
 
-Result<void> Ip4Cfg2SetGateway(Ip4Config2Data& config, ByteSpan value) {
+Result<Ip4Change> Ip4Cfg2SetGateway(Ip4Config2Data& config, ByteSpan value) {
   TRY(CheckListSize(value, sizeof(EFI_IPv4_ADDRESS)));
   TRY(CheckStatic(config));
   TRY(CheckHosts(AddressesIn(value)));
-  return ReplaceGateways(config, value);
+  TRY(ReplaceGateways(config, value));
+  return Ip4Change::kMade;
 }
 
-Result<void> Ip4Cfg2SetDnsServer(Ip4Config2Data& config, ByteSpan value) {
+Result<Ip4Change> Ip4Cfg2SetDnsServer(Ip4Config2Data& config, ByteSpan value) {
   TRY(CheckStatic(config));
   return Ip4Cfg2SetDnsWorker(config, value);
 }
 
-Result<void> SetNothing(Ip4Config2Data& /*config*/, ByteSpan /*value*/) { return Error(EFI_WRITE_PROTECTED); }
+Result<Ip4Change> SetNothing(Ip4Config2Data& /*config*/, ByteSpan /*value*/) { return Error(EFI_WRITE_PROTECTED); }
 
 // By data type. One that fails leaves its item as it was.
-constexpr Result<void> (*kSetters[Ip4Config2DataTypeMaximum])(Ip4Config2Data&, ByteSpan) = {
+constexpr Result<Ip4Change> (*kSetters[Ip4Config2DataTypeMaximum])(Ip4Config2Data&, ByteSpan) = {
     SetNothing, Ip4Cfg2SetPolicy, Ip4Cfg2SetManualAddress, Ip4Cfg2SetGateway, Ip4Cfg2SetDnsServer};
 
 // The routes follow the record in the caller's buffer.
 Result<void> Ip4Cfg2GetInterfaceInfo(const Ip4Config2Data& config, UINTN& size, void* buffer) {
-  const Ip4IpRecord& ip = config.Host.IpView();
-  const EFI_SIMPLE_NETWORK_MODE& mode = config.Host.Link().SnpMode;
+  const Ip4IpRecord& ip = config.Host.Ip().View();
+  const EFI_SIMPLE_NETWORK_MODE& mode = config.Host.Link().View().SnpMode;
   const size_t route_count = ip.default_routes.RouteArea.size();
   const size_t needed = sizeof(EFI_IP4_CONFIG2_INTERFACE_INFO) + route_count * sizeof(EFI_IP4_ROUTE_TABLE);
   if (size < needed) {
@@ -159,10 +158,10 @@ Result<void> Ip4Cfg2GetInterfaceInfo(const Ip4Config2Data& config, UINTN& size, 
 EFI_STATUS Ip4Cfg2SetData(Ip4Config2Data& config, DataType type, UINTN size, const void* data) {
   if (data == nullptr) return EFI_INVALID_PARAMETER;
   if (type >= Ip4Config2DataTypeMaximum) return EFI_UNSUPPORTED;
-  const Result<void> changed = kSetters[type](config, BytesAt(data, size));
-  if (!changed && changed.Status() != kUnchanged.status) return changed.Status();
+  const Result<Ip4Change> change = kSetters[type](config, BytesAt(data, size));
+  if (!change) return change.Status();
   Announce(config.DataItem[type]);
-  return changed || config.IsUnsaved ? Store(config).Status() : EFI_SUCCESS;
+  return *change == Ip4Change::kMade || config.IsUnsaved ? Store(config).Status() : EFI_SUCCESS;
 }
 
 EFI_STATUS Ip4Cfg2GetData(Ip4Config2Data& config, DataType type, UINTN* size, void* data) {
@@ -231,19 +230,19 @@ Result<void> Ip4Cfg2Replay(Ip4Config2Data& config, const Ip4Settings& settings) 
   for (UINT32 type = 0; type < Ip4Config2DataTypeMaximum; ++type) {
     // An item that is not stored is refused for its size. One that is refused, or can't be applied now, leaves the
     // interface to start without it, so that it can be set again.
-    const Result<void> applied = kSetters[type](config, settings.values[type]);
-    if (applied.Status() == EFI_OUT_OF_RESOURCES) return applied;
+    const Result<Ip4Change> applied = kSetters[type](config, settings.values[type]);
+    if (applied.Status() == EFI_OUT_OF_RESOURCES) return Error(EFI_OUT_OF_RESOURCES);
   }
   return {};
 }
 
 Result<void> Ip4Cfg2SetDefaultAddress(Ip4Config2Data& config, Ip4Address address, Ip4Address mask) {
-  const Ip4LinkInterface& current = *config.Host.IpView().default_interface;
+  const Ip4LinkInterface& current = *config.Host.Ip().View().default_interface;
   if (current.Address == address && current.SubnetMask == mask) {
-    config.State = Ip4ServiceState::kConfigured;
+    config.State.AddressConfirmed();
     return {};
   }
-  Shared<Ip4LinkInterface> interface = TRY(Ip4InterfaceCreate(config.Host.Link()));
+  Shared<Ip4LinkInterface> interface = TRY(config.Host.Link().NewInterface());
   TRY(Ip4InterfaceSetAddress(*interface, address, mask));
   Ip4RtTable routes;
   TRY(Ip4RouteAdd(routes, address, mask, {}));
@@ -252,15 +251,15 @@ Result<void> Ip4Cfg2SetDefaultAddress(Ip4Config2Data& config, Ip4Address address
 }
 
 Result<void> Ip4Cfg2DropDefaults(Ip4Config2Data& config) {
-  return ReplaceDefaults(config, TRY(Ip4InterfaceCreate(config.Host.Link())), {});
+  return ReplaceDefaults(config, TRY(config.Host.Link().NewInterface()), {});
 }
 
-Result<void> Ip4Cfg2SetDnsWorker(Ip4Config2Data& config, ByteSpan addresses) {
+Result<Ip4Change> Ip4Cfg2SetDnsWorker(Ip4Config2Data& config, ByteSpan addresses) {
   TRY(CheckListSize(addresses, sizeof(EFI_IPv4_ADDRESS)));
   TRY(CheckHosts(AddressesIn(addresses)));
-  if (std::ranges::is_permutation(AddressesIn(addresses), config.DnsServers())) return kUnchanged;
+  if (std::ranges::is_permutation(AddressesIn(addresses), config.DnsServers())) return Ip4Change::kNone;
   config.DataItem[Ip4Config2DataTypeDnsServer].Data = TRY(Bytes::Copy(addresses));
-  return {};
+  return Ip4Change::kMade;
 }
 
 Result<void> Ip4Cfg2ClearGateways(Ip4Config2Data& config) {

@@ -8,7 +8,7 @@
 #include "lib/services/event.h"
 #include "netquad/config/setup_page.h"
 #include "netquad/config/stored_settings.h"
-#include "netquad/ip/layer.h"
+#include "netquad/ip/ops.h"
 #include "netquad/link/deferred.h"
 #include "uefi/dhcp4.h"
 
@@ -24,19 +24,44 @@ struct Ip4Config2DataItem {
 // How far the default interface is on its way to an address.
 enum class Ip4ServiceState { kUnstarted, kStarted, kConfigured };
 
+// The one owner of a service's Ip4ServiceState, which changes only by these transitions:
+//
+//   DefaultReplaced      a new default interface: kConfigured if it has an address, else kUnstarted
+//   AddressConfirmed     the default interface has the address asked for already: kConfigured
+//   ExchangeBegun        DHCP has begun an exchange: kStarted
+//   CableReturned        the cable has come back under the DHCP policy, and may lead to another network: kUnstarted
+//
+// An exchange begins only from kUnstarted. One that ends without a lease leaves the state at kStarted, so that a later
+// StartAutoConfig does nothing until the cable returns or the policy is set again, which drops the default interface.
+class Ip4ServiceProgress {
+ public:
+  Ip4ServiceState Get() const { return state_; }
+
+  void DefaultReplaced(bool has_address) {
+    state_ = has_address ? Ip4ServiceState::kConfigured : Ip4ServiceState::kUnstarted;
+  }
+  void AddressConfirmed() { state_ = Ip4ServiceState::kConfigured; }
+  void ExchangeBegun() { state_ = Ip4ServiceState::kStarted; }
+  void CableReturned() { state_ = Ip4ServiceState::kUnstarted; }
+
+ private:
+  Ip4ServiceState state_ = Ip4ServiceState::kUnstarted;
+};
+
+// What a setter of an item did. A value that the item has already changes nothing, and is announced, but is stored
+// only if the variable lags behind.
+enum class Ip4Change : UINT8 { kMade, kNone };
+
 // What the configuration protocol uses of its service beyond its own record.
 class Ip4ConfigHost {
  public:
-  // ip/'s record as it is: the default interface and routes.
-  virtual const Ip4IpRecord& IpView() const = 0;
-  // For link/'s functions: the interfaces to make; the controller and the image.
-  virtual Ip4Link& Link() = 0;
+  // ip/'s record to read (the default interface and routes), and the changes that config/ makes to it: a lease's
+  // router, the gateways, and the reassembly that a new policy empties.
+  virtual Ip4IpOps Ip() = 0;
+  // link/'s record to read (the controller, the image and the card's mode), and the interfaces to make.
+  virtual Ip4LinkOps Link() = 0;
   // Replaces the default interface and routes, and takes along the children that use them. A failure changes nothing.
   virtual Result<void> ReplaceDefaults(Shared<Ip4LinkInterface> interface, Ip4RtTable routes) = 0;
-  // ip/'s functions of these names (layer.h), the only changes that config/ makes to ip/'s record.
-  virtual Result<void> AddDefaultGateway(Ip4Address gateway) = 0;
-  virtual Result<void> ReplaceDefaultGateways(AddressList old, AddressList gateways) = 0;
-  virtual void DropFragments() = 0;
 
  protected:
   ~Ip4ConfigHost() = default;
@@ -65,7 +90,7 @@ struct Ip4Config2Data {
   Ip4ConfigHost& Host;
   // It names the variable of the stored settings.
   String MacText;
-  Ip4ServiceState State = Ip4ServiceState::kUnstarted;
+  Ip4ServiceProgress State;
   // The number in the interface's name: the lowest that was free.
   UINT16 IfIndex = 0;
 
@@ -95,8 +120,8 @@ Result<void> Ip4Cfg2Replay(Ip4Config2Data& config, const Ip4Settings& settings);
 Result<void> Ip4Cfg2SetDefaultAddress(Ip4Config2Data& config, Ip4Address address, Ip4Address mask);
 // Leaves the service without a default address.
 Result<void> Ip4Cfg2DropDefaults(Ip4Config2Data& config);
-// Neither announces nor stores them. EFI_ABORTED if they are those that it has, in whatever order.
-Result<void> Ip4Cfg2SetDnsWorker(Ip4Config2Data& config, ByteSpan addresses);
+// Neither announces nor stores them. No change if they are those that it has, in whatever order.
+Result<Ip4Change> Ip4Cfg2SetDnsWorker(Ip4Config2Data& config, ByteSpan addresses);
 
 // Leaves the interface without a gateway, which the protocol has no way to ask for.
 Result<void> Ip4Cfg2ClearGateways(Ip4Config2Data& config);

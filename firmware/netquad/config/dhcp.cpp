@@ -32,17 +32,14 @@ Result<Vector<EFI_DHCP4_PACKET_OPTION*>> OptionsOf(const Dhcp& dhcp, EFI_DHCP4_P
 Result<void> Ip4Cfg2SetDefaultInterface(Ip4Config2Data& config, const EFI_DHCP4_MODE_DATA& lease) {
   TRY(Ip4Cfg2SetDefaultAddress(config, lease.ClientAddress, lease.SubnetMask));
   // A lease for the address that the interface has already may name the same router, too.
-  if (!Ip4Address(lease.RouterAddress).IsZero()) Ignore(config.Host.AddDefaultGateway(lease.RouterAddress));
+  if (!Ip4Address(lease.RouterAddress).IsZero()) Ignore(config.Host.Ip().AddDefaultGateway(lease.RouterAddress));
   return {};
 }
 
 // Why no host may take the lease's address, as the rest of a sentence that begins with it; none when one may.
 std::optional<AsciiView> LeaseFault(const EFI_DHCP4_MODE_DATA& lease) {
-  constexpr Ip4Address kLoopbackNet(127, 0, 0, 0);
-  constexpr size_t kLoopbackPrefixLength = 8;
   const Ip4Address address = lease.ClientAddress;
-  if (address.IsZero()) return "is no address";
-  if (address.InSubnet(kLoopbackNet, Ip4Address::Mask(kLoopbackPrefixLength))) return "is a loopback address";
+  if (const std::optional<AsciiView> fault = NetIp4HostAddressFault(address)) return fault;
   if (address == Ip4Address(lease.ServerAddress)) return "is the server's own address";
   if (address == Ip4Address(lease.RouterAddress)) return "is the gateway's own address";
   return Ip4StationAddressFault(address, lease.SubnetMask);
@@ -93,7 +90,7 @@ void EFIAPI Ip4Cfg2DhcpServiceAppeared(EFI_EVENT /*event*/, void* context) {
 }
 
 Result<void> CreateChild(Ip4Config2Data& config) {
-  const Ip4Link& link = config.Host.Link();
+  const Ip4Link& link = config.Host.Link().View();
   Result<Dhcp> dhcp = Dhcp::Open(link.Controller, EFI_OPEN_PROTOCOL_BY_DRIVER, link.Image);
   if (dhcp.Status() == EFI_UNSUPPORTED && !config.Dhcp4SbNotifyEvent) {
     config.Dhcp4SbNotifyEvent = TRY(CreateProtocolNotifyEvent(EFI_DHCP4_SERVICE_BINDING_PROTOCOL_GUID, TPL_CALLBACK,
@@ -117,7 +114,7 @@ Result<void> BeginExchange(Ip4Config2Data& config) {
   TRY(config.Dhcp4->Configure(config.Dhcp4.Get(), &mode.ConfigData));
   config.Dhcp4Event = TRY(Event::Create(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, Ip4Cfg2DhcpComplete, &config));
   TRY(config.Dhcp4->Start(config.Dhcp4.Get(), config.Dhcp4Event.Get()));
-  config.State = Ip4ServiceState::kStarted;
+  config.State.ExchangeBegun();
   Ignore(DpcLibDispatch());
   return {};
 }
@@ -125,7 +122,7 @@ Result<void> BeginExchange(Ip4Config2Data& config) {
 }  // namespace
 
 Result<void> Ip4Cfg2StartAutoConfig(Ip4Config2Data& config) {
-  if (config.State != Ip4ServiceState::kUnstarted || config.Dhcp4) return {};
+  if (config.State.Get() != Ip4ServiceState::kUnstarted || config.Dhcp4) return {};
   TRY(CreateChild(config));
   const Result<void> begun = BeginExchange(config);
   // A child that stayed would pass for an exchange, and keep the next from beginning.
@@ -134,7 +131,7 @@ Result<void> Ip4Cfg2StartAutoConfig(Ip4Config2Data& config) {
 }
 
 void Ip4Cfg2ReconfigureWork(Ip4Config2Data& config) {
-  config.State = Ip4ServiceState::kUnstarted;
+  config.State.CableReturned();
   Ignore(Ip4Cfg2StartAutoConfig(config));
 }
 

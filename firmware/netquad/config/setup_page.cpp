@@ -98,7 +98,7 @@ Result<void> Ip4SetupIpToText(EFI_IPv4_ADDRESS address, std::span<CHAR16> field)
 
 Result<Form> Ip4SetupFillForm(const Ip4Config2Data& config) {
   const DriverCall call;
-  const Ip4LinkInterface& interface = *config.Host.IpView().default_interface;
+  const Ip4LinkInterface& interface = *config.Host.Ip().View().default_interface;
   if (!interface.Configured) return Form{};
   Form form{.Configure = 1, .DhcpEnable = config.Policy == Ip4Config2PolicyDhcp};
   if (form.DhcpEnable != 0) return form;
@@ -156,7 +156,7 @@ Ip4SetupFormInfo::Ip4SetupFormInfo(Ip4Config2Data& config)
       config_(config) {}
 
 Result<void> Ip4SetupFormInfo::Ip4SetupFormInstall() {
-  const Ip4Link& link = config_.Host.Link();
+  const Ip4Link& link = config_.Host.Link().View();
   TRY(Install({.controller = link.Controller,
                .protocol = &EFI_MANAGED_NETWORK_SERVICE_BINDING_PROTOCOL_GUID,
                .agent = link.Image}));

@@ -64,15 +64,13 @@ class Ip4HeaderView {
   MutableByteSpan bytes_;
 };
 
+// What ip/ notes in a received packet, at the start of its protocol data. A holder of a clone of its own may note more
+// after it.
 struct Ip4PacketInfo {
   Ip4CastType CastType;
   // Where a fragment's bytes begin in the payload of its datagram.
   size_t Start;
-  // The seconds that it may still wait for a child's token; 0 for ever.
-  UINT32 Life;
-  // What it counts against that child's limit.
-  size_t Weight;
-  // For that token.
+  // For the token of the child that receives it.
   EFI_STATUS Status;
 };
 

@@ -61,10 +61,12 @@ void Ip4IcmpEchoReply(Ip4IpLayer ip, Packet message, IcmpHead head) {
   const Ip4CastType cast = InfoOf(message).CastType;
   if (cast == Ip4CastType::kPromiscuous) return;
   const Ip4HeaderView request = Ip4HeaderView::Of(message);
+  const Ip4Address source = request.Source();
+  // A host may send from 0.0.0.0/8 only while it starts, and from class E never: neither address can be answered.
+  if (NetIp4IsThisNetwork(source) || NetIp4AddressClass(source) == Ip4Class::kE) return;
   // No other host has one of our addresses, and a reply to it would only ask the link who we are.
-  if (Ip4InterfaceByAddress(ip.link, request.Source()) != nullptr) return;
-  Ip4Envelope reply{
-      .head = {.TimeToLive = kEchoTimeToLive, .Protocol = kProtocolIcmp, .DestinationAddress = request.Source()}};
+  if (Ip4InterfaceByAddress(ip.link.View(), source) != nullptr) return;
+  Ip4Envelope reply{.head = {.TimeToLive = kEchoTimeToLive, .Protocol = kProtocolIcmp, .DestinationAddress = source}};
   if (cast == Ip4CastType::kLocalHost) reply.head.SourceAddress = request.Destination();
 
   head.type = kEchoReply;
@@ -86,8 +88,9 @@ bool IsGatewayOn(const Ip4Link& link, const Ip4LinkInterface& interface, Ip4Addr
 void Ip4IcmpRedirect(Ip4IpLayer ip, Ip4Address sender, const IcmpErrorHead& error) {
   const Ip4Address source = error.quoted.SourceAddress;
   const Ip4Address gateway = error.head.redirect_gateway;
-  const Ip4LinkInterface* interface = Ip4InterfaceByAddress(ip.link, source);
-  if (interface == nullptr || !IsGatewayOn(ip.link, *interface, gateway)) return;
+  const Ip4Link& link = ip.link.View();
+  const Ip4LinkInterface* interface = Ip4InterfaceByAddress(link, source);
+  if (interface == nullptr || !IsGatewayOn(link, *interface, gateway)) return;
   ip.sink.Redirect(*interface, error.quoted.DestinationAddress, source, sender, gateway);
 }
 

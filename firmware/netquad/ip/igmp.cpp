@@ -51,10 +51,9 @@ Result<void> Ip4IgmpReport(Ip4IpLayer ip, Ip4Address group) {
 // Lists the group with one member, and has MNP listen to it.
 Result<void> AddGroup(Ip4IpLayer ip, Ip4Address address) {
   Vector<Ip4IgmpGroup>& groups = ip.own.igmp.Groups;
-  const EFI_MAC_ADDRESS mac = TRY(Ip4MulticastMacOf(ip.link, address));
+  const EFI_MAC_ADDRESS mac = TRY(Ip4MulticastMacOf(ip.link.View(), address));
   TRY(groups.Reserve(groups.size() + 1));
-  const EFI_STATUS joined = ip.link.Mnp->Groups(ip.link.Mnp.Get(), true, &mac);
-  if (joined != EFI_ALREADY_STARTED) TRY(joined);
+  TRY(ip.link.JoinGroup(mac));
   return groups.Insert(0, {.Address = address, .Mac = mac, .RefCnt = 1});
 }
 
@@ -67,10 +66,7 @@ Result<bool> DropMember(Ip4IpLayer ip, Ip4Address address) {
     --group->RefCnt;
     return false;
   }
-  if (Ip4IgmpMacUsers(igmp, group->Mac) == 1) {
-    const EFI_STATUS left = ip.link.Mnp->Groups(ip.link.Mnp.Get(), false, &group->Mac);
-    if (left != EFI_NOT_FOUND) TRY(left);
-  }
+  if (Ip4IgmpMacUsers(igmp, group->Mac) == 1) TRY(ip.link.LeaveGroup(group->Mac));
   return igmp.Groups.Take(igmp.Groups.IndexOf(group)).ReportedByUs && igmp.V1QuerierTimer == 0;
 }
 

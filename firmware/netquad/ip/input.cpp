@@ -29,17 +29,18 @@ bool IsPossibleSource(const Ip4Link& link, const Ip4HeaderView& head) {
 }
 
 Ip4CastType Ip4HostCastOf(Ip4IpLayer ip, Ip4Address destination, Ip4Address source) {
-  for (const Ip4LinkInterface* interface : ip.link.Interfaces) {
+  const Ip4Link& link = ip.link.View();
+  for (const Ip4LinkInterface* interface : link.Interfaces) {
     if (!interface->Configured) continue;
     if (const Ip4CastType type = Ip4CastOf(destination, *interface); type != Ip4CastType::kNone) return type;
   }
   if (destination == kIp4Broadcast) {
-    const Ip4LinkInterface* interface = Ip4InterfaceByNet(ip.link, source);
+    const Ip4LinkInterface* interface = Ip4InterfaceByNet(link, source);
     if (interface != nullptr && interface->IsNeighbour(source)) return Ip4CastType::kLimitedBroadcast;
   } else if (ip.own.igmp.HasGroup(destination)) {
     return Ip4CastType::kMulticast;
   }
-  return ip.link.MnpConfig.EnablePromiscuousReceive != 0 ? Ip4CastType::kPromiscuous : Ip4CastType::kNone;
+  return link.MnpConfig.EnablePromiscuousReceive != 0 ? Ip4CastType::kPromiscuous : Ip4CastType::kNone;
 }
 
 // Leaves the payload, without the link's padding.
@@ -55,7 +56,7 @@ Result<void> StripHeader(NET_BUFFER& packet) {
 Result<Packet> Ip4InputCheck(Ip4IpLayer ip, Packet packet) {
   TRY(StripHeader(packet));
   const Ip4HeaderView head = Ip4HeaderView::Of(packet);
-  if (!IsPossibleSource(ip.link, head)) return kDropped;
+  if (!IsPossibleSource(ip.link.View(), head)) return kDropped;
   const Ip4CastType cast = Ip4HostCastOf(ip, head.Destination(), head.Source());
   const size_t start = head.FragmentOffset();
   const size_t length = packet->TotalSize;
@@ -74,7 +75,7 @@ Result<Packet> Unprotect(Ip4IpLayer ip, Packet packet) {
   EFI_IP4_HEADER& head = Ip4HeaderView::Of(packet).Record();
   const Ip4PacketInfo info = InfoOf(packet);
   ByteSpan options = Ip4HeaderView::Of(packet).Options();
-  TRY(Ip4IpSecHook(ip.own.packet_size, ip.link.Controller, head, options, packet, EfiIPsecInBound));
+  TRY(Ip4IpSecHook(ip.own.packet_size, ip.link.View().Controller, head, options, packet, EfiIPsecInBound));
   if (IsTunnelled(head)) return Ip4InputCheck(ip, std::move(packet));
   if (packet->Ip != &head) {
     TRY(Ip4HeaderPrepend(packet, head, options));

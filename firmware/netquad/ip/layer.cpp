@@ -10,7 +10,7 @@ void Ip4ForgetNextHops(Ip4IpLayer ip) {
 }
 
 void Ip4ReplaceDefaults(Ip4IpLayer ip, Shared<Ip4LinkInterface> interface, Ip4RtTable routes) {
-  Ip4InterfaceMakeDefault(ip.link, *interface);
+  ip.link.MakeDefault(*interface);
   const Shared<Ip4LinkInterface> old = std::exchange(ip.own.default_interface, std::move(interface));
   ip.own.default_routes = std::move(routes);
   Ip4ForgetNextHops(ip);

@@ -5,7 +5,7 @@
 #include "netquad/ip/igmp.h"
 #include "netquad/ip/reassembly.h"
 #include "netquad/ip/route.h"
-#include "netquad/link/link.h"
+#include "netquad/link/ops.h"
 
 namespace netquad {
 
@@ -41,10 +41,10 @@ class Ip4DeliverySink {
   ~Ip4DeliverySink() = default;
 };
 
-// What ip/'s functions work on.
+// What ip/'s functions work on: its own record, and of the layers beside it what they let it have.
 struct Ip4IpLayer {
   Ip4IpRecord& own;
-  Ip4Link& link;
+  Ip4LinkOps link;
   Ip4DeliverySink& sink;
 };
 

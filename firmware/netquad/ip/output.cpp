@@ -16,7 +16,7 @@ class Departure {
         head_(envelope.head),
         options_(envelope.options),
         gateway_(envelope.gateway),
-        datagram_(++ip.link.DatagramCount) {}
+        datagram_(ip_.link.NewDatagramNumber()) {}
 
   void OnBehalfOf(const Ip4Sender& sender) {
     own_routes_ = &sender.routes;
@@ -30,7 +30,7 @@ class Departure {
       head_.HeaderLength = (HeaderSize() / kWordSize) & 0xF;
       head_.Identification = ToWire16(gNextIdentification++);
     }
-    TRY(Ip4IpSecHook(ip_.own.packet_size, ip_.link.Controller, head_, options_, packet, EfiIPsecOutBound));
+    TRY(Ip4IpSecHook(ip_.own.packet_size, ip_.link.View().Controller, head_, options_, packet, EfiIPsecOutBound));
     next_hop_ = TRY(NextHop());
     const Result<void> sent = SendFrames(std::move(packet));
     if (!sent) Ip4PacketCancel(sent.Status());
@@ -73,14 +73,11 @@ class Departure {
 
   Result<void> SendFrame(Packet packet, bool is_final) {
     TRY(Ip4HeaderPrepend(packet, head_, options_));
-    return Ip4InterfaceSendFrame(*interface_, std::move(packet), next_hop_,
-                                 {.Report = report_, .Datagram = datagram_, .IsFinal = is_final});
+    return ip_.link.SendFrame(*interface_, std::move(packet), next_hop_,
+                              {.Report = report_, .Datagram = datagram_, .IsFinal = is_final});
   }
 
-  void Ip4PacketCancel(EFI_STATUS status) {
-    Ip4InterfaceCancelFrames(ip_.link, status,
-                             [this](const auto& frame) { return frame.Origin.Datagram == datagram_; });
-  }
+  void Ip4PacketCancel(EFI_STATUS status) { ip_.link.CancelDatagram(datagram_, status); }
 
   Ip4IpLayer ip_;
   Shared<Ip4LinkInterface> interface_;
@@ -110,7 +107,7 @@ Result<void> Ip4PacketOutput(Ip4IpLayer ip, const Ip4Sender& sender, Packet pack
 
 Result<void> Ip4PacketOutput(Ip4IpLayer ip, Packet packet, const Ip4Envelope& envelope) {
   const Ip4Address source = envelope.head.SourceAddress;
-  Ip4LinkInterface* interface = Ip4InterfaceSelect(ip.link, envelope.head.DestinationAddress, source);
+  Ip4LinkInterface* interface = Ip4InterfaceSelect(ip.link.View(), envelope.head.DestinationAddress, source);
   if (interface == nullptr) return Error(EFI_NO_MAPPING);
   Ip4Envelope addressed = envelope;
   if (source.IsZero()) addressed.head.SourceAddress = interface->Address;

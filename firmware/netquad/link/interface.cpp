@@ -33,11 +33,11 @@ Ip4LinkInterface* FindConfigured(const Ip4Link& link, FunctionRef<bool(const Ip4
 
 }  // namespace
 
-Ip4LinkInterface::Ip4LinkInterface(Ip4Link& link) : Nic(link) {}
+Ip4LinkInterface::Ip4LinkInterface(Ip4Link& link) : link_(link) {}
 
 Ip4LinkInterface::~Ip4LinkInterface() {
-  Nic.Interfaces.EraseAll(this);
-  Ip4InterfaceCancelFrames(Nic, EFI_ABORTED, [this](const auto& frame) { return frame.Interface == this; });
+  link_.Interfaces.EraseAll(this);
+  Ip4InterfaceCancelFrames(link_, EFI_ABORTED, [this](const auto& frame) { return frame.Interface == this; });
 }
 
 Result<Shared<Ip4LinkInterface>> Ip4InterfaceCreate(Ip4Link& link) {
@@ -49,7 +49,7 @@ Result<Shared<Ip4LinkInterface>> Ip4InterfaceCreate(Ip4Link& link) {
 Result<void> Ip4InterfaceSetAddress(Ip4LinkInterface& interface, Ip4Address address, Ip4Address mask) {
   ASSERT(!interface.Configured);
   if (!IsAssignable(address, mask)) return Error(EFI_INVALID_PARAMETER);
-  if (!address.IsZero()) interface.Arp = TRY(StartArp(interface.Nic, address));
+  if (!address.IsZero()) interface.Arp = TRY(StartArp(interface.Link(), address));
   interface.Address = address;
   interface.SubnetMask = mask;
   interface.SubnetBroadcast = address | ~mask;
@@ -71,7 +71,7 @@ bool Ip4StationAddressOk(Ip4Address address, Ip4Address mask) { return !Ip4Stati
 
 Result<ProtocolUse> Ip4LinkInterface::OpenArp(EFI_HANDLE child) const {
   if (!Arp) return ProtocolUse();
-  return ProtocolUse::Open(Arp.Handle(), EFI_ARP_PROTOCOL_GUID, Nic.Image, child,
+  return ProtocolUse::Open(Arp.Handle(), EFI_ARP_PROTOCOL_GUID, link_.Image, child,
                            EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER);
 }
 

@@ -26,7 +26,8 @@ enum class Ip4CastType : UINT8 {
 
 constexpr bool IsBroadcast(Ip4CastType type) { return type >= Ip4CastType::kLimitedBroadcast; }
 
-// An interface keeps its address for life. Its end cancels the frames that were sent through it.
+// An interface keeps its address for life. Its end cancels the frames that were sent through it. Those who hold it may
+// read its link, and change the link only through link/'s functions and operations.
 struct Ip4LinkInterface {
   explicit Ip4LinkInterface(Ip4Link& link);
   Ip4LinkInterface(const Ip4LinkInterface&) = delete;
@@ -38,8 +39,8 @@ struct Ip4LinkInterface {
   bool IsNeighbour(Ip4Address address) const;
   // Records a child as a user of the ARP child, if there is one.
   Result<ProtocolUse> OpenArp(EFI_HANDLE child) const;
+  const Ip4Link& Link() const { return link_; }
 
-  Ip4Link& Nic;
   Ip4Address Address;
   Ip4Address SubnetMask;
   Ip4Address SubnetBroadcast;
@@ -47,6 +48,9 @@ struct Ip4LinkInterface {
   bool Configured = false;
   // None for the address 0.0.0.0, which can only send to everybody or to a group.
   Service<EFI_ARP_PROTOCOL> Arp;
+
+ private:
+  Ip4Link& link_;
 };
 
 // An interface without an address, as the last of the link's.

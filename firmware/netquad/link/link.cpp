@@ -60,13 +60,14 @@ void FinishFailed(Ip4Link& link) {
   }
 }
 
-Result<Owned<Frame>> MakeFrame(Ip4LinkInterface& interface, Packet packet, const Ip4FrameOrigin& origin) {
+Result<Owned<Frame>> MakeFrame(Ip4Link& link, const Ip4LinkInterface& interface, Packet packet,
+                               const Ip4FrameOrigin& origin) {
   Owned<Frame> frame = TRY(Make<Frame>());
-  frame->Nic = &interface.Nic;
+  frame->Nic = &link;
   frame->Interface = &interface;
   frame->Origin = origin;
-  frame->Number = interface.Nic.FrameCount++;
-  frame->SrcMac = interface.Nic.SnpMode.CurrentAddress;
+  frame->Number = link.FrameCount++;
+  frame->SrcMac = link.SnpMode.CurrentAddress;
   frame->MnpTxData = TRY(MakeFragmentRecord<EFI_MANAGED_NETWORK_TRANSMIT_DATA>(packet));
   frame->MnpTxData->DestinationAddress = &frame->DstMac;
   frame->MnpTxData->SourceAddress = &frame->SrcMac;
@@ -117,7 +118,7 @@ void StopWaiting(Ip4Link& link, Frame& frame) {
 
 void Ip4ArpResolvedWork(Ip4ArpWaitQueue& queue) {
   if (queue.Interface == nullptr) return;
-  Ip4Link& link = queue.Interface->Nic;
+  Ip4Link& link = *queue.Nic;
   // Off the list before any frame moves on, so that a frame sent meanwhile to the same hop asks anew. It goes when this
   // work returns, which is the last that its event does with it.
   const Owned<Ip4ArpWaitQueue> answered = TakeQueue(link, queue);
@@ -140,8 +141,7 @@ void Ip4ArpResolvedWork(Ip4ArpWaitQueue& queue) {
   }
 }
 
-Result<void> WaitForArp(Ip4LinkInterface& interface, EFI_IPv4_ADDRESS next_hop, Owned<Frame> frame) {
-  Ip4Link& link = interface.Nic;
+Result<void> WaitForArp(Ip4Link& link, Ip4LinkInterface& interface, EFI_IPv4_ADDRESS next_hop, Owned<Frame> frame) {
   if (link.UnresolvedWeight + UnresolvedWeightOf(*frame) > kMaxUnresolvedWeight) return Error(EFI_OUT_OF_RESOURCES);
   const auto is_for_next_hop = [&](const auto& queue) {
     return queue->Interface == &interface && queue->Ip == next_hop;
@@ -153,6 +153,7 @@ Result<void> WaitForArp(Ip4LinkInterface& interface, EFI_IPv4_ADDRESS next_hop, 
 
   Owned<Ip4ArpWaitQueue> made = TRY(Make<Ip4ArpWaitQueue>());
   TRY(made->OnResolved.Create<Ip4ArpResolvedWork>(*made));
+  made->Nic = &link;
   made->Interface = &interface;
   made->Ip = next_hop;
   // Both are listed before the request, whose answer may come before it returns.
@@ -202,11 +203,10 @@ Result<EFI_MAC_ADDRESS> Ip4MulticastMacOf(const Ip4Link& link, Ip4Address group)
   return mac;
 }
 
-Result<void> Ip4InterfaceSendFrame(Ip4LinkInterface& interface, Packet packet, Ip4Address next_hop,
+Result<void> Ip4InterfaceSendFrame(Ip4Link& link, Ip4LinkInterface& interface, Packet packet, Ip4Address next_hop,
                                    const Ip4FrameOrigin& origin) {
-  ASSERT(interface.Configured);
-  Ip4Link& link = interface.Nic;
-  Owned<Frame> frame = TRY(MakeFrame(interface, std::move(packet), origin));
+  ASSERT(interface.Configured && &interface.Link() == &link);
+  Owned<Frame> frame = TRY(MakeFrame(link, interface, std::move(packet), origin));
   if (next_hop == kIp4Broadcast) {
     frame->DstMac = link.SnpMode.BroadcastAddress;
   } else if (next_hop.IsMulticast()) {
@@ -215,7 +215,7 @@ Result<void> Ip4InterfaceSendFrame(Ip4LinkInterface& interface, Packet packet, I
     if (!interface.Arp) return Error(EFI_NO_MAPPING);
     const EFI_IPv4_ADDRESS target = next_hop;
     const EFI_STATUS cached = interface.Arp->Request(interface.Arp.Get(), &target, nullptr, &frame->DstMac);
-    if (cached == EFI_NOT_READY) return WaitForArp(interface, target, std::move(frame));
+    if (cached == EFI_NOT_READY) return WaitForArp(link, interface, target, std::move(frame));
     TRY(cached);
   }
   // A frame that is refused here ends without a report.

@@ -23,14 +23,15 @@ inline size_t WeightOf(const NET_BUFFER& packet) {
 // The weight of the driver's own frames that may wait for ARP. Strangers cause these, by asking for echoes.
 inline constexpr size_t kMaxUnresolvedWeight = size_t{2} << 20;
 
-// How the frames of a child's datagram have fared. It must last as long as the datagram's bytes.
+// How the frames of a child's datagram have fared. Only link/ writes it, as each frame ends; the child reads it once
+// the last has. The child keeps it beside the buffers that it lends to the datagram, and every frame holds a packet
+// over those buffers, so the loan, and the report with it, ends only after the last frame has written to it: the
+// frames' pointer to it can't dangle.
 struct Ip4SendReport {
   // The first failure of any of them.
   EFI_STATUS Status = EFI_SUCCESS;
   // The final frame was accepted, and has come to its end.
   bool Sent = false;
-  // For the sender to mark what it is about to cancel.
-  bool IsGivenUp = false;
 };
 
 // The datagram that a frame belongs to.
@@ -78,6 +79,7 @@ struct Ip4FrameSendRequest {
 
 // The request for the hardware address of one next hop, for the frames that wait for it.
 struct Ip4ArpWaitQueue {
+  Ip4Link* Nic;
   // Null once the request is being cancelled.
   Ip4LinkInterface* Interface;
   EFI_IPv4_ADDRESS Ip;
@@ -111,8 +113,9 @@ struct Ip4Link {
 
 Result<EFI_MAC_ADDRESS> Ip4MulticastMacOf(const Ip4Link& link, Ip4Address group);
 
-// Sends a packet as one frame. A frame that is refused here is not reported to its origin.
-Result<void> Ip4InterfaceSendFrame(Ip4LinkInterface& interface, Packet packet, Ip4Address next_hop,
+// Sends a packet as one frame through one of the link's interfaces. A frame that is refused here is not reported to its
+// origin.
+Result<void> Ip4InterfaceSendFrame(Ip4Link& link, Ip4LinkInterface& interface, Packet packet, Ip4Address next_hop,
                                    const Ip4FrameOrigin& origin);
 
 // Ends the frames that match: with `status`, or with that of MNP if it has them already.
