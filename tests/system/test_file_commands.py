@@ -4,7 +4,7 @@ import re
 
 import pytest
 
-from support import ctrl
+from support import ctrl, side_files_of
 
 TREE = {"a.txt": b"A", "b.txt": b"B", "d/x[1]/deep": b"deep" * 3000, "d/.dot": b"", "e/keep": b"K"}
 
@@ -41,6 +41,14 @@ def second(board):
 def test_what_succeeds(board, second, script, files):
     assert board.script(f"{script}\necho %lasterror%").lines[-1] == "0x0"
     assert contents(board) == files
+
+
+@pytest.mark.parametrize("line, name", [("mv a.txt A.TXT", "A.TXT"), ("mv a.txt a.txt", "a.txt")])
+def test_mv_of_a_file_onto_itself_respells_it(board, line, name):
+    board.write_all(TREE)
+    run = board.script(f"{line}\necho %lasterror%")
+    assert run.lines == [f"Moving FS0:\\a.txt -> FS0:\\{name}", "- [ok]", "0x0"]
+    assert name in board.listing() and contents(board) == {**without("a"), name: b"A"}
 
 
 def test_mv_tells_of_a_missing_source_in_its_turn(board):
@@ -279,4 +287,72 @@ def test_the_independent_firmware_takes_no_users_file_for_a_side_file(qemu):
     assert qemu.read(longest) == b"new\r\n" and qemu.read("Z") == b"also mine\r\n" and not qemu.path("X~old").exists()
     listed = [line.split()[-1] for line in qemu.read_text("o.txt").splitlines() if line.endswith(("X", "~new", "txt"))]
     assert sorted(listed) == ["X", "X~new", "src.txt"]
+    assert not [name for name in qemu.listing() if name.startswith("~")]
+
+
+def kill_while_copying_over(qemu, target, new):
+    """Switches the machine off while `cp -q` writes `new` over the old `target` in place, past the journal's
+    commitment: a FAT that can't rename has the old contents aside and the new ones whole beside it then."""
+    (journal, _, _), _ = side_files_of(target)
+    qemu.write_all({"S.TXT": new, target: b"the old text\r\n"})
+    screen = qemu.terminal()
+    screen.command("fs0:")
+    screen.send(f"cp -q S.TXT {target}\r")
+
+    def writes_over(_):
+        committed = b"ORVXDONE" in (qemu.peek(journal) or b"")
+        return committed and 0 < len(qemu.peek(target) or b"") < len(new)
+
+    screen.wait_for(writes_over, busy=True)
+    screen.switch_off()
+    assert journal in qemu.listing() and len(qemu.read(target)) < len(new)
+
+
+def test_the_independent_firmware_leads_a_short_name_to_its_journal(qemu):
+    new = bytes(range(256)) * (6 * 1024 * 1024 // 256)
+    kill_while_copying_over(qemu, "LongName.txt", new)
+    run = qemu.script("""
+        comp LONGNA~1.TXT S.TXT
+        echo %lasterror%
+        eficompress LONGNA~1.TXT C.BIN
+        echo %lasterror%
+        eficompress S.TXT D.BIN
+    """)
+    assert run.lines.count("0x0") == 2
+    assert qemu.read("LongName.txt") == new and qemu.read("C.BIN") == qemu.read("D.BIN")
+    assert not [name for name in qemu.listing() if name.startswith("~")]
+
+
+def test_the_independent_firmware_reads_the_whole_contents_off_a_read_only_disk(qemu):
+    new = b"".join(b"line %06d of the new text\r\n" % number for number in range(6 * 1024 * 1024 // 28))
+    kill_while_copying_over(qemu, "X.TXT", new)
+    qemu.read_only = True
+    run = qemu.script("ls\ntype X.TXT > NUL\necho %lasterror%\ncomp X.TXT S.TXT")
+    listed = {line.split()[-1]: line.split()[-2] for line in run.lines if re.match(r"\d\d/\d\d/\d{4} ", line)}
+    assert listed["X.TXT"] == f"{len(new):,}" and not [name for name in listed if name.startswith("~")]
+    # type reads what comp compares: the whole new contents.
+    assert run.lines[-2:] == ["Compare X.TXT to S.TXT.", "[no differences encountered]"] and "0x0" in run.lines
+
+
+@pytest.mark.parametrize("line", ["type X.TXT", "echo hi > X.TXT", "cp -q S.TXT X.TXT"])
+def test_the_independent_firmware_leaves_a_users_empty_file_at_a_journals_name(qemu, line):
+    (journal, _, _), _ = side_files_of("X.TXT")
+    qemu.write_all({journal: b"", "X.TXT": "old\r\n", "S.TXT": "new\r\n"})
+    qemu.script(line)
+    assert qemu.read(journal) == b""
+
+
+def test_the_independent_firmware_sees_to_every_slot_and_lets_a_nested_shell_log(qemu):
+    """The copy of `cp -q S X > X` stopped while it wrote over X, beside the redirection's journal; and a nested shell
+    whose readers look at the directory of the outer shell's running redirection."""
+    (journal, fresh, _), text = side_files_of("dst.txt")
+    (second, second_fresh, second_aside), second_text = side_files_of("dst.txt", slot=1, committed=0x20)
+    qemu.write_all({"dst.txt": "ha", journal: text, fresh: "", second: second_text, second_fresh: "new\r\n",
+                    second_aside: "old\r\n", "other.txt": "other\r\n",
+                    "inner.nsh": "@echo -off\r\necho from the inner shell\r\nls > NUL\r\ntype log.txt > NUL\r\n"
+                                 "type other.txt > NUL\r\ncp -q other.txt z.txt\r\n"})
+    qemu.add_image("Shell")
+    run = qemu.script("type dst.txt\nShell.efi -nostartup -_exit FS0:\\inner.nsh > log.txt\necho %lasterror%")
+    assert [line for line in run.lines if line] == ["new", "0x0"]
+    assert qemu.read("dst.txt") == b"new\r\n" and "from the inner shell" in qemu.read_text("log.txt")
     assert not [name for name in qemu.listing() if name.startswith("~")]

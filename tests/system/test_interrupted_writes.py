@@ -5,7 +5,7 @@ import codecs
 import re
 
 import pytest
-from support import Key, sweep
+from support import Key, side_files_of, sweep
 
 KILLED = -9
 # A killed board has nothing to report; this pattern only lets its status pass.
@@ -14,17 +14,9 @@ SAVE, QUIT = Key.F2 + "\r", Key.F3
 SIDE_FILE = re.compile(r"(.*/)?~[0-9A-F]{16}\.~[jno][0-9]?")
 
 
-def side_files_of(name, slot=0):
-    """The journal, new contents and old file of a replacement of `name`, and the journal's text as it is written."""
-    key = 0xCBF29CE484222325
-    for byte in [slot] + [b for c in name.upper() for b in (ord(c) & 0xFF, ord(c) >> 8)]:
-        key = ((key ^ byte) * 0x100000001B3) % 2**64
-    journal = b"ORVXREPL\x01\x00" + len(name).to_bytes(2, "little") + b"a stamp!" + name.encode("utf-16-le")
-    return [f"~{key:016X}.~{kind}" for kind in "jno"], journal
-
-
 def files_of(volume):
-    return {name: volume.read(name) for name in volume.listing() if not name.endswith("/") and name != "run.nsh"}
+    return {name: volume.read(name) for name in volume.listing()
+            if not name.endswith(("/", ".efi")) and name != "run.nsh"}
 
 
 def lay_out(volume, files):
@@ -48,8 +40,9 @@ def read_back(board, target, versions):
     assert board.read(target) == loaded
 
 
-def sweep_kills(board, files, line, target):
-    """Kills the board at each change that `line` makes to the volume, in turn, until it makes no more."""
+def sweep_kills(board, files, line, target, also=()):
+    """Kills the board at each change that `line` makes to the volume, in turn, until it makes no more. After a kill
+    the target holds its old contents, its new ones, or one of `also`."""
     files = {name: contents.encode() for name, contents in files.items()}
     lay_out(board, files)
     board.script(line)
@@ -62,11 +55,12 @@ def sweep_kills(board, files, line, target):
             assert run.status == 0 and files_of(board) == done
             return nth
         left = files_of(board)
-        assert any((name == target or SIDE_FILE.fullmatch(name)) and contents in (files[target], done[target])
+        versions = (files[target], done[target], *(files[name] for name in also))
+        assert any((name == target or SIDE_FILE.fullmatch(name)) and contents in versions
                    for name, contents in left.items()), f"killed at change {nth}: {sorted(left)}"
         assert {name: contents for name, contents in left.items() if name != target and not SIDE_FILE.fullmatch(name)
                 } == {name: contents for name, contents in files.items() if name != target}
-        read_back(board, target, (files[target], done[target]))
+        read_back(board, target, versions)
         assert not any(SIDE_FILE.fullmatch(name) for name in files_of(board)), f"left at change {nth}"
         lay_out(board, files)
         board.script(line, options=["--kill-file", str(nth)], status=None, tolerate=NOTHING)
@@ -79,11 +73,100 @@ def lines_of(count):
     return "".join(f"line {number:05} of the new text\r\n" for number in range(count))
 
 
-@pytest.mark.parametrize("line", ["cp src.txt dst.txt", "type src.txt > dst.txt", "type src.txt >a dst.txt"])
+# The line, and the files whose contents the target may also hold after a kill.
+KILLED_LINES = {
+    "cp src.txt dst.txt": (),
+    "type src.txt > dst.txt": (),
+    "type src.txt >a dst.txt": (),
+    # Two replacements of one name at once: the copy's, inside the redirection's.
+    "cp -q src.txt dst.txt > dst.txt": ("src.txt",),
+    # A nested shell whose readers look at the directory of the outer shell's running replacement.
+    "Shell.efi -nostartup -_exit FS0:\\inner.nsh > dst.txt": (),
+}
+INNER = "@echo -off\r\nls > NUL\r\ntype dst.txt > NUL\r\ntype src.txt\r\n"
+
+
+@pytest.mark.parametrize("line", KILLED_LINES)
 def test_a_kill_at_any_change_loses_neither_file(board, line):
     size = 2000 if sweep.LONG else 120
-    changes = sweep_kills(board, {"src.txt": lines_of(size), "dst.txt": "the old text\r\n"}, line, "dst.txt")
+    files = {"src.txt": lines_of(size), "dst.txt": "the old text\r\n", "inner.nsh": INNER}
+    board.add_image("Shell")
+    changes = sweep_kills(board, files, line, "dst.txt", KILLED_LINES[line])
     assert changes > 4
+
+
+def test_every_stopped_replacement_of_a_name_is_seen_to(board):
+    """The copy of `cp -q S X > X` stopped between its renames in the second slot, beside the redirection's journal in
+    the first: the copy's new contents are what the file becomes, and nothing is left."""
+    (journal, fresh, _), text = side_files_of("dst.txt")
+    (second, second_fresh, second_aside), second_text = side_files_of("dst.txt", slot=1)
+    board.write_all({journal: text, fresh: "", second: second_text, second_fresh: "new\r\n",
+                     second_aside: "old\r\n"})
+    assert [line for line in board.script("type dst.txt").lines if line] == ["new"]
+    assert files_of(board) == {"dst.txt": b"new\r\n"}
+
+
+@pytest.mark.parametrize("inner", ["ls > NUL", "type dst.txt > NUL", "type other.txt > NUL", "cp -q other.txt z.txt"])
+def test_a_nested_shell_leaves_the_outer_replacement_alone(board, inner):
+    board.add_image("Shell")
+    board.write_all({"dst.txt": "old\r\n", "other.txt": "other\r\n",
+                     "inner.nsh": f"@echo -off\r\necho from the inner shell\r\n{inner}\r\n"})
+    run = board.script("Shell.efi -nostartup -_exit FS0:\\inner.nsh > dst.txt\necho %lasterror%")
+    assert run.lines == ["0x0"]
+    assert "from the inner shell" in board.read_text("dst.txt")
+    assert not any(SIDE_FILE.fullmatch(name) for name in files_of(board))
+
+
+# A replacement of é.txt stopped between its renames; each reaches it as É.txt.
+OTHER_CASE = {
+    "type É.txt": ["new"],
+    "echo more >>a É.txt": [],
+    "eficompress É.txt c.bin\nefidecompress c.bin d.txt\ntype d.txt": ["new"],
+}
+
+
+@pytest.mark.parametrize("line", OTHER_CASE)
+def test_a_name_reached_in_another_case_finds_its_journal(board, line):
+    (journal, fresh, aside), text = side_files_of("é.txt")
+    board.write_all({journal: text, fresh: "new\r\n", aside: "old\r\n"})
+    assert [shown for shown in board.script(line).lines if shown] == OTHER_CASE[line]
+    assert board.read("é.txt").startswith(b"new\r\n")
+    assert not any(SIDE_FILE.fullmatch(name) for name in files_of(board))
+
+
+@pytest.mark.parametrize("editor", ["edit", "hexedit"])
+def test_an_editor_in_another_case_saves_what_it_loaded(board, editor):
+    (journal, fresh, aside), text = side_files_of("é.txt")
+    board.write_all({journal: text, fresh: "new\r\n", aside: "old\r\n"})
+    board.type(f"FS0:\n{editor} É.txt\n{SAVE}{QUIT}")
+    assert files_of(board) == {"é.txt": b"new\r\n"}
+
+
+def test_a_move_of_the_folder_under_a_redirection_leaves_nothing(board):
+    board.write_all({"D/keep": "kept\r\n"})
+    run = board.script("mv D E > D\\f\necho %lasterror%")
+    assert run.lines[-1] != "0x0"
+    assert files_of(board) == {"E/keep": b"kept\r\n"}
+    assert "~" not in board.script("ls E").text
+
+
+@pytest.mark.parametrize("line", ["type dst.txt", "echo hi > dst.txt", "cp -q src.txt dst.txt"])
+@pytest.mark.parametrize("mine", [b"", b"ORVXRE"])
+def test_a_users_file_at_a_journals_name_stays(board, line, mine):
+    (journal, _, _), _ = side_files_of("dst.txt")
+    board.write_all({journal: mine, "dst.txt": "old\r\n", "src.txt": "new\r\n"})
+    board.script(line)
+    assert files_of(board)[journal] == mine
+    assert len(files_of(board)) == 3
+
+
+def test_strangers_at_every_salt_of_a_slot_pass_it_on(board):
+    (_, fresh, aside), _ = side_files_of("dst.txt")
+    strangers = {name: f"stranger {name}\r\n" for name in [fresh, *(f"{fresh}{digit}" for digit in range(10))]}
+    board.write_all({**strangers, aside: "another\r\n", "dst.txt": "mine\r\n", "old.txt": "old\r\n"})
+    board.script("type old.txt >a dst.txt")
+    assert files_of(board) == {**{name: text.encode() for name, text in strangers.items()}, aside: b"another\r\n",
+                               "dst.txt": b"old\r\n\r\n", "old.txt": b"old\r\n"}
 
 
 def test_a_full_volume_keeps_the_old_file(board):

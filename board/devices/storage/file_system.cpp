@@ -98,10 +98,8 @@ class FileSystem::File {
   }
 
   Result<void> Create(EFI_FILE_PROTOCOL** file, std::u16string_view path, UINT64 attributes) {
-    const bool is_directory = (attributes & EFI_FILE_DIRECTORY) != 0;
-    const NodePtr node = TRY(folder_.tree().Create(node_, path, is_directory));
-    const Result<void> marked = folder_.SetAttributes(node, attributes | (is_directory ? 0 : EFI_FILE_ARCHIVE));
-    const Result<EFI_FILE_PROTOCOL*> opened = marked ? system_.OpenFile(node, true) : Error(marked.Status());
+    const NodePtr node = TRY(folder_.Create(node_, path, attributes));
+    const Result<EFI_FILE_PROTOCOL*> opened = system_.OpenFile(node, true);
     if (!opened) {
       Ignore(folder_.tree().Remove(node));
       return Error(opened.Status());

@@ -163,7 +163,8 @@ Result<FileTree::Place> FileTree::PlaceOf(const NodePtr& start, std::u16string_v
   return place;
 }
 
-Result<NodePtr> FileTree::Create(const NodePtr& start, std::u16string_view path, bool is_directory) {
+Result<NodePtr> FileTree::Create(const NodePtr& start, std::u16string_view path, bool is_directory,
+                                 const std::function<Result<void>(int descriptor)>& prepare) {
   const Place place = TRY(PlaceOf(start, path));
   if (place.directory->children.contains(FoldCase(place.name))) return Error(EFI_ACCESS_DENIED);
   const auto directory = TRY(Open(place.directory));
@@ -175,6 +176,18 @@ Result<NodePtr> FileTree::Create(const NodePtr& start, std::u16string_view path,
   } else {
     file = Descriptor(openat(directory->get(), host_name.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, kFileMode));
     TRY(CheckHost(file.get()));
+  }
+  if (prepare) {
+    const Descriptor made =
+        is_directory ? Descriptor(openat(directory->get(), host_name.c_str(), O_RDONLY | O_DIRECTORY | kOpenFlags))
+                     : Descriptor();
+    Result<void> prepared = is_directory ? CheckHost(made.get()) : Result<void>();
+    if (prepared) prepared = prepare(is_directory ? made.get() : file.get());
+    if (!prepared) {
+      unlinkat(directory->get(), host_name.c_str(), is_directory ? AT_REMOVEDIR : 0);
+      NoteOwnChange(place.directory, *directory);
+      return Error(prepared.Status());
+    }
   }
   NoteOwnChange(place.directory, *directory);
   NodePtr node = AddChild(place.directory, place.name, is_directory);

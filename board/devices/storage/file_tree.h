@@ -2,6 +2,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <functional>
 
 #include <deque>
 #include <map>
@@ -42,8 +43,10 @@ class FileTree {
 
   // A path is relative to `start` unless it begins with a backslash.
   Result<NodePtr> Find(NodePtr start, std::u16string_view path);
-  // Makes no parents.
-  Result<NodePtr> Create(const NodePtr& start, std::u16string_view path, bool is_directory);
+  // Makes no parents. `prepare` gives the new entry what it holds beside its name, such as its attributes, within the
+  // same change of the volume, as FAT writes them in the one entry; should it fail, nothing is made.
+  Result<NodePtr> Create(const NodePtr& start, std::u16string_view path, bool is_directory,
+                         const std::function<Result<void>(int descriptor)>& prepare = {});
   // `path` is relative to the node's directory. It replaces nothing.
   Result<void> Move(const NodePtr& node, std::u16string_view path);
   Result<void> Remove(const NodePtr& node);

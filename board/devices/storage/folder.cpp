@@ -105,6 +105,26 @@ Result<void> Folder::SetAttributes(const NodePtr& node, UINT64 attributes) {
   return SetWritable(node, (attributes & EFI_FILE_READ_ONLY) == 0);
 }
 
+Result<NodePtr> Folder::Create(const NodePtr& start, std::u16string_view path, UINT64 attributes) {
+  const bool is_directory = (attributes & EFI_FILE_DIRECTORY) != 0;
+  const UINT8 storable = EFI_FILE_HIDDEN | EFI_FILE_SYSTEM | EFI_FILE_ARCHIVE | (is_directory ? EFI_FILE_READ_ONLY : 0);
+  const auto stored = static_cast<UINT8>((attributes | (is_directory ? 0 : EFI_FILE_ARCHIVE)) & storable);
+  const bool is_default = stored == (is_directory ? 0 : EFI_FILE_ARCHIVE);
+  const bool is_read_only_file = !is_directory && (attributes & EFI_FILE_READ_ONLY) != 0;
+  NodePtr node = TRY(tree_.Create(start, path, is_directory, [&](int descriptor) -> Result<void> {
+    if (!is_default) {
+      const int result = fsetxattr(descriptor, kAttributesKey, &stored, 1, 0);
+      TRY(CheckHost(result != 0 && errno == ENOTSUP ? 0 : result));
+    }
+    if (!is_read_only_file) return {};
+    struct stat status{};
+    TRY(CheckHost(fstat(descriptor, &status)));
+    return CheckHost(fchmod(descriptor, status.st_mode & ALLPERMS & ~kAnyWrite));
+  }));
+  node->attributes = stored;
+  return node;
+}
+
 Result<void> Folder::StoreAttributes(const NodePtr& node, UINT8 attributes) {
   const std::string value(attributes == DefaultAttributes(node) ? 0 : 1, static_cast<char>(attributes));
   TRY(StoreExtended(*TRY(tree_.Open(node)), kAttributesKey, value));

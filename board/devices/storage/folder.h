@@ -30,6 +30,8 @@ class Folder {
   Result<UINT64> SizeOf(const NodePtr& node);
   Result<UINT64> AttributesOf(const NodePtr& node);
   Result<void> SetAttributes(const NodePtr& node, UINT64 attributes);
+  // A new entry with these attributes, which it bears from the change that makes it.
+  Result<NodePtr> Create(const NodePtr& start, std::u16string_view path, UINT64 attributes);
   // An empty time stays as it is.
   Result<void> SetTimes(const NodePtr& node, std::optional<Instant> accessed, std::optional<Instant> modified);
 

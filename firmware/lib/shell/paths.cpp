@@ -5,7 +5,6 @@
 #include "lib/base/text.h"
 #include "lib/services/collation.h"
 #include "lib/shell/binding.h"
-#include "lib/shell/replace.h"
 
 namespace {
 
@@ -86,11 +85,6 @@ Result<void> Location::FollowItems() {
     info_.reset();
     TRY(items_.Append(TRY(String::Copy(item))));
     if (!parent_exists_) continue;
-
-    // Whatever an interrupted replacement of the place left is put right first, so that a look never finds it
-    // missing or half written. Should that fail, the place is looked at as it is.
-    const bool is_last = item.end() == NameOnVolume().end();
-    if (is_last) Ignore(RecoverReplacement(reached, items_.back()));
     Result<File> next = reached.Open(items_.back().CStr());
     if (next.Status() == EFI_NOT_FOUND) continue;
     reached = TRY(next);
@@ -98,6 +92,16 @@ Result<void> Location::FollowItems() {
     if (!info_->Name().empty()) TRY(items_.back().Assign(info_->Name()));
   }
   return {};
+}
+
+Result<String> Location::NameAsOnVolume() const {
+  if (items_.empty()) return String::Copy(u"\\");
+  String name;
+  for (const String& item : items_) {
+    TRY(name.Append(u'\\'));
+    TRY(name.Append(item.View()));
+  }
+  return name;
 }
 
 bool Location::Contains(const Location& other) const {

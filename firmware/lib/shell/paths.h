@@ -1,5 +1,6 @@
 // Where a path leads. A Location answers "is this the same file?" and "does this lie in that?" by the volume and the
-// entries that the path reaches, so a second mapping, another letter case or a short name cannot deceive it.
+// entries that the path reaches, so a second mapping, another letter case or a short name cannot deceive it. A look
+// changes nothing: what a stopped replacement left is seen to by those that open, list or replace (recovery.h).
 #pragma once
 
 #include <optional>
@@ -58,6 +59,8 @@ class Location {
   // The volume's root directory, and the terminated name that leads here from it.
   Result<File> OpenVolume() const { return File::OpenVolume(volume_); }
   TextView NameOnVolume() const { return PathOnVolume(path_); }
+  // The same, with each name that exists spelled as the volume spells it.
+  Result<String> NameAsOnVolume() const;
 
   // Creates no parent.
   Result<File> Open(UINT64 mode = EFI_FILE_MODE_READ, UINT64 attributes = 0) const;

@@ -8,70 +8,6 @@
 
 namespace {
 
-// How a volume that cannot rename answers a SetInfo that changes the name.
-bool IsRenameRefused(EFI_STATUS status) { return status == EFI_ACCESS_DENIED || status == EFI_UNSUPPORTED; }
-
-// To a name that is free: a last name stays in the file's directory, a path from the root may lead elsewhere.
-Result<void> Rename(FileRef base, TextView from, TextView to) {
-  const File file = TRY(base.Open(CStrOf(from), kFileReadWrite));
-  return file.SetInfo(TRY(TRY(file.Info()).WithName(to)));
-}
-
-// Makes `name` a flushed copy of `source`, over whatever stood there, with `attributes`. It heeds no break, since
-// recovery relies on it, and what it leaves after a failure is the caller's.
-Result<void> CopyOver(FileRef base, FileRef source, TextView name, UINT64 attributes) {
-  TRY(RemoveIfThere(base, name));
-  const File copy = TRY(base.Open(CStrOf(name), kFileCreate, attributes & ~(EFI_FILE_DIRECTORY | EFI_FILE_READ_ONLY)));
-  TRY(source.Seek(0));
-  TRY(ForEachChunk(source, [&](ByteSpan chunk) { return copy.Write(chunk); }));
-  return copy.Flush();
-}
-
-Result<void> CopyOver(FileRef base, TextView source, TextView name) {
-  const File from = TRY(base.Open(CStrOf(source)));
-  return CopyOver(base, from, name, TRY(from.Info())->Attribute);
-}
-
-// Gives a side file the target's name: by a rename where the volume can, else by a copy.
-Result<void> Install(FileRef base, TextView side, TextView target) {
-  const Result<void> renamed = Rename(base, side, LastNameOf(target));
-  if (!IsRenameRefused(renamed.Status())) return renamed;
-  TRY(CopyOver(base, side, target));
-  return RemoveIfThere(base, side);
-}
-
-// The last step of a committed replacement: the new contents over the target. Should that fail, the old ones go back
-// (or a new target goes), and the failure is the replacement's. Only a failure to put them back leaves the journal.
-Result<void> CopyNewOver(FileRef base, const SideFiles& names, UINT64 attributes, File journal) {
-  const Result<void> copied = [&]() -> Result<void> {
-    const File fresh = TRY(base.Open(CStrOf(names.fresh)));
-    return CopyOver(base, fresh, names.target, attributes);
-  }();
-  if (copied) {
-    DiscardSideFiles(base, names, std::move(journal));
-    return {};
-  }
-  const Result<void> restored =
-      TRY(IsTaken(base, names.aside)) ? CopyOver(base, names.aside, names.target) : RemoveIfThere(base, names.target);
-  if (restored) DiscardSideFiles(base, names, std::move(journal));
-  return copied;
-}
-
-Result<void> Resolve(FileRef base, const SideFiles& names, const JournalRecord& record, File journal) {
-  const bool has_target = TRY(IsTaken(base, names.target));
-  const bool has_fresh = TRY(IsTaken(base, names.fresh));
-  const bool has_aside = TRY(IsTaken(base, names.aside));
-  if (record.committed && has_fresh) {
-    // Whether the copy succeeds or not, the target ends whole, or the journal stays to see to it.
-    Ignore(CopyNewOver(base, names, *record.committed, std::move(journal)));
-    return {};
-  }
-  // Between the renames of a replacement, whose new contents are whole, or of a move, whose source is still there.
-  if (!has_target && has_aside) TRY(Install(base, has_fresh ? names.fresh : names.aside, names.target));
-  DiscardSideFiles(base, names, std::move(journal));
-  return {};
-}
-
 Result<void> CheckReplaceable(const Location& target) {
   if (target.IsReadOnly() || target.IsRoot()) return Error(EFI_ACCESS_DENIED);
   if (!target.IsDirectory()) return {};
@@ -90,12 +26,8 @@ Result<void> Swap(FileRef root, Journal& journal, TextView from) {
   const FileInfo back = TRY(info.WithName(LastNameOf(names.target)));
   TRY(old.SetInfo(aside));
   if (const Result<void> moved = Rename(root, from, names.target); !moved) {
-    // Should the old file not go back, the journal puts it back at the next open.
-    if (old.SetInfo(back)) {
-      journal.Finish();
-    } else {
-      journal.Release();
-    }
+    // Should the old file not go back, the journal puts it back at the next look; else the journal's owner gives up.
+    if (!old.SetInfo(back)) journal.Release();
     return moved;
   }
   Ignore(old.Delete());
@@ -116,49 +48,9 @@ Result<void> MoveByCopy(const Location& source, const Location& target) {
 
 }  // namespace
 
-Result<void> ForEachChunk(FileRef file, FunctionRef<Result<void>(ByteSpan)> take) {
-  Bytes chunk = TRY(Bytes::WithSize(PcdShellCopyChunkSize));
-  while (true) {
-    const size_t count = TRY(file.Read(chunk));
-    if (count == 0) return {};
-    TRY(take(chunk.Span().first(count)));
-  }
-}
-
 Result<UINT64> FreeSpace(FileRef file) {
   const Bytes info = TRY(file.RawInfo(EFI_FILE_SYSTEM_INFO_ID));
   return ReadAt<UINT64>(info, offsetof(EFI_FILE_SYSTEM_INFO, FreeSpace));
-}
-
-Result<void> RecoverReplacement(FileRef base, TextView target) {
-  for (size_t slot = 0; slot < kJournalSlots; ++slot) {
-    const Result<String> journal_name = JournalOf(target, slot);
-    if (!journal_name) return journal_name.Status() == EFI_INVALID_PARAMETER ? Result<void>() : journal_name.Status();
-    Result<File> file = base.Open(journal_name->CStr(), kFileReadWrite);
-    if (file.Status() == EFI_NOT_FOUND) return {};
-    File journal = TRY(std::move(file));
-    const Result<SideFiles> first = SideFilesOf(target, slot);
-    if (!first) return first.Status();
-    const Bytes bytes = TRY(journal.ReadAll());
-    if (IsUnwrittenJournal(bytes, LastNameOf(first->target))) return journal.Delete();
-    const std::optional<JournalRecord> record = ParseJournal(bytes);
-    if (!record || IsRunning(record->stamp) || !EqualsNoCase(record->target, LastNameOf(first->target))) continue;
-    return Resolve(base, TRY(SideFilesOf(target, slot, record->salt)), *record, std::move(journal));
-  }
-  return {};
-}
-
-Result<bool> RecoverReplacementsIn(FileRef directory) {
-  // The directory is read whole before anything in it changes.
-  Vector<String> targets;
-  TRY(directory.Seek(0));
-  while (const std::optional<FileInfo> entry = TRY(directory.NextEntry())) {
-    if (std::optional<String> target = StoppedJournalTarget(directory, entry->Name())) {
-      TRY(targets.Append(*std::move(target)));
-    }
-  }
-  for (const String& target : targets) Ignore(RecoverReplacement(directory, target));
-  return !targets.empty();
 }
 
 Result<void> MoveOnVolume(const Location& source, const Location& given) {
@@ -170,12 +62,12 @@ Result<void> MoveOnVolume(const Location& source, const Location& given) {
     return IsRenameRefused(renamed.Status()) ? Error(EFI_ACCESS_DENIED) : renamed;
   }
 
-  TRY(RecoverReplacement(root, given.NameOnVolume()));
+  TRY(SeeToReplacementsForWriting(root, given.NameOnVolume()));
   const Location target = TRY(Location::Find(given.Path()));
   const bool copies_if_refused = !source.IsDirectory() && !target.IsDirectory();
   if (target.Exists()) {
     TRY(CheckReplaceable(target));
-    Journal journal = TRY(Journal::Claim(root, target.NameOnVolume()));
+    Journal journal = TRY(Journal::Claim(root, TRY(target.NameAsOnVolume())));
     const Result<void> swapped = Swap(root, journal, source.NameOnVolume());
     if (!IsRenameRefused(swapped.Status())) return swapped;
   } else {
@@ -194,7 +86,7 @@ Result<FileReplacement> FileReplacement::Begin(TextView path, Attributes attribu
   const Location given = TRY(Location::Find(path));
   if (given.IsDirectory() || given.IsReadOnly()) return Error(EFI_ACCESS_DENIED);
   replacement.root_ = TRY(given.OpenVolume());
-  TRY(RecoverReplacement(replacement.root_, given.NameOnVolume()));
+  TRY(SeeToReplacementsForWriting(replacement.root_, given.NameOnVolume()));
 
   // Recovery may have put an old file back.
   const Location target = TRY(Location::Find(path));
@@ -203,7 +95,7 @@ Result<FileReplacement> FileReplacement::Begin(TextView path, Attributes attribu
   replacement.replaces_ = target.Exists();
   if (replacement.replaces_ && attributes == Attributes::kKept) replacement.kept_ = target.Info()->Attribute;
 
-  replacement.journal_ = TRY(Journal::Claim(replacement.root_, target.NameOnVolume()));
+  replacement.journal_ = TRY(Journal::Claim(replacement.root_, TRY(target.NameAsOnVolume())));
   const String fresh = TRY(JoinPath(ParentOf(target.Path()), LastNameOf(replacement.journal_->Names().fresh)));
   replacement.file_ = TRY(ShellLibOpenFileByName(fresh, kFileCreate));
   return replacement;
@@ -218,18 +110,23 @@ Result<void> FileReplacement::Commit() {
   }
   const UINT64 attributes = TRY(file_.Info())->Attribute;
   TRY(file_.Flush());
-  TRY(file_.Close());
 
+  // The new contents stay open until they are in place or given up, so that a move of their folder meanwhile can't
+  // leave them behind: the destructor deletes them by their handle.
   const SideFiles& names = journal_->Names();
-  if (replaces_) {
-    const Result<void> swapped = Swap(root_, *journal_, names.fresh);
-    if (!IsRenameRefused(swapped.Status())) return swapped;
-  } else {
-    const Result<void> renamed = Rename(root_, names.fresh, LastNameOf(names.target));
-    if (renamed) journal_->Finish();
-    if (!IsRenameRefused(renamed.Status())) return renamed;
+  const Result<void> installed =
+      replaces_ ? Swap(root_, *journal_, names.fresh) : Rename(root_, names.fresh, LastNameOf(names.target));
+  if (installed) {
+    journal_->Finish();
+    return file_.Close();
   }
+  if (!IsRenameRefused(installed.Status())) return installed;
+  TRY(file_.Close());
   return CommitByCopy(attributes);
+}
+
+FileReplacement::~FileReplacement() {
+  if (journal_ && journal_->IsOwned() && file_) Ignore(file_.Delete());
 }
 
 // Where the volume cannot rename. Until the commitment is flushed, a failure leaves the target untouched and the side

@@ -31,31 +31,26 @@
 // interrupted, the source is still there and the move can be run again.
 //
 // Each rename, creation and deletion is a single step of the volume, so what is there tells where a replacement
-// stopped. Every open of NAME through the shell, for reading too, first looks for NAME's journal and finishes or undoes
-// what it left:
+// stopped. Before a file is opened, listed or replaced, recovery.h finishes or undoes what it left:
 //   - committed, ~KEY.~n there: step 5 is done again;
 //   - not committed, NAME missing, ~KEY.~n and ~KEY.~o there: it stopped between the renames, and ~KEY.~n, flushed
 //     before them, becomes NAME;
 //   - not committed, NAME missing, only ~KEY.~o there: a move stopped between them, and the old file is put back;
 //   - otherwise NAME holds the old or the new contents whole, and the side files go.
 // Only then do the side files and the journal go, the journal last, so that a deletion that fails, or a stop in the
-// middle, leaves the journal to finish it at the next open. A replacement that this shell is still running is left
-// alone. So a reader never sees NAME missing or half written, and whenever a replacement stops, the next open of NAME
-// finishes or undoes it and leaves no side file.
+// middle, leaves the journal to finish it at the next look. A replacement that any shell of this power-on is still
+// running is left alone. So a reader never sees NAME missing or half written, and whenever a replacement stops, the
+// next look at NAME finishes or undoes it and leaves no side file.
 //
-// KEY comes from NAME with its ASCII letters in upper case: a volume that folds other letters too may be reached under
-// another spelling of NAME, or under a short name, that leads to no journal.
+// KEY comes from a skeleton of NAME that every volume which ignores case maps all spellings of one name to (see
+// side_files.cpp), so that any spelling leads to the same slots, and a short name leads to its directory's journals.
+// What a replacement made it deletes through the handles that it holds, so that a move of its folder in the
+// meantime leaves nothing behind.
 #pragma once
 
-#include "lib/base/function_ref.h"
 #include "lib/shell/files.h"
 #include "lib/shell/paths.h"
-#include "lib/shell/side_files.h"
-
-inline constexpr size_t PcdShellCopyChunkSize = 4096;
-
-// Hands the rest of a file to `take`, piece by piece, up to the first failure of either.
-Result<void> ForEachChunk(FileRef file, FunctionRef<Result<void>(ByteSpan)> take);
+#include "lib/shell/recovery.h"
 
 // The free bytes of the volume that a file is on.
 Result<UINT64> FreeSpace(FileRef file);
@@ -76,7 +71,7 @@ class FileReplacement {
   static Result<FileReplacement> Begin(TextView path, Attributes attributes = Attributes::kFresh);
 
   FileReplacement(FileReplacement&&) = default;
-  ~FileReplacement() = default;
+  ~FileReplacement();
 
   // Empty at first.
   FileRef Contents() const { return file_; }
@@ -89,20 +84,13 @@ class FileReplacement {
   FileReplacement() = default;
   Result<void> CommitByCopy(UINT64 attributes);
 
-  // In this order, so that the new contents are closed before the journal takes its side files away.
+  // In this order, so that the new contents are closed or deleted before the journal takes its side files away.
   File root_;
   std::optional<Journal> journal_;  // none for "NUL"
   ShellFile file_;
   bool replaces_ = false;       // there is an old file
   std::optional<UINT64> kept_;  // the old file's attributes, to give the new one
 };
-
-// Finishes or undoes what an interrupted replacement of `target`, or a move onto it, left; see above. `target` leads
-// from `base`. A replacement that this shell is running is left alone.
-Result<void> RecoverReplacement(FileRef base, TextView target);
-// The same for every target in `directory` that has a journal there, so that a listing finds each of them whole. Tells
-// whether there was any to see to.
-Result<bool> RecoverReplacementsIn(FileRef directory);
 
 // Moves a file or directory within its volume. What stands at the target, a file or an empty directory, goes only once
 // the move has succeeded. EFI_ACCESS_DENIED for any other or a read-only target; EFI_INVALID_PARAMETER for one on

@@ -5,6 +5,7 @@
 
 #include "lib/base/tables.h"
 #include "lib/base/text.h"
+#include "lib/services/protocol.h"
 #include "lib/shell/paths.h"
 
 namespace {
@@ -36,14 +37,29 @@ struct Fnv1a {
   UINT64 hash = 0xCBF29CE484222325;
 };
 
-// Over the slot and the name in upper case, as a volume that ignores case sees it.
+// What every volume that ignores case makes of a character of a name, whatever it folds beyond ASCII: ASCII letters
+// in upper case, the dotless i, the long s and the Kelvin sign as the ASCII letters that they fold to, and every other
+// character beyond ASCII as one and the same. Names that differ only there share their slots, which costs a slot at
+// most, since each journal found is seen to as its own record says.
+CHAR16 SkeletonOf(CHAR16 character) {
+  switch (character) {
+    case u'\u0131': return u'I';
+    case u'\u017F': return u'S';
+    case u'\u212A': return u'K';
+    default: break;
+  }
+  if (character >= 0x80) return 0x80;
+  return character >= u'a' && character <= u'z' ? static_cast<CHAR16>(character - u'a' + u'A') : character;
+}
+
+// Over the slot and the name's skeleton.
 UINT64 KeyOf(TextView name, size_t slot) {
   Fnv1a key;
   key.Mix(slot);
   for (const CHAR16 character : name) {
-    const CHAR16 upper = CharUpcase(character);
-    key.Mix(upper & 0xFF);
-    key.Mix(upper >> 8);
+    const CHAR16 folded = SkeletonOf(character);
+    key.Mix(folded & 0xFF);
+    key.Mix(folded >> 8);
   }
   return key.hash;
 }
@@ -73,10 +89,32 @@ Result<TargetParts> PartsOf(TextView target) {
   return TargetParts{directory, last};
 }
 
-// Where the volume keeps them, so that other programs' listings pass over it too.
+// Where the volume keeps them, so that other programs' listings pass over it too. A journal gets them as it is created,
+// in the same step of the volume, so that they tell an unwritten journal from a stranger's empty file.
 constexpr UINT64 kJournalAttributes = EFI_FILE_HIDDEN | EFI_FILE_SYSTEM;
 
-constinit std::array<UINT64, 8> gRunningReplacements{};
+// The table of running replacements that the shells share. Its signature and capacity let a shell refuse a table
+// that it didn't lay out as it would.
+constexpr EFI_GUID kRunningReplacementsGuid = {
+    0x6f72766e, 0x7270, 0x4c61, {0x93, 0x1e, 0x52, 0x75, 0x6e, 0x52, 0x65, 0x70}};
+constexpr UINT64 kRunningSignature = 0x474E494E4E555258;  // "XRUNNING"
+// Room for every shell that may nest, each in the middle of a few replacements.
+constexpr UINT32 kRunningCapacity = 32;
+
+struct RunningTable {
+  UINT64 signature;
+  UINT32 capacity;
+  UINT32 reserved;
+  std::array<UINT64, kRunningCapacity> stamps;  // 0 marks a free place
+};
+
+constinit RunningTable gOwnRunningTable = {kRunningSignature, kRunningCapacity, 0, {}};
+
+std::span<UINT64> RunningStamps() {
+  auto* const table = static_cast<RunningTable*>(FindConfigurationTable(kRunningReplacementsGuid));
+  if (table == nullptr || table->signature != kRunningSignature || table->capacity != kRunningCapacity) return {};
+  return table->stamps;
+}
 
 Result<Bytes> JournalHeader(TextView target, UINT8 salt, UINT64 stamp) {
   if (target.empty() || target.size() > UINT16_MAX) return Error(EFI_INVALID_PARAMETER);
@@ -132,17 +170,31 @@ std::optional<JournalRecord> ParseJournal(ByteSpan bytes) {
   return record;
 }
 
-bool IsUnwrittenJournal(ByteSpan bytes, TextView target) {
-  // The salt and the stamp are whatever the bytes have of them.
-  JournalFixed fixed{};
-  if (!bytes.empty()) __builtin_memcpy(&fixed, bytes.data(), std::min(bytes.size(), sizeof(fixed)));
-  const Result<Bytes> header = JournalHeader(target, fixed.salt, fixed.stamp);
-  return header && bytes.size() < header->size() && BytesEqual(bytes, header->Span().first(bytes.size()));
+bool IsUnwrittenJournal(ByteSpan bytes, UINT64 attributes) {
+  if ((attributes & kJournalAttributes) != kJournalAttributes || bytes.size() >= sizeof(JournalFixed)) return false;
+  const std::array<UINT8, kJournalMagic.size() + 1> start = [] {
+    std::array<UINT8, kJournalMagic.size() + 1> bytes{};
+    std::ranges::copy(kJournalMagic, bytes.begin());
+    bytes.back() = kJournalVersion;
+    return bytes;
+  }();
+  const size_t known = std::min(bytes.size(), start.size());
+  return BytesEqual(bytes.first(known), ByteSpan(start).first(known));
 }
 
 Result<String> JournalOf(TextView target, size_t slot) {
   const auto [directory, last] = TRY(PartsOf(target));
   return NameOf(directory, KeyOf(last, slot), u'j', 0);
+}
+
+std::optional<size_t> SlotOfJournal(TextView journal, const JournalRecord& record) {
+  const Result<TargetParts> parts = PartsOf(journal);
+  if (!parts || record.target.empty() || AsCreated(record.target) != record.target.View()) return std::nullopt;
+  for (size_t slot = 0; slot < kJournalSlots; ++slot) {
+    const Result<String> own = NameOf(parts->directory, KeyOf(record.target, slot), u'j', 0);
+    if (own && own->View() == journal) return slot;
+  }
+  return std::nullopt;
 }
 
 Result<SideFiles> SideFilesOf(TextView target, size_t slot, UINT8 salt) {
@@ -157,19 +209,34 @@ Result<SideFiles> SideFilesOf(TextView target, size_t slot, UINT8 salt) {
 }
 
 Result<void> MarkRunning(UINT64 stamp) {
-  UINT64* const free = std::ranges::find(gRunningReplacements, UINT64{0});
-  if (free == gRunningReplacements.end()) return Error(EFI_OUT_OF_RESOURCES);
+  const std::span<UINT64> stamps = RunningStamps();
+  const auto free = std::ranges::find(stamps, UINT64{0});
+  if (free == stamps.end()) return Error(EFI_OUT_OF_RESOURCES);
   *free = stamp;
   return {};
 }
 
 void UnmarkRunning(UINT64 stamp) {
-  if (UINT64* const running = std::ranges::find(gRunningReplacements, stamp); running != gRunningReplacements.end()) {
+  const std::span<UINT64> stamps = RunningStamps();
+  if (const auto running = std::ranges::find(stamps, stamp); running != stamps.end()) {
     *running = 0;
   }
 }
 
-bool IsRunning(UINT64 stamp) { return std::ranges::find(gRunningReplacements, stamp) != gRunningReplacements.end(); }
+bool IsRunning(UINT64 stamp) {
+  const std::span<UINT64> stamps = RunningStamps();
+  return std::ranges::find(stamps, stamp) != stamps.end();
+}
+
+RunningReplacementsShare::RunningReplacementsShare() {
+  if (FindConfigurationTable(kRunningReplacementsGuid) != nullptr) return;
+  gOwnRunningTable.stamps = {};
+  is_installed_ = !EFI_ERROR(gBS->InstallConfigurationTable(&kRunningReplacementsGuid, &gOwnRunningTable));
+}
+
+RunningReplacementsShare::~RunningReplacementsShare() {
+  if (is_installed_) gBS->InstallConfigurationTable(&kRunningReplacementsGuid, nullptr);
+}
 
 bool LooksLikeSideFile(TextView name) {
   if (name.size() != kShortestSideName && name.size() != kShortestSideName + 1) return false;
@@ -200,18 +267,13 @@ bool IsSideFile(FileRef directory, TextView entry) {
   String journal;
   if (!journal.Append(entry.substr(0, kShortestSideName - 1)) || !journal.Append(u'j')) return false;
   const std::optional<JournalRecord> record = ReadJournal(directory, journal);
-  if (!record) return false;
+  if (!record || !SlotOfJournal(journal, *record)) return false;
   if (entry.size() == kShortestSideName) return record->salt == 0 || entry[kKeyDigits + 3] == u'j';
   return record->salt == entry.back() - u'0' + 1;
 }
 
-std::optional<String> StoppedJournalTarget(FileRef directory, TextView entry) {
-  if (!LooksLikeSideFile(entry) || entry.size() != kShortestSideName || entry.back() != u'j') return std::nullopt;
-  const Result<String> name = String::Copy(entry);
-  if (!name) return std::nullopt;
-  std::optional<JournalRecord> record = ReadJournal(directory, *name);
-  if (!record || IsRunning(record->stamp)) return std::nullopt;
-  return std::move(record->target);
+bool LooksLikeJournal(TextView name) {
+  return LooksLikeSideFile(name) && name.size() == kShortestSideName && name.back() == u'j';
 }
 
 TextView LastNameOf(TextView path) {
@@ -238,6 +300,7 @@ void DiscardSideFiles(FileRef base, const SideFiles& names, File journal) {
 }
 
 Result<Journal> Journal::Claim(FileRef base, TextView target) {
+  // A slot whose every salt meets a stranger's file passes its turn to the next.
   for (size_t slot = 0; slot < kJournalSlots; ++slot) {
     const SideFiles first = TRY(SideFilesOf(target, slot));
     if (TRY(IsTaken(base, first.journal))) continue;
@@ -252,7 +315,6 @@ Result<Journal> Journal::Claim(FileRef base, TextView target) {
       TRY(journal.file_.Flush());
       return journal;
     }
-    break;
   }
   return Error(EFI_ACCESS_DENIED);
 }

@@ -32,9 +32,10 @@ UINT64 NewJournalStamp();
 Result<void> WriteJournalCommitment(FileRef journal, UINT64 attributes);
 // Anything but a whole header is no journal of ours; a commitment cut short is none.
 std::optional<JournalRecord> ParseJournal(ByteSpan bytes);
-// Whether the bytes are what a stop leaves of the header for `target` (nothing, or the start of it): a journal made
-// before any side file was, that is no stranger's either.
-bool IsUnwrittenJournal(ByteSpan bytes, TextView target);
+// Whether a file at a journal's name, which is not a whole journal, is what a stop left of one of ours: nothing, or
+// the start of a header, made before any side file was. Only the attributes that a journal is created with tell it
+// from a stranger's file, so where the volume keeps none it is always a stranger's.
+bool IsUnwrittenJournal(ByteSpan bytes, UINT64 attributes);
 
 // The names of the replacement of `target` (a path from somewhere, whose last name is the one replaced) in one of
 // the slots that such a name may use, with the salt that keeps its side files clear of a stranger's.
@@ -43,20 +44,38 @@ inline constexpr UINT8 kSideFileSalts = 10;
 Result<SideFiles> SideFilesOf(TextView target, size_t slot, UINT8 salt = 0);
 // Its journal's name alone, for a look that mostly finds none.
 Result<String> JournalOf(TextView target, size_t slot);
+// The slot of `record`, read from the journal named `journal`, where that is a journal of its own target: its target,
+// keyed at that slot, gives this very name. Only then may it steer a recovery, so that a planted or foreign file can't.
+std::optional<size_t> SlotOfJournal(TextView journal, const JournalRecord& record);
 
-// The replacements that this shell is running, by the stamps in their journals, so that recovery leaves them alone
-// wherever they are. Marking fails with EFI_OUT_OF_RESOURCES when too many run at once.
+// The replacements that the shells of this power-on are running, by the stamps in their journals, so that recovery
+// leaves them alone wherever they are. Marking fails with EFI_OUT_OF_RESOURCES when too many run at once, or when no
+// shell has shared its table.
 Result<void> MarkRunning(UINT64 stamp);
 void UnmarkRunning(UINT64 stamp);
 bool IsRunning(UINT64 stamp);
 
+// The owner of the table of running replacements that every shell of this power-on marks in. The first shell lays
+// it out in its own data and shares it as a configuration table, and takes it away as it ends; a nested shell finds
+// it there and leaves it. It lives as long as its shell does.
+class RunningReplacementsShare {
+ public:
+  RunningReplacementsShare();
+  RunningReplacementsShare(const RunningReplacementsShare&) = delete;
+  RunningReplacementsShare& operator=(const RunningReplacementsShare&) = delete;
+  ~RunningReplacementsShare();
+
+ private:
+  bool is_installed_ = false;
+};
+
 // Whether a name has the form of a side file's; only then can it be one. Cheap, for each entry of a listing.
 bool LooksLikeSideFile(TextView name);
-// Whether `entry`, a name in `directory`, is a side file of a replacement: its journal is there, whole, and names it.
+// Whether `entry`, a name in `directory`, is a side file of a replacement: its journal is there, whole, of its own
+// target, and names it.
 bool IsSideFile(FileRef directory, TextView entry);
-// The target of `entry`, a name in `directory`, where that is the whole journal of a replacement that this shell is
-// not running.
-std::optional<String> StoppedJournalTarget(FileRef directory, TextView entry);
+// Whether a name has the form of a journal's.
+bool LooksLikeJournal(TextView name);
 
 // The last name of a path from a volume's root or a directory.
 TextView LastNameOf(TextView path);
@@ -74,7 +93,8 @@ void DiscardSideFiles(FileRef base, const SideFiles& names, File journal);
 // released first, its side files and the journal go when it does.
 class Journal {
  public:
-  // In the first slot of `target` whose journal is free, with side names that are free too.
+  // In the first slot of `target` whose journal is free, with side names that are free too. The journal records the
+  // target's last name as it is given, so give it as the volume names the target where that is known.
   static Result<Journal> Claim(FileRef base, TextView target);
 
   Journal(Journal&& other) noexcept
@@ -95,6 +115,8 @@ class Journal {
   ~Journal() { Finish(); }
 
   const SideFiles& Names() const { return names_; }
+  // Until it is finished, released or handed over.
+  bool IsOwned() const { return is_owned_; }
 
   // Appends the commitment: from then on the new contents are what the target becomes.
   Result<void> Commit(UINT64 attributes);

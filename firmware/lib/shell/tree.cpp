@@ -2,7 +2,7 @@
 
 #include "lib/base/text.h"
 #include "lib/shell/binding.h"
-#include "lib/shell/replace.h"
+#include "lib/shell/recovery.h"
 
 namespace {
 
@@ -99,20 +99,10 @@ Result<std::optional<FileInfo>> NextRealEntry(FileRef directory) {
 }  // namespace
 
 Result<Vector<FileInfo>> ListDirectory(FileRef directory) {
-  // As a listing does: what a stopped replacement left is seen to first, and what a running one has is left out.
-  for (bool may_recover = true;; may_recover = false) {
-    TRY(directory.Seek(0));
-    Vector<FileInfo> entries;
-    bool may_hold_side_files = false;
-    while (std::optional<FileInfo> entry = TRY(NextRealEntry(directory))) {
-      may_hold_side_files = may_hold_side_files || LooksLikeSideFile(entry->Name());
-      TRY(entries.Append(*std::move(entry)));
-    }
-    if (!may_hold_side_files) return entries;
-    if (may_recover && TRY(RecoverReplacementsIn(directory))) continue;
-    entries.EraseIf([&](const FileInfo& entry) { return IsSideFile(directory, entry.Name()); });
-    return entries;
-  }
+  // As a listing shows it: whole, and without side files.
+  Vector<FileInfo> entries = TRY(ListWholeDirectory(directory));
+  entries.EraseIf([](const FileInfo& entry) { return entry.IsDotEntry(); });
+  return entries;
 }
 
 Result<bool> IsDirectoryEmpty(FileRef directory) {

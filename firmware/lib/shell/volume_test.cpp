@@ -36,6 +36,7 @@ struct Faults {
   static inline bool has_stopped = false;
   static inline bool refuses_renames = false;
   static inline bool overstates_room = false;
+  static inline bool is_write_protected = false;  // as a read-only disk is
   static inline EFI_FILE_PROTOCOL sound_file;
   static inline EFI_SIMPLE_FILE_SYSTEM_PROTOCOL sound_volume;
 
@@ -65,12 +66,16 @@ struct Faults {
     EFI_FILE_PROTOCOL& file = **opened;
     sound_file = file;
     file.Read = Flaky<&EFI_FILE_PROTOCOL::Read>;
-    file.Write = Flaky<&EFI_FILE_PROTOCOL::Write>;
+    file.Write = [](EFI_FILE_PROTOCOL* self, UINTN* size, const void* buffer) EFIAPI -> EFI_STATUS {
+      return is_write_protected ? EFI_WRITE_PROTECTED : Flaky<&EFI_FILE_PROTOCOL::Write>(self, size, buffer);
+    };
     file.Flush = Flaky<&EFI_FILE_PROTOCOL::Flush>;
     file.GetInfo = Flaky<&EFI_FILE_PROTOCOL::GetInfo>;
-    file.Open =
-        [](EFI_FILE_PROTOCOL* self, EFI_FILE_PROTOCOL** result, const CHAR16* name, UINT64 mode, UINT64 attributes)
-            EFIAPI { return Infect(Flaky<&EFI_FILE_PROTOCOL::Open>(self, result, name, mode, attributes), result); };
+    file.Open = [](EFI_FILE_PROTOCOL* self, EFI_FILE_PROTOCOL** result, const CHAR16* name, UINT64 mode,
+                   UINT64 attributes) EFIAPI -> EFI_STATUS {
+      if (is_write_protected && (mode & EFI_FILE_MODE_WRITE) != 0) return EFI_WRITE_PROTECTED;
+      return Infect(Flaky<&EFI_FILE_PROTOCOL::Open>(self, result, name, mode, attributes), result);
+    };
     file.GetInfo = [](EFI_FILE_PROTOCOL* self, const EFI_GUID* kind, UINTN* size, void* info) EFIAPI {
       const EFI_STATUS status = Flaky<&EFI_FILE_PROTOCOL::GetInfo>(self, kind, size, info);
       // As U-Boot does: the volume's size for its room.
@@ -105,7 +110,7 @@ struct Faults {
 
   static void Clear() {
     countdown = 0;
-    stops = has_stopped = false;
+    stops = has_stopped = is_write_protected = false;
   }
 };
 
@@ -133,11 +138,13 @@ class VolumeTest : public testing::Test {
     board::AddDevice<board::Volume>(folder_.path() / "other", std::nullopt, 1);
     const Vector<EFI_HANDLE> volumes = *HandlesWith(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID);
     shell_.emplace().mappings = {{u"FS0:", volumes[0]}, {u"X:", volumes[0]}, {u"FS1:", volumes[1]}};
+    running_.emplace();
     Faults::Attach(volumes[0]);
   }
 
   void Unmount() {
     Faults::Clear();
+    running_.reset();
     shell_.reset();
     RestartFirmware();
   }
@@ -242,6 +249,7 @@ class VolumeTest : public testing::Test {
   TemporaryFolder folder_;
   fs::path host_ = folder_.path() / "volume";
   std::optional<FakeShell> shell_;
+  std::optional<RunningReplacementsShare> running_;
   BreakScope command_;
 };
 
@@ -479,6 +487,7 @@ std::string JournalOf(std::u16string_view target, std::optional<UINT64> committe
 
 TEST_F(VolumeTest, AReplacementFirstFinishesOrUndoesAnInterruptedOne) {
   const auto [journal, fresh, aside] = HostSideFilesOf(u"f");
+  const HostSideFiles second = HostSideFilesOf(u"f", 1);
   const std::pair<Files, Files> kCases[] = {
       {{{"f", "old"}, {fresh, "unfinished"}, {journal, JournalOf(u"f")}}, {{"f", "old"}}},
       {{{"f", "new"}, {aside, "old"}, {journal, JournalOf(u"F")}}, {{"f", "new"}}},
@@ -490,6 +499,14 @@ TEST_F(VolumeTest, AReplacementFirstFinishesOrUndoesAnInterruptedOne) {
       {{{"f", "new"}, {aside, "old"}, {journal, JournalOf(u"f", EFI_FILE_ARCHIVE)}}, {{"f", "new"}}},
       // A commitment cut short is none: the overwrite had not begun.
       {{{"f", "old"}, {fresh, "new"}, {aside, "old"}, {journal, JournalOf(u"f") + "ORVXDO"}}, {{"f", "old"}}},
+      // Every slot is seen to, each as its own journal says, and a missing one is passed over.
+      {{{journal, JournalOf(u"f")},
+        {fresh, "unfinished"},
+        {second.journal, JournalOf(u"f")},
+        {second.fresh, "new"},
+        {second.aside, "old"}},
+       {{"f", "new"}}},
+      {{{second.journal, JournalOf(u"f")}, {second.fresh, "new"}, {second.aside, "old"}}, {{"f", "new"}}},
       // Strangers: side names without a journal, what is no journal, and the journal of another name.
       {{{"f", "old"}, {fresh, "a stranger"}, {aside, "another"}, {"f~new", "mine"}, {"f~old", "mine too"}},
        {{"f", "old"}, {fresh, "a stranger"}, {aside, "another"}, {"f~new", "mine"}, {"f~old", "mine too"}}},
@@ -497,6 +514,13 @@ TEST_F(VolumeTest, AReplacementFirstFinishesOrUndoesAnInterruptedOne) {
        {{"f", "old"}, {journal, "no journal"}, {fresh, "a stranger"}}},
       {{{"f", "old"}, {journal, JournalOf(u"g")}, {fresh, "g's"}},
        {{"f", "old"}, {journal, JournalOf(u"g")}, {fresh, "g's"}}},
+      // An empty or cut-short file at the journal's name without the journal's attributes is a user's.
+      {{{"f", "old"}, {journal, ""}}, {{"f", "old"}, {journal, ""}}},
+      {{{"f", "old"}, {journal, JournalOf(u"f").substr(0, 12)}},
+       {{"f", "old"}, {journal, JournalOf(u"f").substr(0, 12)}}},
+      // A journal's side files are those of its own slot, never another's.
+      {{{"f", "old"}, {second.journal, JournalOf(u"f")}, {fresh, "a stranger"}, {aside, "another"}},
+       {{"f", "old"}, {fresh, "a stranger"}, {aside, "another"}}},
   };
   for (const bool refuses_renames : {false, true}) {
     const ScopedValue refusal(Faults::refuses_renames, refuses_renames);
@@ -505,7 +529,7 @@ TEST_F(VolumeTest, AReplacementFirstFinishesOrUndoesAnInterruptedOne) {
       Mount(left);
       EXPECT_TRUE(FileReplacement::Begin(u"f"));
       EXPECT_EQ(OnHost(), recovered);
-      // So does a move onto the target, and a look at it, and each leaves the strangers be.
+      // So does a move onto the target, and a look before an open, and each leaves the strangers be.
       Files moved = left;
       moved["src"] = "moved";
       Mount(moved);
@@ -514,7 +538,7 @@ TEST_F(VolumeTest, AReplacementFirstFinishesOrUndoesAnInterruptedOne) {
       moved["f"] = "moved";
       EXPECT_EQ(OnHost(), moved);
       Mount(left);
-      EXPECT_TRUE(Location::Find(u"f"));
+      EXPECT_EQ(board::ToUtf8(*SeeToReplacementsOf(*At(u"\\").OpenVolume(), u"\\f")), "\\f");
       EXPECT_EQ(OnHost(), recovered);
       // A listing of the directory, as a walk of the tree makes it, finds the target whole and no side file.
       Mount(left);
@@ -526,6 +550,74 @@ TEST_F(VolumeTest, AReplacementFirstFinishesOrUndoesAnInterruptedOne) {
       EXPECT_EQ(listed.contains("f"), recovered.contains("f"));
     }
   }
+}
+
+// Between the renames of a replacement of é, which the volume also finds as É.
+TEST_F(VolumeTest, EverySpellingOfANameLeadsToItsJournal) {
+  const auto [journal, fresh, aside] = HostSideFilesOf(u"\u00E9");
+  const Files stopped = {{journal, JournalOf(u"\u00E9")}, {fresh, "new"}, {aside, "old"}};
+  Mount(stopped);
+  EXPECT_EQ(board::ToUtf8(*SeeToReplacementsOf(*At(u"\\").OpenVolume(), u"\\\u00C9")), "\\\u00C9");
+  EXPECT_EQ(OnHost(), (Files{{"\u00E9", "new"}}));
+  Mount(stopped);
+  EXPECT_TRUE(ReplaceFile(u"\u00C9", BytesOf(std::string("newer"))));
+  EXPECT_EQ(OnHost(), (Files{{"\u00E9", "newer"}}));
+}
+
+// Where the volume can't be written, the whole contents are read from where the journal says they are, and a listing
+// shows the target with their size.
+TEST_F(VolumeTest, AVolumeThatCantBeRepairedShowsTheWholeContents) {
+  const auto [journal, fresh, aside] = HostSideFilesOf(u"f");
+  const std::pair<Files, std::string> kCases[] = {
+      {{{journal, JournalOf(u"f")}, {fresh, "new!"}, {aside, "old"}}, fresh},
+      {{{journal, JournalOf(u"f")}, {aside, "old"}}, aside},
+      {{{"f", "ha"}, {journal, JournalOf(u"f", EFI_FILE_ARCHIVE)}, {fresh, "new!"}, {aside, "old"}}, fresh},
+      {{{"f", "old"}, {journal, JournalOf(u"f")}, {fresh, "unfinished"}}, "f"},
+  };
+  for (const auto& [left, whole] : kCases) {
+    SCOPED_TRACE(testing::PrintToString(left));
+    Mount(left);
+    Faults::is_write_protected = true;
+    const File root = *At(u"\\").OpenVolume();
+    EXPECT_EQ(board::ToUtf8(*SeeToReplacementsOf(root, u"f")), whole);
+    const Vector<FileInfo> listed = *ListWholeDirectory(root);
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].Name(), u"f");
+    EXPECT_EQ(listed[0]->FileSize, left.at(whole).size());
+    EXPECT_EQ(OnHost(), left);
+  }
+}
+
+// A replacement that reports success is what the file holds afterwards, even where a stopped one could not be finished
+// first: that one would otherwise put its own contents back over the newer ones.
+TEST_F(VolumeTest, AWriteOverAStoppedReplacementThatCantBeFinishedFails) {
+  const auto [journal, fresh, aside] = HostSideFilesOf(u"f");
+  const Files committed = {{"f", "ha"}, {journal, JournalOf(u"f", EFI_FILE_ARCHIVE)}, {fresh, "new"}, {aside, "old"}};
+  for (const bool refuses_renames : {false, true}) {
+    const ScopedValue refusal(Faults::refuses_renames, refuses_renames);
+    for (size_t nth = 1;; ++nth) {
+      SCOPED_TRACE(testing::Message() << "renames " << !refuses_renames << ", " << nth);
+      Mount(committed);
+      Faults::countdown = nth;
+      const bool succeeded = ReplaceFile(u"f", BytesOf(std::string("newest"))).Ok();
+      const bool has_struck = Faults::countdown == 0;
+      Faults::Clear();
+      EXPECT_TRUE(ListWholeDirectory(*At(u"\\").OpenVolume()));
+      const Files now = OnHost();
+      EXPECT_EQ(now.at("f"), succeeded ? "newest" : "new");
+      if (!has_struck) break;
+    }
+  }
+}
+
+TEST_F(VolumeTest, StrangersAtEverySaltOfASlotPassItOn) {
+  const auto [journal, fresh, aside] = HostSideFilesOf(u"f");
+  Files strangers = {{"f", "old"}, {fresh, "a stranger"}};
+  for (char digit = '0'; digit <= '9'; ++digit) strangers[fresh + digit] = "a stranger";
+  Mount(strangers);
+  EXPECT_TRUE(ReplaceFile(u"f", BytesOf(std::string("new"))));
+  strangers["f"] = "new";
+  EXPECT_EQ(OnHost(), strangers);
 }
 
 TEST_F(VolumeTest, AStrangersFilesOfSideNamesAreFilesLikeAnyOther) {

@@ -46,6 +46,7 @@ class Qemu(Machine):
         self.options = []  # For QEMU.
         self._disk = folder / "disk.img"
         self.sectors = SECTORS  # The FAT partition's size.
+        self.read_only = False  # Whether the disk refuses writes, as a write-protected medium does.
         self._drivers = []
 
     def add_driver(self, name):
@@ -89,13 +90,19 @@ class Qemu(Machine):
             terminal.send(command, "\r")
             terminal.wait_for(lambda screen, before=prompts: screen.output.count(PROMPT) > before, busy=True)
 
+    def peek(self, name):
+        """The bytes of a file on the disk as the running machine has written it so far, or None."""
+        found = subprocess.run(["mtype", "-i", f"{self._disk}@@{FIRST_SECTOR * SECTOR}", f"::{name}"],
+                               capture_output=True, check=False)
+        return found.stdout if found.returncode == 0 else None
+
     def _power_on(self):
         __tracebackhide__ = True
         self._make_disk()
         processor = PROCESSORS[self.processor]
         command = [*processor.command, "-m", "512", "-nic", "none", "-display", "none", "-monitor", "none",
                    "-chardev", "stdio,id=console,signal=off", "-serial", "chardev:console", "-no-reboot",
-                   "-bios", processor.firmware, "-drive", f"file={self._disk},format=raw,if=virtio,cache=unsafe",
+                   "-bios", processor.firmware, "-drive", f"file={self._disk},format=raw,if=virtio,cache=unsafe{',readonly=on' if self.read_only else ''}",
                    *self.options]
         terminal = Terminal(command, (80, 25), self.folder / "errors", self._conclude)
         self.callback(terminal.close)

@@ -146,6 +146,10 @@ class Terminal:
         self._wait(lambda: not self.process.isalive(), "the machine to end")
         return self._finish().judge(status, tolerate)
 
+    def switch_off(self):
+        """Ends the machine where it is, as a power cut does, and gives what it left."""
+        return self._stop()
+
     def close(self):
         __tracebackhide__ = True
         try:

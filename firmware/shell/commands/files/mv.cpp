@@ -15,7 +15,10 @@ Result<void> MvIsValidMove(Invocation& call, const Location& source, const Locat
       target.IsReadOnly()) {
     return call.FailPlain(SHELL_INVALID_PARAMETER, msg::kMoveReadOnly, source.Path());
   }
-  if (source.Contains(target)) return call.FailPlain(SHELL_INVALID_PARAMETER, msg::kMoveIntoItself);
+  // A file moved onto itself, under any spelling, is a rename: the volume respells it, or refuses.
+  if (source.Contains(target) && (source.IsDirectory() || !source.IsSameAs(target))) {
+    return call.FailPlain(SHELL_INVALID_PARAMETER, msg::kMoveIntoItself);
+  }
   if (!target.ParentExists()) return call.Fail(SHELL_INVALID_PARAMETER, msg::kNoSuchPath, target.Path());
   return {};
 }
@@ -48,7 +51,7 @@ Result<void> MoveOne(Invocation& call, const EFI_SHELL_FILE_INFO& match, const L
   const Location target = TRY(TargetOf(source, destination));
   TRY(MvIsValidMove(call, source, destination, target));
   call.Print(msg::kMoving, source.Path(), target.Path());
-  if (target.Exists() && !TRY(consent.Ask(call))) return {};
+  if (target.Exists() && !source.IsSameAs(target) && !TRY(consent.Ask(call))) return {};
   const Result<void> moved =
       (source.IsOnVolumeOf(target) ? MvRenameInPlace : MvMoveAcrossFileSystems)(call, source, target);
   if (!moved) return StatusOfFailedMove(moved.Status());

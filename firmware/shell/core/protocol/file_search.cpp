@@ -8,7 +8,7 @@
 #include "lib/device_path/locate.h"
 #include "lib/services/collation.h"
 #include "lib/services/file_handle.h"
-#include "lib/shell/replace.h"
+#include "lib/shell/recovery.h"
 #include "shell/core/protocol/files.h"
 #include "shell/core/protocol/mappings.h"
 #include "shell/core/protocol/paths.h"
@@ -63,29 +63,15 @@ Result<void> ShellFileInfoCreate(EFI_SHELL_FILE_INFO& list, FoundFile file) {
 }  // namespace
 
 Result<FoundFiles> ShellReadDirectory(FileRef directory, TextView path, const String* pattern) {
-  // A name that is no pattern is looked at as an open would; see RecoverReplacement.
-  if (pattern != nullptr && !HasWildcards(*pattern)) Ignore(RecoverReplacement(directory, *pattern));
-  // Where the directory holds what a stopped replacement left, that is seen to first, and the directory read again, so
-  // that a listing shows each target whole.
-  for (bool may_recover = true;; may_recover = false) {
-    TRY(directory.Seek(0));
-    FoundFiles files;
-    bool is_empty = true;
-    bool may_hold_side_files = false;
-    while (std::optional<FileInfo> entry = TRY(directory.NextEntry())) {
-      is_empty = false;
-      may_hold_side_files = may_hold_side_files || LooksLikeSideFile(entry->Name());
-      if (pattern != nullptr && !MatchesPattern(entry->Name().data(), pattern->CStr())) continue;
-      TRY(files.Append({TRY(FullName(path, entry->Name())), *std::move(entry)}));
-    }
-    if (is_empty) return Error(EFI_NOT_FOUND);
-    if (!may_hold_side_files) return files;
-    if (may_recover && TRY(RecoverReplacementsIn(directory))) continue;
-    // A replacement's side files are no files of the user's, and are shown to nobody. They are known by their
-    // journal, which is read only once the directory has been.
-    files.EraseIf([&](const FoundFile& file) { return IsSideFile(directory, file.info.Name()); });
-    return files;
+  // As a listing shows it, so that each target is found whole, and no side file at all.
+  Vector<FileInfo> entries = TRY(ListWholeDirectory(directory));
+  if (entries.empty()) return Error(EFI_NOT_FOUND);
+  FoundFiles files;
+  for (FileInfo& entry : entries) {
+    if (pattern != nullptr && !MatchesPattern(entry.Name().data(), pattern->CStr())) continue;
+    TRY(files.Append({TRY(FullName(path, entry.Name())), std::move(entry)}));
   }
+  return files;
 }
 
 Result<FoundFiles> ShellFindFiles(TextView pattern) {

@@ -4,7 +4,7 @@
 #include "lib/base/text.h"
 #include "lib/device_path/locate.h"
 #include "lib/services/protocol.h"
-#include "lib/shell/replace.h"
+#include "lib/shell/recovery.h"
 #include "shell/core/protocol/mappings.h"
 #include "shell/core/protocol/paths.h"
 #include "shell/core/state/core_state.h"
@@ -45,10 +45,14 @@ Result<File> OpenLocated(const LocatedDevice& volume, UINT64 mode, UINT64 attrib
         continue;
       }
     }
-    // Whatever an interrupted replacement of the file left is put right before anyone sees it. Should that fail, the
-    // file is opened as it is.
-    Ignore(RecoverReplacement(file, name));
-    file = TRY(file.Open(name.CStr(), mode, attributes));
+    // Whatever a stopped replacement of the file left is put right before anyone sees it. Where it can't be, a reader
+    // gets the file's whole contents from where they are, and a writer is refused, since what it wrote would be lost.
+    if ((mode & EFI_FILE_MODE_WRITE) != 0) {
+      TRY(SeeToReplacementsForWriting(file, name));
+      file = TRY(file.Open(name.CStr(), mode, attributes));
+    } else {
+      file = TRY(file.Open(TRY(SeeToReplacementsOf(file, name)).CStr(), mode, attributes));
+    }
   }
   return file;
 }

@@ -3,6 +3,7 @@
 #include "lib/hii/packages.h"
 #include "lib/services/protocol.h"
 #include "lib/services/shell_file.h"
+#include "lib/shell/side_files.h"
 #include "shell/core/console/logger.h"
 #include "shell/core/line/redirection.h"
 #include "shell/core/line/run_line.h"
@@ -162,6 +163,8 @@ Result<void> ShellMain() {
   if (!messages) return Error(EFI_NOT_STARTED);
   gShellInfoObject.HiiHandle = messages->Get();
 
+  // Every shell of this power-on, nested ones too, knows which replacements are running, and leaves them alone.
+  const RunningReplacementsShare running_replacements;
   const Result<void> served = ServeProtocols();
   if (!ShellCommandExitRequested()) return served;
   // The code that exit was given is the shell's status as it stands, a warning too.
