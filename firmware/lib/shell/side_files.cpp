@@ -110,9 +110,13 @@ struct RunningTable {
 
 constinit RunningTable gOwnRunningTable = {kRunningSignature, kRunningCapacity, 0, {}};
 
+// The shared table where a shell has installed one of this layout, else this image's own: without a share, as where
+// the firmware takes no table, the replacements of this image are still known to it.
 std::span<UINT64> RunningStamps() {
   auto* const table = static_cast<RunningTable*>(FindConfigurationTable(kRunningReplacementsGuid));
-  if (table == nullptr || table->signature != kRunningSignature || table->capacity != kRunningCapacity) return {};
+  if (table == nullptr || table->signature != kRunningSignature || table->capacity != kRunningCapacity) {
+    return gOwnRunningTable.stamps;
+  }
   return table->stamps;
 }
 
