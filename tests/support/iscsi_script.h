@@ -10,7 +10,10 @@
 
 class ScriptedTarget final : public diskwire::Stream {
  public:
-  Result<void> Send(std::initializer_list<ByteSpan> pieces) override {
+  // Each unit is taken `send_delay` (units of 100 ns) after it is offered, unless the deadline passes first.
+  Result<void> Send(std::initializer_list<ByteSpan> pieces, const Deadline& deadline) override {
+    gBS->Stall(send_delay / 10);
+    if (deadline.HasPassed()) return Error(EFI_TIMEOUT);
     std::vector<UINT8>& unit = sent.emplace_back();
     for (const ByteSpan piece : pieces) unit.insert(unit.end(), piece.begin(), piece.end());
     return {};
@@ -31,6 +34,7 @@ class ScriptedTarget final : public diskwire::Stream {
 
   std::vector<UINT8> script;
   std::vector<std::vector<UINT8>> sent;
+  UINT64 send_delay = 0;
 
  private:
   struct Delay {

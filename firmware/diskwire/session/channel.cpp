@@ -61,7 +61,7 @@ void IScsiTcpChannel::IScsiTcpAbort() {
   if (!EFI_ERROR(tcp_->Close(tcp_.Get(), &token))) Ignore(Await(token.CompletionToken, deadline_));
 }
 
-Result<void> IScsiTcpChannel::Send(std::initializer_list<ByteSpan> pieces) {
+Result<void> IScsiTcpChannel::Send(std::initializer_list<ByteSpan> pieces, const Deadline& deadline) {
   ASSERT(pieces.size() <= kMostPieces);
   Transmission transmission = {.data = {.Push = true}};
   EFI_TCP4_TRANSMIT_DATA& data = transmission.data;
@@ -76,7 +76,7 @@ Result<void> IScsiTcpChannel::Send(std::initializer_list<ByteSpan> pieces) {
   TRY(deadline_.Restart(kSendPatience));
   EFI_TCP4_IO_TOKEN token = {.CompletionToken = NewToken(), .Packet = {.TxData = &data}};
   TRY(tcp_->Transmit(tcp_.Get(), &token));
-  return Await(token.CompletionToken, deadline_);
+  return Await(token.CompletionToken, deadline_, deadline);
 }
 
 Result<void> IScsiTcpChannel::Receive(MutableByteSpan buffer, const Deadline& deadline) {
@@ -97,8 +97,8 @@ EFI_TCP4_COMPLETION_TOKEN IScsiTcpChannel::NewToken() {
 }
 
 // The token is the caller's local, so the service must give it back. One that can't cancel does so when it is reset.
-Result<void> IScsiTcpChannel::Await(EFI_TCP4_COMPLETION_TOKEN& token, const Deadline& deadline) {
-  while (!is_done_ && !deadline.HasPassed()) tcp_->Poll(tcp_.Get());
+Result<void> IScsiTcpChannel::Await(EFI_TCP4_COMPLETION_TOKEN& token, const Deadline& deadline, const Deadline& also) {
+  while (!is_done_ && !deadline.HasPassed() && !also.HasPassed()) tcp_->Poll(tcp_.Get());
   if (is_done_) return token.Status;
   if (EFI_ERROR(tcp_->Cancel(tcp_.Get(), &token))) tcp_->Configure(tcp_.Get(), nullptr);
   return Error(EFI_TIMEOUT);

@@ -20,7 +20,7 @@ class IScsiTcpChannel final : public Stream {
   // Resets the connection. It frees nothing, and so is fit for the end of the boot services.
   void IScsiTcpAbort();
 
-  Result<void> Send(std::initializer_list<ByteSpan> pieces) override;
+  Result<void> Send(std::initializer_list<ByteSpan> pieces, const Deadline& deadline) override;
   Result<void> Receive(MutableByteSpan buffer, const Deadline& deadline) override;
 
   EFI_HANDLE Child() const { return tcp_.Handle(); }
@@ -29,7 +29,8 @@ class IScsiTcpChannel final : public Stream {
   void IScsiTcpSignalDone() { is_done_ = true; }
   // Each operation begins with this token, and ends with Await.
   EFI_TCP4_COMPLETION_TOKEN NewToken();
-  Result<void> Await(EFI_TCP4_COMPLETION_TOKEN& token, const Deadline& deadline);
+  // Until the token is done, or either deadline has passed.
+  Result<void> Await(EFI_TCP4_COMPLETION_TOKEN& token, const Deadline& deadline, const Deadline& also = {});
 
   volatile bool is_done_ = false;
   Event completion_;

@@ -75,7 +75,7 @@ class IScsiTaskBlock {
     const BigEndian<UINT32> read_length = request_.InTransferLength;
     if (Reads() && Writes()) TRY(AppendAdditionalHeader(additional, kReadLength, BytesOf(read_length)));
     if (cdb.size() > in_header) TRY(AppendAdditionalHeader(additional, kExtendedCdb, cdb.subspan(in_header)));
-    TRY(connection_.SendPdu(header, out_.first(immediate), additional));
+    TRY(connection_.SendPdu(deadline_, header, out_.first(immediate), additional));
     sent_ = immediate;
     return IScsiSendDataOutBurst(kNoTag, immediate, unsolicited);
   }
@@ -89,7 +89,7 @@ class IScsiTaskBlock {
                               .task_tag = tag_,
                               .transfer_tag = transfer_tag};
       header.data = {.DataSN = number, .offset = static_cast<UINT32>(offset)};
-      TRY(connection_.SendPdu(header, out_.subspan(offset, piece)));
+      TRY(connection_.SendPdu(deadline_, header, out_.subspan(offset, piece)));
       offset += piece;
       length -= piece;
       sent_ += piece;

@@ -8,14 +8,15 @@ Result<void> IScsiCheckSequence(UINT32& expected, UINT32 received) {
   return {};
 }
 
-Result<void> IScsiConnRecord::SendPdu(RequestHeader header, ByteSpan data, ByteSpan additional_headers) const {
+Result<void> IScsiConnRecord::SendPdu(const Deadline& deadline, RequestHeader header, ByteSpan data,
+                                      ByteSpan additional_headers) const {
   static constexpr UINT8 kZeros[kWordSize] = {};
   header.lengths = {.additional_header_words = static_cast<UINT8>(additional_headers.size() / kWordSize),
                     .data_high = static_cast<UINT8>(data.size() >> 16),
                     .data_low = static_cast<UINT16>(data.size())};
   header.ExpStatSN = ExpStatSN;
   return stream.Send(
-      {BytesAt(&header, sizeof(header)), additional_headers, data, BytesAt(kZeros, PaddingFor(data.size()))});
+      {BytesAt(&header, sizeof(header)), additional_headers, data, BytesAt(kZeros, PaddingFor(data.size()))}, deadline);
 }
 
 Result<ResponseHeader> IScsiConnRecord::ReadHeader(const Deadline& deadline) const {

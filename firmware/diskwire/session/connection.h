@@ -13,8 +13,9 @@ class Stream {
  public:
   static constexpr size_t kMostPieces = 4;
 
-  // The pieces, one after another.
-  virtual Result<void> Send(std::initializer_list<ByteSpan> pieces) = 0;
+  // The pieces, one after another, or EFI_TIMEOUT once the deadline has passed: a peer that takes them slowly can't
+  // draw out the exchange that they belong to.
+  virtual Result<void> Send(std::initializer_list<ByteSpan> pieces, const Deadline& deadline) = 0;
   // Fills the buffer, or fails with EFI_TIMEOUT once the deadline has passed.
   virtual Result<void> Receive(MutableByteSpan buffer, const Deadline& deadline) = 0;
 
@@ -48,7 +49,8 @@ Result<void> IScsiCheckSequence(UINT32& expected, UINT32 received);
 
 struct IScsiConnRecord {
   // Fills in the lengths and ExpStatSN. The data is not copied.
-  Result<void> SendPdu(RequestHeader header, ByteSpan data, ByteSpan additional_headers = {}) const;
+  Result<void> SendPdu(const Deadline& deadline, RequestHeader header, ByteSpan data,
+                       ByteSpan additional_headers = {}) const;
 
   // A header must be followed by one of the other two: for data that has its place, and for any other.
   Result<ResponseHeader> ReadHeader(const Deadline& deadline) const;

@@ -121,7 +121,7 @@ class Login {
   Result<void> Run() {
     for (int exchange = 0; exchange < kMostExchanges && stage_ != kFullFeature; ++exchange) {
       const Deadline deadline = TRY(Deadline::After(kPatience));
-      TRY(IScsiLoginSend());
+      TRY(IScsiLoginSend(deadline));
       const ResponseHeader response = TRY(connection_.ReadHeader(deadline));
       if (response.Kind() != kLoginResponse) return Error(EFI_PROTOCOL_ERROR);
       TRY(IScsiHandleLoginResponse(response, TRY(connection_.ReadSegment(response, deadline))));
@@ -147,7 +147,7 @@ class Login {
   }
 
   // While a response is incomplete, an empty request asks for the rest.
-  Result<void> IScsiLoginSend() {
+  Result<void> IScsiLoginSend(const Deadline& deadline) {
     Bytes text;
     if (!response_continues_) transit_asked_ = TRY(AppendKeys(text));
     const UINT8 transit = transit_asked_ && !response_continues_ ? kTransit : 0;
@@ -157,7 +157,7 @@ class Login {
                              .task_tag = connection_.InitiatorTaskTag,
                              .CmdSN = connection_.CmdSN};
     request.connection_id = connection_.Cid;
-    return connection_.SendPdu(request, text);
+    return connection_.SendPdu(deadline, request, text);
   }
 
   bool FitsRequest(const ResponseHeader& response) const {

@@ -282,6 +282,23 @@ TEST(Command, AWriteSendsItsFirstBurstUnaskedAndTheRestOnRequest) {
   EXPECT_EQ(std::tuple(exchange.request.TargetStatus, exchange.request.SenseDataLength), std::tuple(2, 3));
 }
 
+// A target that takes each unit a second after it is offered: a write whose data goes out in sixteen of them ends when
+// the command's wait does, and a login when its response's does.
+TEST(Command, ATargetThatTakesUnitsSlowlyDrawsOutNoExchange) {
+  Exchange write;
+  write.target.send_delay = Seconds(1);
+  write.Answer({.opcode = kReadyToTransfer, .transfer_tag = 5, .offset = 0x10000, .residual = 0x10000});
+  write.Answer({.opcode = kScsiResponse});
+  EXPECT_EQ(write.Run(EFI_EXT_SCSI_DATA_DIRECTION_WRITE, 6, Seconds(3)), EFI_TIMEOUT);
+  EXPECT_EQ(write.target.sent.size(), 5U);
+
+  Exchange login;
+  login.target.send_delay = Seconds(17);
+  login.AnswerLogin(kLeavesSecurity, kGreeting);
+  EXPECT_EQ(login.LogIn(), EFI_TIMEOUT);
+  EXPECT_TRUE(login.target.sent.empty());
+}
+
 TEST(Command, UnsoundUnitsTouchNeitherBufferNorLengths) {
   const ResponseHeader kCases[] = {{.opcode = kDataIn, .offset = 5},
                                    {.opcode = kDataIn, .offset = 0xFFFF'FFFE},
