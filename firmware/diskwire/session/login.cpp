@@ -10,7 +10,8 @@
 namespace diskwire {
 namespace {
 
-// For each response, from when its request goes out.
+// For the whole login, from when its first request goes out, so that a target that answers each request late, or in
+// many pieces, can't draw it out beyond what a silent one costs.
 constexpr UINT64 kPatience = Seconds(16);
 // Mutual CHAP takes four; the rest are for responses that come in pieces.
 constexpr int kMostExchanges = 16;
@@ -119,8 +120,8 @@ class Login {
       : connection_(connection), account_(account), is_reinstatement_(is_reinstatement), chap_(account.AuthConfig) {}
 
   Result<void> Run() {
+    const Deadline deadline = TRY(Deadline::After(kPatience));
     for (int exchange = 0; exchange < kMostExchanges && stage_ != kFullFeature; ++exchange) {
-      const Deadline deadline = TRY(Deadline::After(kPatience));
       TRY(IScsiLoginSend(deadline));
       const ResponseHeader response = TRY(connection_.ReadHeader(deadline));
       if (response.Kind() != kLoginResponse) return Error(EFI_PROTOCOL_ERROR);

@@ -118,6 +118,15 @@ TEST(Login, CannotBeDrawnOutOrCutShort) {
   for (int piece = 0; piece < 100; ++piece) endless.AnswerLogin(0x40, "a");
   EXPECT_EQ(endless.LogIn(), EFI_PROTOCOL_ERROR);
 
+  // Each piece 15 seconds after its request: the login ends when a silent target's would.
+  Exchange slow;
+  for (int piece = 0; piece < 15; ++piece) {
+    slow.target.Pause(Seconds(15));
+    slow.AnswerLogin(0x40, "a");
+  }
+  EXPECT_EQ(slow.LogIn(), EFI_TIMEOUT);
+  EXPECT_EQ(slow.target.sent.size(), 2U);
+
   Exchange hasty;
   hasty.account = AccountWith(kMutualChap);
   hasty.AnswerLogin(kLeavesSecurity, "TargetPortalGroupTag=1 AuthMethod=CHAP ");
