@@ -231,6 +231,16 @@ def relocation_table_ending_in_a_block_header(pe):
     add(lambda pe: pe.relocations() + 4, "<I", 4)(pe)
 
 
+def headers_alone(pe):
+    """The file ends with its optional header, which lists no directories and is followed by no sections."""
+    end = pe.optional + 112
+    pe.field(number_of_sections(pe), "<H", 0)
+    pe.field(optional_header_size(pe), "<H", 112)
+    pe.field(pe.optional + 108, "<I", 0)  # NumberOfRvaAndSizes
+    pe.field(size_of_headers(pe), "<I", end)
+    del pe.content[end:]
+
+
 def lfanew(_pe):
     return 0x3C
 
@@ -287,6 +297,7 @@ HEADER_DAMAGES = [
      "its headers reach past the end of the file"),
     ("SizeOfHeaders 0", put(size_of_headers, "<I", 0), TABLE_PAST_HEADERS),
     ("SizeOfHeaders under the section table", put(size_of_headers, "<I", lambda pe: pe.table + 8), TABLE_PAST_HEADERS),
+    ("headers alone", headers_alone, ENTRY_OUTSIDE),
     ("SizeOfImage 0", put(size_of_image, "<I", 0), "its headers are larger than the image"),
     ("SizeOfImage 0x1000", put(size_of_image, "<I", 0x1000), "a section lies outside the image"),
     ("AddressOfEntryPoint 0", lambda pe: pe.entry(0), ENTRY_OUTSIDE),
