@@ -14,7 +14,8 @@ from support.boot import file, option, order, partition
 GOOD = ROOT / "build/release/test-images/x86_64/Probe.efi"
 # The board runs only the first, but looks at the other's headers as closely before it refuses it.
 PROCESSORS = ("x86_64", "aarch64")
-EXECUTE, CODE = 0x20000000, 0x20
+EXECUTE, CODE, WRITE = 0x20000000, 0x20, 0x80000000
+READABLE_DATA = 0x40000040
 RELOCATIONS = 5
 
 
@@ -408,3 +409,23 @@ def test_a_file_that_the_manifest_lists_without_its_header_is_skipped(board, tmp
     assert run.lines[-1] == "up"
     assert re.findall("board: the firmware volume's file .*", run.uart) == [
         "board: the firmware volume's file Netquad is skipped: it has no header"]
+
+
+@pytest.mark.both_boards
+@pytest.mark.parametrize("flags, refusal", [(READABLE_DATA, None), (READABLE_DATA | WRITE, OFF_SECTION_ALIGNMENT)],
+                         ids=["same access", "writable"])
+def test_a_small_section_may_share_the_last_unit_of_one_with_the_same_access(board, flags, refusal):
+    """As some tools add one after linking: it starts where the last section ends, off SectionAlignment."""
+    pe = Pe(GOOD.read_bytes())
+    (_, size, address, _, _, last_flags), _ = pe.section(pe.section_count - 1)
+    assert last_flags & (EXECUTE | CODE | WRITE) == 0 and (address + size) % 0x1000 != 0
+    struct.pack_into("<8sIIII12xI", pe.content, pe.table + 40 * pe.section_count, b".extra", 0x10, address + size,
+                     0x200, len(pe.content), flags)
+    pe.field(number_of_sections(pe), "<H", pe.section_count + 1)
+    pe.content += bytes(0x200)
+    board.write("small.efi", bytes(pe.content))
+    run = board.script(r"FS0:\small.efi basics")
+    if refusal:
+        assert re.findall("^board: .*", run.uart, re.MULTILINE) == [f"board: small is refused: {refusal}"]
+    else:
+        assert run.lines[0] == "Hello from the probe" and "refused" not in run.uart
