@@ -182,7 +182,10 @@ Checked<Headers> ReadHeaders(Bytes file) {
     return std::unexpected(Damage::kSectionTableOutsideHeaders);
   }
 
-  std::memcpy(optional.DataDirectory, &file[optional_at + kFixedOptionalHeaderSize], directories_size);
+  // The section table lies in the file, so the directories before it do too. A file that ends with its optional header
+  // has none, and nothing to take from that end.
+  const Bytes stored_directories = file.subspan(optional_at + kFixedOptionalHeaderSize, directories_size);
+  std::ranges::copy(stored_directories, reinterpret_cast<uint8_t*>(optional.DataDirectory));
   for (size_t i = 0; i < headers.file.NumberOfSections; ++i) {
     headers.sections.push_back(*RecordAt<Section>(file, section_table + i * sizeof(Section)));
   }

@@ -14,7 +14,8 @@ from support.boot import file, option, order, partition
 GOOD = ROOT / "build/release/test-images/x86_64/Probe.efi"
 # The board runs only the first, but looks at the other's headers as closely before it refuses it.
 PROCESSORS = ("x86_64", "aarch64")
-EXECUTE, CODE = 0x20000000, 0x20
+EXECUTE, CODE, WRITE = 0x20000000, 0x20, 0x80000000
+READABLE_DATA = 0x40000040
 RELOCATIONS = 5
 
 
@@ -231,6 +232,16 @@ def relocation_table_ending_in_a_block_header(pe):
     add(lambda pe: pe.relocations() + 4, "<I", 4)(pe)
 
 
+def headers_alone(pe):
+    """The file ends with its optional header, which lists no directories and is followed by no sections."""
+    end = pe.optional + 112
+    pe.field(number_of_sections(pe), "<H", 0)
+    pe.field(optional_header_size(pe), "<H", 112)
+    pe.field(pe.optional + 108, "<I", 0)  # NumberOfRvaAndSizes
+    pe.field(size_of_headers(pe), "<I", end)
+    del pe.content[end:]
+
+
 def lfanew(_pe):
     return 0x3C
 
@@ -287,6 +298,7 @@ HEADER_DAMAGES = [
      "its headers reach past the end of the file"),
     ("SizeOfHeaders 0", put(size_of_headers, "<I", 0), TABLE_PAST_HEADERS),
     ("SizeOfHeaders under the section table", put(size_of_headers, "<I", lambda pe: pe.table + 8), TABLE_PAST_HEADERS),
+    ("headers alone", headers_alone, ENTRY_OUTSIDE),
     ("SizeOfImage 0", put(size_of_image, "<I", 0), "its headers are larger than the image"),
     ("SizeOfImage 0x1000", put(size_of_image, "<I", 0x1000), "a section lies outside the image"),
     ("AddressOfEntryPoint 0", lambda pe: pe.entry(0), ENTRY_OUTSIDE),
@@ -397,3 +409,23 @@ def test_a_file_that_the_manifest_lists_without_its_header_is_skipped(board, tmp
     assert run.lines[-1] == "up"
     assert re.findall("board: the firmware volume's file .*", run.uart) == [
         "board: the firmware volume's file Netquad is skipped: it has no header"]
+
+
+@pytest.mark.both_boards
+@pytest.mark.parametrize("flags, refusal", [(READABLE_DATA, None), (READABLE_DATA | WRITE, OFF_SECTION_ALIGNMENT)],
+                         ids=["same access", "writable"])
+def test_a_small_section_may_share_the_last_unit_of_one_with_the_same_access(board, flags, refusal):
+    """As some tools add one after linking: it starts where the last section ends, off SectionAlignment."""
+    pe = Pe(GOOD.read_bytes())
+    (_, size, address, _, _, last_flags), _ = pe.section(pe.section_count - 1)
+    assert last_flags & (EXECUTE | CODE | WRITE) == 0 and (address + size) % 0x1000 != 0
+    struct.pack_into("<8sIIII12xI", pe.content, pe.table + 40 * pe.section_count, b".extra", 0x10, address + size,
+                     0x200, len(pe.content), flags)
+    pe.field(number_of_sections(pe), "<H", pe.section_count + 1)
+    pe.content += bytes(0x200)
+    board.write("small.efi", bytes(pe.content))
+    run = board.script(r"FS0:\small.efi basics")
+    if refusal:
+        assert re.findall("^board: .*", run.uart, re.MULTILINE) == [f"board: small is refused: {refusal}"]
+    else:
+        assert run.lines[0] == "Hello from the probe" and "refused" not in run.uart
