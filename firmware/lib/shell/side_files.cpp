@@ -175,7 +175,13 @@ std::optional<JournalRecord> ParseJournal(ByteSpan bytes) {
 }
 
 bool IsUnwrittenJournal(ByteSpan bytes, UINT64 attributes) {
-  if ((attributes & kJournalAttributes) != kJournalAttributes || bytes.size() >= sizeof(JournalFixed)) return false;
+  if ((attributes & kJournalAttributes) != kJournalAttributes) return false;
+  // A volume may make room for a write before it makes it: a stop in between leaves the header's room, zeroed.
+  if (bytes.size() <= sizeof(JournalFixed) + size_t{UINT16_MAX} * sizeof(CHAR16) &&
+      std::ranges::all_of(bytes, [](UINT8 byte) { return byte == 0; })) {
+    return true;
+  }
+  if (bytes.size() >= sizeof(JournalFixed)) return false;
   const std::array<UINT8, kJournalMagic.size() + 1> start = [] {
     std::array<UINT8, kJournalMagic.size() + 1> bytes{};
     std::ranges::copy(kJournalMagic, bytes.begin());

@@ -32,8 +32,8 @@ UINT64 NewJournalStamp();
 Result<void> WriteJournalCommitment(FileRef journal, UINT64 attributes);
 // Anything but a whole header is no journal of ours; a commitment cut short is none.
 std::optional<JournalRecord> ParseJournal(ByteSpan bytes);
-// Whether a file at a journal's name, which is not a whole journal, is what a stop left of one of ours: nothing, or
-// the start of a header, made before any side file was. Only the attributes that a journal is created with tell it
+// Whether a file at a journal's name, which is not a whole journal, is what a stop left of one of ours: nothing, the
+// start of a header, or the header's room still zeroed, made before any side file was. Only the attributes that a journal is created with tell it
 // from a stranger's file, so where the volume keeps none it is always a stranger's.
 bool IsUnwrittenJournal(ByteSpan bytes, UINT64 attributes);
 
