@@ -128,13 +128,13 @@ Result<Bytes> JournalHeader(TextView target, UINT8 salt, UINT64 stamp) {
   return header;
 }
 
-}  // namespace
-
-// In one write, so that a stop leaves it whole, or else empty or cut short where the volume can tear a write.
+// In one write, so that a stop leaves it whole, or else empty, cut short or only its room where the volume can tear a
+// write.
 Result<void> WriteJournalHeader(FileRef journal, TextView target, UINT8 salt, UINT64 stamp) {
   return journal.Write(TRY(JournalHeader(target, salt, stamp)));
 }
 
+// New for each replacement: from the monotonic count, whose high half counts the boots, and the clock.
 UINT64 NewJournalStamp() {
   // A firmware without a clock still has the count.
   UINT64 count = 0;
@@ -153,6 +153,8 @@ Result<void> WriteJournalCommitment(FileRef journal, UINT64 attributes) {
   const JournalCommit commit{kCommitMagic, attributes};
   return journal.Write(BytesOf(commit));
 }
+
+}  // namespace
 
 std::optional<JournalRecord> ParseJournal(ByteSpan bytes) {
   ByteReader reader(bytes);
