@@ -166,6 +166,15 @@ def test_a_users_file_at_a_journals_name_stays(board, line, mine):
     assert len(files_of(board)) == 3
 
 
+def test_a_users_directory_at_a_journals_name_stays(board):
+    """Even with the attributes that a journal is made with, and empty, as a journal that a stop left unwritten is."""
+    (journal, _, _), _ = side_files_of("dst.txt")
+    board.write_all({"dst.txt": "old\r\n"})
+    board.path(journal).mkdir()
+    board.script(f"attrib +h +s {journal}\ntype dst.txt\necho hi > dst.txt")
+    assert board.path(journal).is_dir() and board.read_text("dst.txt") == "hi\n"
+
+
 def test_strangers_at_every_salt_of_a_slot_pass_it_on(board):
     (_, fresh, aside), _ = side_files_of("dst.txt")
     strangers = {name: f"stranger {name}\r\n" for name in [fresh, *(f"{fresh}{digit}" for digit in range(10))]}

@@ -177,7 +177,8 @@ std::optional<JournalRecord> ParseJournal(ByteSpan bytes) {
 }
 
 bool IsUnwrittenJournal(ByteSpan bytes, UINT64 attributes) {
-  if ((attributes & kJournalAttributes) != kJournalAttributes) return false;
+  // A journal is a file: a directory of its name and attributes is a user's.
+  if ((attributes & (kJournalAttributes | EFI_FILE_DIRECTORY)) != kJournalAttributes) return false;
   // A volume may make room for a write before it makes it: a stop in between leaves the header's room, zeroed.
   if (bytes.size() <= sizeof(JournalFixed) + size_t{UINT16_MAX} * sizeof(CHAR16) &&
       std::ranges::all_of(bytes, [](UINT8 byte) { return byte == 0; })) {
