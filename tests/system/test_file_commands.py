@@ -230,6 +230,8 @@ def test_on_the_independent_firmware(qemu):
         echo old >a log
         echo new >a log.
         mv a.txt e\\c.txt
+        mv b.txt b.txt
+        echo %lasterror%
         rm -q d
         type e\\c.txt
         ls -r deep
@@ -237,6 +239,9 @@ def test_on_the_independent_firmware(qemu):
         echo %lasterror%
     """)
     assert "A" in run.lines and "Directory of: FS0:\\e\\d\\sub\\deep" in run.lines
+    # A file moves onto its very name with no rename.
+    onto_itself = run.lines.index("Moving FS0:\\b.txt -> FS0:\\b.txt")
+    assert run.lines[onto_itself + 1:onto_itself + 3] == ["- [ok]", "0x0"]
     # Its FAT takes an attribute and keeps nothing of it.
     assert run.lines[-2:] == ["attrib: File access error - 'b.txt'", "0xF"]
     assert (qemu.read("b.txt"), qemu.read("e/c.txt"), qemu.read("e/d/sub/deep")) == (b"A", b"A", b"deep")

@@ -31,41 +31,44 @@ def as_text(contents):
     return text.replace("\r\n", "\n") + "\n"
 
 
-def read_back(board, target, versions):
+def read_back(board, target, versions, volume=None, drive="FS0:"):
     """What a user does next: `type` shows one version whole, and an edit saved keeps it."""
-    shown = board.script(f"type {target}").text
+    volume = volume or board
+    shown = board.script(f"{drive}\ntype {target}").text
     assert shown in [as_text(version) for version in versions]
-    loaded = board.read(target)
-    board.type(f"FS0:\nedit {target}\n{SAVE}{QUIT}")
-    assert board.read(target) == loaded
+    loaded = volume.read(target)
+    board.type(f"{drive}\nedit {target}\n{SAVE}{QUIT}")
+    assert volume.read(target) == loaded
 
 
-def sweep_kills(board, files, line, target, also=()):
+def sweep_kills(board, files, line, target, also=(), volume=None, drive="FS0:"):
     """Kills the board at each change that `line` makes to the volume, in turn, until it makes no more. After a kill
-    the target holds its old contents, its new ones, or one of `also`."""
+    the target holds its old contents, its new ones, or one of `also`. `line` runs in `drive`, which is `volume`."""
+    volume = volume or board
+    line = f"{drive}\n{line}"
     files = {name: contents.encode() for name, contents in files.items()}
-    lay_out(board, files)
+    lay_out(volume, files)
     board.script(line)
-    done = files_of(board)
+    done = files_of(volume)
     assert done[target] != files[target]
     for nth in range(1, 100_000):
-        lay_out(board, files)
+        lay_out(volume, files)
         run = board.script(line, options=["--kill-file", str(nth)], status=None, tolerate=NOTHING)
         if run.status != KILLED:
-            assert run.status == 0 and files_of(board) == done
+            assert run.status == 0 and files_of(volume) == done
             return nth
-        left = files_of(board)
+        left = files_of(volume)
         versions = (files[target], done[target], *(files[name] for name in also))
         assert any((name == target or SIDE_FILE.fullmatch(name)) and contents in versions
                    for name, contents in left.items()), f"killed at change {nth}: {sorted(left)}"
         assert {name: contents for name, contents in left.items() if name != target and not SIDE_FILE.fullmatch(name)
                 } == {name: contents for name, contents in files.items() if name != target}
-        read_back(board, target, versions)
-        assert not any(SIDE_FILE.fullmatch(name) for name in files_of(board)), f"left at change {nth}"
-        lay_out(board, files)
+        read_back(board, target, versions, volume, drive)
+        assert not any(SIDE_FILE.fullmatch(name) for name in files_of(volume)), f"left at change {nth}"
+        lay_out(volume, files)
         board.script(line, options=["--kill-file", str(nth)], status=None, tolerate=NOTHING)
         board.script(line)
-        assert files_of(board) == done, f"run again after a kill at change {nth}"
+        assert files_of(volume) == done, f"run again after a kill at change {nth}"
     pytest.fail("the line never ended")
 
 
@@ -87,11 +90,14 @@ INNER = "@echo -off\r\nls > NUL\r\ntype dst.txt > NUL\r\ntype src.txt\r\n"
 
 
 @pytest.mark.parametrize("line", KILLED_LINES)
-def test_a_kill_at_any_change_loses_neither_file(board, line):
+# A volume of a given size makes room for each write first, so a stop may leave a file of the write's size, zeroed.
+@pytest.mark.parametrize("sized", [False, True])
+def test_a_kill_at_any_change_loses_neither_file(board, line, sized):
     size = 2000 if sweep.LONG else 120
     files = {"src.txt": lines_of(size), "dst.txt": "the old text\r\n", "inner.nsh": INNER}
     board.add_image("Shell")
-    changes = sweep_kills(board, files, line, "dst.txt", KILLED_LINES[line])
+    volume, drive = (board.add_volume(size=1024 * 1024), "FS1:") if sized else (board, "FS0:")
+    changes = sweep_kills(board, files, line.replace("FS0:", drive), "dst.txt", KILLED_LINES[line], volume, drive)
     assert changes > 4
 
 
@@ -158,6 +164,15 @@ def test_a_users_file_at_a_journals_name_stays(board, line, mine):
     board.script(line)
     assert files_of(board)[journal] == mine
     assert len(files_of(board)) == 3
+
+
+def test_a_users_directory_at_a_journals_name_stays(board):
+    """Even with the attributes that a journal is made with, and empty, as a journal that a stop left unwritten is."""
+    (journal, _, _), _ = side_files_of("dst.txt")
+    board.write_all({"dst.txt": "old\r\n"})
+    board.path(journal).mkdir()
+    board.script(f"attrib +h +s {journal}\ntype dst.txt\necho hi > dst.txt")
+    assert board.path(journal).is_dir() and board.read_text("dst.txt") == "hi\n"
 
 
 def test_strangers_at_every_salt_of_a_slot_pass_it_on(board):

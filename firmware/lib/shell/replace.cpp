@@ -58,6 +58,8 @@ Result<void> MoveOnVolume(const Location& source, const Location& given) {
   if (!source.IsOnVolumeOf(given) || (source.Contains(given) && !is_respelling)) return Error(EFI_INVALID_PARAMETER);
   const File root = TRY(source.OpenVolume());
   if (is_respelling) {
+    // Onto its very name a file moves without a change, as it does on a volume that can't rename.
+    if (LastNameOf(TRY(source.NameAsOnVolume())) == LastNameOf(given.NameOnVolume())) return {};
     const Result<void> renamed = Rename(root, source.NameOnVolume(), given.NameOnVolume());
     return IsRenameRefused(renamed.Status()) ? Error(EFI_ACCESS_DENIED) : renamed;
   }

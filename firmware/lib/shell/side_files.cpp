@@ -128,13 +128,13 @@ Result<Bytes> JournalHeader(TextView target, UINT8 salt, UINT64 stamp) {
   return header;
 }
 
-}  // namespace
-
-// In one write, so that a stop leaves it whole, or else empty or cut short where the volume can tear a write.
+// In one write, so that a stop leaves it whole, or else empty, cut short or only its room where the volume can tear a
+// write.
 Result<void> WriteJournalHeader(FileRef journal, TextView target, UINT8 salt, UINT64 stamp) {
   return journal.Write(TRY(JournalHeader(target, salt, stamp)));
 }
 
+// New for each replacement: from the monotonic count, whose high half counts the boots, and the clock.
 UINT64 NewJournalStamp() {
   // A firmware without a clock still has the count.
   UINT64 count = 0;
@@ -153,6 +153,8 @@ Result<void> WriteJournalCommitment(FileRef journal, UINT64 attributes) {
   const JournalCommit commit{kCommitMagic, attributes};
   return journal.Write(BytesOf(commit));
 }
+
+}  // namespace
 
 std::optional<JournalRecord> ParseJournal(ByteSpan bytes) {
   ByteReader reader(bytes);
@@ -175,7 +177,14 @@ std::optional<JournalRecord> ParseJournal(ByteSpan bytes) {
 }
 
 bool IsUnwrittenJournal(ByteSpan bytes, UINT64 attributes) {
-  if ((attributes & kJournalAttributes) != kJournalAttributes || bytes.size() >= sizeof(JournalFixed)) return false;
+  // A journal is a file: a directory of its name and attributes is a user's.
+  if ((attributes & (kJournalAttributes | EFI_FILE_DIRECTORY)) != kJournalAttributes) return false;
+  // A volume may make room for a write before it makes it: a stop in between leaves the header's room, zeroed.
+  if (bytes.size() <= sizeof(JournalFixed) + size_t{UINT16_MAX} * sizeof(CHAR16) &&
+      std::ranges::all_of(bytes, [](UINT8 byte) { return byte == 0; })) {
+    return true;
+  }
+  if (bytes.size() >= sizeof(JournalFixed)) return false;
   const std::array<UINT8, kJournalMagic.size() + 1> start = [] {
     std::array<UINT8, kJournalMagic.size() + 1> bytes{};
     std::ranges::copy(kJournalMagic, bytes.begin());

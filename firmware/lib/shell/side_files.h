@@ -25,16 +25,12 @@ struct JournalRecord {
   std::optional<UINT64> committed;  // the attributes that the target gets
 };
 
-// A journal is written in two steps: the record without its commitment, then, at the end of the file, the commitment.
-Result<void> WriteJournalHeader(FileRef journal, TextView target, UINT8 salt, UINT64 stamp);
-// New for each replacement: from the monotonic count, whose high half counts the boots, and the clock.
-UINT64 NewJournalStamp();
-Result<void> WriteJournalCommitment(FileRef journal, UINT64 attributes);
-// Anything but a whole header is no journal of ours; a commitment cut short is none.
+// A journal is written in two steps: the record without its commitment, then, at the end of the file, the commitment
+// (Journal below writes them). Anything but a whole header is no journal of ours; a commitment cut short is none.
 std::optional<JournalRecord> ParseJournal(ByteSpan bytes);
-// Whether a file at a journal's name, which is not a whole journal, is what a stop left of one of ours: nothing, or
-// the start of a header, made before any side file was. Only the attributes that a journal is created with tell it
-// from a stranger's file, so where the volume keeps none it is always a stranger's.
+// Whether a file at a journal's name, which is not a whole journal, is what a stop left of one of ours: nothing, the
+// start of a header, or the header's room still zeroed, made before any side file was. Only the attributes that a
+// journal is created with tell it from a stranger's file, so where the volume keeps none it is always a stranger's.
 bool IsUnwrittenJournal(ByteSpan bytes, UINT64 attributes);
 
 // The names of the replacement of `target` (a path from somewhere, whose last name is the one replaced) in one of
