@@ -4,7 +4,7 @@ import re
 
 import pytest
 
-from support import ctrl, side_files_of
+from support import TornDisk, ctrl, side_files_of
 
 TREE = {"a.txt": b"A", "b.txt": b"B", "d/x[1]/deep": b"deep" * 3000, "d/.dot": b"", "e/keep": b"K"}
 
@@ -299,17 +299,25 @@ def kill_while_copying_over(qemu, target, new):
     """Switches the machine off while `cp -q` writes `new` over the old `target` in place, past the journal's
     commitment: a FAT that can't rename has the old contents aside and the new ones whole beside it then."""
     (journal, _, _), _ = side_files_of(target)
-    qemu.write_all({"S.TXT": new, target: b"the old text\r\n"})
-    screen = qemu.terminal()
-    screen.command("fs0:")
-    screen.send(f"cp -q S.TXT {target}\r")
 
     def writes_over(_):
         committed = b"ORVXDONE" in (qemu.peek(journal) or b"")
         return committed and 0 < len(qemu.peek(target) or b"") < len(new)
 
-    screen.wait_for(writes_over, busy=True)
-    screen.switch_off()
+    # The firmware's FAT is no journal of ours: a switch-off while it writes its table may leave no file readable.
+    for _ in range(3):
+        qemu.write_all({"S.TXT": new, target: b"the old text\r\n"})
+        screen = qemu.terminal()
+        screen.command("fs0:")
+        screen.send(f"cp -q S.TXT {target}\r")
+        screen.wait_for(writes_over, busy=True)
+        try:
+            screen.switch_off()
+            break
+        except TornDisk:
+            continue
+    else:
+        pytest.fail("every switch-off tore the firmware's FAT")
     assert journal in qemu.listing() and len(qemu.read(target)) < len(new)
 
 

@@ -25,6 +25,10 @@ SSE_ON = ("mw.l 0x7000000 0x48e0200f; mw.l 0x7000004 0x0006000d; mw.l 0x7000008 
           "mw.l 0x700000c 0x00c3c031; go 0x7000000")
 
 
+class TornDisk(Exception):
+    """A switch-off came while the firmware wrote its own FAT, beneath every file, so that the disk can't be read."""
+
+
 class Processor:
     def __init__(self, firmware, boot_file, command, preparation=(), shuts_down=True):
         self.firmware, self.boot_file, self.command, self.preparation = firmware, boot_file, command, preparation
@@ -143,7 +147,12 @@ class Qemu(Machine):
     def _conclude(self, terminal, status):
         shutil.rmtree(self.root)
         self.root.mkdir()
-        self._mtools("mcopy", "-s", "::*", self.root)
+        try:
+            self._mtools("mcopy", "-s", "::*", self.root)
+        except subprocess.CalledProcessError:
+            if status is not None:
+                raise
+            raise TornDisk() from None
         output = ESCAPE.sub("", terminal.output.decode(errors="replace")).replace("\r", "")
         launch = LAUNCH.search(output)
         text = launch[1] if launch else output

@@ -207,5 +207,6 @@ class Terminal:
         while self._receive(0):
             pass
         status = -self.process.signalstatus if self.process.signalstatus else self.process.exitstatus
+        self._run = False  # concluded, even where the conclusion fails
         self._run = self._conclude(self, None if stopped or self._switched_off else status)
         return self._run
