@@ -46,6 +46,11 @@ def reference(pages):
         "",
         "What `help NAME -verbose` shows for each command of the shell. `tools/make_command_reference.py` makes this",
         "file from the help pages beside the commands' code, and a test fails when it is out of date.",
+        "",
+        "The examples run on the board as `scripts/run` starts it, with one volume and one network card, once the",
+        "files that they name are there: their handle numbers and addresses are that board's. An example with",
+        "`fs1:` needs a second volume, and one with `eth1` a second card (`--volume`, `--net`). An example that needs",
+        "what the board lacks says so, and a test runs the others.",
     ]
     for owner in sorted({page.owner for page in pages if page.owner}):
         names = " and ".join(f"`{page.name}`" for page in pages if page.owner == owner)
