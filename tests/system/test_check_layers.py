@@ -97,17 +97,23 @@ def test_an_include_across_the_layers_is_refused(tree, source, include, complain
     assert complaint in run.stderr.splitlines()
 
 
-def test_netquads_ip_layer_may_not_include_its_children(tmp_path):
+def netquad_tree(tmp_path):
+    """Copies Netquad's sources and what they include to tmp_path, and answers the layers that a build recorded."""
     recorded = (ROOT / "build" / kind / "layers.txt" for kind in ("sanitize", "release"))
     built = [path for path in recorded if path.exists()]
     if not built:
         pytest.skip("no build has recorded the layers")
     for folder in ("uefi", "lib", "netquad"):
         shutil.copytree(ROOT / "firmware" / folder, tmp_path / "firmware" / folder)
-    assert check(tmp_path, built[0]).returncode == 0
+    return built[0]
+
+
+def test_netquads_ip_layer_may_not_include_its_children(tmp_path):
+    layers = netquad_tree(tmp_path)
+    assert check(tmp_path, layers).returncode == 0
 
     plant(tmp_path, "firmware/netquad/ip/input.cpp", "netquad/child/delivery.h")
-    run = check(tmp_path, built[0])
+    run = check(tmp_path, layers)
     assert run.returncode == 1
     [complaint] = run.stderr.splitlines()
     assert complaint.startswith("firmware/netquad/ip/input.cpp: reaches firmware/netquad/child/")
@@ -134,17 +140,12 @@ def test_a_writable_record_of_another_layer_is_refused(tree, source, text, line)
 
 
 def test_netquads_hosts_may_not_hand_out_a_writable_record(tmp_path):
-    recorded = (ROOT / "build" / kind / "layers.txt" for kind in ("sanitize", "release"))
-    built = [path for path in recorded if path.exists()]
-    if not built:
-        pytest.skip("no build has recorded the layers")
-    for folder in ("uefi", "lib", "netquad"):
-        shutil.copytree(ROOT / "firmware" / folder, tmp_path / "firmware" / folder)
+    layers = netquad_tree(tmp_path)
     host = "firmware/netquad/child/children.h"
     plant(tmp_path, host, text="struct Planted { virtual Ip4Link& Link() = 0; };\n")
     # ip/ may write its own record.
     plant(tmp_path, "firmware/netquad/ip/layer.h", text="struct Planted { Ip4IpRecord& own; };\n")
-    run = check(tmp_path, built[0])
+    run = check(tmp_path, layers)
     assert run.returncode == 1
     line = (tmp_path / host).read_text().count("\n")
     assert run.stderr.splitlines() == [

@@ -268,11 +268,12 @@ def serve_leases(wire, leases):
 
 
 def test_a_lease_that_no_host_may_have_is_refused_and_told(board, network):
-    refused = {("192.168.77.255", HOST): "is its subnet's broadcast address",
-               ("192.168.77.0", HOST): "is its subnet's own address",
-               ("127.0.0.5", HOST): "is a loopback address",
-               (HOST, HOST): "is the server's own address",
-               ("192.168.77.9", "192.168.77.9"): "is the gateway's own address"}
+    refused = {("192.168.77.255", HOST, MASK): "is its subnet's broadcast address",
+               ("192.168.77.0", HOST, MASK): "is its subnet's own address",
+               ("127.0.0.5", HOST, MASK): "is a loopback address",
+               (HOST, HOST, MASK): "is the server's own address",
+               ("192.168.77.9", "192.168.77.9", MASK): "is the gateway's own address",
+               ("0.1.2.3", "0.1.2.4", "255.0.0.0"): "is in 0.0.0.0/8, which only a starting host sends from"}
     leases = [*refused, (BOARD, HOST)]
     with network.frames() as wire:
         server = threading.Thread(target=serve_leases, args=(wire, leases))
@@ -281,18 +282,5 @@ def test_a_lease_that_no_host_may_have_is_refused_and_told(board, network):
                            fast_clock=False)
         server.join()
     assert re.findall(r"^ipv4 address *: (.*)$", run.text, re.MULTILINE) == ["0.0.0.0"] * len(refused) + [BOARD]
-    assert re.findall(r"^Netquad took no address from DHCP: (\S+)/255.255.255.0 (.*)$", run.uart, re.MULTILINE) == [
-        (address, why) for (address, _), why in refused.items()]
-
-
-def test_a_lease_in_this_network_is_refused_and_told(board, network):
-    leases = [("0.1.2.3", "0.1.2.4", "255.0.0.0"), (BOARD, HOST)]
-    with network.frames() as wire:
-        server = threading.Thread(target=serve_leases, args=(wire, leases))
-        server.start()
-        run = board.script("\n".join(["ifconfig -s eth0 dhcp\nstall 1000000\nifconfig -l eth0"] * len(leases)),
-                           fast_clock=False)
-        server.join()
-    assert re.findall(r"^ipv4 address *: (.*)$", run.text, re.MULTILINE) == ["0.0.0.0", BOARD]
-    assert re.findall(r"^Netquad took no address from DHCP: (.*)$", run.uart, re.MULTILINE) == [
-        "0.1.2.3/255.0.0.0 is in 0.0.0.0/8, which only a starting host sends from"]
+    assert re.findall(r"^Netquad took no address from DHCP: (\S+)/(\S+) (.*)$", run.uart, re.MULTILINE) == [
+        (address, mask, why) for (address, _, mask), why in refused.items()]
