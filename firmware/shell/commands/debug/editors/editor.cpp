@@ -211,12 +211,32 @@ Result<std::optional<String>> Editor::AskForFileToSave(const String& current, bo
   return name;
 }
 
-Result<Outcome> Editor::OfferToSave(TextView question) {
+Result<Outcome> Editor::OfferToSave() {
   if (!is_modified_) return Outcome::kDone;
-  const std::optional<bool> is_yes = TRY(Confirm(question));
+  const std::optional<bool> is_yes = TRY(Confirm(save_question_));
   if (!is_yes) return Outcome::kCalledOff;
   if (!*is_yes) return Outcome::kDone;
   return Store();
+}
+
+Result<Outcome> Editor::Exit() {
+  if (TRY(OfferToSave()) == Outcome::kCalledOff) return Outcome::kCalledOff;
+  is_exit_requested_ = true;
+  return Outcome::kDone;
+}
+
+// A file too large for memory is no reason to end the editor: any failure to load it is a load error.
+Result<Outcome> Editor::OpenFile() {
+  if (TRY(OfferToSave()) == Outcome::kCalledOff) return Outcome::kCalledOff;
+  std::optional<String> name = TRY(AskForText(u"File Name to Open: ", kLongestName));
+  if (!name) return Outcome::kCalledOff;
+  if (!EditFileNameAllowed(*name)) {
+    RestoreDocument();
+    return CallOff(u"Invalid File Name");
+  }
+  if (LoadFile(*std::move(name))) return Outcome::kDone;
+  RestoreDocument();
+  return Error(EFI_LOAD_ERROR);
 }
 
 }  // namespace shell::debug1::editors

@@ -58,8 +58,10 @@ class Editor {
     size_t last = SIZE_MAX;
   };
 
-  Editor(const Invocation& call, std::span<const EDITOR_MENU_ITEM> menu, ColumnRange pointer_columns)
-      : call_(call), menu_(menu), pointer_columns_(pointer_columns) {}
+  // `save_question` asks whether a changed document is to be saved before it is dropped.
+  Editor(const Invocation& call, std::span<const EDITOR_MENU_ITEM> menu, ColumnRange pointer_columns,
+         TextView save_question)
+      : call_(call), menu_(menu), pointer_columns_(pointer_columns), save_question_(save_question) {}
   ~Editor() = default;
 
   // A character, or a key from Up to Page Down.
@@ -71,6 +73,16 @@ class Editor {
   virtual size_t CursorScreenColumn() const = 0;
   // Writes the document to where it came from.
   virtual Result<Outcome> Store() = 0;
+  // Makes the named file the document.
+  virtual Result<void> LoadFile(String name) = 0;
+  // After an open that failed, takes the document back as its source holds it, keeping the failure's message.
+  virtual void RestoreDocument() = 0;
+
+  // The commands that both editors have. Exit ends the editor once the document may be dropped. OpenFile asks for
+  // a file to edit in the document's place, and keeps the document where the name is refused or the file can't be
+  // loaded.
+  Result<Outcome> Exit();
+  Result<Outcome> OpenFile();
 
   // For a document that has just been loaded, and is `columns` wide.
   void ResetView(size_t columns);
@@ -94,7 +106,7 @@ class Editor {
   // that may not be called the question off, with a message.
   Result<std::optional<String>> AskForFileToSave(const String& current, bool is_read_only, TextView other_is_read_only);
   // Done once the document may be dropped.
-  Result<Outcome> OfferToSave(TextView question);
+  Result<Outcome> OfferToSave();
 
   Screen screen_;
   StatusBar status_;
@@ -114,6 +126,7 @@ class Editor {
   const Invocation& call_;
   const std::span<const EDITOR_MENU_ITEM> menu_;
   const ColumnRange pointer_columns_;
+  const TextView save_question_;
   Pointer pointer_;
 };
 

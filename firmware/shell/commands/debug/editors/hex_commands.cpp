@@ -10,7 +10,6 @@ namespace {
 
 constexpr size_t kDigitsOf32Bits = 8;
 constexpr size_t kDigitsOf64Bits = 16;
-constexpr TextView kSaveQuestion = u"Buffer modified. Save (Yes/No/Cancel) ? ";
 
 // What could not be saved, even for lack of memory, is no reason to end the editor.
 Result<void> Survive(Result<void> outcome) { return outcome ? EFI_SUCCESS : EFI_LOAD_ERROR; }
@@ -31,7 +30,8 @@ constexpr EDITOR_MENU_ITEM HexEditor::kMenu[] = {
 };
 
 HexEditor::HexEditor(const Invocation& call)
-    : Editor(call, kMenu, {.first = kFirstDigitColumn, .last = ScreenColumnOf(kBytesPerRow - 1, Digit::kLow)}) {}
+    : Editor(call, kMenu, {.first = kFirstDigitColumn, .last = ScreenColumnOf(kBytesPerRow - 1, Digit::kLow)},
+             u"Buffer modified. Save (Yes/No/Cancel) ? ") {}
 
 Result<void> HexEditor::Load(HexSource source, bool is_reread) {
   bytes_ = GapBuffer(TRY(BufferImageRead(source, status_)));
@@ -48,9 +48,7 @@ Result<void> HexEditor::Load(HexSource source, bool is_reread) {
   return {};
 }
 
-// After an open that failed, the user is back at the bytes before it as their source holds them, with the message of
-// the failure.
-void HexEditor::ReadOldBuffer() {
+void HexEditor::RestoreDocument() {
   Result<String> name = String::Copy(source_.name);
   if (!name) return;
   Ignore(Load({.kind = source_.kind, .name = *std::move(name), .start = source_.start, .count = source_.count}, true));
@@ -92,12 +90,6 @@ Result<Outcome> HexEditor::HexEditorSaveBuffer() {
   Result<Outcome> stored = Store();
   if (!stored) status_.SetMessage(u"BufferSave: Problems Writing");
   return stored;
-}
-
-Result<Outcome> HexEditor::HexEditorExit() {
-  if (TRY(OfferToSave(kSaveQuestion)) == Outcome::kCalledOff) return Outcome::kCalledOff;
-  is_exit_requested_ = true;
-  return Outcome::kDone;
 }
 
 Result<Outcome> HexEditor::HexEditorGoToOffset() {
@@ -147,21 +139,8 @@ Result<std::optional<UINT64>> HexEditor::AskForNumber(TextView prompt, size_t lo
 }
 
 // Escape leaves the bytes as they are, since it calls off what the user asked for.
-Result<Outcome> HexEditor::HexEditorOpenFile() {
-  if (TRY(OfferToSave(kSaveQuestion)) == Outcome::kCalledOff) return Outcome::kCalledOff;
-  std::optional<String> name = TRY(AskForText(u"File Name to Open: ", kLongestName));
-  if (!name) return Outcome::kCalledOff;
-  if (!EditFileNameAllowed(*name)) {
-    ReadOldBuffer();
-    return CallOff(u"Invalid File Name");
-  }
-  if (Load({.kind = HexFileBuffer, .name = *std::move(name)})) return Outcome::kDone;
-  ReadOldBuffer();
-  return Error(EFI_LOAD_ERROR);
-}
-
 Result<Outcome> HexEditor::HexEditorOpenDisk() {
-  if (TRY(OfferToSave(kSaveQuestion)) == Outcome::kCalledOff) return Outcome::kCalledOff;
+  if (TRY(OfferToSave()) == Outcome::kCalledOff) return Outcome::kCalledOff;
   std::optional<String> name = TRY(AskForText(u"Block Device to Open: ", kLongestName));
   if (!name) return Outcome::kCalledOff;
   const std::optional<UINT64> first = TRY(AskForNumber(u"First Block No.: ", kDigitsOf64Bits, 0));
@@ -169,12 +148,12 @@ Result<Outcome> HexEditor::HexEditorOpenDisk() {
   const std::optional<UINT64> count = TRY(AskForNumber(u"Number of Blocks: ", kDigitsOf32Bits, 1));
   if (!count) return Outcome::kCalledOff;
   if (Load({.kind = HexDiskBuffer, .name = *std::move(name), .start = *first, .count = *count})) return Outcome::kDone;
-  ReadOldBuffer();
+  RestoreDocument();
   return Error(EFI_NOT_FOUND);
 }
 
 Result<Outcome> HexEditor::HexEditorOpenMemory() {
-  if (TRY(OfferToSave(kSaveQuestion)) == Outcome::kCalledOff) return Outcome::kCalledOff;
+  if (TRY(OfferToSave()) == Outcome::kCalledOff) return Outcome::kCalledOff;
   const std::optional<UINT64> address = TRY(AskForNumber(u"Starting Offset: ", kDigitsOf32Bits, 0));
   if (!address) return Outcome::kCalledOff;
   const std::optional<UINT64> size = TRY(AskForNumber(u"Buffer Size: ", kDigitsOf32Bits, 1));
@@ -182,7 +161,7 @@ Result<Outcome> HexEditor::HexEditorOpenMemory() {
   if (*address + *size - 1 > UINT32_MAX) return CallOff(u"Invalid parameter");
   if (Load({.kind = HexMemoryBuffer, .start = *address, .count = *size})) return Outcome::kDone;
   status_.SetMessage(u"Read Device Error!");
-  ReadOldBuffer();
+  RestoreDocument();
   return Error(EFI_NOT_FOUND);
 }
 

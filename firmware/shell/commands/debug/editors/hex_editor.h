@@ -56,19 +56,20 @@ class HexEditor final : public Editor {
   // hex_commands.cpp: the menu.
   Result<Outcome> HexEditorGoToOffset();
   Result<Outcome> HexEditorSaveBuffer();
-  Result<Outcome> HexEditorExit();
+  Result<Outcome> HexEditorExit() { return Exit(); }
   Result<Outcome> HexEditorSelectStart();
   Result<Outcome> HexEditorSelectEnd();
   Result<Outcome> HexEditorCut();
   Result<Outcome> HexEditorPaste();
-  Result<Outcome> HexEditorOpenFile();
+  Result<Outcome> HexEditorOpenFile() { return OpenFile(); }
   Result<Outcome> HexEditorOpenDisk();
   Result<Outcome> HexEditorOpenMemory();
 
   Result<Outcome> Store() override;
   Result<void> FileImageSave(TextView name);
   Result<Outcome> SaveToChosenFile();
-  void ReadOldBuffer();
+  Result<void> LoadFile(String name) override { return Load({.kind = HexFileBuffer, .name = std::move(name)}); }
+  void RestoreDocument() override;
   // Asks until the answer is a hexadecimal number of at least `least`.
   Result<std::optional<UINT64>> AskForNumber(TextView prompt, size_t longest, UINT64 least);
 

@@ -11,7 +11,6 @@ namespace {
 
 constexpr size_t kLongestLineNumber = 6;
 constexpr size_t kLongestSearchText = 40;
-constexpr TextView kSaveQuestion = u"File modified. Save (Yes/No/Cancel) ? ";
 
 TextView WhyNotLoaded(TextView name, EFI_STATUS status) {
   switch (status) {
@@ -45,7 +44,7 @@ constexpr EDITOR_MENU_ITEM TextEditor::kMenu[] = {
     {0, msg::kEditFileType, &TextEditor::TextCmdFileType},
 };
 
-TextEditor::TextEditor(const Invocation& call) : Editor(call, kMenu, {}) {}
+TextEditor::TextEditor(const Invocation& call) : Editor(call, kMenu, {}, u"File modified. Save (Yes/No/Cancel) ? ") {}
 
 Result<void> TextEditor::FileBufferLoad(String name, bool is_quiet) {
   const Result<WholeFile> file = LoadWholeFile(name);
@@ -63,8 +62,7 @@ Result<void> TextEditor::FileBufferLoad(String name, bool is_quiet) {
   return {};
 }
 
-// After an open that failed, the user is back at the file before it as it is stored, with the message of the failure.
-void TextEditor::FileBufferReload() {
+void TextEditor::RestoreDocument() {
   if (Result<String> name = String::Copy(name_)) Ignore(FileBufferLoad(*std::move(name), true));
 }
 
@@ -81,26 +79,6 @@ Result<Outcome> TextEditor::TextCmdSaveFile() {
   TRY(FileBufferStore(*name));
   name_ = *std::move(name);
   return Outcome::kDone;
-}
-
-Result<Outcome> TextEditor::TextCmdExit() {
-  if (TRY(OfferToSave(kSaveQuestion)) == Outcome::kCalledOff) return Outcome::kCalledOff;
-  is_exit_requested_ = true;
-  return Outcome::kDone;
-}
-
-// A file too large for memory is no reason to end the editor.
-Result<Outcome> TextEditor::TextCmdOpenFile() {
-  if (TRY(OfferToSave(kSaveQuestion)) == Outcome::kCalledOff) return Outcome::kCalledOff;
-  std::optional<String> name = TRY(AskForText(u"File Name to Open: ", kLongestName));
-  if (!name) return Outcome::kCalledOff;
-  if (!EditFileNameAllowed(*name)) {
-    FileBufferReload();
-    return CallOff(u"Invalid File Name");
-  }
-  if (FileBufferLoad(*std::move(name))) return Outcome::kDone;
-  FileBufferReload();
-  return Error(EFI_LOAD_ERROR);
 }
 
 Result<Outcome> TextEditor::TextCmdFileType() {

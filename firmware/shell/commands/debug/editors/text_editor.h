@@ -43,17 +43,18 @@ class TextEditor final : public Editor {
   // text_commands.cpp: the menu.
   Result<Outcome> TextCmdGoToLine();
   Result<Outcome> TextCmdSaveFile();
-  Result<Outcome> TextCmdExit();
+  Result<Outcome> TextCmdExit() { return Exit(); }
   Result<Outcome> TextCmdSearch();
   Result<Outcome> TextCmdSearchReplace();
   Result<Outcome> TextCmdCutLine();
   Result<Outcome> TextCmdPasteLine();
-  Result<Outcome> TextCmdOpenFile();
+  Result<Outcome> TextCmdOpenFile() { return OpenFile(); }
   Result<Outcome> TextCmdFileType();
 
   Result<Outcome> Store() override { return Done(FileBufferStore(name_)); }
   Result<void> FileBufferStore(TextView name);
-  void FileBufferReload();
+  Result<void> LoadFile(String name) override { return FileBufferLoad(std::move(name)); }
+  void RestoreDocument() override;
   Result<std::optional<String>> AskForSearchText();
   // Goes to the first match that is at least `skip` characters behind the cursor, or else calls the command off.
   Result<Outcome> FileBufferFind(TextView text, size_t skip);
