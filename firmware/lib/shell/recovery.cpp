@@ -101,6 +101,20 @@ struct Seen {
   bool leaves_commitment = false;
 };
 
+// A committed replacement whose new contents are over the target, but whose journal and new contents could not be
+// taken away.
+Result<bool> IsCommitmentLeft(FileRef base, TextView journal_name, const SideFiles& names) {
+  return TRY(IsTaken(base, journal_name)) && TRY(IsTaken(base, names.fresh));
+}
+
+// Where the whole contents lie after a repair that failed part way: as what is there now tells, or else as what was
+// there before the repair told.
+Result<String> WholeCopyAfterFailure(FileRef base, const Stopped& stopped, const Result<Stop>& before) {
+  const Result<Stop> now = StopOf(base, stopped.names, stopped.record);
+  if (now) return String::Copy(WholeCopyOf(stopped.names, *now));
+  return String::Copy(before ? WholeCopyOf(stopped.names, *before) : stopped.names.target);
+}
+
 // The name form of SeeToReplacementsOf: every slot, each journal as its own record says, in slot order. Only one
 // replacement of a name can have been changing the target when the machine stopped (a shell runs one command at a
 // time), so the others had not begun to, and lose only their side files.
@@ -113,18 +127,15 @@ Result<Seen> SeeToStopsOf(FileRef base, TextView target) {
     const String& name = TRY(journal_name);
     std::optional<Stopped> stopped = TRY(StoppedAt(base, name));
     if (!stopped) continue;
-    const SideFiles names = std::move(stopped->names);
-    const Result<Stop> stop = StopOf(base, names, stopped->record);
-    if (stop && Resolve(base, names, stopped->record, std::move(stopped->journal), *stop)) {
-      if (*stop == Stop::kCommitted && TRY(IsTaken(base, name)) && TRY(IsTaken(base, names.fresh))) {
-        leaves_commitment = true;
-      }
+    const Result<Stop> stop = StopOf(base, stopped->names, stopped->record);
+    if (stop && Resolve(base, stopped->names, stopped->record, std::move(stopped->journal), *stop)) {
+      if (*stop == Stop::kCommitted && TRY(IsCommitmentLeft(base, name, stopped->names))) leaves_commitment = true;
       continue;
     }
     // Names that differ only in letters beyond ASCII share slots; another name's contents are not this one's.
-    if (whole || !IsSameName(stopped->record.target, AsCreated(LastNameOf(target)))) continue;
-    const Result<Stop> left = StopOf(base, names, stopped->record);
-    whole = TRY(String::Copy(left ? WholeCopyOf(names, *left) : stop ? WholeCopyOf(names, *stop) : names.target));
+    if (!whole && IsSameName(stopped->record.target, AsCreated(LastNameOf(target)))) {
+      whole = TRY(WholeCopyAfterFailure(base, *stopped, stop));
+    }
   }
   return Seen{whole ? *std::move(whole) : TRY(String::Copy(target)), leaves_commitment};
 }
