@@ -121,8 +121,10 @@ NodePtr AddChild(const NodePtr& directory, std::u16string name, bool is_director
 
 }  // namespace
 
-FileTree::FileTree(Descriptor root)
-    : root_descriptor_(std::make_shared<Descriptor>(std::move(root))), root_(std::make_shared<FileNode>()) {
+FileTree::FileTree(Descriptor root, bool watch)
+    : root_descriptor_(std::make_shared<Descriptor>(std::move(root))),
+      root_(std::make_shared<FileNode>()),
+      host_changes_(watch ? HostChanges::Start() : nullptr) {
   root_->is_directory = true;
   root_->descriptor = root_descriptor_;
 }
@@ -303,14 +305,19 @@ Result<struct statx> FileTree::Status(const NodePtr& node) {
 }
 
 Result<void> FileTree::Refresh(const NodePtr& directory) {
+  if (IsKnownUnchanged(*directory)) return {};
   const auto descriptor = TRY(Open(directory));
+  // Watched before the look, so that no change falls between the two.
+  if (!directory->watch) StartWatching(directory, *descriptor);
   struct stat status{};
   TRY(CheckHost(fstat(descriptor->get(), &status)));
   if (status.st_ctim.tv_sec == directory->listed_at.tv_sec && status.st_ctim.tv_nsec == directory->listed_at.tv_nsec) {
+    directory->changed_since_look = false;
     return {};
   }
   std::vector<HostEntry> entries = TRY(ListHostDirectory(descriptor->get()));
   directory->listed_at = status.st_ctim;
+  directory->changed_since_look = false;
   ++changes_;
   std::erase_if(directory->children, [&](const auto& child) {
     FileNode& node = *child.second;
@@ -331,6 +338,44 @@ Result<void> FileTree::Refresh(const NodePtr& directory) {
   return {};
 }
 
+// Whether the host has told of no change to the directory's names since the last look at it. The watch holds only for
+// the descriptor that it was made from.
+bool FileTree::IsKnownUnchanged(const FileNode& directory) {
+  if (!host_changes_) return false;
+  const auto tell = [](const std::vector<std::weak_ptr<FileNode>>& nodes) {
+    for (const auto& node : nodes) {
+      if (const NodePtr alive = node.lock()) alive->changed_since_look = true;
+    }
+  };
+  const HostChanges::Changed changed = host_changes_->Look();
+  if (changed.everything) {
+    for (const auto& [watch, nodes] : watched_) tell(nodes);
+  }
+  for (const int watch : changed.watches) {
+    if (const auto found = watched_.find(watch); found != watched_.end()) tell(found->second);
+  }
+  return directory.watch && !directory.changed_since_look && !directory.descriptor.expired();
+}
+
+void FileTree::StartWatching(const NodePtr& directory, const Descriptor& descriptor) {
+  if (!host_changes_) return;
+  directory->watch = host_changes_->Watch(descriptor);
+  if (directory->watch) watched_[*directory->watch].push_back(directory);
+}
+
+void FileTree::StopWatching(FileNode& directory) {
+  const std::optional<int> watch = std::exchange(directory.watch, std::nullopt);
+  const auto found = watch ? watched_.find(*watch) : watched_.end();
+  if (found == watched_.end()) return;
+  std::erase_if(found->second, [&](const std::weak_ptr<FileNode>& node) {
+    const NodePtr alive = node.lock();
+    return !alive || alive.get() == &directory;
+  });
+  if (!found->second.empty()) return;
+  host_changes_->Unwatch(*watch);
+  watched_.erase(found);
+}
+
 // Counts the change, and takes the host's change time, without which filling a directory would list it once for every
 // file.
 void FileTree::NoteOwnChange(const NodePtr& directory, const Descriptor& descriptor) {
@@ -347,6 +392,7 @@ std::shared_ptr<Descriptor> FileTree::Remember(FileNode& node, Descriptor descri
 }
 
 void FileTree::CloseDescriptor(FileNode& node) {
+  StopWatching(node);
   if (const auto open = std::exchange(node.descriptor, {}).lock()) std::erase(recent_, open);
 }
 

@@ -9,8 +9,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "board/core/descriptor.h"
+#include "board/devices/storage/host_changes.h"
 
 namespace board {
 
@@ -24,6 +26,9 @@ struct FileNode {
 
   std::map<std::u16string, std::shared_ptr<FileNode>> children;  // By FoldCase of the name.
   timespec listed_at{};                                          // The host's change time that `children` reflects.
+  // While the host watches a directory for this tree, its listing needs no look at the host until a change is told.
+  std::optional<int> watch;
+  bool changed_since_look = true;
   std::weak_ptr<Descriptor> descriptor;
   bool descriptor_writes = false;
 };
@@ -32,12 +37,15 @@ using NodePtr = std::shared_ptr<FileNode>;
 
 // The host is reached only one name at a time, from a directory's descriptor and never through a symbolic link, so no
 // path leads out of the folder. What FAT could not hold (links, devices, impossible names, the second of two names that
-// differ only by case) is not there. Directories are listed once, and again when the host has changed them.
+// differ only by case) is not there. Directories are listed once, and again when the host has changed them. Where the
+// host tells of its changes, a directory of this tree is watched while its descriptor is open, so that finding a name
+// in it, or finding it missing, asks nothing of the host until the host tells of a change.
 class FileTree {
  public:
   enum class Access { kRead, kWrite };
 
-  explicit FileTree(Descriptor root);
+  // Without `watch`, every look at a directory asks the host whether it has changed.
+  explicit FileTree(Descriptor root, bool watch = true);
 
   const NodePtr& root() const { return root_; }
 
@@ -69,6 +77,9 @@ class FileTree {
   Result<NodePtr> Step(const NodePtr& from, std::u16string_view element);
   Result<Place> PlaceOf(const NodePtr& start, std::u16string_view path);
   Result<void> Refresh(const NodePtr& directory);
+  bool IsKnownUnchanged(const FileNode& directory);
+  void StartWatching(const NodePtr& directory, const Descriptor& descriptor);
+  void StopWatching(FileNode& directory);
   void NoteOwnChange(const NodePtr& directory, const Descriptor& descriptor);
   std::shared_ptr<Descriptor> Remember(FileNode& node, Descriptor descriptor, Access access);
   void CloseDescriptor(FileNode& node);
@@ -88,6 +99,10 @@ class FileTree {
   std::deque<std::shared_ptr<Descriptor>> recent_;
   uint64_t changes_ = 0;
   Reading reading_;
+  // The directories that each watch of the host's stands for: more than one only where the host shows one directory
+  // at two places.
+  std::unique_ptr<HostChanges> host_changes_;
+  std::map<int, std::vector<std::weak_ptr<FileNode>>> watched_;
 };
 
 }  // namespace board
