@@ -193,7 +193,7 @@ Result<NodePtr> FileTree::Create(const NodePtr& start, std::u16string_view path,
   }
   NoteOwnChange(place.directory, *directory);
   NodePtr node = AddChild(place.directory, place.name, is_directory);
-  if (file) Remember(*node, std::move(file), Access::kWrite);
+  if (file) Remember(node, std::move(file), Access::kWrite);
   return node;
 }
 
@@ -263,7 +263,7 @@ Result<std::shared_ptr<Descriptor>> FileTree::Open(const NodePtr& node, Access a
   const int flags = (access == Access::kWrite ? O_RDWR : O_RDONLY) | (node->is_directory ? O_DIRECTORY : 0);
   Descriptor opened(openat(directory->get(), ToUtf8(node->name).c_str(), flags | kOpenFlags));
   TRY(CheckHost(opened.get()));
-  return Remember(*node, std::move(opened), access);
+  return Remember(node, std::move(opened), access);
 }
 
 // Reads an extended attribute by the name in its directory, as statx does, so that a listing opens no file. Where the
@@ -383,17 +383,25 @@ void FileTree::NoteOwnChange(const NodePtr& directory, const Descriptor& descrip
   if (struct stat status{}; fstat(descriptor.get(), &status) == 0) directory->listed_at = status.st_ctim;
 }
 
-std::shared_ptr<Descriptor> FileTree::Remember(FileNode& node, Descriptor descriptor, Access access) {
-  CloseDescriptor(node);
-  if (recent_.size() == kDescriptorsKept) recent_.pop_front();
-  node.descriptor = recent_.emplace_back(std::make_shared<Descriptor>(std::move(descriptor)));
-  node.descriptor_writes = access == Access::kWrite;
-  return recent_.back();
+// The node whose descriptor is let go for room lets go of its watch with it, so that no more directories are watched
+// than are kept open.
+std::shared_ptr<Descriptor> FileTree::Remember(const NodePtr& node, Descriptor descriptor, Access access) {
+  CloseDescriptor(*node);
+  if (recent_.size() == kDescriptorsKept) {
+    const NodePtr oldest = recent_.front().node.lock();
+    recent_.pop_front();
+    if (oldest) CloseDescriptor(*oldest);
+  }
+  node->descriptor = recent_.emplace_back(std::make_shared<Descriptor>(std::move(descriptor)), node).descriptor;
+  node->descriptor_writes = access == Access::kWrite;
+  return recent_.back().descriptor;
 }
 
 void FileTree::CloseDescriptor(FileNode& node) {
   StopWatching(node);
-  if (const auto open = std::exchange(node.descriptor, {}).lock()) std::erase(recent_, open);
+  if (const auto open = std::exchange(node.descriptor, {}).lock()) {
+    std::erase_if(recent_, [&](const Kept& kept) { return kept.descriptor == open; });
+  }
 }
 
 void FileTree::MarkDeleted(FileNode& node) {

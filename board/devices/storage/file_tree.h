@@ -81,7 +81,7 @@ class FileTree {
   void StartWatching(const NodePtr& directory, const Descriptor& descriptor);
   void StopWatching(FileNode& directory);
   void NoteOwnChange(const NodePtr& directory, const Descriptor& descriptor);
-  std::shared_ptr<Descriptor> Remember(FileNode& node, Descriptor descriptor, Access access);
+  std::shared_ptr<Descriptor> Remember(const NodePtr& node, Descriptor descriptor, Access access);
   void CloseDescriptor(FileNode& node);
   void MarkDeleted(FileNode& node);
 
@@ -96,7 +96,11 @@ class FileTree {
 
   std::shared_ptr<Descriptor> root_descriptor_;
   NodePtr root_;
-  std::deque<std::shared_ptr<Descriptor>> recent_;
+  struct Kept {
+    std::shared_ptr<Descriptor> descriptor;
+    std::weak_ptr<FileNode> node;  // The node that it is open on.
+  };
+  std::deque<Kept> recent_;
   uint64_t changes_ = 0;
   Reading reading_;
   // The directories that each watch of the host's stands for: more than one only where the host shows one directory

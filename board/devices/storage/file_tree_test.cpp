@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "tests/support/temporary_folder.h"
 
@@ -45,6 +46,33 @@ TEST_P(FileTreeTest, FindsWhatTheHostChanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Watched, FileTreeTest, testing::Bool());
+
+// The host's watches of this process, as its descriptors' records tell them.
+int HostWatches() {
+  int watches = 0;
+  for (const auto& record : fs::directory_iterator("/proc/self/fdinfo")) {
+    std::ifstream lines(record.path());
+    for (std::string line; std::getline(lines, line);) watches += line.starts_with("inotify wd:") ? 1 : 0;
+  }
+  return watches;
+}
+
+// A walk through more directories than there are descriptors kept leaves no more watches than descriptors, and a
+// directory whose watch was let go still shows what the host puts in it.
+TEST(FileTreeWatchesTest, WatchesNoMoreDirectoriesThanItKeepsOpen) {
+  constexpr int kDirectories = 100;
+  TemporaryFolder folder;
+  for (int index = 0; index < kDirectories; ++index) fs::create_directory(folder.path() / std::to_string(index));
+  FileTree tree(Descriptor(open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+  const auto path = [](int index, std::u16string_view name) {
+    const std::string number = std::to_string(index);
+    return std::u16string(number.begin(), number.end()) + u"\\" + std::u16string(name);
+  };
+  for (int index = 0; index < kDirectories; ++index) EXPECT_FALSE(tree.Find(tree.root(), path(index, u"absent")));
+  EXPECT_LE(HostWatches(), 33);
+  std::ofstream(folder.path() / "0/later") << "";
+  EXPECT_TRUE(tree.Find(tree.root(), path(0, u"later")));
+}
 
 }  // namespace
 }  // namespace board
