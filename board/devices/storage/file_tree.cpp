@@ -308,7 +308,7 @@ Result<void> FileTree::Refresh(const NodePtr& directory) {
   if (IsKnownUnchanged(*directory)) return {};
   const auto descriptor = TRY(Open(directory));
   // Watched before the look, so that no change falls between the two.
-  if (!directory->watch) StartWatching(directory, *descriptor);
+  if (!directory->watch && !directory->watch_refused) StartWatching(directory, *descriptor);
   struct stat status{};
   TRY(CheckHost(fstat(descriptor->get(), &status)));
   if (status.st_ctim.tv_sec == directory->listed_at.tv_sec && status.st_ctim.tv_nsec == directory->listed_at.tv_nsec) {
@@ -360,11 +360,13 @@ bool FileTree::IsKnownUnchanged(const FileNode& directory) {
 void FileTree::StartWatching(const NodePtr& directory, const Descriptor& descriptor) {
   if (!host_changes_) return;
   directory->watch = host_changes_->Watch(descriptor);
+  directory->watch_refused = !directory->watch;
   if (directory->watch) watched_[*directory->watch].push_back(directory);
 }
 
 void FileTree::StopWatching(FileNode& directory) {
   const std::optional<int> watch = std::exchange(directory.watch, std::nullopt);
+  directory.watch_refused = false;
   const auto found = watch ? watched_.find(*watch) : watched_.end();
   if (found == watched_.end()) return;
   std::erase_if(found->second, [&](const std::weak_ptr<FileNode>& node) {

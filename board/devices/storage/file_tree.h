@@ -28,6 +28,7 @@ struct FileNode {
   timespec listed_at{};                                          // The host's change time that `children` reflects.
   // While the host watches a directory for this tree, its listing needs no look at the host until a change is told.
   std::optional<int> watch;
+  bool watch_refused = false;  // For the descriptor open now, which the host won't watch.
   bool changed_since_look = true;
   std::weak_ptr<Descriptor> descriptor;
   bool descriptor_writes = false;

@@ -2,6 +2,13 @@
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+
+#include <cstddef>
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -72,6 +79,33 @@ TEST(FileTreeWatchesTest, WatchesNoMoreDirectoriesThanItKeepsOpen) {
   EXPECT_LE(HostWatches(), 33);
   std::ofstream(folder.path() / "0/later") << "";
   EXPECT_TRUE(tree.Find(tree.root(), path(0, u"later")));
+}
+
+// Ends the process should the host be asked again whether a file system may be watched.
+bool ForbidAskingForWatches() {
+  std::array<sock_filter, 4> rules = {{
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fstatfs, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  }};
+  const sock_fprog program{.len = rules.size(), .filter = rules.data()};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+void LookAgainAtAnUnwatchedDirectory() {
+  FileTree tree(Descriptor(open("/proc/self", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+  if (tree.Find(tree.root(), u"absent") || !ForbidAskingForWatches()) std::_Exit(1);
+  for (int look = 0; look < 3; ++look) {
+    if (tree.Find(tree.root(), u"absent")) std::_Exit(1);
+  }
+  std::_Exit(0);
+}
+
+// A directory that the host won't watch, as a network's, is asked about it once for each descriptor and not at each
+// look, where the question may cost a trip to the server.
+TEST(FileTreeWatchesTest, AsksOnceWhetherADirectoryMayBeWatched) {
+  EXPECT_EXIT(LookAgainAtAnUnwatchedDirectory(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
