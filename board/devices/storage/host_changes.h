@@ -11,9 +11,10 @@
 namespace board {
 
 // The host queues a note of each change to a watched directory's names, and the kernel tells of each note in a ring
-// that this process shares with it: before the call that made the change returns, where this process made it, and
-// otherwise before the next call of this process returns. Whatever this process learns of a change, it learns by a
-// call, so a look at the ring that finds nothing new proves that nothing it could know of has changed.
+// that this process shares with it, by work that it leaves to the thread that started the watching: before the call
+// that made the change returns, where that thread made it, and otherwise before that thread's next call returns.
+// Whatever that thread learns of a change, it learns by a call, so its look at the ring that finds nothing new proves
+// that nothing it could know of has changed. Only that thread looks.
 class HostChanges {
  public:
   // Empty where the host can't watch or share a ring.
