@@ -6,6 +6,8 @@
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdlib>
@@ -93,9 +95,12 @@ bool ForbidAskingForWatches() {
   return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
+constexpr int kCannotForbid = 2;
+
 void LookAgainAtAnUnwatchedDirectory() {
   FileTree tree(Descriptor(open("/proc/self", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
-  if (tree.Find(tree.root(), u"absent") || !ForbidAskingForWatches()) std::_Exit(1);
+  if (tree.Find(tree.root(), u"absent")) std::_Exit(1);
+  if (!ForbidAskingForWatches()) std::_Exit(kCannotForbid);
   for (int look = 0; look < 3; ++look) {
     if (tree.Find(tree.root(), u"absent")) std::_Exit(1);
   }
@@ -105,7 +110,14 @@ void LookAgainAtAnUnwatchedDirectory() {
 // A directory that the host won't watch, as a network's, is asked about it once for each descriptor and not at each
 // look, where the question may cost a trip to the server.
 TEST(FileTreeWatchesTest, AsksOnceWhetherADirectoryMayBeWatched) {
-  EXPECT_EXIT(LookAgainAtAnUnwatchedDirectory(), testing::ExitedWithCode(0), "");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) LookAgainAtAnUnwatchedDirectory();
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotForbid)
+    GTEST_SKIP() << "the host lets no process filter calls";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended with " << status;
 }
 
 }  // namespace
