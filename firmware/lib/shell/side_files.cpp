@@ -31,6 +31,15 @@ struct JournalCommit {
 };
 #pragma pack(pop)
 
+// How every journal begins, and the most that its header takes: the longest name of a target.
+constexpr auto kJournalStart = [] {
+  std::array<UINT8, kJournalMagic.size() + 1> start{};
+  std::ranges::copy(kJournalMagic, start.begin());
+  start.back() = kJournalVersion;
+  return start;
+}();
+constexpr size_t kLongestJournalHeader = sizeof(JournalFixed) + size_t{UINT16_MAX} * sizeof(CHAR16);
+
 // FNV-1a, a byte at a time.
 struct Fnv1a {
   void Mix(UINT64 byte) { hash = (hash ^ byte) * 0x100000001B3; }
@@ -180,19 +189,12 @@ bool IsUnwrittenJournal(ByteSpan bytes, UINT64 attributes) {
   // A journal is a file: a directory of its name and attributes is a user's.
   if ((attributes & (kJournalAttributes | EFI_FILE_DIRECTORY)) != kJournalAttributes) return false;
   // A volume may make room for a write before it makes it: a stop in between leaves the header's room, zeroed.
-  if (bytes.size() <= sizeof(JournalFixed) + size_t{UINT16_MAX} * sizeof(CHAR16) &&
-      std::ranges::all_of(bytes, [](UINT8 byte) { return byte == 0; })) {
+  if (bytes.size() <= kLongestJournalHeader && std::ranges::all_of(bytes, [](UINT8 byte) { return byte == 0; })) {
     return true;
   }
   if (bytes.size() >= sizeof(JournalFixed)) return false;
-  const std::array<UINT8, kJournalMagic.size() + 1> start = [] {
-    std::array<UINT8, kJournalMagic.size() + 1> bytes{};
-    std::ranges::copy(kJournalMagic, bytes.begin());
-    bytes.back() = kJournalVersion;
-    return bytes;
-  }();
-  const size_t known = std::min(bytes.size(), start.size());
-  return BytesEqual(bytes.first(known), ByteSpan(start).first(known));
+  const size_t known = std::min(bytes.size(), kJournalStart.size());
+  return BytesEqual(bytes.first(known), ByteSpan(kJournalStart).first(known));
 }
 
 Result<String> JournalOf(TextView target, size_t slot) {
