@@ -12,8 +12,10 @@ belong to the target's.
 
 A layer's line may end with `RECORDS type...`: the types that hold that layer's state. Another layer of the target may
 name them only as `const type&` or `const type*`, so that it reads the record and changes it only through the
-operations that the layer offers; a writable reference or pointer, a copy or a declaration of one is refused. The rest
-of the target, which puts the layers together, may hold them as it likes.
+operations that the layer offers; a writable reference or pointer, a copy or a declaration of one is refused. Nor may
+another layer cast the const away from any type that such a layer defines: what the layer gives as const, such as a
+part of its record that a look-up finds, it gives to be read. The rest of the target, which puts the layers together,
+may hold them as it likes.
 
 Every file may use firmware/uefi, and the standards' headers there may use nothing else. The tests'
 header-only helpers are checked where they are included, by the links of the test that includes them.
@@ -27,6 +29,13 @@ from pathlib import Path
 
 INCLUDE = re.compile(r'^#include "([^"]+)"', re.MULTILINE)
 COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.DOTALL)
+DEFINITION = re.compile(r"\b(?:struct|class)\s+(\w+)(?:\s+final)?\s*[:{]")
+# A const_cast, or a cast in C's form, to a type that is not const: those are the casts that can take the const away.
+CONST_CAST = re.compile(r"\bconst_cast\s*<\s*(?!const\b)(?:\w+::)*(\w+)")
+C_CAST = re.compile(
+    r"\(\s*(?!const\b)(?:\w+::)*(\w+)\s*[*&]+\s*\)\s*(?!const\b|override\b|noexcept\b|final\b)(?=[\w(*&])"
+)
+CAST_OPENED = re.compile(r"\bconst_cast\s*<\s*(?:\w+::)*$")
 STANDARDS = "uefi"
 RECORDS = "RECORDS"
 
@@ -45,14 +54,30 @@ def read_rows(text):
     return rows, records
 
 
-def writable_mentions(text, record):
-    """The lines on which the code names the record other than as a const reference or pointer."""
-    code = COMMENT.sub(lambda comment: "\n" * comment.group().count("\n"), text)
+def code_of(text):
+    """The text without its comments, on the same lines."""
+    return COMMENT.sub(lambda comment: "\n" * comment.group().count("\n"), text)
+
+
+def line_of(code, at):
+    return code.count("\n", 0, at) + 1
+
+
+def writable_mentions(code, record):
+    """The lines on which the code names the record other than as a const reference or pointer. A cast is told of as
+    a cast."""
     lines = []
     for mention in re.finditer(rf"(?<![\w:.>])(const\s+)?{re.escape(record)}\b(\s*[&*])?", code):
-        if not (mention.group(1) and mention.group(2)):
-            lines.append(code.count("\n", 0, mention.start()) + 1)
+        is_cast = CAST_OPENED.search(code, max(0, mention.start() - 64), mention.start()) is not None
+        if not (mention.group(1) and mention.group(2)) and not is_cast:
+            lines.append(line_of(code, mention.start()))
     return lines
+
+
+def const_casts(code, types):
+    """The lines on which the code casts the const away from one of the types, with the type."""
+    casts = sorted((cast.start(), cast.group(1)) for form in (CONST_CAST, C_CAST) for cast in form.finditer(code))
+    return [(line_of(code, at), kind) for at, kind in casts if kind in types]
 
 
 def main():
@@ -112,10 +137,17 @@ def main():
             stack.extend((deeper, through) for deeper in includes(header))
         return seen
 
+    sources = sorted(path for top in ("firmware", "board", "tests") for path in Path(top).rglob("*"))
+    sources = [path for path in sources if path.suffix in (".h", ".cpp") and owner(path) is not None]
+    defined = {layer: set() for layer in records}
+    for source in sources:
+        if owner(source) in defined:
+            defined[owner(source)].update(DEFINITION.findall(code_of(source.read_text())))
+
     faults = []
-    for source in sorted(path for top in ("firmware", "board", "tests") for path in Path(top).rglob("*")):
+    for source in sources:
         name = owner(source)
-        if source.suffix not in (".h", ".cpp") or name is None or (source.suffix == ".h" and source.parts[0] == "tests"):
+        if source.suffix == ".h" and source.parts[0] == "tests":
             continue
         allowed = reachable(name, set()) if name == STANDARDS else reachable(name, {None, STANDARDS})
         reported = set()
@@ -125,22 +157,26 @@ def main():
             reported.add(through)
             how = "" if header == through else f" through {through}"
             faults.append(f"{source}: reaches {header}{how}, but {name} does not link {owner(header)}")
-        faults.extend(record_faults(source, name, records))
+        faults.extend(record_faults(source, name, records, defined))
     sys.exit("\n".join(faults) or 0)
 
 
-def record_faults(source, name, records):
+def record_faults(source, name, records, defined):
     """Where a file of one layer may write the record of another of its target's layers."""
     target, is_layer, _ = name.partition(":")
     others = [layer for layer in records if layer != name and layer.partition(":")[0] == target]
     if not is_layer or not others:
         return []
-    text = source.read_text()
+    code = code_of(source.read_text())
     return [
         f"{source}:{line}: names {record}, a record of {layer}, other than as const {record}& or const {record}*"
         for layer in others
         for record in records[layer]
-        for line in writable_mentions(text, record)
+        for line in writable_mentions(code, record)
+    ] + [
+        f"{source}:{line}: casts the const away from {kind}, a type of {layer}"
+        for layer in others
+        for line, kind in const_casts(code, defined[layer] | set(records[layer]))
     ]
 
 

@@ -25,11 +25,17 @@ driver_test firmware/driver/*_test driver
 SOURCES = {
     "firmware/uefi/base.h": "",
     "firmware/lib/base/result.h": '#include "uefi/base.h"\n',
-    "firmware/driver/link/link.h": '#include "lib/base/result.h"\nstruct LinkRecord {};\nLinkRecord& Writable();\n',
+    "firmware/driver/link/link.h": '#include "lib/base/result.h"\n'
+    "struct LinkRecord {};\nLinkRecord& Writable();\nstruct Part {};\nconst Part* Find(const LinkRecord& link);\n",
     # Another layer reads the record; a comment may name it as it likes.
     "firmware/driver/ip/layer.h": '#include "driver/link/link.h"\n'
     "struct Layer { const LinkRecord& link; const LinkRecord *view; };  // not a LinkRecord& of its own\n",
     "firmware/driver/ip/input.cpp": '#include "driver/ip/layer.h"\n',
+    # It may cast what is no layer's, and give const to what a layer gives.
+    "firmware/driver/ip/output.cpp": '#include "driver/ip/layer.h"\n'
+    "char* Bytes(const char* text) { return const_cast<char*>(text); }\n"
+    "const Part* Same(const Part* part) { return const_cast<const Part*>(part); }\n"
+    "struct Peer { virtual void Tell(const Part&) const = 0; virtual void Hear(Part*) const = 0; };\n",
     "firmware/driver/child/child.h": '#include "driver/ip/layer.h"\n',
     # What puts the layers together holds them as it likes.
     "firmware/driver/service.h": '#include "driver/child/child.h"\nstruct Service { LinkRecord link; };\n',
@@ -139,6 +145,22 @@ def test_a_writable_record_of_another_layer_is_refused(tree, source, text, line)
     ]
 
 
+@pytest.mark.parametrize(
+    "text, kind",
+    [
+        ("Part& Take(const LinkRecord& link) { return *const_cast<Part*>(Find(link)); }\n", "Part"),
+        ("auto& Take(const LinkRecord& link) { return const_cast<driver::LinkRecord&>(link); }\n", "LinkRecord"),
+        ("Part* Take(const LinkRecord& link) { return (Part *) Find(link); }\n", "Part"),
+    ],
+)
+def test_another_layer_may_not_cast_away_the_const_of_what_a_layer_gives(tree, text, kind):
+    source = "firmware/driver/ip/input.cpp"
+    plant(tree, source, text=text)
+    run = check(tree)
+    assert run.returncode == 1
+    assert run.stderr.splitlines() == [f"{source}:2: casts the const away from {kind}, a type of driver:link"]
+
+
 def test_netquads_hosts_may_not_hand_out_a_writable_record(tmp_path):
     layers = netquad_tree(tmp_path)
     host = "firmware/netquad/child/children.h"
@@ -151,3 +173,35 @@ def test_netquads_hosts_may_not_hand_out_a_writable_record(tmp_path):
     assert run.stderr.splitlines() == [
         f"{host}:{line}: names Ip4Link, a record of Netquad_code:link, other than as const Ip4Link& or const Ip4Link*"
     ]
+
+
+@pytest.mark.parametrize(
+    "source, text, kind",
+    [
+        # An interface made and given its address above link/, past the operation that does both.
+        (
+            "firmware/netquad/config/config2.cpp",
+            "Result<Shared<Ip4LinkInterface>> Planted(Ip4Config2Data& config, Ip4Address address, Ip4Address mask) {\n"
+            "  auto& link = const_cast<Ip4Link&>(config.Host.Link().View());\n"
+            "  return Ip4InterfaceCreate(link, TRY(Ip4StationStart(link, address, mask)));\n"
+            "}\n",
+            "Ip4Link",
+        ),
+        # A look-up of a link that is read, made to give an interface to share or write.
+        (
+            "firmware/netquad/child/child.cpp",
+            "Ip4LinkInterface& Planted(const Ip4Link& link, Ip4Address address, Ip4Address mask) {\n"
+            "  return *const_cast<Ip4LinkInterface*>(Ip4InterfaceByStation(link, address, mask));\n"
+            "}\n",
+            "Ip4LinkInterface",
+        ),
+    ],
+)
+def test_netquads_upper_layers_may_not_write_the_links_interfaces(tmp_path, source, text, kind):
+    layers = netquad_tree(tmp_path)
+    line = (tmp_path / source).read_text().count("\n") + 2
+    plant(tmp_path, source, text=text)
+    run = check(tmp_path, layers)
+    assert run.returncode == 1
+    complaint = f"{source}:{line}: casts the const away from {kind}, a type of Netquad_code:link"
+    assert run.stderr.splitlines() == [complaint]

@@ -42,11 +42,9 @@ Result<Shared<Ip4LinkInterface>> InterfaceFor(Ip4ChildHost& host, const EFI_IP4_
     return host.Ip().View().default_interface;
   }
   Ip4LinkOps link = host.Link();
-  if (auto* shared = Ip4InterfaceByStation(link.View(), config.StationAddress, config.SubnetMask))
-    return Shared<Ip4LinkInterface>::Of(*shared);
-  Shared<Ip4LinkInterface> interface = TRY(link.NewInterface());
-  if (!Ip4InterfaceSetAddress(*interface, config.StationAddress, config.SubnetMask)) return Error(EFI_DEVICE_ERROR);
-  return interface;
+  if (Shared<Ip4LinkInterface> shared = link.ShareInterface(config.StationAddress, config.SubnetMask)) return shared;
+  // Configure tells of an address that the link can't take as a device's error.
+  return link.NewInterface(config.StationAddress, config.SubnetMask, EFI_DEVICE_ERROR);
 }
 
 // With EFI_NO_MAPPING the child is configured all the same, and works once the default address is there.

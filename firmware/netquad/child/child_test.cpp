@@ -24,6 +24,17 @@ TEST_F(Child, ItsOwnAddressMustBeAHosts) {
   }
 }
 
+// Both make the interface through one operation, which tells them the cause.
+TEST_F(Child, AnAddressThatArpRefusesIsADeviceErrorHereAndItsCauseToTheConfiguration) {
+  arp_.configure_status = EFI_ACCESS_DENIED;
+  const Ip4User user(link_, {.StationAddress = kPeer, .SubnetMask = kMask});
+  EXPECT_EQ(user.status, EFI_DEVICE_ERROR);
+  EXPECT_EQ(SetAddress(link_, kPeer), EFI_ACCESS_DENIED);
+  arp_.configure_status = EFI_SUCCESS;
+  const Ip4User again(link_, {.StationAddress = kPeer, .SubnetMask = kMask});
+  EXPECT_EQ(again.status, EFI_SUCCESS);
+}
+
 TEST_F(Child, ConfiguringAgainChangesOnlyTheFiltersAndCancelsTheTokens) {
   const Ip4User user(link_);
   Ip4Token token;

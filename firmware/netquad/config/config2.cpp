@@ -242,8 +242,7 @@ Result<void> Ip4Cfg2SetDefaultAddress(Ip4Config2Data& config, Ip4Address address
     config.State.AddressConfirmed();
     return {};
   }
-  Shared<Ip4LinkInterface> interface = TRY(config.Host.Link().NewInterface());
-  TRY(Ip4InterfaceSetAddress(*interface, address, mask));
+  Shared<Ip4LinkInterface> interface = TRY(config.Host.Link().NewInterface(address, mask));
   Ip4RtTable routes;
   TRY(Ip4RouteAdd(routes, address, mask, {}));
   TRY(Ip4RouteAddGateways(routes, config.Gateways()));

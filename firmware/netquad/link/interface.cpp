@@ -15,37 +15,53 @@ Result<Service<EFI_ARP_PROTOCOL>> StartArp(const Ip4Link& link, EFI_IPv4_ADDRESS
   return arp;
 }
 
-Ip4LinkInterface* FindConfigured(const Ip4Link& link, FunctionRef<bool(const Ip4LinkInterface&)> fits) {
-  Ip4LinkInterface* const* found = link.Interfaces.FindIf(
-      [&](const Ip4LinkInterface* interface) { return interface->Configured && fits(*interface); });
-  return found != nullptr ? *found : nullptr;
+// The list holds the interfaces to write, and a link that is only read gives them to read.
+Ip4LinkInterface* FindConfigured(std::span<Ip4LinkInterface* const> interfaces,
+                                 FunctionRef<bool(const Ip4LinkInterface&)> fits) {
+  const auto found = std::ranges::find_if(
+      interfaces, [&](const Ip4LinkInterface* interface) { return interface->Configured && fits(*interface); });
+  return found != interfaces.end() ? *found : nullptr;
+}
+
+auto HasAddress(Ip4Address address) {
+  return [=](const Ip4LinkInterface& one) { return one.Address == address; };
+}
+
+auto IsOnNetOf(Ip4Address address) {
+  return [=](const Ip4LinkInterface& one) { return one.IsOnSubnet(address); };
+}
+
+auto HasStation(Ip4Address address, Ip4Address mask) {
+  return [=](const Ip4LinkInterface& one) { return one.Address == address && one.SubnetMask == mask; };
 }
 
 }  // namespace
 
-Ip4LinkInterface::Ip4LinkInterface(Ip4Link& link) : link_(link) {}
+Ip4LinkInterface::Ip4LinkInterface(Ip4Link& link, std::optional<Ip4Station> station)
+    : Address(station ? station->Address : Ip4Address()),
+      SubnetMask(station ? station->SubnetMask : Ip4Address()),
+      SubnetBroadcast(station ? Address | ~SubnetMask : Ip4Address()),
+      NetBroadcast(station ? NetIp4NetBroadcast(Address, SubnetMask) : Ip4Address()),
+      Configured(station.has_value()),
+      Arp(station ? std::move(station->Arp) : Service<EFI_ARP_PROTOCOL>()),
+      link_(link) {}
 
 Ip4LinkInterface::~Ip4LinkInterface() {
   link_.Interfaces.EraseAll(this);
   Ip4InterfaceCancelFrames(link_, EFI_ABORTED, [this](const auto& frame) { return frame.Interface == this; });
 }
 
-Result<Shared<Ip4LinkInterface>> Ip4InterfaceCreate(Ip4Link& link) {
-  Shared<Ip4LinkInterface> interface = TRY(Shared<Ip4LinkInterface>::Make(link));
-  TRY(link.Interfaces.Append(interface.Get()));
-  return interface;
+Result<Ip4Station> Ip4StationStart(Ip4Link& link, Ip4Address address, Ip4Address mask) {
+  if (!NetIp4IsAssignable(address, mask)) return Error(EFI_INVALID_PARAMETER);
+  Ip4Station station{.Address = address, .SubnetMask = mask};
+  if (!address.IsZero()) station.Arp = TRY(StartArp(link, address));
+  return station;
 }
 
-Result<void> Ip4InterfaceSetAddress(Ip4LinkInterface& interface, Ip4Address address, Ip4Address mask) {
-  ASSERT(!interface.Configured);
-  if (!NetIp4IsAssignable(address, mask)) return Error(EFI_INVALID_PARAMETER);
-  if (!address.IsZero()) interface.Arp = TRY(StartArp(interface.Link(), address));
-  interface.Address = address;
-  interface.SubnetMask = mask;
-  interface.SubnetBroadcast = address | ~mask;
-  interface.NetBroadcast = NetIp4NetBroadcast(address, mask);
-  interface.Configured = true;
-  return {};
+Result<Shared<Ip4LinkInterface>> Ip4InterfaceCreate(Ip4Link& link, std::optional<Ip4Station> station) {
+  Shared<Ip4LinkInterface> interface = TRY(Shared<Ip4LinkInterface>::Make(link, std::move(station)));
+  TRY(link.Interfaces.Append(interface.Get()));
+  return interface;
 }
 
 bool Ip4StationAddressOk(Ip4Address address, Ip4Address mask) { return !NetIp4StationAddressFault(address, mask); }
@@ -67,16 +83,20 @@ bool Ip4LinkInterface::IsNeighbour(Ip4Address address) const {
   return IsOnSubnet(address) && !IsBroadcast(Ip4CastOf(address, *this));
 }
 
-Ip4LinkInterface* Ip4InterfaceByAddress(const Ip4Link& link, Ip4Address address) {
-  return FindConfigured(link, [=](const auto& interface) { return interface.Address == address; });
+const Ip4LinkInterface* Ip4InterfaceByAddress(const Ip4Link& link, Ip4Address address) {
+  return FindConfigured(link.Interfaces, HasAddress(address));
 }
 
-Ip4LinkInterface* Ip4InterfaceByNet(const Ip4Link& link, Ip4Address address) {
-  return FindConfigured(link, [=](const auto& interface) { return interface.IsOnSubnet(address); });
+const Ip4LinkInterface* Ip4InterfaceByNet(const Ip4Link& link, Ip4Address address) {
+  return FindConfigured(link.Interfaces, IsOnNetOf(address));
 }
 
-Ip4LinkInterface* Ip4InterfaceByStation(const Ip4Link& link, Ip4Address address, Ip4Address mask) {
-  return FindConfigured(link, [=](const auto& one) { return one.Address == address && one.SubnetMask == mask; });
+const Ip4LinkInterface* Ip4InterfaceByStation(const Ip4Link& link, Ip4Address address, Ip4Address mask) {
+  return FindConfigured(link.Interfaces, HasStation(address, mask));
+}
+
+Ip4LinkInterface* Ip4InterfaceByStation(Ip4Link& link, Ip4Address address, Ip4Address mask) {
+  return FindConfigured(link.Interfaces, HasStation(address, mask));
 }
 
 void Ip4InterfaceMakeDefault(Ip4Link& link, const Ip4LinkInterface& interface) {
@@ -87,7 +107,8 @@ void Ip4InterfaceMakeDefault(Ip4Link& link, const Ip4LinkInterface& interface) {
 }
 
 Ip4LinkInterface* Ip4InterfaceSelect(const Ip4Link& link, Ip4Address destination, Ip4Address source) {
-  for (Ip4LinkInterface* fitting : {Ip4InterfaceByNet(link, destination), Ip4InterfaceByAddress(link, source)}) {
+  for (Ip4LinkInterface* fitting :
+       {FindConfigured(link.Interfaces, IsOnNetOf(destination)), FindConfigured(link.Interfaces, HasAddress(source))}) {
     if (fitting != nullptr && !fitting->Address.IsZero()) return fitting;
   }
   Ip4LinkInterface* chosen = nullptr;

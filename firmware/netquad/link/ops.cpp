@@ -2,6 +2,18 @@
 
 namespace netquad {
 
+Result<Shared<Ip4LinkInterface>> Ip4LinkOps::NewInterface(Ip4Address address, Ip4Address mask,
+                                                          std::optional<EFI_STATUS> refused) {
+  Result<Ip4Station> station = Ip4StationStart(link_.nic, address, mask);
+  if (!station && refused.has_value()) return Error(*refused);
+  return Ip4InterfaceCreate(link_.nic, TRY(std::move(station)));
+}
+
+Shared<Ip4LinkInterface> Ip4LinkOps::ShareInterface(Ip4Address address, Ip4Address mask) {
+  Ip4LinkInterface* found = Ip4InterfaceByStation(link_.nic, address, mask);
+  return found != nullptr ? Shared<Ip4LinkInterface>::Of(*found) : Shared<Ip4LinkInterface>();
+}
+
 void Ip4LinkOps::CancelDatagram(UINT64 datagram, EFI_STATUS status) {
   Ip4InterfaceCancelFrames(link_.nic, status,
                            [datagram](const auto& frame) { return frame.Origin.Datagram == datagram; });

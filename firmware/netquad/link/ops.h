@@ -2,6 +2,8 @@
 // name. Nothing above link/ writes its record, nor calls MNP itself.
 #pragma once
 
+#include <optional>
+
 #include "lib/base/function_ref.h"
 #include "netquad/link/record.h"
 
@@ -17,6 +19,13 @@ class Ip4LinkOps {
   UINT64 NewDatagramNumber() { return ++link_.nic.DatagramCount; }
   // An interface without an address, as the last of the link's.
   Result<Shared<Ip4LinkInterface>> NewInterface() { return Ip4InterfaceCreate(link_.nic); }
+  // One with this address, as the last of the link's. EFI_OUT_OF_RESOURCES if there is no room for it. An address
+  // that it can't have (of class D or E, a mask that is not contiguous, or one that ARP refuses) fails with `refused`,
+  // if the caller's interface names the one status for that, and else with the cause.
+  Result<Shared<Ip4LinkInterface>> NewInterface(Ip4Address address, Ip4Address mask,
+                                                std::optional<EFI_STATUS> refused = std::nullopt);
+  // Another reference to the configured interface with exactly this address and mask; none if there is none.
+  Shared<Ip4LinkInterface> ShareInterface(Ip4Address address, Ip4Address mask);
   // Puts one of the link's interfaces first, as the default one.
   void MakeDefault(const Ip4LinkInterface& interface) { Ip4InterfaceMakeDefault(link_.nic, interface); }
 
