@@ -30,11 +30,12 @@ class IScsiTcpChannel final : public Stream {
   // Each operation begins with this token, and ends with Await.
   EFI_TCP4_COMPLETION_TOKEN NewToken();
   // Until the token is done, or either deadline has passed.
-  Result<void> Await(EFI_TCP4_COMPLETION_TOKEN& token, const Deadline& deadline, const Deadline& also = {});
+  Result<void> Await(EFI_TCP4_COMPLETION_TOKEN& token, const Deadline& deadline,
+                     const Deadline& also = Deadline::Never());
 
   volatile bool is_done_ = false;
   Event completion_;
-  Deadline deadline_;  // of what the channel itself begins: the connect, a send, the abort
+  Deadline deadline_ = Deadline::Never();  // of what the channel itself begins: the connect, a send, the abort
   Service<EFI_TCP4_PROTOCOL> tcp_;
 };
 
