@@ -11,7 +11,7 @@
 class ScriptedTarget final : public diskwire::Stream {
  public:
   // Each unit is taken `send_delay` after it is offered, unless the deadline passes first.
-  Result<void> Send(std::initializer_list<ByteSpan> pieces, const Deadline& deadline) override {
+  Result<void> IScsiTcpSend(std::initializer_list<ByteSpan> pieces, const Deadline& deadline) override {
     Stall(send_delay);
     if (deadline.HasPassed()) return Error(EFI_TIMEOUT);
     std::vector<UINT8>& unit = sent.emplace_back();
@@ -22,7 +22,7 @@ class ScriptedTarget final : public diskwire::Stream {
   // What is added to the script after this comes `delay` later.
   void Pause(Interval delay) { pauses_.push_back({script.size(), delay}); }
 
-  Result<void> Receive(MutableByteSpan buffer, const Deadline& deadline) override {
+  Result<void> IScsiTcpReceive(MutableByteSpan buffer, const Deadline& deadline) override {
     for (; next_pause_ < pauses_.size() && pauses_[next_pause_].at < played_ + buffer.size(); ++next_pause_) {
       Stall(pauses_[next_pause_].delay);
     }

@@ -62,7 +62,7 @@ void IScsiTcpChannel::IScsiTcpAbort() {
   if (!EFI_ERROR(tcp_->Close(tcp_.Get(), &token))) Ignore(Await(token.CompletionToken, deadline_));
 }
 
-Result<void> IScsiTcpChannel::Send(std::initializer_list<ByteSpan> pieces, const Deadline& deadline) {
+Result<void> IScsiTcpChannel::IScsiTcpSend(std::initializer_list<ByteSpan> pieces, const Deadline& deadline) {
   ASSERT(pieces.size() <= kMostPieces);
   Transmission transmission = {.data = {.Push = true}};
   EFI_TCP4_TRANSMIT_DATA& data = transmission.data;
@@ -80,7 +80,7 @@ Result<void> IScsiTcpChannel::Send(std::initializer_list<ByteSpan> pieces, const
   return Await(token.CompletionToken, deadline_, deadline);
 }
 
-Result<void> IScsiTcpChannel::Receive(MutableByteSpan buffer, const Deadline& deadline) {
+Result<void> IScsiTcpChannel::IScsiTcpReceive(MutableByteSpan buffer, const Deadline& deadline) {
   while (!buffer.empty()) {
     const auto length = static_cast<UINT32>(buffer.size());
     EFI_TCP4_RECEIVE_DATA data = {.DataLength = length, .FragmentCount = 1, .FragmentTable = {{length, buffer.data()}}};

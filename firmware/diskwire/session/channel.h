@@ -20,8 +20,8 @@ class IScsiTcpChannel final : public Stream {
   // Resets the connection. It frees nothing, and so is fit for the end of the boot services.
   void IScsiTcpAbort();
 
-  Result<void> Send(std::initializer_list<ByteSpan> pieces, const Deadline& deadline) override;
-  Result<void> Receive(MutableByteSpan buffer, const Deadline& deadline) override;
+  Result<void> IScsiTcpSend(std::initializer_list<ByteSpan> pieces, const Deadline& deadline) override;
+  Result<void> IScsiTcpReceive(MutableByteSpan buffer, const Deadline& deadline) override;
 
   EFI_HANDLE Child() const { return tcp_.Handle(); }
 
