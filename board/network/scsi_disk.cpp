@@ -13,7 +13,7 @@ namespace {
 
 using PassThru = EFI_EXT_SCSI_PASS_THRU_PROTOCOL;
 
-constexpr UINT64 kCommandTimeout = Seconds(15);
+constexpr Interval kCommandTimeout = Seconds(15);
 constexpr size_t kLongestTransfer = 1 << 20;
 
 enum Operation : UINT8 {
@@ -41,7 +41,7 @@ struct Unit {
     for (int tries = 0; tries < kMostTries; ++tries) {
       UINT8 sense[18] = {};
       EFI_EXT_SCSI_PASS_THRU_SCSI_REQUEST_PACKET request = {
-          .Timeout = kCommandTimeout,
+          .Timeout = kCommandTimeout.TimerUnits(),
           .InDataBuffer = in.data(),
           .OutDataBuffer = const_cast<UINT8*>(out.data()),
           .SenseData = sense,

@@ -10,7 +10,7 @@ namespace {
 
 constexpr UINT8 kUdp = 17;
 constexpr UINT8 kTimeToLive = 64;
-constexpr UINT64 kAddressWait = Seconds(10);
+constexpr Interval kAddressWait = Seconds(10);
 constexpr UINT16 kFirstEphemeralPort = 0xC000;
 constexpr UINT16 kAllOnes = 0xFFFF;
 

@@ -70,7 +70,7 @@ Result<DisplayEvent> WaitForDisplayEvent(const DisplayFormData& form) {
   if (form.RefreshEvent != nullptr) events[count++] = form.RefreshEvent;
   Event timer;
   if (const UINT64 delay = GetFormExitTimeout(form); delay != 0) {
-    timer = TRY(Event::Timeout(delay));
+    timer = TRY(Event::Timeout(Interval::FromTimerUnits(delay)));
     events[count++] = timer.Get();
   }
   UINTN index = 0;

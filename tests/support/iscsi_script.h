@@ -10,21 +10,21 @@
 
 class ScriptedTarget final : public diskwire::Stream {
  public:
-  // Each unit is taken `send_delay` (units of 100 ns) after it is offered, unless the deadline passes first.
-  Result<void> Send(std::initializer_list<ByteSpan> pieces, const Deadline& deadline) override {
-    gBS->Stall(send_delay / 10);
+  // Each unit is taken `send_delay` after it is offered, unless the deadline passes first.
+  Result<void> IScsiTcpSend(std::initializer_list<ByteSpan> pieces, const Deadline& deadline) override {
+    Stall(send_delay);
     if (deadline.HasPassed()) return Error(EFI_TIMEOUT);
     std::vector<UINT8>& unit = sent.emplace_back();
     for (const ByteSpan piece : pieces) unit.insert(unit.end(), piece.begin(), piece.end());
     return {};
   }
 
-  // What is added to the script after this comes `delay` (units of 100 ns) later.
-  void Pause(UINT64 delay) { pauses_.push_back({script.size(), delay}); }
+  // What is added to the script after this comes `delay` later.
+  void Pause(Interval delay) { pauses_.push_back({script.size(), delay}); }
 
-  Result<void> Receive(MutableByteSpan buffer, const Deadline& deadline) override {
+  Result<void> IScsiTcpReceive(MutableByteSpan buffer, const Deadline& deadline) override {
     for (; next_pause_ < pauses_.size() && pauses_[next_pause_].at < played_ + buffer.size(); ++next_pause_) {
-      gBS->Stall(pauses_[next_pause_].delay / 10);
+      Stall(pauses_[next_pause_].delay);
     }
     if (buffer.size() > script.size() - played_ || deadline.HasPassed()) return Error(EFI_TIMEOUT);
     std::ranges::copy(ByteSpan(script).subspan(played_, buffer.size()), buffer.begin());
@@ -34,12 +34,12 @@ class ScriptedTarget final : public diskwire::Stream {
 
   std::vector<UINT8> script;
   std::vector<std::vector<UINT8>> sent;
-  UINT64 send_delay = 0;
+  Interval send_delay;
 
  private:
   struct Delay {
     size_t at;
-    UINT64 delay;
+    Interval delay;
   };
 
   size_t played_ = 0;

@@ -3,6 +3,7 @@
 #include "bootvane/flow/policy.h"
 #include "lib/base/debug.h"
 #include "lib/services/console.h"
+#include "lib/services/event.h"
 #include "lib/services/helpers.h"
 #include "lib/services/platform.h"
 #include "uefi/firmware_management.h"
@@ -60,14 +61,13 @@ Result<void> InstallCapsuleTables(std::span<const Capsule> capsules) {
 
 [[noreturn]] void CountDownAndReset() {
   constexpr int kSeconds = 5;
-  constexpr UINTN kOneSecond = 1'000'000;
   ConsolePrint(u"Capsule Request Cold Reboot.\n");
   for (int remaining = kSeconds; remaining > 0; --remaining) {
     ConsolePrint(u"\rResetting system in %d seconds ...", remaining);
-    gBS->Stall(kOneSecond);
+    Stall(Seconds(1));
   }
   gRT->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);
-  for (;;) gBS->Stall(kOneSecond);
+  for (;;) Stall(Seconds(1));
 }
 
 }  // namespace

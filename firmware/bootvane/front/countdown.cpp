@@ -10,7 +10,7 @@
 namespace bootvane {
 namespace {
 
-Result<void> WaitEventWithTimeout(EFI_EVENT event, UINT64 timeout) {
+Result<void> WaitEventWithTimeout(EFI_EVENT event, Interval timeout) {
   const Event timer = TRY(Event::Timeout(timeout));
   return TRY(WaitForAny({event, timer.Get()})) == 0 ? EFI_SUCCESS : EFI_TIMEOUT;
 }

@@ -5,9 +5,9 @@
 namespace diskwire {
 namespace {
 
-constexpr UINT64 kConnectPatience = Seconds(16);
-constexpr UINT64 kSendPatience = Seconds(30);
-constexpr UINT64 kAbortPatience = Seconds(1);
+constexpr Interval kConnectPatience = Seconds(16);
+constexpr Interval kSendPatience = Seconds(30);
+constexpr Interval kAbortPatience = Seconds(1);
 
 constexpr UINT8 kHighThroughput = 8;
 constexpr UINT32 kBufferSize = 0x20'0000;
@@ -40,7 +40,7 @@ Result<void> IScsiTcpChannel::IScsiTcpOpen(EFI_HANDLE nic, const ISCSI_NIC_CONNE
                                                        .ActiveFlag = true},
                                        .ControlOption = &options};
   completion_ = TRY(Event::Calling<&IScsiTcpChannel::IScsiTcpSignalDone>(*this, TPL_NOTIFY));
-  deadline_ = TRY(Deadline::Create());
+  deadline_ = TRY(Deadline::Reusable());
   tcp_ = TRY(Service<EFI_TCP4_PROTOCOL>::Open(nic, EFI_OPEN_PROTOCOL_BY_DRIVER));
   TRY(tcp_->Configure(tcp_.Get(), &config));
   if (Ip4Address(endpoints.Gateway).IsZero()) return {};
@@ -55,13 +55,14 @@ Result<void> IScsiTcpChannel::IScsiTcpConnect() {
   return Await(token.CompletionToken, deadline_);
 }
 
+// Should the deadline refuse to be set, it has passed: the reset still goes out, and its token is taken back at once.
 void IScsiTcpChannel::IScsiTcpAbort() {
   Ignore(deadline_.Restart(kAbortPatience));
   EFI_TCP4_CLOSE_TOKEN token = {.CompletionToken = NewToken(), .AbortOnClose = true};
   if (!EFI_ERROR(tcp_->Close(tcp_.Get(), &token))) Ignore(Await(token.CompletionToken, deadline_));
 }
 
-Result<void> IScsiTcpChannel::Send(std::initializer_list<ByteSpan> pieces, const Deadline& deadline) {
+Result<void> IScsiTcpChannel::IScsiTcpSend(std::initializer_list<ByteSpan> pieces, const Deadline& deadline) {
   ASSERT(pieces.size() <= kMostPieces);
   Transmission transmission = {.data = {.Push = true}};
   EFI_TCP4_TRANSMIT_DATA& data = transmission.data;
@@ -79,7 +80,7 @@ Result<void> IScsiTcpChannel::Send(std::initializer_list<ByteSpan> pieces, const
   return Await(token.CompletionToken, deadline_, deadline);
 }
 
-Result<void> IScsiTcpChannel::Receive(MutableByteSpan buffer, const Deadline& deadline) {
+Result<void> IScsiTcpChannel::IScsiTcpReceive(MutableByteSpan buffer, const Deadline& deadline) {
   while (!buffer.empty()) {
     const auto length = static_cast<UINT32>(buffer.size());
     EFI_TCP4_RECEIVE_DATA data = {.DataLength = length, .FragmentCount = 1, .FragmentTable = {{length, buffer.data()}}};

@@ -20,8 +20,8 @@ class IScsiTcpChannel final : public Stream {
   // Resets the connection. It frees nothing, and so is fit for the end of the boot services.
   void IScsiTcpAbort();
 
-  Result<void> Send(std::initializer_list<ByteSpan> pieces, const Deadline& deadline) override;
-  Result<void> Receive(MutableByteSpan buffer, const Deadline& deadline) override;
+  Result<void> IScsiTcpSend(std::initializer_list<ByteSpan> pieces, const Deadline& deadline) override;
+  Result<void> IScsiTcpReceive(MutableByteSpan buffer, const Deadline& deadline) override;
 
   EFI_HANDLE Child() const { return tcp_.Handle(); }
 
@@ -30,11 +30,12 @@ class IScsiTcpChannel final : public Stream {
   // Each operation begins with this token, and ends with Await.
   EFI_TCP4_COMPLETION_TOKEN NewToken();
   // Until the token is done, or either deadline has passed.
-  Result<void> Await(EFI_TCP4_COMPLETION_TOKEN& token, const Deadline& deadline, const Deadline& also = {});
+  Result<void> Await(EFI_TCP4_COMPLETION_TOKEN& token, const Deadline& deadline,
+                     const Deadline& also = Deadline::Never());
 
   volatile bool is_done_ = false;
   Event completion_;
-  Deadline deadline_;  // of what the channel itself begins: the connect, a send, the abort
+  Deadline deadline_ = Deadline::Never();  // of what the channel itself begins: the connect, a send, the abort
   Service<EFI_TCP4_PROTOCOL> tcp_;
 };
 

@@ -38,9 +38,12 @@ class IScsiTaskBlock {
     if (connection.InitiatorTaskTag == kNoTag) connection.InitiatorTaskTag = 0;
   }
 
-  // The wait is counted from when the command goes out, so no unit of another task or of none draws it out.
+  // The wait is counted from when the command goes out, so no unit of another task or of none draws it out. A timeout
+  // of 0 asks for no limit.
   Result<void> Run() {
-    deadline_ = TRY(Deadline::After(2 * std::min(request_.Timeout, UINT64_MAX / 2)));
+    if (request_.Timeout != 0) {
+      deadline_ = TRY(Deadline::After(Interval::FromTimerUnits(2 * std::min(request_.Timeout, UINT64_MAX / 2))));
+    }
     TRY(SendCommand());
     while (!has_status_) TRY(Handle(TRY(connection_.ReadHeader(deadline_))));
     return AccountForData();
@@ -208,7 +211,7 @@ class IScsiTaskBlock {
   IScsiConnRecord& connection_;
   const Lun& lun_;
   ScsiRequest request_;
-  Deadline deadline_;
+  Deadline deadline_ = Deadline::Never();
   UINT32 tag_;
   // Each is empty unless the command goes that way.
   MutableByteSpan in_;

@@ -15,13 +15,13 @@ Result<void> IScsiConnRecord::SendPdu(const Deadline& deadline, RequestHeader he
                     .data_high = static_cast<UINT8>(data.size() >> 16),
                     .data_low = static_cast<UINT16>(data.size())};
   header.ExpStatSN = ExpStatSN;
-  return stream.Send(
+  return stream.IScsiTcpSend(
       {BytesAt(&header, sizeof(header)), additional_headers, data, BytesAt(kZeros, PaddingFor(data.size()))}, deadline);
 }
 
 Result<ResponseHeader> IScsiConnRecord::ReadHeader(const Deadline& deadline) const {
   ResponseHeader header = {};
-  TRY(stream.Receive(MutableBytesOf(header), deadline));
+  TRY(stream.IScsiTcpReceive(MutableBytesOf(header), deadline));
   // No unit from a target has additional headers.
   if (header.lengths.additional_header_words != 0) return Error(EFI_PROTOCOL_ERROR);
   return header;
@@ -29,8 +29,8 @@ Result<ResponseHeader> IScsiConnRecord::ReadHeader(const Deadline& deadline) con
 
 Result<void> IScsiConnRecord::ReadSegmentInto(MutableByteSpan place, const Deadline& deadline) const {
   UINT8 padding[kWordSize];
-  TRY(stream.Receive(place, deadline));
-  return stream.Receive({padding, PaddingFor(place.size())}, deadline);
+  TRY(stream.IScsiTcpReceive(place, deadline));
+  return stream.IScsiTcpReceive({padding, PaddingFor(place.size())}, deadline);
 }
 
 Result<Bytes> IScsiConnRecord::ReadSegment(const ResponseHeader& header, const Deadline& deadline) const {

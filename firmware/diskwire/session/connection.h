@@ -15,9 +15,9 @@ class Stream {
 
   // The pieces, one after another, or EFI_TIMEOUT once the deadline has passed: a peer that takes them slowly can't
   // draw out the exchange that they belong to.
-  virtual Result<void> Send(std::initializer_list<ByteSpan> pieces, const Deadline& deadline) = 0;
+  virtual Result<void> IScsiTcpSend(std::initializer_list<ByteSpan> pieces, const Deadline& deadline) = 0;
   // Fills the buffer, or fails with EFI_TIMEOUT once the deadline has passed.
-  virtual Result<void> Receive(MutableByteSpan buffer, const Deadline& deadline) = 0;
+  virtual Result<void> IScsiTcpReceive(MutableByteSpan buffer, const Deadline& deadline) = 0;
 
  protected:
   ~Stream() = default;

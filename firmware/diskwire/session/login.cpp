@@ -12,7 +12,7 @@ namespace {
 
 // For the whole login, from when its first request goes out, so that a target that answers each request late, or in
 // many pieces, can't draw it out beyond what a silent one costs.
-constexpr UINT64 kPatience = Seconds(16);
+constexpr Interval kPatience = Seconds(16);
 // Mutual CHAP takes four; the rest are for responses that come in pieces.
 constexpr int kMostExchanges = 16;
 

@@ -18,9 +18,9 @@ namespace {
 // wait between them outlasts the patience, whatever the target asked for. Once a target has outlasted that, each later
 // command tries one login, so that a dead target fails a read without delay.
 constexpr int kReinstatementTries = 16;
-constexpr UINT64 kReinstatementPatience = Seconds(60);
-// How often a wait between logins looks at the patience, in microseconds.
-constexpr UINTN kWaitStep = 10'000;
+constexpr Interval kReinstatementPatience = Seconds(60);
+// How often a wait between logins looks at the patience.
+constexpr Interval kWaitStep = Milliseconds(10);
 
 struct Cause {
   EFI_STATUS status;
@@ -134,7 +134,7 @@ Result<void> IScsiSessionRecord::IScsiSessionStart(EFI_HANDLE child) {
   has_logged_in_ = true;
   is_given_up_ = false;
   portal_group_ = link->connection.TargetPortalGroupTag;
-  time_to_wait_ = link->connection.values.DefaultTime2Wait;
+  time_to_wait_ = Seconds(link->connection.values.DefaultTime2Wait);
   link_ = std::move(link);
   return {};
 }
@@ -155,18 +155,18 @@ Result<Owned<IScsiSessionRecord::Link>> IScsiSessionRecord::LogIn() {
 // The logins take time of their own, so once the waits would add up to the patience, the next one can't fit in what is
 // left of it and the re-login ends at once. Any other wait ends it when the patience does.
 Result<void> IScsiSessionRecord::IScsiSessionRelogin() {
-  const UINT64 time_to_wait = Seconds(std::max<UINT64>(time_to_wait_, 1));
+  const Interval time_to_wait = std::max(time_to_wait_, Seconds(1));
   const Deadline patience = TRY(Deadline::After(kReinstatementPatience));
-  Deadline next_login = TRY(Deadline::Create());
+  Deadline next_login = TRY(Deadline::Reusable());
   const int tries = is_given_up_ ? 1 : kReinstatementTries;
   is_given_up_ = true;  // until a login succeeds
-  UINT64 waits = 0;     // so far, and the next one
+  Interval waits;       // so far, and the next one
   for (int attempt = 1;; ++attempt) {
     const Result<void> login = IScsiSessionStart(child_);
     waits += time_to_wait;
     if (login || attempt == tries || !has_logged_in_ || waits >= kReinstatementPatience) return login;
     TRY(next_login.Restart(time_to_wait));
-    while (!next_login.HasPassed() && !patience.HasPassed()) gBS->Stall(kWaitStep);
+    while (!next_login.HasPassed() && !patience.HasPassed()) Stall(kWaitStep);
     if (patience.HasPassed()) return login;
   }
 }

@@ -49,7 +49,7 @@ class IScsiSessionRecord {
   bool is_given_up_ = false;  // the last reinstatement spent all its tries
   UINT16 CidCounter_ = 1;
   UINT16 portal_group_ = 0;
-  UINT32 time_to_wait_ = 0;  // seconds, as the last login agreed
+  Interval time_to_wait_;  // as the last login agreed
   Owned<Link> link_;
 };
 

@@ -43,9 +43,10 @@ struct Exchange {
   }
 
   EFI_STATUS LogIn() { return IScsiConnLoginRun(connection, account, false).Status(); }
-  EFI_STATUS Run(UINT8 direction, UINT8 cdb_length = 6, UINT64 timeout = 0) {
-    request = {timeout,    in.data(), out.data(), sense, cdb, 8, static_cast<UINT32>(out.size()),
-               cdb_length, direction, 9,          9,     4};
+  // Without a timeout, the command may wait for ever.
+  EFI_STATUS Run(UINT8 direction, UINT8 cdb_length = 6, Interval timeout = {}) {
+    request = {timeout.TimerUnits(), in.data(), out.data(), sense, cdb, 8, static_cast<UINT32>(out.size()),
+               cdb_length,           direction, 9,          9,     4};
     return IScsiRunCommand(connection, {}, request).Status();
   }
   RequestHeader Sent(size_t index) const { return *ReadAt<RequestHeader>(target.sent.at(index)); }

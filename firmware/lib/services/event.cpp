@@ -9,32 +9,34 @@ Result<Event> Event::Create(UINT32 type, EFI_TPL level, EFI_EVENT_NOTIFY notify,
   return Event(event);
 }
 
-Result<Event> Event::Timeout(UINT64 delay) {
+Result<Event> Event::Timeout(Interval delay) {
   Event timer = TRY(Create(EVT_TIMER));
   TRY(timer.SetTimer(TimerRelative, delay));
   return timer;
 }
 
-Result<Deadline> Deadline::After(UINT64 delay) {
-  if (delay == 0) return Deadline();
-  Deadline deadline = TRY(Create());
+Result<Deadline> Deadline::After(Interval delay) {
+  Deadline deadline = TRY(Reusable());
   TRY(deadline.Restart(delay));
   return deadline;
 }
 
-Result<Deadline> Deadline::Create() {
+Result<Deadline> Deadline::Reusable() {
   Deadline deadline;
   deadline.timer_ = TRY(Event::Create(EVT_TIMER));
+  deadline.has_passed_ = true;
   return deadline;
 }
 
 // A timer that fired while nobody looked would otherwise end the next wait at once.
-Result<void> Deadline::Restart(UINT64 delay) {
+Result<void> Deadline::Restart(Interval delay) {
   ASSERT(timer_);
-  has_passed_ = false;
+  has_passed_ = true;
   timer_.CancelTimer();
   timer_.Check();
-  return delay == 0 ? Result<void>() : timer_.SetTimer(TimerRelative, delay);
+  TRY(timer_.SetTimer(TimerRelative, delay));
+  has_passed_ = false;
+  return {};
 }
 
 bool Deadline::HasPassed() const {

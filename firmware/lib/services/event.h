@@ -3,13 +3,12 @@
 
 #include <span>
 
+#include "lib/base/interval.h"
 #include "lib/base/result.h"
 #include "lib/base/tables.h"
 
-// Timers count units of 100 ns.
-constexpr UINT64 Microseconds(UINT64 count) { return count * 10; }
-constexpr UINT64 Milliseconds(UINT64 count) { return Microseconds(count) * 1000; }
-constexpr UINT64 Seconds(UINT64 count) { return Milliseconds(count) * 1000; }
+// Does nothing else for at least `time`.
+inline void Stall(Interval time) { gBS->Stall(time.WholeMicroseconds()); }
 
 // Raises the task priority until the end of the scope.
 class [[nodiscard]] RaisedTpl {
@@ -40,7 +39,7 @@ class Event {
   }
 
   // A running timer without a notification, for Check and WaitForAny.
-  static Result<Event> Timeout(UINT64 delay);
+  static Result<Event> Timeout(Interval delay);
 
   constexpr Event() = default;
   // Takes over an event that was created elsewhere.
@@ -59,7 +58,9 @@ class Event {
   void Signal() const { gBS->SignalEvent(event_); }
   // Whether the event was signalled; afterwards it no longer is.
   bool Check() const { return gBS->CheckEvent(event_) == EFI_SUCCESS; }
-  Result<void> SetTimer(EFI_TIMER_DELAY type, UINT64 delay) const { return gBS->SetTimer(event_, type, delay); }
+  Result<void> SetTimer(EFI_TIMER_DELAY type, Interval delay) const {
+    return gBS->SetTimer(event_, type, delay.TimerUnits());
+  }
   void CancelTimer() const { gBS->SetTimer(event_, TimerCancel, 0); }
 
   void Close() {
@@ -76,22 +77,27 @@ class Event {
   EFI_EVENT event_ = nullptr;
 };
 
-// A moment that stays where it was set, however many waits it bounds. Without a delay it never comes.
+// A moment that stays where it was set, however many waits it bounds.
 class Deadline {
  public:
-  static Result<Deadline> After(UINT64 delay);
-  // One that is not set yet, and whose Restart needs no memory.
-  static Result<Deadline> Create();
+  // The one that never comes.
+  static Deadline Never() { return {}; }
+  static Result<Deadline> After(Interval delay);
+  // One that has passed until Restart sets it, and whose Restart needs no memory.
+  static Result<Deadline> Reusable();
 
-  // Never comes.
-  constexpr Deadline() = default;
+  Deadline(Deadline&&) = default;
+  Deadline& operator=(Deadline&&) = default;
 
-  // Sets the moment anew, `delay` from now; with 0 it never comes. Only for one that was made with a timer.
-  Result<void> Restart(UINT64 delay);
+  // Sets the moment anew, `delay` from now. Only for one that has a timer. Should the timer refuse, the deadline has
+  // passed, so that no wait that it bounds goes on without end.
+  Result<void> Restart(Interval delay);
   // Once it has passed, it stays passed.
   bool HasPassed() const;
 
  private:
+  Deadline() = default;
+
   Event timer_;
   mutable bool has_passed_ = false;
 };

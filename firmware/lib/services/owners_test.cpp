@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
+#include "lib/base/scope.h"
 #include "lib/services/event.h"
 #include "lib/services/file.h"
 #include "lib/services/helpers.h"
@@ -32,6 +35,37 @@ TEST(Event, NotifiesOnceThePriorityDropsAndNotAfterItsOwnerIsGone) {
   const Event sooner = *Event::Timeout(Seconds(200));
   EXPECT_EQ(*WaitForAny({event.Get(), sooner.Get()}), 1);
   EXPECT_EQ(sample.ticks, 1);
+}
+
+// Only the one made for it never comes; one made to be reused has passed until it is set.
+TEST(Deadline, ComesOnceItsMomentIsSetAndStaysPassed) {
+  const LeakCheck leak_check;
+  const Deadline never = Deadline::Never();
+  const Deadline soon = *Deadline::After(Seconds(1));
+  Deadline reused = *Deadline::Reusable();
+  const auto passed = [&] { return std::tuple(never.HasPassed(), soon.HasPassed(), reused.HasPassed()); };
+  EXPECT_EQ(passed(), std::tuple(false, false, true));
+  ASSERT_TRUE(reused.Restart(Seconds(2)));
+  Stall(Seconds(1));
+  EXPECT_EQ(passed(), std::tuple(false, true, false));
+  Stall(Seconds(3600));
+  EXPECT_EQ(passed(), std::tuple(false, true, true));
+  ASSERT_TRUE(reused.Restart(Seconds(2)));
+  EXPECT_FALSE(reused.HasPassed());
+}
+
+// Otherwise a wait that it bounds would go on for as long as nothing else ends it.
+TEST(Deadline, HasPassedWhenItsTimerRefusesToBeSet) {
+  const LeakCheck leak_check;
+  static decltype(gBS->SetTimer) served;
+  served = gBS->SetTimer;
+  const ScopeGuard restore([] { gBS->SetTimer = served; });
+  Deadline deadline = *Deadline::After(Seconds(60));
+  gBS->SetTimer = [](EFI_EVENT event, EFI_TIMER_DELAY type, UINT64 time)
+                      EFIAPI { return type == TimerCancel ? served(event, type, time) : EFI_DEVICE_ERROR; };
+  EXPECT_EQ(deadline.Restart(Seconds(60)).Status(), EFI_DEVICE_ERROR);
+  EXPECT_TRUE(deadline.HasPassed());
+  EXPECT_EQ(Deadline::After(Seconds(60)).Status(), EFI_DEVICE_ERROR);
 }
 
 TEST(Protocol, IsClosedAndUninstalledWithItsOwners) {

@@ -145,9 +145,8 @@ EFI_STATUS PackedHelp(EFI_SHELL_PROTOCOL& shell) {
 
 // Reads a line from a keyboard that wakes its reader a thousand times for nothing before each key.
 EFI_STATUS ReadFromRestlessKeyboard(EFI_SHELL_PROTOCOL& shell) {
-  constexpr UINT64 kTenMilliseconds = 100'000;
   const Event tick = TRY(Event::Create(EVT_TIMER));
-  TRY(tick.SetTimer(TimerPeriodic, kTenMilliseconds));
+  TRY(tick.SetTimer(TimerPeriodic, Milliseconds(10)));
   EFI_SIMPLE_TEXT_INPUT_PROTOCOL keyboard = {.WaitForKey = tick.Get()};
   keyboard.ReadKeyStroke = [](EFI_SIMPLE_TEXT_INPUT_PROTOCOL*, EFI_INPUT_KEY* key) EFIAPI -> EFI_STATUS {
     static constinit size_t reads = 0;

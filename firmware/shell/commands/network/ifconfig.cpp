@@ -19,7 +19,7 @@ namespace {
 constexpr SHELL_OPTION_ROW kOptions[] = {
     {u"-l", OptionValue}, {u"-r", OptionValue}, {u"-c", OptionValue}, {u"-s", OptionMaxValue}};
 
-constexpr UINT64 kAddressWait = Seconds(5);
+constexpr Interval kAddressWait = Seconds(5);
 
 struct IfconfigInterface {
   const EFI_IP4_CONFIG2_INTERFACE_INFO& Info() const {

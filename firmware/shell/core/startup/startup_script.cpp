@@ -3,6 +3,7 @@
 #include "lib/base/path.h"
 #include "lib/base/tables.h"
 #include "lib/base/text.h"
+#include "lib/services/event.h"
 #include "lib/shell/files.h"
 #include "shell/core/line/dispatch.h"
 #include "shell/core/line/run_line.h"
@@ -25,13 +26,12 @@ Result<void> RunNamedFile(const StartupSettings& settings) {
 
 // Whether to go on: any key ends the wait, and ESC skips the script.
 bool CountDown(UINTN seconds) {
-  constexpr UINTN kMicrosecondsPerSecond = 1'000'000;
   EFI_INPUT_KEY key = {};
   bool has_key = false;
   gST->ConOut->EnableCursor(gST->ConOut, false);
   for (; seconds > 0 && !has_key; --seconds) {
     ShellLibPrintHii(RowStart(), CoreText(msg::kStartupCountdown), seconds);
-    gBS->Stall(kMicrosecondsPerSecond);
+    Stall(Seconds(1));
     has_key =
         !ShellHasOption(StartupOption::kNoConsoleIn) && gST->ConIn->ReadKeyStroke(gST->ConIn, &key) == EFI_SUCCESS;
   }

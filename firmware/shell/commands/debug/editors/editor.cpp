@@ -46,14 +46,14 @@ Result<void> Editor::Start() {
 }
 
 Result<void> Editor::Run() {
-  constexpr UINTN kPollMicroseconds = 50;
+  constexpr Interval kPollStep = Microseconds(50);
   bool is_stale = true;
   while (!is_exit_requested_) {
     if (is_stale) {
       PaintAll();
       screen_.Show(CursorOnScreen());
     }
-    gBS->Stall(kPollMicroseconds);
+    Stall(kPollStep);
     is_stale = PollPointer();
     const std::optional<EFI_INPUT_KEY> key = PollKey();
     if (!key) continue;
