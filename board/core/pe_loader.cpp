@@ -216,8 +216,8 @@ bool StartsInPlace(const Section& section, const Section* before, uint64_t align
          (before->Characteristics & kAccess) == (section.Characteristics & kAccess);
 }
 
-// Each section lies inside the image, on SectionAlignment, after the headers and the section before it, and its
-// contents lie inside the file, after the headers and on FileAlignment.
+// Each section lies inside the image, in its place, after the headers and the section before it, and its contents lie
+// inside the file, after the headers and on FileAlignment.
 Found CheckPlaces(ByteSpan file, const Headers& headers) {
   const uint64_t image_size = headers.optional.SizeOfImage;
   const uint64_t headers_size = headers.optional.SizeOfHeaders;
