@@ -34,8 +34,9 @@ struct Executable {
 };
 
 // Copies a PE32+ file for x86-64 into RAM and relocates it. A file of another format, processor or subsystem is
-// EFI_UNSUPPORTED. A damaged one, or one that can't be placed, is EFI_LOAD_ERROR, and the debug log says why of the
-// file that `name` names.
+// EFI_UNSUPPORTED. A damaged one, or one whose relocations were stripped and whose ImageBase is taken, is
+// EFI_LOAD_ERROR, and one that RAM has no room for is EFI_OUT_OF_RESOURCES. The debug log says why of the file that
+// `name` names.
 Result<std::unique_ptr<Executable>> LoadPe(std::span<const uint8_t> file, std::string_view name);
 
 bool IsElf(std::span<const uint8_t> file);

@@ -13,12 +13,11 @@
 #include "board/core/file_bytes.h"
 #include "board/core/pages.h"
 #include "board/core/report.h"
+#include "lib/base/bytes.h"
 #include "uefi/pe_image.h"
 
 namespace board {
 namespace {
-
-using Bytes = std::span<const uint8_t>;
 
 constexpr size_t kFixedOptionalHeaderSize = offsetof(EFI_IMAGE_OPTIONAL_HEADER64, DataDirectory);
 constexpr unsigned kRelocationTypeShift = 12;
@@ -37,11 +36,13 @@ struct Headers {
   std::vector<Section> sections;
 };
 
-// Each fault that the loader refuses a file for. The first three are files that it doesn't load, and the rest damage.
+// Each fault that the loader refuses a file for. The first four are files that it doesn't load or has no room for, and
+// the rest damage.
 enum class Damage : uint8_t {
   kNotPe,
   kOtherSubsystem,
   kOtherProcessor,
+  kNoRoom,
   kPeHeaderOutsideFile,
   kOptionalHeaderShort,
   kHeadersOutsideFile,
@@ -83,6 +84,7 @@ constexpr Refusal kRefusals[] = {
     {Damage::kNotPe, EFI_UNSUPPORTED, "it is not a PE32+ file"},
     {Damage::kOtherSubsystem, EFI_UNSUPPORTED, "it is not of a UEFI subsystem"},
     {Damage::kOtherProcessor, EFI_UNSUPPORTED, "it is for another processor"},
+    {Damage::kNoRoom, EFI_OUT_OF_RESOURCES, "the board's memory has no room for its SizeOfImage"},
     {Damage::kPeHeaderOutsideFile, EFI_LOAD_ERROR, "its PE header lies outside the file"},
     {Damage::kOptionalHeaderShort, EFI_LOAD_ERROR, "its optional header is too short for its fields and directories"},
     {Damage::kHeadersOutsideFile, EFI_LOAD_ERROR, "its headers reach past the end of the file"},
@@ -151,7 +153,7 @@ class PeImage final : public Executable {
 
 // The headers, with the sections in the order of their addresses. The optional header's fields are read where they lie
 // whatever its size, so that a file of another kind is told from a damaged one.
-Checked<Headers> ReadHeaders(Bytes file) {
+Checked<Headers> ReadHeaders(ByteSpan file) {
   const Result<EFI_IMAGE_DOS_HEADER> dos = RecordAt<EFI_IMAGE_DOS_HEADER>(file, 0);
   if (!dos || dos->e_magic != EFI_IMAGE_DOS_SIGNATURE) return std::unexpected(Damage::kNotPe);
   const uint64_t signature_at = dos->e_lfanew;
@@ -160,7 +162,7 @@ Checked<Headers> ReadHeaders(Bytes file) {
   const Result<UINT32> signature = RecordAt<UINT32>(file, signature_at);
   if (signature && *signature != EFI_IMAGE_NT_SIGNATURE) return std::unexpected(Damage::kNotPe);
   const Result<EFI_IMAGE_FILE_HEADER> file_header = RecordAt<EFI_IMAGE_FILE_HEADER>(file, file_header_at);
-  const Result<Bytes> fields = BytesAt(file, optional_at, kFixedOptionalHeaderSize);
+  const Result<ByteSpan> fields = BytesAt(file, optional_at, kFixedOptionalHeaderSize);
   if (!signature || !file_header || !fields) return std::unexpected(Damage::kPeHeaderOutsideFile);
 
   Headers headers{.file = *file_header};
@@ -184,7 +186,7 @@ Checked<Headers> ReadHeaders(Bytes file) {
 
   // The section table lies in the file, so the directories before it do too. A file that ends with its optional header
   // has none, and nothing to take from that end.
-  const Bytes stored_directories = file.subspan(optional_at + kFixedOptionalHeaderSize, directories_size);
+  const ByteSpan stored_directories = file.subspan(optional_at + kFixedOptionalHeaderSize, directories_size);
   std::ranges::copy(stored_directories, reinterpret_cast<uint8_t*>(optional.DataDirectory));
   for (size_t i = 0; i < headers.file.NumberOfSections; ++i) {
     headers.sections.push_back(*RecordAt<Section>(file, section_table + i * sizeof(Section)));
@@ -193,7 +195,7 @@ Checked<Headers> ReadHeaders(Bytes file) {
   return headers;
 }
 
-Found CheckSizes(Bytes /*file*/, const Headers& headers) {
+Found CheckSizes(ByteSpan /*file*/, const Headers& headers) {
   const EFI_IMAGE_OPTIONAL_HEADER64& optional = headers.optional;
   if (optional.SizeOfHeaders > optional.SizeOfImage) return Damage::kHeadersLargerThanImage;
   if (!std::has_single_bit(optional.FileAlignment)) return Damage::kFileAlignment;
@@ -202,19 +204,21 @@ Found CheckSizes(Bytes /*file*/, const Headers& headers) {
   return std::nullopt;
 }
 
-// A section starts on SectionAlignment, or else in the last unit of the one before it and with the same access, as the
-// small sections that some tools add after linking do. Any other start shows a section moved away from where the
-// image's own addresses lead.
+// A section starts on SectionAlignment; or at its own offset in the file, in a file laid out as it is loaded, where it
+// may share a unit with the headers or another section; or else in the last unit of the one before it and with the same
+// access, as the small sections that some tools add after linking do. Any other start shows a section moved away from
+// where the image's own addresses lead.
 bool StartsInPlace(const Section& section, const Section* before, uint64_t alignment) {
   const uint64_t unit = section.VirtualAddress & ~(alignment - 1);
   if (unit == section.VirtualAddress) return true;
+  if (section.SizeOfRawData != 0 && section.VirtualAddress == section.PointerToRawData) return true;
   return before != nullptr && before->VirtualAddress + SizeInImage(*before) > unit &&
          (before->Characteristics & kAccess) == (section.Characteristics & kAccess);
 }
 
-// Each section lies inside the image, on SectionAlignment, after the headers and the section before it, and its
-// contents lie inside the file, after the headers and on FileAlignment.
-Found CheckPlaces(Bytes file, const Headers& headers) {
+// Each section lies inside the image, in its place, after the headers and the section before it, and its contents lie
+// inside the file, after the headers and on FileAlignment.
+Found CheckPlaces(ByteSpan file, const Headers& headers) {
   const uint64_t image_size = headers.optional.SizeOfImage;
   const uint64_t headers_size = headers.optional.SizeOfHeaders;
   const Section* before = nullptr;
@@ -236,7 +240,7 @@ Found CheckPlaces(Bytes file, const Headers& headers) {
 }
 
 // A linker gives each section bytes of its own: one that reaches into the next's takes them for its own.
-Found CheckContentsApart(Bytes /*file*/, const Headers& headers) {
+Found CheckContentsApart(ByteSpan /*file*/, const Headers& headers) {
   std::vector<Section> sections = headers.sections;
   std::ranges::sort(sections, {}, &Section::PointerToRawData);
   uint64_t free_from = 0;
@@ -248,7 +252,7 @@ Found CheckContentsApart(Bytes /*file*/, const Headers& headers) {
   return std::nullopt;
 }
 
-Found CheckEntry(Bytes /*file*/, const Headers& headers) {
+Found CheckEntry(ByteSpan /*file*/, const Headers& headers) {
   const uint64_t entry = headers.optional.AddressOfEntryPoint;
   const bool enters_code = std::ranges::any_of(headers.sections, [entry](const Section& section) {
     return (section.Characteristics & kHoldsCode) != 0 && IsStored(section, entry, 1);
@@ -258,7 +262,7 @@ Found CheckEntry(Bytes /*file*/, const Headers& headers) {
 
 // The relocation table lies whole in what the file gives of a section. Past that the image holds zeros, which read as
 // padding, so the rest of the table would go unapplied.
-Found CheckRelocationTable(Bytes /*file*/, const Headers& headers) {
+Found CheckRelocationTable(ByteSpan /*file*/, const Headers& headers) {
   const EFI_IMAGE_DATA_DIRECTORY directory = headers.optional.DataDirectory[EFI_IMAGE_DIRECTORY_ENTRY_BASERELOC];
   if (directory.Size == 0) return std::nullopt;
   if (uint64_t{directory.VirtualAddress} + directory.Size > headers.optional.SizeOfImage) {
@@ -270,7 +274,7 @@ Found CheckRelocationTable(Bytes /*file*/, const Headers& headers) {
   return stored ? std::nullopt : Found(Damage::kRelocationTableOutsideStoredData);
 }
 
-Found CheckImageBase(Bytes /*file*/, const Headers& headers) {
+Found CheckImageBase(ByteSpan /*file*/, const Headers& headers) {
   const uint64_t base = headers.optional.ImageBase;
   if (base % kImageBaseAlignment != 0) return Damage::kImageBaseOffAlignment;
   if (base >= kLowestNonCanonical || headers.optional.SizeOfImage > kLowestNonCanonical - base) {
@@ -282,23 +286,23 @@ Found CheckImageBase(Bytes /*file*/, const Headers& headers) {
 // What the copy, the relocation and the start rely on, in order: the headers and each section lie inside the image and
 // the file, no two of them overlap, in the image or in the file, the entry point lies in what the file gives of a
 // section of code, the relocation table in what it gives of any, and the image can be placed.
-constexpr Found (*kLayoutChecks[])(Bytes file, const Headers& headers) = {
+constexpr Found (*kLayoutChecks[])(ByteSpan file, const Headers& headers) = {
     CheckSizes, CheckPlaces, CheckContentsApart, CheckEntry, CheckRelocationTable, CheckImageBase,
 };
 
-Found FindLayoutDamage(Bytes file, const Headers& headers) {
+Found FindLayoutDamage(ByteSpan file, const Headers& headers) {
   for (const auto check : kLayoutChecks) {
     if (const Found damage = check(file, headers)) return damage;
   }
   return std::nullopt;
 }
 
-void CopySections(Bytes file, const Headers& headers, std::span<uint8_t> image) {
+void CopySections(ByteSpan file, const Headers& headers, std::span<uint8_t> image) {
   const size_t headers_size = headers.optional.SizeOfHeaders;
   std::ranges::copy(file.first(headers_size), image.begin());
   for (const Section& section : headers.sections) {
     if (section.SizeOfRawData == 0) continue;
-    const Bytes stored = file.subspan(section.PointerToRawData, section.SizeOfRawData).first(StoredSize(section));
+    const ByteSpan stored = file.subspan(section.PointerToRawData, section.SizeOfRawData).first(StoredSize(section));
     std::ranges::copy(stored, image.begin() + section.VirtualAddress);
   }
 }
@@ -344,7 +348,7 @@ class RelocationReach {
 // A block's entries apply to one page, which lies in the image. A block of nothing but padding may name any place in
 // the image, as some tools make one to stand for an image without relocations. Any type but those that an image for
 // x86-64 may have is damage.
-Found RelocateBlock(const RelocationReach& reach, const EFI_IMAGE_BASE_RELOCATION& block, Bytes entries,
+Found RelocateBlock(const RelocationReach& reach, const EFI_IMAGE_BASE_RELOCATION& block, ByteSpan entries,
                     uint64_t delta) {
   const uint64_t page = block.VirtualAddress;
   for (size_t i = 0; i < entries.size(); i += sizeof(UINT16)) {
@@ -367,10 +371,10 @@ Found RelocateBlock(const RelocationReach& reach, const EFI_IMAGE_BASE_RELOCATIO
 
 Found Relocate(const Headers& headers, std::span<uint8_t> image) {
   const EFI_IMAGE_DATA_DIRECTORY directory = headers.optional.DataDirectory[EFI_IMAGE_DIRECTORY_ENTRY_BASERELOC];
+  if (directory.Size == 0) return std::nullopt;
   const uint64_t delta = reinterpret_cast<uintptr_t>(image.data()) - headers.optional.ImageBase;
-  if (directory.Size == 0) return delta == 0 ? std::nullopt : Found(Damage::kImageBaseNotFree);
   const RelocationReach reach(headers, image);
-  Bytes table = image.subspan(directory.VirtualAddress, directory.Size);
+  ByteSpan table = image.subspan(directory.VirtualAddress, directory.Size);
   while (!table.empty()) {
     const Result<EFI_IMAGE_BASE_RELOCATION> block = RecordAt<EFI_IMAGE_BASE_RELOCATION>(table, 0);
     if (!block) return Damage::kBlockHeaderCut;
@@ -379,31 +383,36 @@ Found Relocate(const Headers& headers, std::span<uint8_t> image) {
       return Damage::kBlockSize;
     }
     if (block->VirtualAddress >= image.size()) return Damage::kRelocationOutsideImage;
-    const Bytes entries = table.subspan(sizeof(*block), block->SizeOfBlock - sizeof(*block));
+    const ByteSpan entries = table.subspan(sizeof(*block), block->SizeOfBlock - sizeof(*block));
     if (const Found damage = RelocateBlock(reach, *block, entries, delta)) return damage;
     table = table.subspan(block->SizeOfBlock);
   }
   return std::nullopt;
 }
 
+// A file whose relocations were stripped runs only at its ImageBase. Any other may move: an empty relocation table says
+// only that nothing in it needs fixing, as in code that reaches everything relative to itself.
+bool IsFixed(const Headers& headers) { return (headers.file.Characteristics & EFI_IMAGE_FILE_RELOCS_STRIPPED) != 0; }
+
+// At the image's ImageBase where it is free, else anywhere that one that may move fits. Empty if there is no room.
+std::span<uint8_t> TakeImagePages(const Headers& headers, EFI_MEMORY_TYPE type) {
+  const size_t size = headers.optional.SizeOfImage;
+  const std::span<uint8_t> pages = TakePagesAt(type, size, headers.optional.ImageBase);
+  return pages.empty() && !IsFixed(headers) ? TakePages(type, size) : pages;
+}
+
 }  // namespace
 
-Result<std::unique_ptr<Executable>> LoadPe(Bytes file, std::string_view name) {
+Result<std::unique_ptr<Executable>> LoadPe(ByteSpan file, std::string_view name) {
   const Checked<Headers> headers = ReadHeaders(file);
   if (!headers) return Refuse(name, headers.error());
   if (const Found damage = FindLayoutDamage(file, *headers)) return Refuse(name, *damage);
   auto image = std::make_unique<PeImage>();
   image->kind = static_cast<ImageKind>(headers->optional.Subsystem);
 
-  // An image without relocations runs only at its ImageBase.
-  const size_t size = headers->optional.SizeOfImage;
-  const bool fixed = (headers->file.Characteristics & EFI_IMAGE_FILE_RELOCS_STRIPPED) != 0 ||
-                     headers->optional.DataDirectory[EFI_IMAGE_DIRECTORY_ENTRY_BASERELOC].Size == 0;
-  const EFI_MEMORY_TYPE type = CodeType(image->kind);
-  const std::span<uint8_t> pages = fixed ? TakePagesAt(type, size, headers->optional.ImageBase) : TakePages(type, size);
-  if (pages.empty() && fixed) return Refuse(name, Damage::kImageBaseNotFree);
-  if (pages.empty()) return Error(EFI_OUT_OF_RESOURCES);
-  image->memory = pages.first(size);
+  const std::span<uint8_t> pages = TakeImagePages(*headers, CodeType(image->kind));
+  if (pages.empty()) return Refuse(name, IsFixed(*headers) ? Damage::kImageBaseNotFree : Damage::kNoRoom);
+  image->memory = pages.first(headers->optional.SizeOfImage);
 
   PreparePages(pages);
   std::memset(pages.data(), 0, pages.size());

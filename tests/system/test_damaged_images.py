@@ -1,15 +1,12 @@
 """A damaged PE file is refused with a reason and never started, from `load` and as a boot option, on both boards."""
 import collections
-import os
 import re
-import shutil
 import struct
-import subprocess
-import sys
 
 import pytest
 from support import ROOT, built_image
 from support.boot import file, option, order, partition
+from support.firmware_volume import add_drivers, volume_images
 
 GOOD = ROOT / "build/release/test-images/x86_64/Probe.efi"
 # The board runs only the first, but looks at the other's headers as closely before it refuses it.
@@ -155,7 +152,6 @@ DAMAGES = {
     overlapping_sections: "its sections overlap",
     section_outside_the_image: "a section lies outside the image",
     relocation_outside_the_image: "a relocation lies or leads outside the image",
-    no_relocations: "it has no relocations, and its ImageBase is not free",
     stripped_relocations: "it has no relocations, and its ImageBase is not free",
     relocation_page_off_a_page_boundary: "a relocation block's page does not start on a page boundary",
     relocation_block_of_odd_size: "its relocation table is damaged",
@@ -191,6 +187,19 @@ def test_a_damaged_file_is_refused_from_load_and_as_a_boot_option(board, damage,
     run = board.boot()
     assert re.findall(r"^booted (\w+):", run.text, re.MULTILINE) == ["0002"]
     assert reason in run.uart and "fault" not in run.uart + run.errors
+
+
+@pytest.mark.both_boards
+def test_a_relocation_table_that_its_directory_hides_is_damage_that_no_loader_sees(board):
+    """Probe with its directory's size zeroed reads as code that needs no fixing up, as a kernel's stub is, so it runs
+    where it lands with its addresses unrelocated. The fault report names the image."""
+    pe = Pe(GOOD.read_bytes())
+    no_relocations(pe)
+    board.write("bad.efi", bytes(pe.content))
+    run = board.script(r"FS0:\bad.efi basics", status=None, tolerate=".")
+    assert run.status != 0
+    assert re.search(r"^board: fault: bad memory access to \w+ at bad\+0x", run.uart + run.errors, re.MULTILINE)
+    assert "refused" not in run.uart
 
 
 @pytest.mark.both_boards
@@ -358,30 +367,6 @@ def test_header_damage_is_named_when_started_as_a_boot_option(board, image, proc
     run = board.boot()
     assert re.findall(r"^booted (\w+):", run.text, re.MULTILINE) == [f"{witness:04X}"]
     assert_each_refused(run, copies)
-
-
-def volume_images(board, folder):
-    """The board's images folder, seen through links, with a manifest of its own."""
-    built = board.program.parent / "images"
-    others = {"aarch64", "x86_64", "sanitize"} - {board.processor}
-    shutil.copytree(built, folder, copy_function=os.symlink, ignore=lambda _, names: others.intersection(names))
-    (folder / "firmware_volume.txt").unlink()
-    shutil.copyfile(built / "firmware_volume.txt", folder / "firmware_volume.txt")
-    return folder
-
-
-def add_drivers(images, processor, copies):
-    """Each copy as a driver of the volume, with its line in the manifest and the header that the build would write."""
-    writers = []
-    with open(images / "firmware_volume.txt", "a") as manifest:
-        for number, (name, content, _) in enumerate(copies):
-            guid = f"{number:08x}-39d7-4c1e-9a4b-6f20c8e5d713"
-            image = images / processor / f"{name}.efi"
-            image.write_bytes(content)
-            writers.append(subprocess.Popen([sys.executable, ROOT / "tools/make_file_header.py", guid, "driver",
-                                             image.with_suffix(".file_header"), image]))
-            manifest.write(f"{guid} driver {name}\n")
-    assert all(writer.wait() == 0 for writer in writers)
 
 
 @pytest.mark.both_boards
