@@ -488,6 +488,36 @@ def test_a_login_that_the_target_leads_nowhere_is_told(board, network, fault, ca
         f"Diskwire: no login to {TARGET} at {HOST}:{PORT}: {cause}"]
 
 
+@pytest.mark.parametrize("source, address, why", [
+    ("redirection", "255.255.255.255", "is the link's broadcast address"),
+    ("redirection", "192.168.77.255", "is its subnet's broadcast address"),
+    ("redirection", "224.0.0.1", "is a multicast address"),
+    ("root_path", "255.255.255.255", "is the link's broadcast address"),
+    ("root_path", "192.168.77.255", "is its subnet's broadcast address"),
+    ("root_path", "224.0.0.9", "is a multicast address"),
+    ("settings", "127.0.0.1", "is a loopback address"),
+    ("settings", "0.1.2.3", "is in 0.0.0.0/8, which only a starting host sends from"),
+    ("settings", "240.0.0.1", "is in 240.0.0.0/4, which is reserved"),
+])
+def test_no_connection_is_opened_to_what_is_no_one_host(board, network, source, address, why):
+    from scapy.layers.inet import IP, TCP
+
+    if source == "redirection":
+        FakeTarget(network, "redirect", elsewhere=f"{address}:{PORT}")
+        configure(board.variables)
+    elif source == "root_path":
+        network.dnsmasq(f"--dhcp-option=17,iscsi:{address}:::1:{TARGET}")
+        configure(board.variables, dhcp=True)
+    else:
+        configure(board.variables, target=address)
+    with network.frames() as wire:
+        run = board.script("connect -r", fast_clock=False)
+        reached = {frame[IP].dst for frame in wire.receive(0.5) if TCP in frame}
+    assert re.findall(r"^Diskwire: no login.*", run.uart, re.MULTILINE) == [
+        f"Diskwire: no login to {TARGET} at {address}:{PORT}: the address {why} (Invalid Parameter)"]
+    assert reached == ({HOST} if source == "redirection" else set())
+
+
 def board_seconds(run):
     """Between the first two times of day that the run shows."""
     first, second = (int(hours) * 3600 + int(minutes) * 60 + int(seconds) for hours, minutes, seconds in
