@@ -67,8 +67,9 @@ std::optional<AsciiView> TargetAddressFault(const IScsiSessionSettings& settings
 void IScsiReportLoginFailure(const IScsiSessionSettings& settings, EFI_STATUS status) {
   const EFI_IPv4_ADDRESS& target = settings.TargetIp;
   const std::optional<AsciiView> fault = status == EFI_INVALID_PARAMETER ? TargetAddressFault(settings) : std::nullopt;
-  DebugMessage(DBGLVL_ERROR, fault ? "Diskwire: no login to %a at %d.%d.%d.%d:%d: the address %a (%r)\n"
-                                   : "Diskwire: no login to %a at %d.%d.%d.%d:%d: %a (%r)\n",
+  DebugMessage(DBGLVL_ERROR,
+               fault ? "Diskwire: no login to %a at %d.%d.%d.%d:%d: the address %a (%r)\n"
+                     : "Diskwire: no login to %a at %d.%d.%d.%d:%d: %a (%r)\n",
                settings.TargetName.View(), target.Addr[0], target.Addr[1], target.Addr[2], target.Addr[3],
                UINT16{settings.TargetPort}, fault.value_or(CauseOf(status)), status);
 }

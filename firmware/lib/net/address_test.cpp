@@ -39,7 +39,7 @@ TEST(Ip4Address, KnowsWhichAHostMayHave) {
       {"172.16.0.255", 0, kB, true},     {"172.16.0.0", 0, kB, false},   {"192.168.0.1", 0, kC, true},
       {"192.168.0.255", 0, kC, false},   {"192.168.1.0", 23, kC, true},  {"192.168.0.1", 32, kC, false},
       {"224.0.0.1", 8, kD, false},       {"239.1.1.1", 0, kD, false},    {"240.0.0.1", 8, kE, false},
-      {"255.255.255.255", 0, kE, false}, {"0.1.2.3", 0, kA, false},    {"0.1.2.3", 16, kA, false},
+      {"255.255.255.255", 0, kE, false}, {"0.1.2.3", 0, kA, false},      {"0.1.2.3", 16, kA, false},
   };
   for (const auto& [text, prefix_length, address_class, is_usable] : kCases) {
     const Ip4Address address = *Ip4FromAsciiText(text);
@@ -73,7 +73,9 @@ TEST(Ip4Address, KnowsWhatNoHostMayHaveOnAnySubnet) {
   }
 }
 
-std::string TextOf(const std::optional<AsciiView>& fault) { return fault ? std::string(fault->data(), fault->size()) : ""; }
+std::string TextOf(const std::optional<AsciiView>& fault) {
+  return fault ? std::string(fault->data(), fault->size()) : "";
+}
 
 // Each address as a peer of 192.168.77.2/24 and as a router of that subnet, and whether anything may be sent to it.
 TEST(Ip4Address, KnowsWhatNoPeerOrRouterMayBe) {
