@@ -1,8 +1,11 @@
 #include "board/network/arp.h"
 
+#include <cstdio>
 #include <optional>
+#include <set>
 
 #include "board/core/decline.h"
+#include "board/core/report.h"
 #include "board/devices/network/ethernet.h"
 #include "board/network/deferred.h"
 #include "lib/base/bytes.h"
@@ -165,7 +168,24 @@ class Arp final : public ServiceBinding {
     mnp_->Receive(mnp_.Get(), &reception_);
   }
 
+  // Another host that claims one of our addresses is in conflict with us (RFC 5227). Its claim is not believed, and
+  // is told once for each address.
+  bool IsConflict(const ArpPacket& packet) {
+    const Ip4Address sender = packet.sender_ip;
+    if (!IsOurs(sender) || packet.sender_mac == mac_) return false;
+    if (told_conflicts_.insert(sender.Value()).second) {
+      const EFI_IPv4_ADDRESS& ip = packet.sender_ip;
+      const auto& mac = packet.sender_mac.bytes;
+      char line[96];
+      std::snprintf(line, sizeof(line), "board: ARP: %02x:%02x:%02x:%02x:%02x:%02x claims %u.%u.%u.%u, which is ours\n",
+                    mac[0], mac[1], mac[2], mac[3], mac[4], mac[5], ip.Addr[0], ip.Addr[1], ip.Addr[2], ip.Addr[3]);
+      WriteDebugLog(line);
+    }
+    return true;
+  }
+
   void Handle(const ArpPacket& packet) {
+    if (IsConflict(packet)) return;
     const Ip4Address sender = packet.sender_ip;
     const bool is_for_us = IsOurs(packet.target_ip);
     if (!sender.IsZero() && (is_for_us || cache_.contains(sender.Value()) || searches_.contains(sender.Value()))) {
@@ -184,6 +204,7 @@ class Arp final : public ServiceBinding {
   Mac mac_{};
   std::map<UINT32, Entry> cache_;
   std::map<UINT32, Search> searches_;
+  std::set<UINT32> told_conflicts_;
   std::vector<Waiter> waiters_;
   Event sent_ = *Event::Create();
   Task on_timer_{[this] { OnTimer(); }};

@@ -7,6 +7,7 @@
 #include "board/core/path_bytes.h"
 #include "board/network/tcp_connection.h"
 #include "lib/device_path/device_path.h"
+#include "lib/net/address.h"
 
 namespace board {
 namespace {
@@ -78,7 +79,10 @@ class Socket final : public Child {
     if (ip_) return Error(EFI_ACCESS_DENIED);
     const EFI_TCP4_ACCESS_POINT& ends = config->AccessPoint;
     if (!ends.ActiveFlag || ends.UseDefaultAddress) return Error(EFI_UNSUPPORTED);
-    if (Ip4Address(ends.RemoteAddress).IsZero() || ends.RemotePort == 0) return Error(EFI_INVALID_PARAMETER);
+    // An active open may not ask a broadcast address or a group to answer, nor go where no host is (RFC 1122).
+    if (NetIp4PeerAddressFault(ends.RemoteAddress, ends.StationAddress, ends.SubnetMask) || ends.RemotePort == 0) {
+      return Error(EFI_INVALID_PARAMETER);
+    }
 
     config_ = *config;
     if (ends.StationPort == 0) config_.AccessPoint.StationPort = NextEphemeralPort();

@@ -67,7 +67,10 @@ Result<Ip4Address> UdpSocket::AwaitAddress() {
   for (const Event timeout = TRY(Event::Timeout(kAddressWait)); ip_ && !timeout.Check(); Poll()) {
     EFI_IP4_MODE_DATA mode{};
     TRY(ip()->GetModeData(ip(), &mode, nullptr, nullptr));
-    if (mode.IsConfigured) return mode.ConfigData.StationAddress;
+    // An interface that is up at 0.0.0.0 has no address to send from.
+    if (mode.IsConfigured && !Ip4Address(mode.ConfigData.StationAddress).IsZero()) {
+      return mode.ConfigData.StationAddress;
+    }
   }
   return Error(EFI_NO_MAPPING);
 }

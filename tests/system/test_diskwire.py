@@ -11,6 +11,7 @@ from support import Key, failing_allocations
 from support.iscsi import (CHAP, CONNECTION, INITIATOR, NAME_VENDOR, OURS, PORT, PORT_NAME, TARGET, THEIRS, FakeTarget,
                            Target,
                            chap_settings, configure, connection_settings, decode_boot_table)
+from support.ip4 import SETTINGS, static_settings
 from support.network import BOARD, BOARD_MAC, HOST, LEASE, MASK, PATIENCE, TAP, serve_leases
 from support.pages import beside, choose, go_to, open_front_page, pop_up_box
 from support.sweep import DRIVERS, allocations_of
@@ -486,6 +487,46 @@ def test_a_login_that_the_target_leads_nowhere_is_told(board, network, fault, ca
     run = board.script("connect -r", fast_clock=False)
     assert re.findall(r"^Diskwire: no login.*", run.uart, re.MULTILINE) == [
         f"Diskwire: no login to {TARGET} at {HOST}:{PORT}: {cause}"]
+
+
+@pytest.mark.parametrize("source, address, why", [
+    ("redirection", "255.255.255.255", "is the link's broadcast address"),
+    ("redirection", "192.168.77.255", "is its subnet's broadcast address"),
+    ("redirection", "224.0.0.1", "is a multicast address"),
+    ("root_path", "255.255.255.255", "is the link's broadcast address"),
+    ("root_path", "192.168.77.255", "is its subnet's broadcast address"),
+    ("root_path", "224.0.0.9", "is a multicast address"),
+    ("settings", "127.0.0.1", "is a loopback address"),
+    ("settings", "0.1.2.3", "is in 0.0.0.0/8, which only a starting host sends from"),
+    ("settings", "240.0.0.1", "is in 240.0.0.0/4, which is reserved"),
+])
+def test_no_connection_is_opened_to_what_is_no_one_host(board, network, source, address, why):
+    from scapy.layers.inet import IP, TCP
+
+    if source == "redirection":
+        FakeTarget(network, "redirect", elsewhere=f"{address}:{PORT}")
+        configure(board.variables)
+    elif source == "root_path":
+        network.dnsmasq(f"--dhcp-option=17,iscsi:{address}:::1:{TARGET}")
+        configure(board.variables, dhcp=True)
+    else:
+        configure(board.variables, target=address)
+    with network.frames() as wire:
+        run = board.script("connect -r", fast_clock=False)
+        reached = {frame[IP].dst for frame in wire.receive(0.5) if TCP in frame}
+    assert re.findall(r"^Diskwire: no login.*", run.uart, re.MULTILINE) == [
+        f"Diskwire: no login to {TARGET} at {address}:{PORT}: the address {why} (Invalid Parameter)"]
+    assert reached == ({HOST} if source == "redirection" else set())
+
+
+@pytest.mark.both_boards
+def test_the_boards_tcp_refuses_such_an_open_of_its_own_accord(board, network):
+    board.variables[SETTINGS] = static_settings()
+    board.add_image("DiskUser")
+    refused = ["255.255.255.255", "192.168.77.255", "224.0.0.1", "239.1.1.1", "0.0.0.0", "0.1.2.3", "127.0.0.1",
+               "240.0.0.1", "254.1.2.3"]
+    run = board.script("\n".join(f"DiskUser open {address}" for address in [*refused, HOST, "192.168.77.0"]))
+    assert re.findall(r"^open: (.*)$", run.text, re.MULTILINE) == ["Invalid Parameter"] * len(refused) + ["Success"] * 2
 
 
 def board_seconds(run):

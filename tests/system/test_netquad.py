@@ -250,21 +250,27 @@ def test_the_driver_is_unloaded_in_the_midst_of_dhcp(board, network):
     unload_and_exit(board, screen)
 
 
-def serve_leases(wire, leases):
-    """A DHCP server at HOST that answers each exchange with the next (address, router[, mask]) of these."""
+def serve_leases(wire, leases, heard=None):
+    """A DHCP server at HOST that answers each exchange with the next (address, router[, mask]) of these; a router may
+    be a list. Every frame that it sees goes to `heard`."""
     from scapy.layers.dhcp import BOOTP, DHCP
     from scapy.layers.inet import UDP
 
     def asked(kind):
-        return wire.expect(lambda frame: DHCP in frame and ("message-type", kind) in frame[DHCP].options)
+        def is_wanted(frame):
+            if heard is not None:
+                heard.append(frame)
+            return DHCP in frame and ("message-type", kind) in frame[DHCP].options
+        return wire.expect(is_wanted)
 
     for address, router, *mask in leases:
+        routers = [router] if isinstance(router, str) else router
         for question, answer in ((1, 2), (3, 5)):  # Discover and offer, request and acknowledgement.
-            heard = asked(question)[BOOTP]
+            request = asked(question)[BOOTP]
             send(wire, IP(src=HOST, dst="255.255.255.255") / UDP(sport=67, dport=68) /
-                 BOOTP(op=2, xid=heard.xid, yiaddr=address, chaddr=heard.chaddr) /
+                 BOOTP(op=2, xid=request.xid, yiaddr=address, chaddr=request.chaddr) /
                  DHCP(options=[("message-type", answer), ("server_id", HOST), ("subnet_mask", (mask or [MASK])[0]),
-                               ("router", router), ("lease_time", 3600), "end"]), to="ff:ff:ff:ff:ff:ff")
+                               ("router", *routers), ("lease_time", 3600), "end"]), to="ff:ff:ff:ff:ff:ff")
 
 
 def test_a_lease_that_no_host_may_have_is_refused_and_told(board, network):
@@ -284,3 +290,69 @@ def test_a_lease_that_no_host_may_have_is_refused_and_told(board, network):
     assert re.findall(r"^ipv4 address *: (.*)$", run.text, re.MULTILINE) == ["0.0.0.0"] * len(refused) + [BOARD]
     assert re.findall(r"^Netquad took no address from DHCP: (\S+)/(\S+) (.*)$", run.uart, re.MULTILINE) == [
         (address, mask, why) for (address, _, mask), why in refused.items()]
+
+
+def test_a_router_that_no_host_may_send_through_is_passed_over_for_the_next(board, network):
+    network.run("ip", "address", "add", f"{FAR_AWAY}/32", "dev", "lo")
+    network.run("sh", "-c", "echo 1 > /proc/sys/net/ipv4/conf/all/arp_ignore")
+    passed_over = {"255.255.255.255": "is the link's broadcast address", "224.0.0.1": "is a multicast address",
+                   "192.168.77.255": "is its subnet's broadcast address", "192.168.77.0": "is its subnet's own address",
+                   "127.0.0.1": "is a loopback address", "0.0.0.0": "is no address"}
+    lists = [[router] for router in passed_over if router != "0.0.0.0"] + [["0.0.0.0", HOST], ["224.0.0.1", HOST]]
+    heard = []
+    with network.frames() as wire:
+        server = threading.Thread(target=serve_leases, args=(wire, [(BOARD, routers) for routers in lists], heard))
+        server.start()
+        run = board.script("\n".join([f"ifconfig -r eth0\nstall 1000000\nifconfig -l eth0\nping -n 1 {FAR_AWAY}"] *
+                                     len(lists)), fast_clock=False)
+        server.join()
+        heard += wire.receive(0.5)
+    assert re.findall(r"^default gateway: (.*)$", run.text, re.MULTILINE) == ["0.0.0.0"] * (len(lists) - 2) + [HOST] * 2
+    assert run.text.count("There is no route to the destination") == len(lists) - 2
+    assert run.text.count("1 packets transmitted, 1 received") == 2
+    told = [router for routers in lists for router in routers if router != HOST]
+    assert re.findall(r"^Netquad passed over a router from DHCP: (\S+) (.*)$", run.uart, re.MULTILINE) == [
+        (router, passed_over[router]) for router in told]
+    sent = [frame for frame in heard if frame.src == BOARD_MAC]
+    assert not [frame for frame in sent if ARP in frame and frame[ARP].pdst in passed_over]
+    assert {frame.dst for frame in sent if ICMP in frame} == {HOST_MAC}
+
+
+def test_nothing_leaves_for_an_address_that_is_never_on_a_wire(board, wire):
+    nowhere = ["127.0.0.1", "127.1.2.3", "0.1.2.3", "240.0.0.1", "254.1.2.3"]
+    run = board.script("\n".join(f"ping -n 1 {address}\necho =%lasterror%=" for address in [*nowhere, HOST]))
+    assert re.findall(r"^=(0x\w+)=$", run.text, re.MULTILINE) == ["0xF"] * len(nowhere) + ["0x0"]
+    assert run.text.count("ping: Network function failed with Invalid Parameter") == len(nowhere)
+    assert "1 packets transmitted, 1 received" in run
+    sent = [frame for frame in wire.receive(0.5) if IP in frame]
+    assert {frame[IP].dst for frame in sent} == {HOST}
+
+
+def test_an_echo_request_to_the_subnets_broadcast_address_is_answered(shell, wire):
+    send(wire, IP(src=HOST, dst="192.168.77.255") / ICMP(seq=1) / DATA, to="ff:ff:ff:ff:ff:ff")
+    assert answered(wire) == [1]
+
+
+def test_another_hosts_claim_of_our_address_is_not_believed_and_is_told_once(board, shell, wire):
+    impostor = "02:00:00:00:00:66"
+    claim = ARP(op=2, hwsrc=impostor, psrc=BOARD, hwdst=BOARD_MAC, pdst=BOARD)
+    send(wire, claim, claim)
+    shell.command(f"ping -n 1 {BOARD}")
+    shell.command(f"ping -n 1 {HOST}")
+    assert "1 packets transmitted, 1 received" in shell
+    assert not [frame for frame in wire.receive(0.5) if frame.dst == impostor]
+    assert re.findall(r"^board: ARP: .*", (board.folder / "uart").read_text(), re.MULTILINE) == [
+        f"board: ARP: {impostor} claims {BOARD}, which is ours"]
+
+
+def test_a_stored_address_that_a_setting_would_refuse_is_refused_whole(board, network):
+    board.variables[SETTINGS] = static_settings(address="0.0.0.0", gateway=HOST)
+    with network.frames() as wire:
+        run = board.script(f"ifconfig -l eth0\nping -n 1 {HOST}\ntftp {HOST} f\n"
+                           f"ifconfig -s eth0 static 0.0.0.0 {MASK} {HOST}", status=None)
+        sent = [frame for frame in wire.receive(0.5) if IP in frame]
+    assert re.findall(r"^(?:ipv4 address|subnet mask) *: (.*)$", run.text, re.MULTILINE) == ["0.0.0.0"] * 2
+    assert f"Netmask: {MASK}" not in run
+    assert run.lines[-3:] == ["ping: No configured interfaces were found.",
+                              "Unable to configure MTFTP4 protocol on 'eth0' - No mapping", "Failed to set address."]
+    assert all(frame[IP].dst == "255.255.255.255" and frame.dport == 67 for frame in sent)

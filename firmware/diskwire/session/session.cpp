@@ -8,6 +8,7 @@
 #include "diskwire/settings/initiator_name.h"
 #include "lib/base/debug.h"
 #include "lib/base/memory.h"
+#include "lib/net/address.h"
 #include "lib/services/event.h"
 
 namespace diskwire {
@@ -56,12 +57,21 @@ AsciiView CauseOf(EFI_STATUS status) {
 
 bool WasAnswered(const Result<void>& command) { return command || command.Status() == EFI_BAD_BUFFER_SIZE; }
 
+// Whichever gave the target's address (the settings, a root path or a redirection), no connection is opened to a
+// broadcast address, a group or an address that no host has.
+std::optional<AsciiView> TargetAddressFault(const IScsiSessionSettings& settings) {
+  return NetIp4PeerAddressFault(settings.TargetIp, settings.LocalIp, settings.SubnetMask);
+}
+
 // One line on the debug port for each login that fails, and never a secret.
 void IScsiReportLoginFailure(const IScsiSessionSettings& settings, EFI_STATUS status) {
   const EFI_IPv4_ADDRESS& target = settings.TargetIp;
-  DebugMessage(DBGLVL_ERROR, "Diskwire: no login to %a at %d.%d.%d.%d:%d: %a (%r)\n", settings.TargetName.View(),
-               target.Addr[0], target.Addr[1], target.Addr[2], target.Addr[3], UINT16{settings.TargetPort},
-               CauseOf(status), status);
+  const std::optional<AsciiView> fault = status == EFI_INVALID_PARAMETER ? TargetAddressFault(settings) : std::nullopt;
+  DebugMessage(DBGLVL_ERROR,
+               fault ? "Diskwire: no login to %a at %d.%d.%d.%d:%d: the address %a (%r)\n"
+                     : "Diskwire: no login to %a at %d.%d.%d.%d:%d: %a (%r)\n",
+               settings.TargetName.View(), target.Addr[0], target.Addr[1], target.Addr[2], target.Addr[3],
+               UINT16{settings.TargetPort}, fault.value_or(CauseOf(status)), status);
 }
 
 // One line for each setting that keeps an interface that is to log in from trying, which names no secret.
@@ -141,6 +151,7 @@ Result<void> IScsiSessionRecord::IScsiSessionStart(EFI_HANDLE child) {
 
 Result<Owned<IScsiSessionRecord::Link>> IScsiSessionRecord::LogIn() {
   TRY(CheckMedia(nic_));
+  if (TargetAddressFault(account_.Settings)) return Error(EFI_INVALID_PARAMETER);
   Owned<Link> link = TRY(Make<Link>());
   link->connection.Cid = CidCounter_++;
   TRY(link->channel.IScsiTcpOpen(nic_, account_.Settings));

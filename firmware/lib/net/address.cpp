@@ -8,6 +8,15 @@
 
 namespace {
 
+constexpr Ip4Address kLoopbackNet(127, 0, 0, 0);
+
+// Whether the subnet of the mask has an address of its own and a broadcast address: a subnet of one or two addresses
+// has neither (RFC 3021), and with no mask the subnet isn't known.
+bool HasOwnAddresses(Ip4Address mask) {
+  constexpr size_t kLongestPrefix = 30;
+  return !mask.IsZero() && NetMaskPrefixLength(mask) <= kLongestPrefix;
+}
+
 template <typename Char>
 Result<Ip4Address> ParseIp4(std::basic_string_view<Char> text) {
   EFI_IPv4_ADDRESS address{};
@@ -97,7 +106,7 @@ Ip4Class NetIp4AddressClass(Ip4Address address) {
 
 bool NetIp4IsUsableUnicast(Ip4Address address, Ip4Address mask) {
   const Ip4Class address_class = NetIp4AddressClass(address);
-  if (address_class >= Ip4Class::kD) return false;
+  if (address_class >= Ip4Class::kD || NetIp4IsThisNetwork(address)) return false;
   // The networks of classes A, B and C take one, two and three bytes.
   if (mask.IsZero()) mask = Ip4Address::Mask(8 * static_cast<size_t>(address_class));
   const Ip4Address host = address & ~mask;
@@ -107,10 +116,30 @@ bool NetIp4IsUsableUnicast(Ip4Address address, Ip4Address mask) {
 bool NetIp4IsThisNetwork(Ip4Address address) { return address.InSubnet({}, Ip4Address::Mask(8)); }
 
 std::optional<AsciiView> NetIp4HostAddressFault(Ip4Address address) {
-  constexpr Ip4Address kLoopbackNet(127, 0, 0, 0);
   if (address.IsZero()) return "is no address";
   if (NetIp4IsThisNetwork(address)) return "is in 0.0.0.0/8, which only a starting host sends from";
   if (address.InSubnet(kLoopbackNet, Ip4Address::Mask(8))) return "is a loopback address";
+  return std::nullopt;
+}
+
+bool NetIp4IsNeverSentTo(Ip4Address address) {
+  return NetIp4IsThisNetwork(address) || address.InSubnet(kLoopbackNet, Ip4Address::Mask(8)) ||
+         (NetIp4AddressClass(address) == Ip4Class::kE && address != kIp4Broadcast);
+}
+
+std::optional<AsciiView> NetIp4PeerAddressFault(Ip4Address peer, Ip4Address station, Ip4Address mask) {
+  if (const std::optional<AsciiView> fault = NetIp4HostAddressFault(peer)) return fault;
+  if (peer == kIp4Broadcast) return "is the link's broadcast address";
+  if (peer.IsMulticast()) return "is a multicast address";
+  if (NetIp4AddressClass(peer) == Ip4Class::kE) return "is in 240.0.0.0/4, which is reserved";
+  if (HasOwnAddresses(mask) && peer == (station | ~mask)) return "is its subnet's broadcast address";
+  return std::nullopt;
+}
+
+std::optional<AsciiView> NetIp4RouterFault(Ip4Address router, Ip4Address mask) {
+  if (const std::optional<AsciiView> fault = NetIp4PeerAddressFault(router, router, mask)) return fault;
+  if (HasOwnAddresses(mask) && router == (router & mask)) return "is its subnet's own address";
+  if (!NetIp4IsUsableUnicast(router)) return "is its class's network or broadcast address";
   return std::nullopt;
 }
 

@@ -60,8 +60,8 @@ enum class Ip4Class { kA = 1, kB, kC, kD, kE };
 
 Ip4Class NetIp4AddressClass(Ip4Address address);
 
-// Whether a host may have the address: it is of class A, B or C, and its host bits are neither all clear nor all set.
-// The mask 0.0.0.0 stands for that of its class.
+// Whether a host may have the address: it is of class A, B or C but not within 0.0.0.0/8, and its host bits are
+// neither all clear nor all set. The mask 0.0.0.0 stands for that of its class.
 bool NetIp4IsUsableUnicast(Ip4Address address, Ip4Address mask = {});
 
 // Within 0.0.0.0/8, which stands for this host on this network: only a host that is starting sends from it, and nobody
@@ -71,6 +71,19 @@ bool NetIp4IsThisNetwork(Ip4Address address);
 // Why no host may have the address on any subnet, as the rest of a sentence that begins with the address; none when
 // one may as far as this can tell. The images' DHCP clients check a lease's address with it.
 std::optional<AsciiView> NetIp4HostAddressFault(Ip4Address address);
+
+// Whether the address is within 0.0.0.0/8, 127.0.0.0/8 or 240.0.0.0/4 (the link's broadcast aside), which no datagram
+// may be sent to over a wire (RFC 1122).
+bool NetIp4IsNeverSentTo(Ip4Address address);
+
+// Why a connection may not be opened to the address, as the rest of a sentence that begins with it; none when it may:
+// a broadcast address (the link's, or that of the subnet of the station with the mask), a group, or one that no host
+// has (RFC 1122). Without a mask the subnet is not known.
+std::optional<AsciiView> NetIp4PeerAddressFault(Ip4Address peer, Ip4Address station, Ip4Address mask);
+
+// Why a peer's router, on the subnet that the mask gives, is none that a host may send through, in the same form. It
+// is refused beside what a static gateway is refused for.
+std::optional<AsciiView> NetIp4RouterFault(Ip4Address router, Ip4Address mask);
 
 // Whether an interface can take the address with the mask at all: the address is of class A, B or C, and the mask is
 // contiguous.

@@ -39,7 +39,7 @@ TEST(Ip4Address, KnowsWhichAHostMayHave) {
       {"172.16.0.255", 0, kB, true},     {"172.16.0.0", 0, kB, false},   {"192.168.0.1", 0, kC, true},
       {"192.168.0.255", 0, kC, false},   {"192.168.1.0", 23, kC, true},  {"192.168.0.1", 32, kC, false},
       {"224.0.0.1", 8, kD, false},       {"239.1.1.1", 0, kD, false},    {"240.0.0.1", 8, kE, false},
-      {"255.255.255.255", 0, kE, false},
+      {"255.255.255.255", 0, kE, false}, {"0.1.2.3", 0, kA, false},      {"0.1.2.3", 16, kA, false},
   };
   for (const auto& [text, prefix_length, address_class, is_usable] : kCases) {
     const Ip4Address address = *Ip4FromAsciiText(text);
@@ -71,6 +71,50 @@ TEST(Ip4Address, KnowsWhatNoHostMayHaveOnAnySubnet) {
     EXPECT_EQ(found ? std::string(found->data(), found->size()) : "", fault) << text;
     EXPECT_EQ(NetIp4IsThisNetwork(address), fault == kThisNetwork || address.IsZero()) << text;
   }
+}
+
+std::string TextOf(const std::optional<AsciiView>& fault) {
+  return fault ? std::string(fault->data(), fault->size()) : "";
+}
+
+// Each address as a peer of 192.168.77.2/24 and as a router of that subnet, and whether anything may be sent to it.
+TEST(Ip4Address, KnowsWhatNoPeerOrRouterMayBe) {
+  constexpr const char* kBroadcast = "is its subnet's broadcast address";
+  const struct {
+    const char* text;
+    const char* peer_fault;
+    const char* router_fault;
+    bool is_never_sent_to;
+  } kCases[] = {
+      {"192.168.77.1", "", "", false},
+      {"203.0.113.9", "", "", false},
+      {"0.0.0.0", "is no address", "is no address", true},
+      {"0.1.2.3", "is in 0.0.0.0/8, which only a starting host sends from", "", true},
+      {"127.0.0.1", "is a loopback address", "", true},
+      {"255.255.255.255", "is the link's broadcast address", "", false},
+      {"224.0.0.1", "is a multicast address", "", false},
+      {"239.255.255.255", "is a multicast address", "", false},
+      {"240.0.0.1", "is in 240.0.0.0/4, which is reserved", "", true},
+      {"254.1.2.3", "is in 240.0.0.0/4, which is reserved", "", true},
+      {"192.168.77.255", kBroadcast, kBroadcast, false},
+      {"192.168.77.0", "", "is its subnet's own address", false},
+      {"10.1.2.255", "", kBroadcast, false},
+  };
+  const Ip4Address station(192, 168, 77, 2), mask = Ip4Address::Mask(24);
+  for (const auto& [text, peer_fault, router_fault, is_never_sent_to] : kCases) {
+    const Ip4Address address = *Ip4FromAsciiText(text);
+    EXPECT_EQ(TextOf(NetIp4PeerAddressFault(address, station, mask)), peer_fault) << text;
+    EXPECT_EQ(TextOf(NetIp4RouterFault(address, mask)), *router_fault != 0 ? router_fault : peer_fault) << text;
+    EXPECT_EQ(NetIp4IsNeverSentTo(address), is_never_sent_to) << text;
+  }
+  // Without a mask, or on a subnet of two, only the link's broadcast address is known.
+  for (const size_t prefix_length : {0, 31, 32}) {
+    EXPECT_FALSE(NetIp4PeerAddressFault({192, 168, 77, 3}, {192, 168, 77, 2}, Ip4Address::Mask(prefix_length)));
+  }
+  EXPECT_FALSE(NetIp4RouterFault({192, 168, 77, 2}, Ip4Address::Mask(31)));
+  // A static gateway is refused for this too.
+  EXPECT_EQ(TextOf(NetIp4RouterFault({192, 168, 1, 0}, Ip4Address::Mask(16))),
+            "is its class's network or broadcast address");
 }
 
 TEST(Ip6Address, ParsesGroupsAroundAGap) {

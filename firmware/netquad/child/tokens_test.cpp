@@ -68,6 +68,18 @@ TEST_F(Transmit, ATokenIsCheckedAndARefusedOneIsNotSignalled) {
   EXPECT_EQ(user_.Transmit(uneven), EFI_INVALID_PARAMETER);
 }
 
+TEST_F(Transmit, NothingLeavesForAnAddressThatIsNeverOnAWire) {
+  for (const Ip4Address to : {Ip4Address(127, 0, 0, 1), Ip4Address(127, 1, 2, 3), Ip4Address(0, 1, 2, 3), Ip4Address(),
+                              Ip4Address(240, 0, 0, 1), Ip4Address(254, 1, 2, 3)}) {
+    Ip4Transmit token({7}, to);
+    EXPECT_EQ(user_.Transmit(token), EFI_INVALID_PARAMETER) << std::hex << to.Value();
+    EXPECT_EQ(token.completions, 0);
+  }
+  EXPECT_THAT(mnp_.sent, IsEmpty());
+  EXPECT_EQ(NextHop(user_, kIp4Broadcast), kIp4Broadcast);
+  EXPECT_EQ(NextHop(user_, Ip4Address(126, 1, 2, 3)), kRouter);
+}
+
 TEST_F(Transmit, AnOverrideChoosesTheHeaderAndTheGateway) {
   Ip4Transmit token({7}, kFarAway);
   EFI_IP4_OVERRIDE_DATA choices{Ip4Address(1, 2, 3, 4), kPeer, 99, 0x10, 3, true};

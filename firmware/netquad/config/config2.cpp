@@ -102,6 +102,10 @@ Result<Ip4Change> Ip4Cfg2SetManualAddress(Ip4Config2Data& config, ByteSpan value
   TRY(CheckStatic(config));
   Bytes copy = TRY(Bytes::Copy(value));
   const auto first = TRY(ReadAt<EFI_IP4_CONFIG2_MANUAL_ADDRESS>(copy));
+  // As a user's set is refused, so is a stored one: half of it would leave a route and no address to send from.
+  if (!NetIp4IsAssignable(first.Address, first.SubnetMask) || !NetIp4IsUsableUnicast(first.Address, first.SubnetMask)) {
+    return Error(EFI_INVALID_PARAMETER);
+  }
   TRY(Ip4Cfg2SetDefaultAddress(config, first.Address, first.SubnetMask));
   config.DataItem[Ip4Config2DataTypeManualAddress].Data = std::move(copy);
   // The lease of an exchange that a child has set off would replace the address.

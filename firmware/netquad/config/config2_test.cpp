@@ -87,6 +87,16 @@ TEST_F(Config, AStoredAddressThatCannotBeHadNowLeavesTheInterfaceToBeSetAgain) {
   EXPECT_EQ(Address(), kHere);
 }
 
+TEST_F(Config, AStoredAddressThatASetWouldRefuseIsRefusedWhole) {
+  RestartWith(WithChecksum(FromHex("0000 0200  2400 0000 04000000 01000000  1C00 0000 08000000 02000000"
+                                   "00000000 FFFFFF00  00000000"),
+                           0));
+  EXPECT_EQ(Get(kPolicy) + Get(kManual), "00000000");
+  const Bytes info = *GetItem(link_, Ip4Config2DataTypeInterfaceInfo);
+  EXPECT_EQ(info.size(), sizeof(EFI_IP4_CONFIG2_INTERFACE_INFO)) << "no route";
+  EXPECT_EQ(ReadAt<EFI_IP4_CONFIG2_INTERFACE_INFO>(info)->SubnetMask, Ip4Address());
+}
+
 TEST_F(Config, ARefusedValueChangesNothing) {
   Set(kManual, "0A000002 FFFFFF00  0B000002 FF000000");
   Set(kDns, "08080808 09090909");
@@ -100,9 +110,14 @@ TEST_F(Config, ARefusedValueChangesNothing) {
       {kManual, "0A000003", EFI_BAD_BUFFER_SIZE},
       {kManual, "E0000001 FFFFFF00", EFI_INVALID_PARAMETER},
       {kManual, "0A000003 FF00FF00", EFI_INVALID_PARAMETER},
+      {kManual, "00000000 FFFFFF00", EFI_INVALID_PARAMETER},
+      {kManual, "0A0000FF FFFFFF00", EFI_INVALID_PARAMETER},
+      {kManual, "00010203 FF000000", EFI_INVALID_PARAMETER},
       {kManual, "0A000003 FFFFFF00", EFI_DEVICE_ERROR},
       {kGateways, "00000000", EFI_INVALID_PARAMETER},
       {kGateways, "0A000001 0A000001", EFI_INVALID_PARAMETER},
+      {kGateways, "00010203", EFI_INVALID_PARAMETER},
+      {kDns, "00010203", EFI_INVALID_PARAMETER},
       {kDns, "08080808 FFFFFFFF", EFI_INVALID_PARAMETER},
       {kDns, "09090909 08080808", EFI_SUCCESS},
   };

@@ -1,6 +1,7 @@
 #include "netquad/config/dhcp.h"
 
 #include "lib/base/debug.h"
+#include "lib/net/address.h"
 #include "lib/net/dpc.h"
 #include "lib/net/lease.h"
 #include "lib/services/driver_model.h"
@@ -10,6 +11,7 @@ namespace netquad {
 namespace {
 
 using Dhcp = Service<EFI_DHCP4_PROTOCOL>;
+using Options = Vector<EFI_DHCP4_PACKET_OPTION*>;
 
 enum DhcpOption : UINT8 { kSubnetMask = 1, kRouter = 3, kDnsServer = 6, kParameterRequestList = 55 };
 
@@ -19,31 +21,59 @@ Result<EFI_DHCP4_MODE_DATA> ModeOf(const Dhcp& dhcp) {
   return mode;
 }
 
-Result<Vector<EFI_DHCP4_PACKET_OPTION*>> OptionsOf(const Dhcp& dhcp, EFI_DHCP4_PACKET* packet) {
+Result<Options> OptionsOf(const Dhcp& dhcp, EFI_DHCP4_PACKET* packet) {
   UINT32 count = 0;
   if (dhcp->Parse(dhcp.Get(), packet, &count, nullptr) != EFI_BUFFER_TOO_SMALL) return Error(EFI_PROTOCOL_ERROR);
-  auto options = TRY(Vector<EFI_DHCP4_PACKET_OPTION*>::WithSize(count));
+  auto options = TRY(Options::WithSize(count));
   TRY(dhcp->Parse(dhcp.Get(), packet, &count, options.data()));
   options.Truncate(count);
   return options;
 }
 
-Result<void> Ip4Cfg2SetDefaultInterface(Ip4Config2Data& config, const EFI_DHCP4_MODE_DATA& lease) {
-  TRY(Ip4Cfg2SetDefaultAddress(config, lease.ClientAddress, lease.SubnetMask));
-  // A lease for the address that the interface has already may name the same router, too.
-  if (!Ip4Address(lease.RouterAddress).IsZero()) Ignore(config.Host.Ip().AddDefaultGateway(lease.RouterAddress));
+const EFI_DHCP4_PACKET_OPTION* Find(const Options& options, DhcpOption code) {
+  const auto* found = options.FindIf([code](const auto* option) { return option->OpCode == code; });
+  return found != nullptr ? *found : nullptr;
+}
+
+// The routers of the lease's list, in the server's order of preference; without the list, the one that the mode data
+// names. The list's bytes stay the packet's.
+AddressList RoutersOf(const EFI_DHCP4_MODE_DATA& lease, const Result<Options>& options) {
+  if (const EFI_DHCP4_PACKET_OPTION* routers = options ? Find(*options, kRouter) : nullptr) {
+    return {reinterpret_cast<const EFI_IPv4_ADDRESS*>(routers->Data), routers->Length / sizeof(EFI_IPv4_ADDRESS)};
+  }
+  return Ip4Address(lease.RouterAddress).IsZero() ? AddressList() : AddressList(&lease.RouterAddress, 1);
+}
+
+// The first that a static gateway could be, and that the lease's subnet lets a host send through. Each one before it
+// is told and passed over.
+Ip4Address FirstUsableRouter(AddressList routers, Ip4Address mask) {
+  for (const EFI_IPv4_ADDRESS& router : routers) {
+    const std::optional<AsciiView> fault = NetIp4RouterFault(router, mask);
+    if (!fault) return router;
+    DebugMessage(DBGLVL_ERROR, "Netquad passed over a router from DHCP: %d.%d.%d.%d %a\n", router.Addr[0],
+                 router.Addr[1], router.Addr[2], router.Addr[3], *fault);
+  }
   return {};
 }
 
+Result<void> Ip4Cfg2SetDefaultInterface(Ip4Config2Data& config, const EFI_DHCP4_MODE_DATA& lease, Ip4Address router) {
+  TRY(Ip4Cfg2SetDefaultAddress(config, lease.ClientAddress, lease.SubnetMask));
+  // A lease for the address that the interface has already may name the same router, too.
+  if (!router.IsZero()) Ignore(config.Host.Ip().AddDefaultGateway(router));
+  return {};
+}
+
+// A reply whose options can't be read still gives its address.
 Result<void> ApplyLease(Ip4Config2Data& config, const Dhcp& dhcp) {
   const EFI_DHCP4_MODE_DATA mode = TRY(ModeOf(dhcp));
   if (mode.State != Dhcp4Bound) return Error(EFI_NO_RESPONSE);
   // A lease that no host may have leaves the interface without an address, and is told.
   TRY(Dhcp4CheckLease("Netquad", mode));
-  TRY(Ip4Cfg2SetDefaultInterface(config, mode));
-  const Vector<EFI_DHCP4_PACKET_OPTION*> options = TRY(OptionsOf(dhcp, mode.ReplyPacket));
-  if (const auto* dns = options.FindIf([](const auto* option) { return option->OpCode == kDnsServer; })) {
-    Ignore(Ip4Cfg2SetDnsWorker(config, BytesAt((*dns)->Data, (*dns)->Length)));
+  const Result<Options> options = OptionsOf(dhcp, mode.ReplyPacket);
+  TRY(Ip4Cfg2SetDefaultInterface(config, mode, FirstUsableRouter(RoutersOf(mode, options), mode.SubnetMask)));
+  if (!options) return Error(options.Status());
+  if (const EFI_DHCP4_PACKET_OPTION* dns = Find(*options, kDnsServer)) {
+    Ignore(Ip4Cfg2SetDnsWorker(config, BytesAt(dns->Data, dns->Length)));
   }
   return {};
 }

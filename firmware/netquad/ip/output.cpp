@@ -25,6 +25,8 @@ class Departure {
   }
 
   Result<void> Send(Packet packet) {
+    // Neither the gateway nor the link may be asked to carry what no host can be sent (RFC 1122).
+    if (NetIp4IsNeverSentTo(head_.DestinationAddress)) return Error(EFI_INVALID_PARAMETER);
     if (!is_raw_) {
       head_.Version = kIp4Version;
       head_.HeaderLength = (HeaderSize() / kWordSize) & 0xF;

@@ -7,21 +7,28 @@
 //   DiskUser channel    prints the iSCSI channel's path and what it answers about its target and LUN
 //   DiskUser leave      ends the boot services, as a loader does before it starts a system, and switches off
 //   DiskUser norandom   takes the firmware's random numbers away, as from a machine that has none
+//   DiskUser open A     asks each interface's TCP for an active open from its own address to the address A, and
+//                       prints what Configure answers
 
 #include <algorithm>
 
 #include "lib/base/number.h"
+#include "lib/base/probe.h"
 #include "lib/base/text.h"
 #include "lib/device_path/device_path.h"
+#include "lib/net/address.h"
+#include "lib/net/service.h"
 #include "lib/services/console.h"
 #include "lib/services/image.h"
 #include "lib/services/protocol.h"
 #include "uefi/acpi.h"
 #include "uefi/block_io.h"
 #include "uefi/configuration_tables.h"
+#include "uefi/ip4_config2.h"
 #include "uefi/loaded_image.h"
 #include "uefi/rng.h"
 #include "uefi/scsi_pass_thru.h"
+#include "uefi/tcp4.h"
 
 namespace {
 
@@ -143,6 +150,26 @@ Result<void> ForgetRandomNumbers() {
   return {};
 }
 
+Result<void> TryOpen(TextView remote_text) {
+  const Ip4Address remote = TRY(Ip4FromText(remote_text));
+  for (EFI_HANDLE nic : TRY(HandlesWith(EFI_TCP4_SERVICE_BINDING_PROTOCOL_GUID))) {
+    auto* config = TRY(HandleProtocol<EFI_IP4_CONFIG2_PROTOCOL>(nic));
+    const Bytes info = TRY(ProbeAndFetch([config](UINTN* size, UINT8* data) {
+      return config->GetData(config, Ip4Config2DataTypeInterfaceInfo, size, data);
+    }));
+    const auto own = TRY(ReadAt<EFI_IP4_CONFIG2_INTERFACE_INFO>(info));
+    const auto tcp = TRY(Service<EFI_TCP4_PROTOCOL>::Open(nic));
+    const EFI_TCP4_CONFIG_DATA settings = {.TimeToLive = 64,
+                                           .AccessPoint = {.StationAddress = own.StationAddress,
+                                                           .SubnetMask = own.SubnetMask,
+                                                           .RemoteAddress = remote,
+                                                           .RemotePort = 3260,
+                                                           .ActiveFlag = true}};
+    ConsolePrint(u"open: %r\n", tcp->Configure(tcp.Get(), &settings));
+  }
+  return {};
+}
+
 Result<void> Main() {
   const auto* image = TRY(HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(gImageHandle));
   const String line = TRY(StringFromBytes(BytesAt(image->LoadOptions, image->LoadOptionsSize)));
@@ -150,6 +177,7 @@ Result<void> Main() {
   if (mode == u"channel") return PrintChannel();
   if (mode == u"leave") return Leave();
   if (mode == u"norandom") return ForgetRandomNumbers();
+  if (mode == u"open") return TryOpen(mebibytes);
   return has_size ? Transfer(mode, TRY(StrParseDecimal(mebibytes)) << 20) : PrintTables();
 }
 

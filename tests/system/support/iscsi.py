@@ -53,9 +53,9 @@ class Target:
                                  check=check)
 
 
-def connection_settings(dhcp=False, port=PORT, enabled=True):
+def connection_settings(dhcp=False, port=PORT, enabled=True, target=HOST):
     """With `dhcp`, both the addresses and the target are to come from there."""
-    local, mask, target = (bytes(4) if dhcp else socket.inet_aton(text) for text in (BOARD, MASK, HOST))
+    local, mask, target = (bytes(4) if dhcp else socket.inet_aton(text) for text in (BOARD, MASK, target))
     return Variable(struct.pack("<??4s4s4x?224s4sH8s6s", enabled, dhcp, local, mask, dhcp, b"" if dhcp else TARGET.encode(),
                                 target, port, b"" if dhcp else b"\0\1", bytes.fromhex(BOARD_MAC.replace(":", ""))), 3)
 
@@ -99,17 +99,17 @@ class FakeTarget:
     is `blocks` blocks of 512 dots. `fault` changes one answer: "short" sends 509 bytes of block 5 and calls them all,
     "told" sends them with an underflow, "overlap" sends block 5 in two pieces that overlap, "capacity" cuts READ
     CAPACITY short; "redirect" sends every login back to itself and "close" ends the connection in the midst of the
-    login's response. "silent" never answers the READ of block 5; "nop", "vendor" and "async" don't either, but send
+    login's response, and `elsewhere` is where "redirect" sends it. "silent" never answers the READ of block 5; "nop", "vendor" and "async" don't either, but send
     once a second a NOP-In of the target's own, a vendor-specific unit or an asynchronous message of a vendor's event;
     "news" sends three NOP-Ins and one of each other kind before it answers. "time2wait" asks for an hour between
     logins, resets the connection on the READ of block 5 and refuses every later login as unable to serve."""
 
     BLOCK = 512
 
-    def __init__(self, network, fault=None, blocks=64):
+    def __init__(self, network, fault=None, blocks=64, elsewhere=f"{HOST}:{PORT}"):
         import threading
 
-        self._fault, self._blocks = fault, blocks
+        self._fault, self._blocks, self._elsewhere = fault, blocks, elsewhere
         self._logins = 0
         self._listener = network.socket(socket.AF_INET, socket.SOCK_STREAM)
         self._listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -186,7 +186,7 @@ class FakeTarget:
         session_and_tag = request[8:14] + b"\0\1" + request[16:20]
         if self._fault == "redirect":
             return self._send(connection, 0x23, 0, (b"\0\0", session_and_tag, b"\1\1" + bytes(10)),
-                              f"TargetAddress={HOST}:{PORT},1\0".encode())
+                              f"TargetAddress={self._elsewhere},1\0".encode())
         if self._fault == "close":
             connection.sendall(bytes(20))
             raise EOFError
