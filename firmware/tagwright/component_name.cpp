@@ -1,30 +1,13 @@
 #include "tagwright/component_name.h"
 
-#include "lib/base/served.h"
-#include "lib/services/driver_model.h"
-
 namespace tagwright {
 namespace {
 
-template <typename Protocol>
-EFI_STATUS GetDriverName(const Protocol& self, const CHAR8* language, const CHAR16** name) {
-  return GiveEnglishName(self, language, u"VLAN Configuration Driver", name);
-}
-
-template <typename Protocol>
-EFI_STATUS GetControllerName(const Protocol& /*self*/, EFI_HANDLE /*controller*/, EFI_HANDLE /*child*/,
-                             const CHAR8* /*language*/, const CHAR16** /*name*/) {
-  return EFI_UNSUPPORTED;
-}
-
-template <typename Protocol>
-constexpr Protocol NamesIn(const CHAR8* languages) {
-  return {Member<GetDriverName<Protocol>>::Call, Member<GetControllerName<Protocol>>::Call, languages};
-}
+constexpr CHAR16 kDriverName[] = u"VLAN Configuration Driver";
 
 }  // namespace
 
-constinit EFI_COMPONENT_NAME_PROTOCOL gComponentName = NamesIn<EFI_COMPONENT_NAME_PROTOCOL>("eng");
-constinit EFI_COMPONENT_NAME2_PROTOCOL gComponentName2 = NamesIn<EFI_COMPONENT_NAME2_PROTOCOL>("en");
+constinit EnglishComponentName<EFI_COMPONENT_NAME_PROTOCOL> gComponentName(kDriverName);
+constinit EnglishComponentName<EFI_COMPONENT_NAME2_PROTOCOL> gComponentName2(kDriverName);
 
 }  // namespace tagwright

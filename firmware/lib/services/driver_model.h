@@ -4,6 +4,7 @@
 #include <span>
 
 #include "lib/base/result.h"
+#include "lib/base/served.h"
 #include "lib/base/string.h"
 #include "lib/base/vector.h"
 #include "lib/services/event.h"
@@ -91,16 +92,46 @@ Result<void> NameTableAdd(const CHAR8* language, AsciiView supported, NameTable&
                           LanguageCodes codes);
 inline void NameTableFree(NameTable& table) { table = {}; }
 
-// Answers either version of the component name protocol with a text that exists only in English.
+// A controller's name, or a child's of it; the text may change at the next call. EFI_UNSUPPORTED for one that has none.
+using ControllerNamer = Result<const CHAR16*> (*)(EFI_HANDLE controller, EFI_HANDLE child);
+
+// Either version of the component name protocol, for a driver whose names exist only in English: "eng" for the first,
+// "en" for the second. A driver that names no controller gives no namer.
+//
+//   constexpr CHAR16 kDriverName[] = u"Sample Driver";
+//   constinit EnglishComponentName<EFI_COMPONENT_NAME_PROTOCOL> gComponentName(kDriverName, ChildName);
+//   constinit EnglishComponentName<EFI_COMPONENT_NAME2_PROTOCOL> gComponentName2(kDriverName, ChildName);
 template <typename Protocol>
-EFI_STATUS GiveEnglishName(const Protocol& self, const CHAR8* language, const CHAR16* text, const CHAR16** name) {
-  if (name == nullptr) return EFI_INVALID_PARAMETER;
-  const NAME_STRING_ENTRY table[] = {{"eng;en", text}};
-  const auto codes =
-      std::same_as<Protocol, EFI_COMPONENT_NAME_PROTOCOL> ? LanguageCodes::kIso639 : LanguageCodes::kRfc4646;
-  *name = TRY(NameTableLookup(language, self.SupportedLanguages, table, codes));
-  return EFI_SUCCESS;
-}
+class EnglishComponentName : public Protocol {
+ public:
+  constexpr EnglishComponentName(const CHAR16* driver, ControllerNamer controller = nullptr)
+      : Protocol{Member<&EnglishComponentName::DriverName>::Call, Member<&EnglishComponentName::ControllerName>::Call,
+                 kIsIso639 ? "eng" : "en"},
+        driver_(driver),
+        controller_(controller) {}
+
+ private:
+  static constexpr bool kIsIso639 = std::same_as<Protocol, EFI_COMPONENT_NAME_PROTOCOL>;
+
+  EFI_STATUS DriverName(const CHAR8* language, const CHAR16** name) const { return Give(driver_, language, name); }
+
+  // The controller is sought first, so that one without a name is unsupported in any language.
+  EFI_STATUS ControllerName(EFI_HANDLE controller, EFI_HANDLE child, const CHAR8* language, const CHAR16** name) const {
+    if (controller_ == nullptr) return EFI_UNSUPPORTED;
+    return Give(TRY(controller_(controller, child)), language, name);
+  }
+
+  EFI_STATUS Give(const CHAR16* text, const CHAR8* language, const CHAR16** name) const {
+    if (name == nullptr) return EFI_INVALID_PARAMETER;
+    const NAME_STRING_ENTRY table[] = {{"eng;en", text}};
+    *name = TRY(NameTableLookup(language, this->SupportedLanguages, table,
+                                kIsIso639 ? LanguageCodes::kIso639 : LanguageCodes::kRfc4646));
+    return EFI_SUCCESS;
+  }
+
+  const CHAR16* driver_;
+  ControllerNamer controller_;
+};
 
 // Whether both start with the same three letters.
 bool Iso639CodeEqual(AsciiView first, AsciiView second);

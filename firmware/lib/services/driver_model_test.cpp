@@ -115,4 +115,27 @@ TEST(NameTable, GrowsByWholeRows) {
   EXPECT_FALSE(NameTableLookup("en", kSupported, table, kRfc4646));
 }
 
+TEST(EnglishComponentName, NamesTheDriverAndWhatItsNamerNamesInEnglishAlone) {
+  static int child_record = 0;
+  EFI_HANDLE child = &child_record;
+  constexpr ControllerNamer kNamer = [](EFI_HANDLE /*controller*/, EFI_HANDLE of) -> Result<const CHAR16*> {
+    if (of != &child_record) return Error(EFI_NOT_FOUND);
+    return u"Sample Child";
+  };
+  EnglishComponentName<EFI_COMPONENT_NAME_PROTOCOL> name(u"Sample Driver", kNamer);
+  EnglishComponentName<EFI_COMPONENT_NAME2_PROTOCOL> name2(u"Sample Driver", kNamer);
+  const CHAR16* text = nullptr;
+  EXPECT_EQ(name.GetDriverName(&name, "eng", &text), EFI_SUCCESS);
+  EXPECT_EQ(TextView(text), u"Sample Driver");
+  EXPECT_EQ(name2.GetControllerName(&name2, nullptr, child, "en", &text), EFI_SUCCESS);
+  EXPECT_EQ(TextView(text), u"Sample Child");
+  EXPECT_EQ(name.GetControllerName(&name, nullptr, child, "en", &text), EFI_UNSUPPORTED);
+  EXPECT_EQ(name2.GetControllerName(&name2, nullptr, child, "en", nullptr), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(name2.GetDriverName(nullptr, "en", &text), EFI_INVALID_PARAMETER);
+  // What the namer doesn't know is refused as it says, whatever the language and the place for the answer.
+  EXPECT_EQ(name2.GetControllerName(&name2, nullptr, nullptr, "fr", nullptr), EFI_NOT_FOUND);
+  EnglishComponentName<EFI_COMPONENT_NAME2_PROTOCOL> nameless(u"Sample Driver");
+  EXPECT_EQ(nameless.GetControllerName(&nameless, nullptr, child, "en", &text), EFI_UNSUPPORTED);
+}
+
 }  // namespace
