@@ -293,3 +293,61 @@ def test_a_script_that_was_being_replaced_runs_whole(board):
     board.write_all({journal: text, fresh: "echo the new job\r\n", aside: "echo the old job\r\n"})
     assert board.script("job.nsh").lines == ["the new job"]
     assert files_of(board) == {"job.nsh": b"echo the new job\r\n"}
+
+
+# What a kill during a copy over D\f.txt leaves on a volume that can't rename: the journal committed, the new contents
+# whole beside the target, the old ones aside, and the target torn. The host file is read-only, so no repair is written.
+NEW = b"".join(b"line %05d of the new text.\r\n" % number for number in range(2000))
+TORN = NEW[:5000]
+
+# Each reads the whole new contents; what it writes, and where.
+UNREPAIRABLE_READERS = {
+    "cp D\\f.txt E\\g.txt": {"E/g.txt": NEW},
+    "cp D\\* E": {"E/f.txt": NEW},
+    "cp -r D E": {"E/D/f.txt": NEW},
+    "type D\\f.txt >a E\\t.txt": {"E/t.txt": NEW + b"\r\n"},
+    "eficompress D\\f.txt c.bin\nefidecompress c.bin E\\d.txt": {"E/d.txt": NEW},
+}
+
+
+@pytest.mark.parametrize("line", UNREPAIRABLE_READERS)
+def test_a_reader_of_a_file_that_cant_be_repaired_reads_it_whole(board, line):
+    (journal, fresh, aside), text = side_files_of("f.txt", committed=0x20)
+    stopped = {"D/f.txt": TORN, f"D/{journal}": text, f"D/{fresh}": NEW, f"D/{aside}": b"the old text\r\n"}
+    board.write_all({**stopped, "E/": None})
+    board.path("D/f.txt").chmod(0o444)
+    run = board.script(f"{line}\necho %lasterror%")
+    assert run.lines[-1] == "0x0"
+    assert {name: contents for name, contents in files_of(board).items() if name.startswith("E/")} == \
+        UNREPAIRABLE_READERS[line]
+    assert {name: files_of(board)[name] for name in stopped} == stopped
+
+
+def test_comp_of_a_file_that_cant_be_repaired_compares_it_whole(board):
+    (journal, fresh, aside), text = side_files_of("f.txt", committed=0x20)
+    board.write_all({"D/f.txt": TORN, f"D/{journal}": text, f"D/{fresh}": NEW, "new.txt": NEW})
+    board.path("D/f.txt").chmod(0o444)
+    run = board.script("comp D\\f.txt new.txt\necho %lasterror%")
+    assert run.lines[-2:] == ["[no differences encountered]", "0x0"]
+
+
+# Targets that a planted journal in D may name, none of them one plain name of D.
+PLANTED_TARGETS = ["../victim.txt", "../VICTIM.TXT", "../sub/x.txt", "..\\victim.txt", "sub\\x.txt", ".", ".."]
+
+
+@pytest.mark.parametrize("target", PLANTED_TARGETS)
+def test_a_journal_that_names_no_file_of_its_folder_is_a_strangers(machine, target):
+    """Committed, beside new contents, so that a repair would copy them over whatever the journal named."""
+    (journal, fresh, aside), text = side_files_of(target, committed=0x20)
+    planted = {f"D/{journal}": text, f"D/{fresh}": b"planted\r\n", f"D/{aside}": b"planted\r\n"}
+    mine = {"victim.txt": b"mine\r\n", "sub/x.txt": b"mine\r\n", "D/f.txt": b"f\r\n"}
+    machine.write_all({**mine, **planted})
+
+    def users_files():
+        return {name: contents for name, contents in files_of(machine).items() if not name.startswith("EFI/")}
+
+    listed = {line.split()[-1] for line in machine.script("ls D").lines if re.match(r"\d\d/\d\d/\d{4} ", line)}
+    assert listed - {".", ".."} == {"f.txt", journal, fresh, aside}
+    assert users_files() == {**mine, **planted}
+    assert machine.script("rm -q D\necho %lasterror%").lines == ["0x0"]
+    assert users_files() == {"victim.txt": b"mine\r\n", "sub/x.txt": b"mine\r\n"}

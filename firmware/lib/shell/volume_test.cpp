@@ -415,7 +415,7 @@ TEST_F(VolumeTest, AWalkTakesNamesAsTheyAre) {
 TEST_F(VolumeTest, AWalkMayDeleteWhatItLeaves) {
   Mount({{"top/a", ""}, {"top/b/c/d", ""}, {"top/e/", ""}, {"top/f", ""}, {"topmost", ""}});
   Logger remover;
-  remover.leave = [](const TreeEntry& entry) -> Result<void> { return TRY(entry.Open(kFileReadWrite)).Delete(); };
+  remover.leave = [](const TreeEntry& entry) -> Result<void> { return TRY(entry.OpenWhole(kFileReadWrite)).Delete(); };
   EXPECT_TRUE(WalkTree(At(u"top"), remover));
   EXPECT_EQ(OnHost(), (Files{{"topmost", ""}}));
 }
