@@ -50,9 +50,8 @@ bool IsPlainName(TextView name) {
   if (name.empty() || name.size() > kLongestName || name == u"." || name == u".." || AsCreated(name) != name) {
     return false;
   }
-  return std::ranges::none_of(name, [](CHAR16 character) {
-    return character < u' ' || TextView(u"\"*/:<>?\\|").contains(character);
-  });
+  return std::ranges::none_of(
+      name, [](CHAR16 character) { return character < u' ' || TextView(u"\"*/:<>?\\|").contains(character); });
 }
 
 // FNV-1a, a byte at a time.
