@@ -296,39 +296,61 @@ def test_a_script_that_was_being_replaced_runs_whole(board):
 
 
 # What a kill during a copy over D\f.txt leaves on a volume that can't rename: the journal committed, the new contents
-# whole beside the target, the old ones aside, and the target torn. The host file is read-only, so no repair is written.
+# whole beside the target, the old ones aside, and the target torn.
 NEW = b"".join(b"line %05d of the new text.\r\n" % number for number in range(2000))
 TORN = NEW[:5000]
 
-# Each reads the whole new contents; what it writes, and where.
+# Each reads the whole new contents, and writes what it read to the folder {E}.
 UNREPAIRABLE_READERS = {
-    "cp D\\f.txt E\\g.txt": {"E/g.txt": NEW},
-    "cp D\\* E": {"E/f.txt": NEW},
-    "cp -r D E": {"E/D/f.txt": NEW},
-    "type D\\f.txt >a E\\t.txt": {"E/t.txt": NEW + b"\r\n"},
-    "eficompress D\\f.txt c.bin\nefidecompress c.bin E\\d.txt": {"E/d.txt": NEW},
+    "cp D\\f.txt {E}\\g.txt": {"g.txt": NEW},
+    "cp D\\* {E}": {"f.txt": NEW},
+    "cp -r D {E}": {"D/f.txt": NEW},
+    "type D\\f.txt >a {E}\\t.txt": {"t.txt": NEW + b"\r\n"},
+    "eficompress D\\f.txt {E}\\c.bin\nefidecompress {E}\\c.bin {E}\\d.txt": {"d.txt": NEW},
 }
+
+
+def stop_a_copy_over(volume):
+    (journal, fresh, aside), text = side_files_of("f.txt", committed=0x20)
+    stopped = {"D/f.txt": TORN, f"D/{journal}": text, f"D/{fresh}": NEW, f"D/{aside}": b"the old text\r\n"}
+    volume.write_all(stopped)
+    return stopped
+
+
+def read_what_cant_be_repaired(machine, line, destination, stopped):
+    run = machine.script(f"{line.format(E=destination)}\necho %lasterror%")
+    assert run.lines[-1] == "0x0"
+    assert {name: files_of(machine)[name] for name in stopped} == stopped
 
 
 @pytest.mark.parametrize("line", UNREPAIRABLE_READERS)
 def test_a_reader_of_a_file_that_cant_be_repaired_reads_it_whole(board, line):
-    (journal, fresh, aside), text = side_files_of("f.txt", committed=0x20)
-    stopped = {"D/f.txt": TORN, f"D/{journal}": text, f"D/{fresh}": NEW, f"D/{aside}": b"the old text\r\n"}
-    board.write_all({**stopped, "E/": None})
+    """The target is read-only on the host, so that no repair can be written."""
+    stopped = stop_a_copy_over(board)
+    board.write_all({"E/": None})
     board.path("D/f.txt").chmod(0o444)
-    run = board.script(f"{line}\necho %lasterror%")
-    assert run.lines[-1] == "0x0"
-    assert {name: contents for name, contents in files_of(board).items() if name.startswith("E/")} == \
-        UNREPAIRABLE_READERS[line]
-    assert {name: files_of(board)[name] for name in stopped} == stopped
+    read_what_cant_be_repaired(board, line, "E", stopped)
+    written = {name[len("E/"):]: contents for name, contents in files_of(board).items() if name.startswith("E/")}
+    assert {name: written.get(name) for name in UNREPAIRABLE_READERS[line]} == UNREPAIRABLE_READERS[line]
+
+
+@pytest.mark.parametrize("line", [line for line in UNREPAIRABLE_READERS if line.startswith("cp")])
+def test_the_independent_firmware_copies_a_file_that_cant_be_repaired_whole(qemu, line):
+    """Off a read-only disk, to a second one."""
+    stopped = stop_a_copy_over(qemu)
+    qemu.read_only = True
+    second = qemu.add_volume()
+    read_what_cant_be_repaired(qemu, line, "FS1:", stopped)
+    assert files_of(second) == UNREPAIRABLE_READERS[line]
 
 
 def test_comp_of_a_file_that_cant_be_repaired_compares_it_whole(board):
-    (journal, fresh, aside), text = side_files_of("f.txt", committed=0x20)
-    board.write_all({"D/f.txt": TORN, f"D/{journal}": text, f"D/{fresh}": NEW, "new.txt": NEW})
+    stopped = stop_a_copy_over(board)
+    board.write_all({"new.txt": NEW})
     board.path("D/f.txt").chmod(0o444)
     run = board.script("comp D\\f.txt new.txt\necho %lasterror%")
     assert run.lines[-2:] == ["[no differences encountered]", "0x0"]
+    assert {name: files_of(board)[name] for name in stopped} == stopped
 
 
 # Targets that a planted journal in D may name, none of them one plain name of D.
