@@ -373,3 +373,28 @@ def test_a_journal_that_names_no_file_of_its_folder_is_a_strangers(machine, targ
     assert users_files() == {**mine, **planted}
     assert machine.script("rm -q D\necho %lasterror%").lines == ["0x0"]
     assert users_files() == {"victim.txt": b"mine\r\n", "sub/x.txt": b"mine\r\n"}
+
+
+def stop_a_copy_of_an_application(machine):
+    """As stop_a_copy_over leaves D\\f.txt, for FS0:\\tool.efi, a copy of the shell."""
+    machine.add_image("Shell")
+    image = machine.read("Shell.efi")
+    (journal, fresh, aside), text = side_files_of("tool.efi", committed=0x20)
+    machine.write_all({"tool.efi": image[:5000], journal: text, fresh: image, aside: b"the old tool",
+                       "hi.nsh": "@echo -off\r\necho hi from the whole tool\r\n"})
+
+
+def test_an_application_that_cant_be_repaired_runs_whole(board):
+    stop_a_copy_of_an_application(board)
+    board.path("tool.efi").chmod(0o444)
+    run = board.script("tool.efi -nostartup -noversion -nomap -_exit FS0:\\hi.nsh\necho %lasterror%")
+    assert run.lines == ["hi from the whole tool", "0x0"]
+
+
+def test_the_independent_firmware_runs_an_application_that_cant_be_repaired_whole(qemu):
+    stop_a_copy_of_an_application(qemu)
+    qemu.read_only = True
+    run = qemu.script("tool.efi -nostartup -noversion -nomap -_exit FS0:\\hi.nsh\necho %lasterror%")
+    # The firmware's FAT says that it can't write to the disk, whatever tries to.
+    shown = [line for line in run.lines if line and line != "Error: flush fat buffer"]
+    assert shown == ["hi from the whole tool", "0x0"]
