@@ -1,4 +1,5 @@
-"""The door check refuses a file of the shell that opens a file by name around recovery, and passes the tree as it is."""
+"""The door check refuses a file of the shell that opens or loads a file by name around recovery, and passes the tree
+as it is."""
 
 import shutil
 import subprocess
@@ -54,6 +55,18 @@ def test_an_open_by_name_around_recovery_is_refused(tree, source, text):
     assert run.stderr.splitlines() == [
         f"{source}:{line}: opens by name around recovery; use OpenThroughRecovery or OpenDirectory"
         " (lib/shell/recovery.h)"
+    ]
+
+
+@pytest.mark.parametrize("text", ["auto image = LoadedImage::Load(false, gImageHandle, path);\n",
+                                  "status = gBS->LoadImage(false, gImageHandle, path.raw(), nullptr, 0, &image);\n"])
+def test_an_image_loaded_by_its_path_around_recovery_is_refused(tree, text):
+    source = "firmware/shell/commands/files/load.cpp"
+    line = plant(tree, source, text)
+    run = check(tree)
+    assert run.returncode == 1
+    assert run.stderr.splitlines() == [
+        f"{source}:{line}: loads an image by name around recovery; use LoadImageFile (shell/core/line/images.h)"
     ]
 
 

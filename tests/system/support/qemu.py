@@ -117,7 +117,8 @@ class Qemu(Machine):
         processor = PROCESSORS[self.processor]
         command = [*processor.command, "-m", "512", "-nic", "none", "-display", "none", "-monitor", "none",
                    "-chardev", "stdio,id=console,signal=off", "-serial", "chardev:console", "-no-reboot",
-                   "-bios", processor.firmware, "-drive", f"file={self._disk},format=raw,if=virtio,cache=unsafe{',readonly=on' if self.read_only else ''}",
+                   "-bios", processor.firmware, "-drive",
+                   f"file={self._disk},format=raw,if=virtio,cache=unsafe{',readonly=on' if self.read_only else ''}",
                    *further, *self.options]
         terminal = Terminal(command, (80, 25), self.folder / "errors", self._conclude)
         self.callback(terminal.close)
