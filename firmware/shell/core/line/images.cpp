@@ -15,9 +15,11 @@ namespace shell {
 
 Result<LoadedImage> LoadImageFile(EFI_HANDLE parent, DevicePathView path) {
   const Result<File> file = ShellOpenFileByDevicePath(path, EFI_FILE_MODE_READ);
-  // No file system, or a path that names no file of one, such as a firmware volume's.
+  // No file system, a path that names no file of one (such as a firmware volume's), or a directory: the firmware
+  // answers for what it makes of them.
   if (file.Status() == EFI_NOT_FOUND || file.Status() == EFI_UNSUPPORTED) return LoadedImage::Load(false, parent, path);
   if (!file) return Error(file.Status());
+  if (TRY(file->Info()).IsDirectory()) return LoadedImage::Load(false, parent, path);
   const Bytes contents = TRY(file->ReadAll());
   return LoadedImage::Load(false, parent, path, contents);
 }
