@@ -298,6 +298,10 @@ TEST_F(VolumeTest, FileTestsTellTheKindOfEntry) {
   EXPECT_TRUE(ShellLibIsDirectory(u"dir") && ShellLibIsFile(u"file"));
   EXPECT_EQ(ShellLibIsDirectory(u"file").Status(), EFI_NOT_FOUND);
   EXPECT_EQ(ShellLibIsFile(u"dir").Status(), EFI_NOT_FOUND);
+  // So does the door for directories, which reaches no file's contents.
+  const File root = *At(u"\\").OpenVolume();
+  EXPECT_TRUE(OpenDirectory(root, u"dir"));
+  EXPECT_EQ(OpenDirectory(root, u"file").Status(), EFI_NOT_FOUND);
 
   // A mapping is a directory even where its root does not open by name; a name behind it must open.
   static const auto sound_open = shell_->protocol.OpenFileByName;
