@@ -124,7 +124,8 @@ def measure(folder):
                       f"echo This is line $i >> {folder}/appended; i=$((i + 1)); done; r=$((r + 1)); done")
         pairs = in_turns(lambda: seconds(ours, runs=1, **fresh), lambda: seconds(theirs, runs=1, **fresh),
                          runs=5 if times == 100_000 else 3)
-        yield time_ratio_row(f"script: echo >> file, {times:,} times, against dash", pairs, at_most=1.5)
+        yield time_ratio_row(f"script: echo >> file, {times:,} times, against dash", pairs,
+                             at_most=1.25 if times == 100_000 else 1.5)
 
     # The goal holds at 10,000 turns; ten times as many show how the cost grows with the string.
     for turns, goal in ((10_000, 2), (100_000, None)):

@@ -293,3 +293,108 @@ def test_a_script_that_was_being_replaced_runs_whole(board):
     board.write_all({journal: text, fresh: "echo the new job\r\n", aside: "echo the old job\r\n"})
     assert board.script("job.nsh").lines == ["the new job"]
     assert files_of(board) == {"job.nsh": b"echo the new job\r\n"}
+
+
+# What a kill during a copy over D\f.txt leaves on a volume that can't rename: the journal committed, the new contents
+# whole beside the target, the old ones aside, and the target torn.
+NEW = b"".join(b"line %05d of the new text.\r\n" % number for number in range(2000))
+TORN = NEW[:5000]
+
+# Each reads the whole new contents, and writes what it read to the folder {E}.
+UNREPAIRABLE_READERS = {
+    "cp D\\f.txt {E}\\g.txt": {"g.txt": NEW},
+    "cp D\\* {E}": {"f.txt": NEW},
+    "cp -r D {E}": {"D/f.txt": NEW},
+    "type D\\f.txt >a {E}\\t.txt": {"t.txt": NEW + b"\r\n"},
+    "eficompress D\\f.txt {E}\\c.bin\nefidecompress {E}\\c.bin {E}\\d.txt": {"d.txt": NEW},
+}
+
+
+def stop_a_copy_over(volume):
+    (journal, fresh, aside), text = side_files_of("f.txt", committed=0x20)
+    stopped = {"D/f.txt": TORN, f"D/{journal}": text, f"D/{fresh}": NEW, f"D/{aside}": b"the old text\r\n"}
+    volume.write_all(stopped)
+    return stopped
+
+
+def read_what_cant_be_repaired(machine, line, destination, stopped):
+    run = machine.script(f"{line.format(E=destination)}\necho %lasterror%")
+    assert run.lines[-1] == "0x0"
+    assert {name: files_of(machine)[name] for name in stopped} == stopped
+
+
+@pytest.mark.parametrize("line", UNREPAIRABLE_READERS)
+def test_a_reader_of_a_file_that_cant_be_repaired_reads_it_whole(board, line):
+    """The target is read-only on the host, so that no repair can be written."""
+    stopped = stop_a_copy_over(board)
+    board.write_all({"E/": None})
+    board.path("D/f.txt").chmod(0o444)
+    read_what_cant_be_repaired(board, line, "E", stopped)
+    written = {name[len("E/"):]: contents for name, contents in files_of(board).items() if name.startswith("E/")}
+    assert {name: written.get(name) for name in UNREPAIRABLE_READERS[line]} == UNREPAIRABLE_READERS[line]
+
+
+@pytest.mark.parametrize("line", [line for line in UNREPAIRABLE_READERS if line.startswith("cp")])
+def test_the_independent_firmware_copies_a_file_that_cant_be_repaired_whole(qemu, line):
+    """Off a read-only disk, to a second one."""
+    stopped = stop_a_copy_over(qemu)
+    qemu.read_only = True
+    second = qemu.add_volume()
+    read_what_cant_be_repaired(qemu, line, "FS1:", stopped)
+    assert files_of(second) == UNREPAIRABLE_READERS[line]
+
+
+def test_comp_of_a_file_that_cant_be_repaired_compares_it_whole(board):
+    stopped = stop_a_copy_over(board)
+    board.write_all({"new.txt": NEW})
+    board.path("D/f.txt").chmod(0o444)
+    run = board.script("comp D\\f.txt new.txt\necho %lasterror%")
+    assert run.lines[-2:] == ["[no differences encountered]", "0x0"]
+    assert {name: files_of(board)[name] for name in stopped} == stopped
+
+
+# Targets that a planted journal in D may name, none of them one plain name of D.
+PLANTED_TARGETS = ["../victim.txt", "../VICTIM.TXT", "../sub/x.txt", "..\\victim.txt", "sub\\x.txt", ".", ".."]
+
+
+@pytest.mark.parametrize("target", PLANTED_TARGETS)
+def test_a_journal_that_names_no_file_of_its_folder_is_a_strangers(machine, target):
+    """Committed, beside new contents, so that a repair would copy them over whatever the journal named."""
+    (journal, fresh, aside), text = side_files_of(target, committed=0x20)
+    planted = {f"D/{journal}": text, f"D/{fresh}": b"planted\r\n", f"D/{aside}": b"planted\r\n"}
+    mine = {"victim.txt": b"mine\r\n", "sub/x.txt": b"mine\r\n", "D/f.txt": b"f\r\n"}
+    machine.write_all({**mine, **planted})
+
+    def users_files():
+        return {name: contents for name, contents in files_of(machine).items() if not name.startswith("EFI/")}
+
+    listed = {line.split()[-1] for line in machine.script("ls D").lines if re.match(r"\d\d/\d\d/\d{4} ", line)}
+    assert listed - {".", ".."} == {"f.txt", journal, fresh, aside}
+    assert users_files() == {**mine, **planted}
+    assert machine.script("rm -q D\necho %lasterror%").lines == ["0x0"]
+    assert users_files() == {"victim.txt": b"mine\r\n", "sub/x.txt": b"mine\r\n"}
+
+
+def stop_a_copy_of_an_application(machine):
+    """As stop_a_copy_over leaves D\\f.txt, for FS0:\\tool.efi, a copy of the shell."""
+    machine.add_image("Shell")
+    image = machine.read("Shell.efi")
+    (journal, fresh, aside), text = side_files_of("tool.efi", committed=0x20)
+    machine.write_all({"tool.efi": image[:5000], journal: text, fresh: image, aside: b"the old tool",
+                       "hi.nsh": "@echo -off\r\necho hi from the whole tool\r\n"})
+
+
+def test_an_application_that_cant_be_repaired_runs_whole(board):
+    stop_a_copy_of_an_application(board)
+    board.path("tool.efi").chmod(0o444)
+    run = board.script("tool.efi -nostartup -noversion -nomap -_exit FS0:\\hi.nsh\necho %lasterror%")
+    assert run.lines == ["hi from the whole tool", "0x0"]
+
+
+def test_the_independent_firmware_runs_an_application_that_cant_be_repaired_whole(qemu):
+    stop_a_copy_of_an_application(qemu)
+    qemu.read_only = True
+    run = qemu.script("tool.efi -nostartup -noversion -nomap -_exit FS0:\\hi.nsh\necho %lasterror%")
+    # The firmware's FAT says that it can't write to the disk, whatever tries to.
+    shown = [line for line in run.lines if line and line != "Error: flush fat buffer"]
+    assert shown == ["hi from the whole tool", "0x0"]

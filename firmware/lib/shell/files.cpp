@@ -5,6 +5,7 @@
 #include "lib/base/text.h"
 #include "lib/shell/binding.h"
 #include "lib/shell/paths.h"
+#include "lib/shell/recovery.h"
 #include "lib/shell/text.h"
 
 namespace {
@@ -53,9 +54,10 @@ bool IsBareMapping(TextView name) {
   return terminated && gShellLibProtocol->GetDevicePathFromMap(terminated->CStr()) != nullptr;
 }
 
+// Through recovery's door, as the shell's own opens are.
 Result<File> OpenWithin(FileRef directory, TextView name) {
   const Terminated terminated(name);
-  return directory.Open(TRY(terminated.CStr()));
+  return OpenThroughRecovery(directory, TRY(terminated.CStr()));
 }
 
 // A search passes over whatever does not open, but running out of memory must not make it settle for a later file.
@@ -130,7 +132,8 @@ class SearchedDirectories {
     const Directory& root = *TRY(Open(mapping));
     if (root.is_missing) return EFI_NOT_FOUND;
     if (!root.Ref()) return EFI_UNSUPPORTED;
-    directory.within_root = TRY(OpenWithin(root.Ref(), Mid(directory.name, mapping.size())));
+    const Terminated name(Mid(directory.name, mapping.size()));
+    directory.within_root = TRY(OpenDirectory(root.Ref(), TRY(name.CStr())));
     return {};
   }
 

@@ -293,6 +293,19 @@ Result<void> SeeToReplacementsForWriting(FileRef base, TextView target) {
   return seen.whole.View() == target && !seen.leaves_commitment ? EFI_SUCCESS : EFI_ACCESS_DENIED;
 }
 
+Result<File> OpenThroughRecovery(FileRef base, TextView target, UINT64 mode, UINT64 attributes) {
+  if ((mode & EFI_FILE_MODE_WRITE) == 0) return base.Open(TRY(SeeToReplacementsOf(base, target)).CStr(), mode);
+  TRY(SeeToReplacementsForWriting(base, target));
+  return base.Open(CStrOf(target), mode, attributes);
+}
+
+Result<File> OpenDirectory(FileRef base, TextView name, UINT64 mode) {
+  const UINT64 attributes = (mode & EFI_FILE_MODE_CREATE) != 0 ? EFI_FILE_DIRECTORY : 0;
+  File directory = TRY(base.Open(CStrOf(name), mode, attributes));
+  if (!TRY(directory.Info()).IsDirectory()) return Error(EFI_NOT_FOUND);
+  return directory;
+}
+
 Result<Vector<FileInfo>> ListWholeDirectory(FileRef directory) {
   bool may_hold_side_files = false;
   Vector<FileInfo> entries = TRY(ReadEntries(directory, may_hold_side_files));

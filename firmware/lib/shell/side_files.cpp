@@ -40,6 +40,20 @@ constexpr auto kJournalStart = [] {
 }();
 constexpr size_t kLongestJournalHeader = sizeof(JournalFixed) + size_t{UINT16_MAX} * sizeof(CHAR16);
 
+// The most characters that a volume gives one name.
+constexpr size_t kLongestName = 255;
+
+// Whether a journal's target is one name of the journal's own directory, as a volume holds it: no separator of either
+// kind, no dot entry, no character that a name can't hold, and no dots or blanks at its end that a volume would drop.
+// Only such a journal can be one that a replacement wrote; any other would lead a repair out of the directory.
+bool IsPlainName(TextView name) {
+  if (name.empty() || name.size() > kLongestName || name == u"." || name == u".." || AsCreated(name) != name) {
+    return false;
+  }
+  return std::ranges::none_of(
+      name, [](CHAR16 character) { return character < u' ' || TextView(u"\"*/:<>?\\|").contains(character); });
+}
+
 // FNV-1a, a byte at a time.
 struct Fnv1a {
   void Mix(UINT64 byte) { hash = (hash ^ byte) * 0x100000001B3; }
@@ -179,6 +193,7 @@ std::optional<JournalRecord> ParseJournal(ByteSpan bytes) {
   for (size_t i = 0; i < fixed->length; ++i) {
     if (!record.target.Append(*ReadAt<CHAR16>(*name, i * sizeof(CHAR16)))) return std::nullopt;
   }
+  if (!IsPlainName(record.target)) return std::nullopt;
   if (const Result<JournalCommit> commit = reader.Read<JournalCommit>(); commit && commit->magic == kCommitMagic) {
     record.committed = commit->attributes;
   }
@@ -204,7 +219,7 @@ Result<String> JournalOf(TextView target, size_t slot) {
 
 std::optional<size_t> SlotOfJournal(TextView journal, const JournalRecord& record) {
   const Result<TargetParts> parts = PartsOf(journal);
-  if (!parts || record.target.empty() || AsCreated(record.target) != record.target.View()) return std::nullopt;
+  if (!parts || !IsPlainName(record.target)) return std::nullopt;
   for (size_t slot = 0; slot < kJournalSlots; ++slot) {
     const Result<String> own = NameOf(parts->directory, KeyOf(record.target, slot), u'j', 0);
     if (own && own->View() == journal) return slot;

@@ -26,7 +26,9 @@ struct JournalRecord {
 };
 
 // A journal is written in two steps: the record without its commitment, then, at the end of the file, the commitment
-// (Journal below writes them). Anything but a whole header is no journal of ours; a commitment cut short is none.
+// (Journal below writes them). Anything but a whole header is no journal of ours, and nor is one whose target is not
+// one plain name of the journal's own directory (a separator of either kind, a dot entry, a character that no name
+// holds): such a file is a stranger's. A commitment cut short is none.
 std::optional<JournalRecord> ParseJournal(ByteSpan bytes);
 // Whether a file at a journal's name, which is not a whole journal, is what a stop left of one of ours: nothing, the
 // start of a header, or the header's room still zeroed, made before any side file was. Only the attributes that a

@@ -73,7 +73,7 @@ class Walk {
 
   Result<void> Descend() {
     if (levels_.size() > kMaximumDepth) return Error(EFI_VOLUME_CORRUPTED);
-    File directory = TRY(Current().Open());
+    File directory = TRY(Current().OpenWhole());
     Vector<FileInfo> entries = TRY(ListDirectory(directory));
     // Such a name would lead out of the tree when it is opened.
     const auto is_unsound = [](const FileInfo& entry) {
@@ -97,6 +97,10 @@ Result<std::optional<FileInfo>> NextRealEntry(FileRef directory) {
 }
 
 }  // namespace
+
+Result<File> TreeEntry::OpenWhole(UINT64 mode) const {
+  return info.IsDirectory() ? OpenDirectory(parent, name, mode) : OpenThroughRecovery(parent, name, mode);
+}
 
 Result<Vector<FileInfo>> ListDirectory(FileRef directory) {
   // As a listing shows it: whole, and without side files.

@@ -10,7 +10,8 @@ Result<bool> IsDirectoryEmpty(FileRef directory);
 
 // A file or directory that the walk has come to. It holds for one call of the visitor.
 struct TreeEntry {
-  Result<File> Open(UINT64 mode = EFI_FILE_MODE_READ) const { return parent.Open(CStrOf(name), mode); }
+  // Through recovery's door (recovery.h): a file whole for reading, or seen to for writing; a directory as one.
+  Result<File> OpenWhole(UINT64 mode = EFI_FILE_MODE_READ) const;
 
   TextView path;      // absolute, and terminated
   TextView relative;  // the end of that, below the top of the walk: empty, or such as "\sub\a.txt"

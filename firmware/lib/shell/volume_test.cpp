@@ -298,6 +298,10 @@ TEST_F(VolumeTest, FileTestsTellTheKindOfEntry) {
   EXPECT_TRUE(ShellLibIsDirectory(u"dir") && ShellLibIsFile(u"file"));
   EXPECT_EQ(ShellLibIsDirectory(u"file").Status(), EFI_NOT_FOUND);
   EXPECT_EQ(ShellLibIsFile(u"dir").Status(), EFI_NOT_FOUND);
+  // So does the door for directories, which reaches no file's contents.
+  const File root = *At(u"\\").OpenVolume();
+  EXPECT_TRUE(OpenDirectory(root, u"dir"));
+  EXPECT_EQ(OpenDirectory(root, u"file").Status(), EFI_NOT_FOUND);
 
   // A mapping is a directory even where its root does not open by name; a name behind it must open.
   static const auto sound_open = shell_->protocol.OpenFileByName;
@@ -415,7 +419,7 @@ TEST_F(VolumeTest, AWalkTakesNamesAsTheyAre) {
 TEST_F(VolumeTest, AWalkMayDeleteWhatItLeaves) {
   Mount({{"top/a", ""}, {"top/b/c/d", ""}, {"top/e/", ""}, {"top/f", ""}, {"topmost", ""}});
   Logger remover;
-  remover.leave = [](const TreeEntry& entry) -> Result<void> { return TRY(entry.Open(kFileReadWrite)).Delete(); };
+  remover.leave = [](const TreeEntry& entry) -> Result<void> { return TRY(entry.OpenWhole(kFileReadWrite)).Delete(); };
   EXPECT_TRUE(WalkTree(At(u"top"), remover));
   EXPECT_EQ(OnHost(), (Files{{"topmost", ""}}));
 }
@@ -475,7 +479,7 @@ HostSideFiles HostSideFilesOf(TextView target, size_t slot = 0, UINT8 salt = 0) 
 // A journal's bytes, written out here so that a change to its format shows.
 std::string JournalOf(std::u16string_view target, std::optional<UINT64> committed = std::nullopt) {
   std::string bytes = "ORVXREPL";
-  bytes += {'\x01', '\x00', static_cast<char>(target.size()), '\x00'};
+  bytes += {'\x01', '\x00', static_cast<char>(target.size()), static_cast<char>(target.size() >> 8)};
   bytes += std::string("a stamp!", 8);
   for (const char16_t character : target) bytes += {static_cast<char>(character), static_cast<char>(character >> 8)};
   if (committed) {
@@ -564,6 +568,56 @@ TEST_F(VolumeTest, EverySpellingOfANameLeadsToItsJournal) {
   EXPECT_EQ(OnHost(), (Files{{"\u00E9", "newer"}}));
 }
 
+// The side files that a journal in a directory would own if the whole of `target`, ASCII, were a name of its own.
+HostSideFiles PlantedSideFilesOf(std::u16string_view target) {
+  UINT64 key = 0xCBF29CE484222325;
+  const auto mix = [&](UINT64 byte) { key = (key ^ byte) * 0x100000001B3; };
+  mix(0);
+  for (const char16_t character : target) {
+    const char16_t folded = character >= u'a' && character <= u'z' ? character - u'a' + u'A' : character;
+    mix(folded & 0xFF);
+    mix(folded >> 8);
+  }
+  char digits[17];
+  std::snprintf(digits, sizeof(digits), "%016llX", static_cast<unsigned long long>(key));
+  const std::string stem = std::string("~") + digits + ".~";
+  return {stem + "j", stem + "n", stem + "o"};
+}
+
+// A journal whose target is no plain name of its own directory is a stranger's file, however it came there: nothing is
+// done with it, and it is listed and deleted as any other file.
+TEST_F(VolumeTest, AJournalThatNamesNoFileOfItsDirectoryIsAStrangers) {
+  const std::u16string longest(256, u'l');
+  for (const std::u16string_view target : std::initializer_list<std::u16string_view>{
+           u"../victim", u"..\\victim", u"sub/x", u"sub\\x", u".", u"..", u"x.", u"x\x01", u"x?", longest}) {
+    SCOPED_TRACE(board::ToUtf8(target));
+    const auto [journal, fresh, aside] = PlantedSideFilesOf(target);
+    const Files planted = {{"victim", "mine"},
+                           {"sub/", ""},
+                           {"sub/x", "mine"},
+                           {"d/", ""},
+                           {"d/f", "f"},
+                           {"d/" + journal, JournalOf(target, EFI_FILE_ARCHIVE)},
+                           {"d/" + fresh, "planted"},
+                           {"d/" + aside, "planted"}};
+    Mount(planted);
+    std::set<std::string> listed;
+    for (const FileInfo& entry : *ListDirectory(*At(u"d").Open())) {
+      listed.insert(board::ToUtf8(std::u16string_view(entry.Name().data(), entry.Name().size())));
+    }
+    EXPECT_EQ(listed, (std::set<std::string>{"f", journal, fresh, aside}));
+    EXPECT_EQ(board::ToUtf8(*SeeToReplacementsOf(*At(u"\\").OpenVolume(), u"\\d\\f")), "\\d\\f");
+    EXPECT_TRUE(FileReplacement::Begin(u"d\\f"));
+    EXPECT_EQ(OnHost(), planted);
+    Logger remover;
+    remover.leave = [](const TreeEntry& entry) -> Result<void> {
+      return TRY(entry.OpenWhole(kFileReadWrite)).Delete();
+    };
+    EXPECT_TRUE(WalkTree(At(u"d"), remover));
+    EXPECT_EQ(OnHost(), (Files{{"victim", "mine"}, {"sub/", ""}, {"sub/x", "mine"}}));
+  }
+}
+
 // Where the volume can't be written, the whole contents are read from where the journal says they are, and a listing
 // shows the target with their size.
 TEST_F(VolumeTest, AVolumeThatCantBeRepairedShowsTheWholeContents) {
@@ -584,6 +638,21 @@ TEST_F(VolumeTest, AVolumeThatCantBeRepairedShowsTheWholeContents) {
     ASSERT_EQ(listed.size(), 1);
     EXPECT_EQ(listed[0].Name(), u"f");
     EXPECT_EQ(listed[0]->FileSize, left.at(whole).size());
+    // Recovery's door, and a walk that opens through it, read those contents; a writer is refused.
+    const auto contents = [](const Result<File>& file) {
+      const Bytes bytes = *file->ReadAll();
+      return std::string(bytes.Span().begin(), bytes.Span().end());
+    };
+    EXPECT_EQ(contents(OpenThroughRecovery(root, u"f")), left.at(whole));
+    Logger reader;
+    std::string read;
+    reader.leave = [&](const TreeEntry& entry) -> Result<void> {
+      if (!entry.info.IsDirectory()) read += contents(entry.OpenWhole());
+      return {};
+    };
+    EXPECT_TRUE(WalkTree(At(u"\\"), reader));
+    EXPECT_EQ(read, left.at(whole));
+    EXPECT_FALSE(OpenThroughRecovery(root, u"f", kFileReadWrite));
     EXPECT_EQ(OnHost(), left);
   }
 }

@@ -10,7 +10,7 @@ import shutil
 import struct
 import subprocess
 
-from .machine import SHELL, Machine, Run
+from .machine import SHELL, Machine, Run, Volume
 from .terminal import Terminal
 
 SECTOR, FIRST_SECTOR, SECTORS = 512, 2048, 128 * 1024
@@ -52,6 +52,13 @@ class Qemu(Machine):
         self.sectors = SECTORS  # The FAT partition's size.
         self.read_only = False  # Whether the disk refuses writes, as a write-protected medium does.
         self._drivers = []
+        self._volumes = []  # Each further disk's volume and image.
+
+    def add_volume(self):
+        """Another disk, writable whatever `read_only` says, whose one FAT partition is the next volume: FS1:, ...."""
+        volume = Volume(self.folder / f"fs{len(self._volumes) + 1}")
+        self._volumes.append((volume, self.folder / f"disk{len(self._volumes) + 1}.img"))
+        return volume
 
     def add_driver(self, name):
         self.add_image(name)
@@ -102,12 +109,17 @@ class Qemu(Machine):
 
     def _power_on(self):
         __tracebackhide__ = True
-        self._make_disk()
+        self._make_disk(self._disk, self.sectors, self.root)
+        for volume, disk in self._volumes:
+            self._make_disk(disk, SECTORS, volume.root)
+        further = [word for _, disk in self._volumes
+                   for word in ("-drive", f"file={disk},format=raw,if=virtio,cache=unsafe")]
         processor = PROCESSORS[self.processor]
         command = [*processor.command, "-m", "512", "-nic", "none", "-display", "none", "-monitor", "none",
                    "-chardev", "stdio,id=console,signal=off", "-serial", "chardev:console", "-no-reboot",
-                   "-bios", processor.firmware, "-drive", f"file={self._disk},format=raw,if=virtio,cache=unsafe{',readonly=on' if self.read_only else ''}",
-                   *self.options]
+                   "-bios", processor.firmware, "-drive",
+                   f"file={self._disk},format=raw,if=virtio,cache=unsafe{',readonly=on' if self.read_only else ''}",
+                   *further, *self.options]
         terminal = Terminal(command, (80, 25), self.folder / "errors", self._conclude)
         self.callback(terminal.close)
         # An assertion or an exception stops the machine without ending it.
@@ -131,24 +143,33 @@ class Qemu(Machine):
             terminal.done = LAUNCHED
         return terminal
 
-    def _mtools(self, tool, *arguments):
-        subprocess.run([tool, "-i", f"{self._disk}@@{FIRST_SECTOR * SECTOR}", *arguments], check=True)
+    @staticmethod
+    def _mtools(disk, tool, *arguments):
+        subprocess.run([tool, "-i", f"{disk}@@{FIRST_SECTOR * SECTOR}", *arguments], check=True)
 
-    def _make_disk(self):
+    def _make_disk(self, image, sectors, root):
         bootable, system_partition = 0x80, 0xEF
-        entry = struct.pack("<B3xB3xII", bootable, system_partition, FIRST_SECTOR, self.sectors)
-        with open(self._disk, "wb") as disk:
+        entry = struct.pack("<B3xB3xII", bootable, system_partition, FIRST_SECTOR, sectors)
+        with open(image, "wb") as disk:
             disk.write((bytes(446) + entry).ljust(SECTOR - 2, b"\0") + b"\x55\xaa")
-            disk.truncate((FIRST_SECTOR + self.sectors) * SECTOR)
-        self._mtools("mformat", "-T", str(self.sectors), "::")
-        if any(self.root.iterdir()):
-            self._mtools("mcopy", "-s", *self.root.iterdir(), "::")
+            disk.truncate((FIRST_SECTOR + sectors) * SECTOR)
+        self._mtools(image, "mformat", "-T", str(sectors), "::")
+        if any(root.iterdir()):
+            self._mtools(image, "mcopy", "-s", *root.iterdir(), "::")
+
+    def _copy_back(self, image, root):
+        shutil.rmtree(root)
+        root.mkdir()
+        listed = subprocess.run(["mdir", "-b", "-i", f"{image}@@{FIRST_SECTOR * SECTOR}", "::"], capture_output=True,
+                                check=True)
+        if listed.stdout.strip():
+            self._mtools(image, "mcopy", "-s", "::*", root)
 
     def _conclude(self, terminal, status):
-        shutil.rmtree(self.root)
-        self.root.mkdir()
         try:
-            self._mtools("mcopy", "-s", "::*", self.root)
+            self._copy_back(self._disk, self.root)
+            for volume, disk in self._volumes:
+                self._copy_back(disk, volume.root)
         except subprocess.CalledProcessError:
             if status is not None:
                 raise

@@ -29,7 +29,7 @@ class Toucher final : public TreeVisitor {
 
  private:
   Result<void> TouchFileByHandle(const TreeEntry& entry) const {
-    const File file = TRY(entry.Open(kFileReadWrite));
+    const File file = TRY(entry.OpenWhole(kFileReadWrite));
     FileInfo info = TRY(file.Info());
     info->ModificationTime = info->LastAccessTime = now_;
     return file.SetInfo(info);

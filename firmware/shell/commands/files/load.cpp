@@ -4,6 +4,7 @@
 #include "lib/services/protocol.h"
 #include "shell/commands/files/messages.h"
 #include "shell/commands/files/transfer.h"
+#include "shell/core/line/images.h"
 #include "shell/core/protocol/paths.h"
 #include "uefi/loaded_image.h"
 
@@ -18,7 +19,7 @@ Result<void> LoadConnectAll() {
 }
 
 Result<void> LoadOneImage(Invocation& call, TextView name) {
-  Result<LoadedImage> image = LoadedImage::Load(false, gImageHandle, TRY(ShellDevicePathFromFilePath(name)));
+  Result<LoadedImage> image = LoadImageFile(gImageHandle, TRY(ShellDevicePathFromFilePath(name)));
   if (!image) return call.FailPlain(SHELL_DEVICE_ERROR, msg::kNotAnImage, name);
 
   const EFI_LOADED_IMAGE_PROTOCOL* record = image->Record().ValueOr(nullptr);

@@ -1,5 +1,6 @@
 // mv: moves or renames files and directories.
 
+#include "lib/shell/recovery.h"
 #include "lib/shell/replace.h"
 #include "shell/commands/files/messages.h"
 #include "shell/commands/files/transfer.h"
@@ -7,12 +8,17 @@
 namespace shell::level2 {
 namespace {
 
+// A medium that refuses every write says so only when a file on it is opened for writing.
+bool IsOnWriteProtectedMedium(const Location& place) {
+  const Result<File> root = place.OpenVolume();
+  return root && OpenThroughRecovery(*root, place.NameOnVolume(), kFileReadWrite).Status() == EFI_WRITE_PROTECTED;
+}
+
 Result<void> MvIsValidMove(Invocation& call, const Location& source, const Location& destination,
                            const Location& target) {
   if (source.IsRoot() || TRY(HoldsCurrentDirectory(source)))
     return call.FailPlain(SHELL_INVALID_PARAMETER, msg::kMoveCurrentDirectory);
-  if (source.IsReadOnly() || source.Open(kFileReadWrite).Status() == EFI_WRITE_PROTECTED || destination.IsReadOnly() ||
-      target.IsReadOnly()) {
+  if (source.IsReadOnly() || IsOnWriteProtectedMedium(source) || destination.IsReadOnly() || target.IsReadOnly()) {
     return call.FailPlain(SHELL_INVALID_PARAMETER, msg::kMoveReadOnly, source.Path());
   }
   // A file moved onto itself, under any spelling, is a rename: the volume respells it, or refuses.

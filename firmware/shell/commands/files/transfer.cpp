@@ -1,5 +1,6 @@
 #include "shell/commands/files/transfer.h"
 
+#include "lib/shell/recovery.h"
 #include "lib/shell/replace.h"
 #include "lib/shell/tree.h"
 #include "shell/commands/files/messages.h"
@@ -7,6 +8,11 @@
 
 namespace shell::level2 {
 namespace {
+
+bool MakeDirectoryAt(const Location& place) {
+  const Result<File> root = place.OpenVolume();
+  return root && OpenDirectory(*root, place.NameOnVolume(), kFileCreate).Ok();
+}
 
 class TreeCopier final : public TreeVisitor {
  public:
@@ -30,12 +36,12 @@ class TreeCopier final : public TreeVisitor {
 
  private:
   Result<void> MakeDirectory(const Location& target) {
-    if (target.Exists() ? target.IsDirectory() : target.Open(kFileCreate, EFI_FILE_DIRECTORY).Ok()) return {};
+    if (target.Exists() ? target.IsDirectory() : MakeDirectoryAt(target)) return {};
     return call_.Fail(SHELL_ACCESS_DENIED, msg::kCannotCreateDirectory, target.Path());
   }
 
   Result<void> CopyFile(const TreeEntry& entry, TextView path) {
-    const Result<File> source = entry.Open();
+    const Result<File> source = entry.OpenWhole();
     if (!source) return call_.Fail(SHELL_ACCESS_DENIED, msg::kCannotOpenSource, entry.path);
     Result<FileReplacement> copy = FileReplacement::Begin(path);
     if (copy.Status() == EFI_VOLUME_FULL) return call_.Fail(SHELL_VOLUME_FULL, msg::kNoCapacity);
@@ -68,7 +74,7 @@ class TreeDeleter final : public TreeVisitor {
   Result<Step> Enter(const TreeEntry& entry) override {
     if (entry.info.IsReadOnly()) return call_.Fail(SHELL_ACCESS_DENIED, msg::kIsReadOnly, entry.path);
     if (is_quiet_ || !entry.info.IsDirectory()) return Step::kDescend;
-    const Result<File> directory = entry.Open();
+    const Result<File> directory = entry.OpenWhole();
     if (directory && IsDirectoryEmpty(*directory).ValueOr(false)) return Step::kDescend;
     call_.Print(msg::kRemoveSubtree, entry.path);
     if (ShellLibPromptUser(PromptYesNo).ValueOr(PromptAnswerNo) != PromptAnswerYes) return Error(EFI_ABORTED);
@@ -76,7 +82,7 @@ class TreeDeleter final : public TreeVisitor {
   }
 
   Result<void> Leave(const TreeEntry& entry) override {
-    Result<File> file = entry.Open(kFileReadWrite);
+    Result<File> file = entry.OpenWhole(kFileReadWrite);
     if (!file) return call_.FailPlain(SHELL_ACCESS_DENIED, msg::kDeleteCannotOpen, file.Status());
     if (!is_quiet_) call_.Print(msg::kDeleting, entry.path);
     if (const Result<void> deleted = file->Delete(); !deleted) {

@@ -4,6 +4,7 @@
 #include "lib/services/loaded_image.h"
 #include "lib/services/protocol.h"
 #include "shell/core/line/arguments.h"
+#include "shell/core/protocol/files.h"
 #include "shell/core/protocol/paths.h"
 #include "shell/core/state/nesting.h"
 #include "shell/core/state/print.h"
@@ -11,6 +12,17 @@
 #include "uefi/loaded_image.h"
 
 namespace shell {
+
+Result<LoadedImage> LoadImageFile(EFI_HANDLE parent, DevicePathView path) {
+  const Result<File> file = ShellOpenFileByDevicePath(path, EFI_FILE_MODE_READ);
+  // No file system, a path that names no file of one (such as a firmware volume's), or a directory: the firmware
+  // answers for what it makes of them.
+  if (file.Status() == EFI_NOT_FOUND || file.Status() == EFI_UNSUPPORTED) return LoadedImage::Load(false, parent, path);
+  if (!file) return Error(file.Status());
+  if (TRY(file->Info()).IsDirectory()) return LoadedImage::Load(false, parent, path);
+  const Bytes contents = TRY(file->ReadAll());
+  return LoadedImage::Load(false, parent, path, contents);
+}
 
 Result<EFI_STATUS> ShellExecuteDevicePath(EFI_HANDLE parent, DevicePathView path, TextView command_line,
                                           const CHAR16* const* environment) {
@@ -20,7 +32,7 @@ Result<EFI_STATUS> ShellExecuteDevicePath(EFI_HANDLE parent, DevicePathView path
   Result<String> file_name = ShellFilePathFromDevicePath(path);
   if (file_name && arguments.Argc() > 0) arguments.Argv()[0] = file_name->data();
 
-  LoadedImage image = TRY(LoadedImage::Load(false, parent, path));
+  LoadedImage image = TRY(LoadImageFile(parent, path));
   EFI_LOADED_IMAGE_PROTOCOL* loaded = TRY(image.Record());
   if (loaded->ImageCodeType != EfiLoaderCode) {
     PrintMessage(msg::kNotAnApplication);

@@ -36,7 +36,7 @@ Result<void> ShellFindFilesWalk(FileRef directory, TextView path, TextView patte
     if (rest.empty()) {
       TRY(found.Append(std::move(file)));
     } else if (file.info.IsDirectory()) {
-      TRY(ShellFindFilesWalk(TRY(directory.Open(file.info.Name().data())), file.full_name, rest, found));
+      TRY(ShellFindFilesWalk(TRY(OpenDirectory(directory, file.info.Name())), file.full_name, rest, found));
     }
   }
   return {};

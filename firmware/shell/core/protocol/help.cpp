@@ -8,6 +8,7 @@
 #include "lib/services/protocol.h"
 #include "lib/shell/files.h"
 #include "lib/shell/line_reader.h"
+#include "shell/core/line/images.h"
 #include "shell/core/protocol/files.h"
 #include "shell/core/protocol/paths.h"
 #include "shell/core/state/commands.h"
@@ -66,7 +67,7 @@ Result<String> HelpFromFile(TextView name, TextView command, SectionList section
 
 Result<String> HelpFromImage(TextView name, TextView command, SectionList sections) {
   constexpr EFI_STRING_ID kLastStringId = 0xFFFE;
-  const LoadedImage image = TRY(LoadedImage::Load(false, gImageHandle, TRY(FindOnPath(name))));
+  const LoadedImage image = TRY(LoadImageFile(gImageHandle, TRY(FindOnPath(name))));
   const auto* packages = TRY(HandleProtocol<EFI_HII_PACKAGE_LIST_PROTOCOL>(image.Handle()));
   const InstalledProtocol device =
       TRY(InstalledProtocol::Install(nullptr, EFI_DEVICE_PATH_PROTOCOL_GUID, &kManPageHiiDevicePath));

@@ -1,12 +1,19 @@
 #include "shell/core/streams/shell_file.h"
 
 #include "lib/base/memory.h"
+#include "lib/shell/recovery.h"
 
 namespace shell {
 
+// A name opened from a file of the shell's is a user's file like any other, so it goes through recovery's door.
 EFI_STATUS ShellFileObject::FileOpen(EFI_FILE_PROTOCOL** file, const CHAR16* name, UINT64 mode, UINT64 attributes) {
   EFI_FILE_PROTOCOL* underlying = Underlying();
-  return underlying != nullptr ? underlying->Open(underlying, file, name, mode, attributes) : EFI_NOT_FOUND;
+  if (underlying == nullptr) return EFI_NOT_FOUND;
+  if (name == nullptr) return EFI_INVALID_PARAMETER;
+  Result<File> opened = OpenThroughRecovery(underlying, name, mode, attributes);
+  if (!opened) return opened.Status();
+  *file = opened->Release();
+  return EFI_SUCCESS;
 }
 
 // A file in the pool is freed whatever the close or delete answers.

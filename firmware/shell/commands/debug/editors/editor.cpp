@@ -38,7 +38,7 @@ ShortText SavePrompt(TextView name) {
 }  // namespace
 
 Result<void> Editor::Start() {
-  TRY(screen_.Open());
+  TRY(screen_.TakeOver());
   const size_t last_column = screen_.Columns() - 1;
   pointer_.Start(screen_, {kFirstBodyRow, std::min(pointer_columns_.first, last_column)},
                  {screen_.Rows() - kBarCount, std::min(pointer_columns_.last, last_column)});

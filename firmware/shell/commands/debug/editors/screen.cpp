@@ -39,7 +39,7 @@ UINTN AttributeOf(Colour colour, UINTN normal) {
 
 }  // namespace
 
-Result<void> Screen::Open() {
+Result<void> Screen::TakeOver() {
   const auto [columns, rows] = TRY(ScreenSizeOf(*gST->ConOut));
   if (rows < kFewestRows) return Error(EFI_UNSUPPORTED);
   TRY(wanted_.Resize(rows * columns));

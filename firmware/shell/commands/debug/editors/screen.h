@@ -18,7 +18,7 @@ class Screen {
   ~Screen() { Close(); }
 
   // Takes the console over and clears it.
-  Result<void> Open();
+  Result<void> TakeOver();
   // Gives it back cleared, in the mode and the colours that it had.
   void Close();
 
