@@ -22,7 +22,8 @@ namespace {
 constexpr Library kLibraries[] = {
     {HiiServicesConstructor}, {.destructor = HandleParsingDestructor}, {CommandLibConstructor, CommandLibDestructor}};
 
-// Of two commands of one name the first is kept, and "profiles" lists the sets in this order.
+// Of two commands of one name the first is kept, and "profiles" lists the sets in this order. bcfg is the debug set's,
+// unless a build leaves that set out. They are destructed in the reverse order.
 constexpr Library kCommandSets[] = {
     {Level2CommandsConstructor, Level2CommandsDestructor},
     {Level1CommandsConstructor, Level1CommandsDestructor},

@@ -19,6 +19,11 @@ def test_banner_and_variables(board):
     assert run.lines[6] == ".\\" + "".join(rf";FS{n}:\efi\tools\;FS{n}:\efi\boot\;FS{n}:" "\\" for n in (0, 1))
 
 
+def test_the_command_sets_name_their_profiles_in_the_order_that_they_register(board):
+    # bcfg belongs to the debug set's profile, which registers it first; the boot configuration set then adds nothing.
+    assert ";Driver1;Debug1;network1;tftp;" in board.type("echo %profiles%\n").lines
+
+
 def test_the_mapping_table_follows_the_banner(board):
     board.add_disk(bytes(1 << 20))
     run = board.run(shell="Shell.efi -nostartup -_exit")

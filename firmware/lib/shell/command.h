@@ -87,6 +87,7 @@ struct CommandSet {
   EFI_HII_HANDLE* strings;                 // holds their handle while they are installed
   TextView man_file = {};                  // a literal: the base name of the set's help file
   TextView profile = {};
+  UINT8 profile_bit = 0;     // its bit of the shell's profile mask, which a build may clear; 0 for none
   UINT32 support_level = 0;  // the lowest that has the set
   UsageMessages usage = {};
   std::span<const Command* const> commands = {};

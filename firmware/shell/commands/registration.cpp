@@ -8,6 +8,7 @@ namespace shell {
 
 Result<void> RegisterCommandSet(const CommandSet& set) {
   if (set.support_level > PcdShellSupportLevel) return {};
+  if (set.profile_bit != 0 && (kShellProfileMask & set.profile_bit) == 0) return {};
   TRY(InstallCommandStrings(set));
   ScopeGuard undo([&set] { UninstallCommandStrings(set); });
   for (const Command* command : set.commands) {

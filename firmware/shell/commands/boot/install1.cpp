@@ -2,11 +2,8 @@
 
 #include "shell/commands/boot/messages.h"
 #include "shell/commands/registration.h"
-#include "shell/core/state/build_settings.h"
 
 namespace shell::bcfg {
-
-constexpr UINT8 kInstallProfileBit = 0x04;
 
 constexpr const Command* kCommands[] = {SHELL_COMMAND(kBcfg)};
 
@@ -14,35 +11,39 @@ constexpr EFI_GUID BCFG_COMMAND_PACKAGE_LIST_GUID = "5f5f605d-1583-4a2d-a6b2-eb1
 
 constinit EFI_HII_HANDLE gBcfgStringPack = nullptr;
 
-constinit CommandSet gCommandSet = {
-    .package_list = BCFG_COMMAND_PACKAGE_LIST_GUID,
-    .packages = &msg::kPackages,
-    .strings = &gBcfgStringPack,
-    .man_file = u"ShellCommands",
-    .usage = {.unknown_flag = msg::kUnknownFlag,
-              .too_few = msg::kTooFewArguments,
-              .missing_value = msg::kMissingValue,
-              .invalid_argument = msg::kInvalidArgument,
-              .out_of_memory = msg::kOutOfMemory},
-    .commands = kCommands,
-};
+constexpr CommandSet InProfile(TextView profile, UINT8 bit) {
+  return {
+      .package_list = BCFG_COMMAND_PACKAGE_LIST_GUID,
+      .packages = &msg::kPackages,
+      .strings = &gBcfgStringPack,
+      .man_file = u"ShellCommands",
+      .profile = profile,
+      .profile_bit = bit,
+      .usage = {.unknown_flag = msg::kUnknownFlag,
+                .too_few = msg::kTooFewArguments,
+                .missing_value = msg::kMissingValue,
+                .invalid_argument = msg::kInvalidArgument,
+                .out_of_memory = msg::kOutOfMemory},
+      .commands = kCommands,
+  };
+}
+
+extern constexpr CommandSet kInDebug1 = InProfile(u"Debug1", 0x02);
+constexpr CommandSet kInInstall1 = InProfile(u"Install1", 0x04);
 
 }  // namespace shell::bcfg
 
 namespace shell {
 
-Result<void> BcfgCommandRegister(TextView profile) {
+Result<void> BcfgCommandRegister(const CommandSet& in_profile) {
   if (bcfg::gBcfgStringPack != nullptr) return {};
-  bcfg::gCommandSet.profile = profile;
-  return RegisterCommandSet(bcfg::gCommandSet);
+  return RegisterCommandSet(in_profile);
 }
 
-void BcfgCommandUnregister() { UninstallCommandStrings(bcfg::gCommandSet); }
+void BcfgCommandUnregister() { UninstallCommandStrings(bcfg::kInInstall1); }
 
-Result<void> Install1CommandsConstructor() {
-  if ((kShellProfileMask & bcfg::kInstallProfileBit) == 0) return {};
-  return BcfgCommandRegister(u"Install1");
-}
+// Where a build has the debug set as well, that set has registered bcfg already, and this adds nothing.
+Result<void> Install1CommandsConstructor() { return BcfgCommandRegister(bcfg::kInInstall1); }
 
 void Install1CommandsDestructor() { BcfgCommandUnregister(); }
 

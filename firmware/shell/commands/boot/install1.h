@@ -1,12 +1,18 @@
 // bcfg, which is all of the profile "Install1" and belongs to the profile "Debug1" as well.
 #pragma once
 
-#include "lib/base/string.h"
+#include "lib/shell/command.h"
 
 namespace shell {
 
-// The first call decides the profile, a literal; later ones do nothing.
-Result<void> BcfgCommandRegister(TextView profile);
+namespace bcfg {
+// bcfg in the debug set's profile, and gated by that set's bit.
+extern const CommandSet kInDebug1;
+}  // namespace bcfg
+
+// Registers bcfg in the profile of `in_profile`, one of its two tables, unless it is registered already: the first
+// registration names its profile, as the two share its strings.
+Result<void> BcfgCommandRegister(const CommandSet& in_profile);
 // Does nothing unless it is registered.
 void BcfgCommandUnregister();
 

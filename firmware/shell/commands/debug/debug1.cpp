@@ -3,7 +3,6 @@
 #include "shell/commands/boot/install1.h"
 #include "shell/commands/debug/messages.h"
 #include "shell/commands/registration.h"
-#include "shell/core/state/build_settings.h"
 
 namespace shell::debug1 {
 
@@ -18,7 +17,6 @@ constexpr const Command* kCommands[] = {
 constexpr CommandAlias kAliases[] = {{u"dmem", u"mem"}};
 
 constexpr EFI_GUID DEBUG1_COMMANDS_PACKAGE_LIST_GUID = "25f200aa-d3cb-470a-bf51-e7d162d22e6f"_guid;
-constexpr UINT8 kProfileBit = 0x02;
 
 constinit EFI_HII_HANDLE gDebug1StringPack = nullptr;
 
@@ -28,6 +26,7 @@ constexpr CommandSet kCommandSet = {
     .strings = &gDebug1StringPack,
     .man_file = u"Debug1Commands",
     .profile = u"Debug1",
+    .profile_bit = 0x02,
     .usage = {.unknown_flag = msg::kUnknownFlag,
               .too_few = msg::kTooFewArguments,
               .too_many = msg::kTooManyArguments,
@@ -41,14 +40,13 @@ constexpr CommandSet kCommandSet = {
 }  // namespace shell::debug1
 
 Result<void> shell::Debug1CommandsConstructor() {
-  if ((kShellProfileMask & debug1::kProfileBit) == 0) return {};
   TRY(RegisterCommandSet(debug1::kCommandSet));
-  const Result<void> registered = BcfgCommandRegister(debug1::kCommandSet.profile);
+  const Result<void> registered = BcfgCommandRegister(bcfg::kInDebug1);
   if (!registered) UninstallCommandStrings(debug1::kCommandSet);
   return registered;
 }
 
 void shell::Debug1CommandsDestructor() {
-  BcfgCommandUnregister();
   UninstallCommandStrings(debug1::kCommandSet);
+  BcfgCommandUnregister();
 }

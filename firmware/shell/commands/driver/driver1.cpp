@@ -2,12 +2,9 @@
 
 #include "shell/commands/driver/messages.h"
 #include "shell/commands/registration.h"
-#include "shell/core/state/build_settings.h"
 #include "shell/dumps/dumps.h"
 
 namespace shell::driver1 {
-
-constexpr UINT8 kProfileBit = 0x01;
 
 constexpr const Command* kCommands[] = {
     SHELL_COMMAND(kConnect),   SHELL_COMMAND(kDevices), SHELL_COMMAND(kOpenInfo), SHELL_COMMAND(kDisconnect),
@@ -25,6 +22,7 @@ constexpr CommandSet kCommandSet = {
     .strings = &gDriver1StringPack,
     .man_file = u"Driver1Commands",
     .profile = u"Driver1",
+    .profile_bit = 0x01,
     .usage = {.unknown_flag = msg::kUnknownFlag,
               .too_few = msg::kTooFewArguments,
               .too_many = msg::kTooManyArguments,
@@ -36,10 +34,7 @@ constexpr CommandSet kCommandSet = {
 
 }  // namespace shell::driver1
 
-Result<void> shell::Driver1CommandsConstructor() {
-  if ((kShellProfileMask & driver1::kProfileBit) == 0) return {};
-  return RegisterCommandSet(driver1::kCommandSet);
-}
+Result<void> shell::Driver1CommandsConstructor() { return RegisterCommandSet(driver1::kCommandSet); }
 
 void shell::Driver1CommandsDestructor() {
   ReleaseDumpStrings();

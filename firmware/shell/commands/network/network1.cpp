@@ -2,11 +2,8 @@
 
 #include "shell/commands/network/messages.h"
 #include "shell/commands/registration.h"
-#include "shell/core/state/build_settings.h"
 
 namespace shell::network1 {
-
-constexpr UINT8 kProfileBit = 0x08;
 
 constexpr const Command* kCommands[] = {SHELL_COMMAND(kPing), SHELL_COMMAND(kIfconfig)};
 
@@ -20,6 +17,7 @@ constexpr CommandSet kCommandSet = {
     .strings = &gNetwork1StringPack,
     .man_file = u"ShellCommands",
     .profile = u"network1",
+    .profile_bit = 0x08,
     .usage = {.unknown_flag = msg::kInvalidArgument,
               .too_few = msg::kTooFewArguments,
               .too_many = msg::kTooManyArguments,
@@ -30,9 +28,6 @@ constexpr CommandSet kCommandSet = {
 
 }  // namespace shell::network1
 
-Result<void> shell::Network1CommandsConstructor() {
-  if ((kShellProfileMask & network1::kProfileBit) == 0) return {};
-  return RegisterCommandSet(network1::kCommandSet);
-}
+Result<void> shell::Network1CommandsConstructor() { return RegisterCommandSet(network1::kCommandSet); }
 
 void shell::Network1CommandsDestructor() { UninstallCommandStrings(network1::kCommandSet); }

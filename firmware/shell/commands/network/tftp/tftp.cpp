@@ -13,7 +13,6 @@
 #include "lib/shell/replace.h"
 #include "shell/commands/network/tftp/messages.h"
 #include "shell/commands/registration.h"
-#include "shell/core/state/build_settings.h"
 #include "uefi/managed_network.h"
 #include "uefi/mtftp4.h"
 
@@ -188,7 +187,6 @@ constexpr Command kTftp = {
     .name = u"tftp", .run = TftpCommandMain, .help = msg::kTftpHelp, .options = kOptions, .arguments = Between(2, 3)};
 constexpr const Command* kCommands[] = {&kTftp};
 
-constexpr UINT8 kProfileBit = 0x08;
 constexpr EFI_GUID TFTP_COMMAND_PACKAGE_LIST_GUID = "738a9314-82c1-4592-8ff7-c1bdf1b20ed4"_guid;
 
 constinit EFI_HII_HANDLE gTftpStringPack = nullptr;
@@ -199,6 +197,7 @@ constexpr CommandSet kCommandSet = {
     .strings = &gTftpStringPack,
     .man_file = u"ShellCommand",
     .profile = u"tftp",
+    .profile_bit = 0x08,
     .usage = {.unknown_flag = msg::kUnknownFlag,
               .too_few = msg::kTooFewArguments,
               .too_many = msg::kTooManyArguments,
@@ -210,9 +209,6 @@ constexpr CommandSet kCommandSet = {
 }  // namespace
 }  // namespace shell::tftp
 
-Result<void> shell::TftpCommandConstructor() {
-  if ((kShellProfileMask & tftp::kProfileBit) == 0) return {};
-  return RegisterCommandSet(tftp::kCommandSet);
-}
+Result<void> shell::TftpCommandConstructor() { return RegisterCommandSet(tftp::kCommandSet); }
 
 void shell::TftpCommandDestructor() { UninstallCommandStrings(tftp::kCommandSet); }
