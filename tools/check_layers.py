@@ -14,8 +14,9 @@ A layer's line may end with `RECORDS type...`: the types that hold that layer's 
 name them only as `const type&` or `const type*`, so that it reads the record and changes it only through the
 operations that the layer offers; a writable reference or pointer, a copy or a declaration of one is refused. Nor may
 another layer cast the const away from any type that such a layer defines: what the layer gives as const, such as a
-part of its record that a look-up finds, it gives to be read. The rest of the target, which puts the layers together,
-may hold them as it likes.
+part of its record that a look-up finds, it gives to be read. So a layer's own function that takes one of its records
+as const gives nothing back to write from it: no reference or pointer to what is not const, nor a share of it. The rest
+of the target, which puts the layers together, may hold them as it likes.
 
 Every file may use firmware/uefi, and the standards' headers there may use nothing else. The tests'
 header-only helpers are checked where they are included, by the links of the test that includes them.
@@ -36,6 +37,18 @@ C_CAST = re.compile(
     r"\(\s*(?!const\b)(?:\w+::)*(\w+)\s*[*&]+\s*\)\s*(?!const\b|override\b|noexcept\b|final\b)(?=[\w(*&])"
 )
 CAST_OPENED = re.compile(r"\bconst_cast\s*<\s*(?:\w+::)*$")
+# A function's declaration or definition, from the start of its line: what it gives back, its name, and what it takes,
+# which holds no parentheses.
+FUNCTION = re.compile(
+    r"^[ \t]*(?:(?:static|inline|constexpr|virtual|friend|\[\[nodiscard\]\])\s+)*"
+    r"(?P<gives>[\w:<>, \t*&]+?)\s*\b(?P<name>\w+)\s*\((?P<takes>[^()]*)\)",
+    re.MULTILINE,
+)
+# What a type that is given back hands out to write: a reference or pointer to what is not const, or a share.
+GIFT = re.compile(
+    r"(?<![\w:])(?P<const>const\s+)?(?:\w+::)*\w+(?:\s*<[^<>]*>)?\s*[*&]+"
+    r"|\bShared\s*<(?!\s*const\b)[^<>]*>"
+)
 STANDARDS = "uefi"
 RECORDS = "RECORDS"
 
@@ -78,6 +91,20 @@ def const_casts(code, types):
     """The lines on which the code casts the const away from one of the types, with the type."""
     casts = sorted((cast.start(), cast.group(1)) for form in (CONST_CAST, C_CAST) for cast in form.finditer(code))
     return [(line_of(code, at), kind) for at, kind in casts if kind in types]
+
+
+def writable_gifts(code, record):
+    """The lines on which a function takes the record as const and gives back something to write, with its name and
+    what it gives."""
+    takes_record = re.compile(rf"(?<![\w:])const\s+(?:\w+::)*{re.escape(record)}\s*[&*]")
+    gifts = []
+    for function in FUNCTION.finditer(code):
+        if not takes_record.search(function.group("takes")):
+            continue
+        given = next((gift for gift in GIFT.finditer(function.group("gives")) if not gift.group("const")), None)
+        if given is not None:
+            gifts.append((line_of(code, function.start("name")), function.group("name"), re.sub(r"\s+", "", given[0])))
+    return gifts
 
 
 def main():
@@ -162,13 +189,18 @@ def main():
 
 
 def record_faults(source, name, records, defined):
-    """Where a file of one layer may write the record of another of its target's layers."""
+    """Where a file of one layer may write the record of another of its target's layers, or gives its own to write from
+    a const one."""
     target, is_layer, _ = name.partition(":")
     others = [layer for layer in records if layer != name and layer.partition(":")[0] == target]
-    if not is_layer or not others:
+    if not is_layer or not (others or name in records):
         return []
     code = code_of(source.read_text())
     return [
+        f"{source}:{line}: {function} gives {given} to write from a const {record}"
+        for record in records.get(name, ())
+        for line, function, given in writable_gifts(code, record)
+    ] + [
         f"{source}:{line}: names {record}, a record of {layer}, other than as const {record}& or const {record}*"
         for layer in others
         for record in records[layer]

@@ -26,7 +26,9 @@ SOURCES = {
     "firmware/uefi/base.h": "",
     "firmware/lib/base/result.h": '#include "uefi/base.h"\n',
     "firmware/driver/link/link.h": '#include "lib/base/result.h"\n'
-    "struct LinkRecord {};\nLinkRecord& Writable();\nstruct Part {};\nconst Part* Find(const LinkRecord& link);\n",
+    "struct LinkRecord {};\nLinkRecord& Writable();\nstruct Part {};\nconst Part* Find(const LinkRecord& link);\n"
+    # The layer gives its own to write from a record that it may write.
+    "Part* Find(LinkRecord& link);\nShared<const Part> Keep(const LinkRecord& link);\n",
     # Another layer reads the record; a comment may name it as it likes.
     "firmware/driver/ip/layer.h": '#include "driver/link/link.h"\n'
     "struct Layer { const LinkRecord& link; const LinkRecord *view; };  // not a LinkRecord& of its own\n",
@@ -161,6 +163,26 @@ def test_another_layer_may_not_cast_away_the_const_of_what_a_layer_gives(tree, t
     assert run.stderr.splitlines() == [f"{source}:2: casts the const away from {kind}, a type of driver:link"]
 
 
+@pytest.mark.parametrize(
+    "text, given",
+    [
+        ("Part* Take(const LinkRecord& link);\n", "Part*"),
+        (
+            "static Result<Shared<Part>> Take(int index,\n    const LinkRecord *link) {\n  return {};\n}\n",
+            "Shared<Part>",
+        ),
+        ("struct Parts {\n  [[nodiscard]] Part& Take(const driver::LinkRecord& link) const;\n};\n", "Part&"),
+    ],
+)
+def test_a_layer_gives_nothing_to_write_from_its_own_record_that_is_read(tree, text, given):
+    source = "firmware/driver/link/link.h"
+    line = (tree / source).read_text().count("\n") + 1 + text.startswith("struct")
+    plant(tree, source, text=text)
+    run = check(tree)
+    assert run.returncode == 1
+    assert run.stderr.splitlines() == [f"{source}:{line}: Take gives {given} to write from a const LinkRecord"]
+
+
 def test_netquads_hosts_may_not_hand_out_a_writable_record(tmp_path):
     layers = netquad_tree(tmp_path)
     host = "firmware/netquad/child/children.h"
@@ -204,4 +226,15 @@ def test_netquads_upper_layers_may_not_write_the_links_interfaces(tmp_path, sour
     run = check(tmp_path, layers)
     assert run.returncode == 1
     complaint = f"{source}:{line}: casts the const away from {kind}, a type of Netquad_code:link"
+    assert run.stderr.splitlines() == [complaint]
+
+
+def test_netquads_link_gives_no_interface_to_write_from_a_link_that_is_read(tmp_path):
+    layers = netquad_tree(tmp_path)
+    header = "firmware/netquad/link/interface.h"
+    line = (tmp_path / header).read_text().count("\n") + 1
+    plant(tmp_path, header, text="Ip4LinkInterface* Planted(const Ip4Link& link, Ip4Address destination);\n")
+    run = check(tmp_path, layers)
+    assert run.returncode == 1
+    complaint = f"{header}:{line}: Planted gives Ip4LinkInterface* to write from a const Ip4Link"
     assert run.stderr.splitlines() == [complaint]

@@ -10,9 +10,9 @@ constinit UINT16 gNextIdentification = 0;
 // One datagram on its way to the link.
 class Departure {
  public:
-  Departure(Ip4IpLayer ip, Ip4LinkInterface& interface, const Ip4Envelope& envelope)
+  Departure(Ip4IpLayer ip, Shared<Ip4LinkInterface> interface, const Ip4Envelope& envelope)
       : ip_(ip),
-        interface_(Shared<Ip4LinkInterface>::Of(interface)),
+        interface_(std::move(interface)),
         head_(envelope.head),
         options_(envelope.options),
         gateway_(envelope.gateway),
@@ -102,18 +102,18 @@ void Ip4IdSeed(UINT32 seed) {
 }
 
 Result<void> Ip4PacketOutput(Ip4IpLayer ip, const Ip4Sender& sender, Packet packet, const Ip4Envelope& envelope) {
-  Departure departure(ip, sender.interface, envelope);
+  Departure departure(ip, Shared<Ip4LinkInterface>::Of(sender.interface), envelope);
   departure.OnBehalfOf(sender);
   return departure.Send(std::move(packet));
 }
 
 Result<void> Ip4PacketOutput(Ip4IpLayer ip, Packet packet, const Ip4Envelope& envelope) {
   const Ip4Address source = envelope.head.SourceAddress;
-  Ip4LinkInterface* interface = Ip4InterfaceSelect(ip.link.View(), envelope.head.DestinationAddress, source);
+  const Ip4LinkInterface* interface = Ip4InterfaceSelect(ip.link.View(), envelope.head.DestinationAddress, source);
   if (interface == nullptr) return Error(EFI_NO_MAPPING);
   Ip4Envelope addressed = envelope;
   if (source.IsZero()) addressed.head.SourceAddress = interface->Address;
-  return Departure(ip, *interface, addressed).Send(std::move(packet));
+  return Departure(ip, ip.link.ShareInterface(*interface), addressed).Send(std::move(packet));
 }
 
 }  // namespace netquad

@@ -106,13 +106,12 @@ void Ip4InterfaceMakeDefault(Ip4Link& link, const Ip4LinkInterface& interface) {
   std::rotate(link.Interfaces.begin(), listed, listed + 1);
 }
 
-Ip4LinkInterface* Ip4InterfaceSelect(const Ip4Link& link, Ip4Address destination, Ip4Address source) {
-  for (Ip4LinkInterface* fitting :
-       {FindConfigured(link.Interfaces, IsOnNetOf(destination)), FindConfigured(link.Interfaces, HasAddress(source))}) {
+const Ip4LinkInterface* Ip4InterfaceSelect(const Ip4Link& link, Ip4Address destination, Ip4Address source) {
+  for (const Ip4LinkInterface* fitting : {Ip4InterfaceByNet(link, destination), Ip4InterfaceByAddress(link, source)}) {
     if (fitting != nullptr && !fitting->Address.IsZero()) return fitting;
   }
-  Ip4LinkInterface* chosen = nullptr;
-  for (Ip4LinkInterface* interface : link.Interfaces) {
+  const Ip4LinkInterface* chosen = nullptr;
+  for (const Ip4LinkInterface* interface : link.Interfaces) {
     if (interface->Configured && (chosen == nullptr || chosen->Address.IsZero())) chosen = interface;
   }
   return chosen;

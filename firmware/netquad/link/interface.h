@@ -83,7 +83,8 @@ Ip4LinkInterface* Ip4InterfaceByStation(Ip4Link& link, Ip4Address address, Ip4Ad
 // Puts one of the link's interfaces first, as the default one.
 void Ip4InterfaceMakeDefault(Ip4Link& link, const Ip4LinkInterface& interface);
 
-// The interface for a datagram of the driver's own; null if none is configured.
-Ip4LinkInterface* Ip4InterfaceSelect(const Ip4Link& link, Ip4Address destination, Ip4Address source);
+// The interface for a datagram of the driver's own, to read; null if none is configured. `Ip4LinkOps::ShareInterface`
+// gives it to send through.
+const Ip4LinkInterface* Ip4InterfaceSelect(const Ip4Link& link, Ip4Address destination, Ip4Address source);
 
 }  // namespace netquad

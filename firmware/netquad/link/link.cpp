@@ -28,7 +28,7 @@ Result<Frame*> ListFrame(Ip4Link& link, Owned<Frame> frame, State state) {
 }
 
 // The matching frame that was made first, whatever its place in the list.
-Frame* Earliest(const Ip4Link& link, auto&& matches) {
+Frame* Earliest(Ip4Link& link, auto&& matches) {
   Frame* earliest = nullptr;
   for (const Owned<Frame>& frame : link.Frames) {
     if (matches(*frame) && (earliest == nullptr || frame->Number < earliest->Number)) earliest = frame.Get();

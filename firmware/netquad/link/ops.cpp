@@ -14,6 +14,13 @@ Shared<Ip4LinkInterface> Ip4LinkOps::ShareInterface(Ip4Address address, Ip4Addre
   return found != nullptr ? Shared<Ip4LinkInterface>::Of(*found) : Shared<Ip4LinkInterface>();
 }
 
+Shared<Ip4LinkInterface> Ip4LinkOps::ShareInterface(const Ip4LinkInterface& interface) {
+  // Each interface is on the list for as long as it lives.
+  Ip4LinkInterface** listed = link_.nic.Interfaces.FindIf([&](const auto* one) { return one == &interface; });
+  ASSERT(listed != nullptr);
+  return Shared<Ip4LinkInterface>::Of(**listed);
+}
+
 void Ip4LinkOps::CancelDatagram(UINT64 datagram, EFI_STATUS status) {
   Ip4InterfaceCancelFrames(link_.nic, status,
                            [datagram](const auto& frame) { return frame.Origin.Datagram == datagram; });

@@ -26,6 +26,8 @@ class Ip4LinkOps {
                                                 std::optional<EFI_STATUS> refused = std::nullopt);
   // Another reference to the configured interface with exactly this address and mask; none if there is none.
   Shared<Ip4LinkInterface> ShareInterface(Ip4Address address, Ip4Address mask);
+  // Another reference to one of the link's interfaces, such as one that a look-up of the view found, to send through.
+  Shared<Ip4LinkInterface> ShareInterface(const Ip4LinkInterface& interface);
   // Puts one of the link's interfaces first, as the default one.
   void MakeDefault(const Ip4LinkInterface& interface) { Ip4InterfaceMakeDefault(link_.nic, interface); }
 
