@@ -293,3 +293,79 @@ def test_a_script_that_was_being_replaced_runs_whole(board):
     board.write_all({journal: text, fresh: "echo the new job\r\n", aside: "echo the old job\r\n"})
     assert board.script("job.nsh").lines == ["the new job"]
     assert files_of(board) == {"job.nsh": b"echo the new job\r\n"}
+
+
+# A writer of the name that its own line's redirection holds is refused, so that the redirection's commit takes the
+# place of nothing that it did not find: the line's output is the file, and what the writer would have moved is whole.
+# Each line, the files that it finds besides the old target X.txt, and what the writer says in the output.
+HELD_NAMES = {
+    "mv S.txt Y.txt > Y.txt": ({}, "Access Denied"),
+    "mv S.txt X.txt > X.txt": ({}, "Access Denied"),
+    "mv S.txt D > D\\S.txt": ({"D/": ""}, "Access Denied"),
+    "mkdir Z > Z": ({}, "Directory 'Z' unable to create."),
+    "mv D Z > Z": ({"D/": ""}, "Access Denied"),
+    "mv E Z > Z": ({"E/f.txt": "f\r\n"}, "Access Denied"),
+    "mv fs1:\\S1.txt Y.txt > Y.txt": ({}, "failed to open with create."),
+    "step.nsh > X.txt": ({"step.nsh": "mv S.txt X.txt\r\n"}, "Access Denied"),
+    "append.nsh > X.txt": ({"append.nsh": "echo appended >>a X.txt\r\n"}, "Unable to redirect file."),
+}
+
+
+@pytest.mark.parametrize("line", HELD_NAMES)
+def test_a_writer_of_a_name_that_a_redirection_holds_is_refused(board, line):
+    found, said = HELD_NAMES[line]
+    files = {"S.txt": "the source\r\n", "X.txt": "the old text\r\n", **found}
+    board.write_all(files)
+    board.add_volume().write("S1.txt", "the other source\r\n")
+    before = board.listing()
+    board.script(line, keys="y")
+    target = line.split(" > ")[1].replace("\\", "/")
+    assert said in board.read_text(target)
+    assert board.listing() == sorted({*before, target, "run.nsh"})
+    assert all(board.read_text(name) == text.replace("\r\n", "\n") for name, text in files.items()
+               if name != target and not name.endswith("/"))
+
+
+def test_a_target_made_read_only_during_its_redirection_keeps_its_old_contents(board):
+    """attrib itself succeeds; the commit then finds a file that may not be written over, and leaves it as it is."""
+    board.write_all({"a.txt": "a\r\n", "list.txt": "the old list\r\n"})
+    run = board.script("""
+        attrib +r *.txt > list.txt
+        echo %lasterror%
+        attrib list.txt
+        attrib -r list.txt
+        type list.txt
+    """)
+    assert run.lines[:4] == ["Script Error Status: Access Denied (line number 3)", "0xF", "Attrib:  A  R list.txt",
+                             "the old list"]
+    assert files_of(board) == {"a.txt": b"a\r\n", "list.txt": b"the old list\r\n"}
+
+
+def test_an_attribute_change_never_goes_to_a_whole_copy(board):
+    """A committed copy that could not be finished, over a target that the host has made read-only: a reader is given
+    the whole new contents, but an attribute change would go to them, not to the named file, and is refused."""
+    (journal, fresh, aside), text = side_files_of("X.txt", committed=0x20)
+    board.write_all({"X.txt": "ha", journal: text, fresh: "the new text\r\n", aside: "old\r\n"})
+    board.path("X.txt").chmod(0o444)
+    run = board.script("attrib +h X.txt\necho %lasterror%\ntype X.txt")
+    assert run.lines[:3] == ["attrib: File access error - 'X.txt'", "0xF", "the new text"]
+    board.path("X.txt").chmod(0o644)
+    assert board.script("attrib X.txt").lines == ["Attrib:  A    X.txt"]
+
+
+@pytest.mark.parametrize("line", ["rm -q D\\f.txt", "rm -q D\\*", "mv D\\f.txt g.txt"])
+def test_a_file_removed_during_a_failing_repair_is_gone_for_good_or_stays(board, line):
+    """D\\f.txt stopped between its renames, and one change of the volume fails in turn: the repair's, or the removal's.
+    Where the removal succeeds the next look brings no file back; where it fails, the file stays, whole."""
+    (journal, fresh, aside), text = side_files_of("f.txt")
+    outcomes = set()
+    for nth in range(1, 9):
+        lay_out(board, {f"D/{journal}": text, f"D/{fresh}": b"new\r\n", f"D/{aside}": b"old\r\n"})
+        status = board.script(f"{line}\necho %lasterror%", options=["--fail-file", str(nth)]).lines[-1]
+        shown = board.script("type D\\f.txt").lines
+        outcomes.add(status)
+        if status == "0x0":
+            assert "D/f.txt" not in files_of(board), f"brought back after a failure at change {nth}"
+        else:
+            assert shown[0] == "new" and files_of(board) == {"D/f.txt": b"new\r\n"}, f"failure at change {nth}"
+    assert "0x0" in outcomes

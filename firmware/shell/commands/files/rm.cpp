@@ -24,8 +24,7 @@ Result<void> RmCommandMain(Invocation& call) {
       return call.FailPlain(SHELL_INVALID_PARAMETER, msg::kDeleteInvalidTarget, match.FullName);
     // A journal of the name that stayed would bring a file back at the next look, so a deletion that it survives
     // would be no deletion.
-    const Result<void> seen =
-        SeeToReplacementsFor(TRY(target->OpenVolume()), target->NameOnVolume(), Intent::kRemoval);
+    const Result<void> seen = SeeToReplacementsFor(TRY(target->OpenVolume()), target->NameOnVolume(), Intent::kRemoval);
     if (!seen) {
       const Result<void> refused = call.FailPlain(SHELL_ACCESS_DENIED, msg::kDeleteError, seen.Status());
       if (outcome) outcome = refused;

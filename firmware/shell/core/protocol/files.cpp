@@ -104,9 +104,8 @@ Result<EFI_FILE_PROTOCOL*> ShellCreateFile(TextView name, UINT64 attributes) {
 }
 
 Result<void> ShellDeleteFileByName(TextView name) {
-  return ShellDeleteFile(TRY(name.starts_with(kVariablePrefix) ? OpenVariable(name, kFileReadWrite)
-                                                               : OpenOnVolume(name, kFileReadWrite, 0,
-                                                                              Intent::kRemoval)));
+  if (name.starts_with(kVariablePrefix)) return ShellDeleteFile(TRY(OpenVariable(name, kFileReadWrite)));
+  return ShellDeleteFile(TRY(OpenOnVolume(name, kFileReadWrite, 0, Intent::kRemoval)));
 }
 
 Result<EFI_FILE_PROTOCOL*> ShellOpenRootByHandle(EFI_HANDLE device) {
