@@ -297,7 +297,7 @@ def test_a_script_that_was_being_replaced_runs_whole(board):
 
 # A writer of the name that its own line's redirection holds is refused, so that the redirection's commit takes the
 # place of nothing that it did not find: the line's output is the file, and what the writer would have moved is whole.
-# Each line, the files that it finds besides the old target X.txt, and what the writer says in the output.
+# Each line, the files that it finds besides S.txt and X.txt, and what the writer says in the output.
 HELD_NAMES = {
     "mv S.txt Y.txt > Y.txt": ({}, "Access Denied"),
     "mv S.txt X.txt > X.txt": ({}, "Access Denied"),
@@ -306,24 +306,44 @@ HELD_NAMES = {
     "mv D Z > Z": ({"D/": ""}, "Access Denied"),
     "mv E Z > Z": ({"E/f.txt": "f\r\n"}, "Access Denied"),
     "mv fs1:\\S1.txt Y.txt > Y.txt": ({}, "failed to open with create."),
-    "step.nsh > X.txt": ({"step.nsh": "mv S.txt X.txt\r\n"}, "Access Denied"),
+    "step.nsh > Y.txt": ({"step.nsh": "mv S.txt Y.txt\r\n"}, "Access Denied"),
     "append.nsh > X.txt": ({"append.nsh": "echo appended >>a X.txt\r\n"}, "Unable to redirect file."),
 }
 
 
+def lay_out_held(volume, line, folder=""):
+    files = {f"{folder}{name}": text for name, text in {"S.txt": "the source\r\n", "X.txt": "the old text\r\n",
+                                                           **HELD_NAMES[line][0]}.items()}
+    volume.write_all(files)
+    return files
+
+
+def check_held(volume, line, files, before, folder=""):
+    target = folder + line.split(" > ")[1].replace("\\", "/")
+    assert HELD_NAMES[line][1] in volume.read_text(target), line
+    assert volume.listing(folder) == sorted({*before, target.removeprefix(folder)}), line
+    assert all(volume.read_text(name) == text.replace("\r\n", "\n") for name, text in files.items()
+               if name != target and not name.endswith("/")), line
+
+
 @pytest.mark.parametrize("line", HELD_NAMES)
 def test_a_writer_of_a_name_that_a_redirection_holds_is_refused(board, line):
-    found, said = HELD_NAMES[line]
-    files = {"S.txt": "the source\r\n", "X.txt": "the old text\r\n", **found}
-    board.write_all(files)
+    files = lay_out_held(board, line)
     board.add_volume().write("S1.txt", "the other source\r\n")
-    before = board.listing()
+    before = [*board.listing(), "run.nsh"]
     board.script(line, keys="y")
-    target = line.split(" > ")[1].replace("\\", "/")
-    assert said in board.read_text(target)
-    assert board.listing() == sorted({*before, target, "run.nsh"})
-    assert all(board.read_text(name) == text.replace("\r\n", "\n") for name, text in files.items()
-               if name != target and not name.endswith("/"))
+    check_held(board, line, files, before)
+
+
+def test_the_independent_firmware_refuses_a_writer_of_a_name_that_a_redirection_holds(qemu):
+    """Each line in a folder of its own. Its FAT renames nothing, so each writer would copy and then delete; the lines
+    that ask a question or need a second volume are left to the board."""
+    lines = [line for line in HELD_NAMES if "fs1:" not in line and line != "mv S.txt X.txt > X.txt"]
+    laid_out = [(lay_out_held(qemu, line, f"c{number}/"), qemu.listing(f"c{number}")) for number, line in
+                enumerate(lines)]
+    qemu.script("\n".join(f"cd c{number}\n{line}\ncd .." for number, line in enumerate(lines)))
+    for number, (line, (files, before)) in enumerate(zip(lines, laid_out)):
+        check_held(qemu, line, files, before, f"c{number}/")
 
 
 def test_a_target_made_read_only_during_its_redirection_keeps_its_old_contents(board):
