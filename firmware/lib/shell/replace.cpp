@@ -154,7 +154,7 @@ Result<bool> FileReplacement::InstallByRenames() {
 }
 
 // Whether the volume renames at all: the new contents go to their aside name, which is free, and back.
-Result<bool> FileReplacement::RenamesOwnFile() const {
+Result<bool> FileReplacement::RenamesOwnFile() {
   const SideFiles& names = journal_->Names();
   const FileInfo info = TRY(file_.Info());
   if (const Result<void> renamed = file_.SetInfo(TRY(info.WithName(LastNameOf(names.aside)))); !renamed) {

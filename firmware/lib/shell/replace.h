@@ -83,7 +83,7 @@ class FileReplacement {
  private:
   FileReplacement() = default;
   Result<bool> InstallByRenames();
-  Result<bool> RenamesOwnFile() const;
+  Result<bool> RenamesOwnFile();
   Result<void> CheckTargetAsFound() const;
   Result<void> CommitByCopy(UINT64 attributes);
 
