@@ -156,6 +156,102 @@ def test_a_move_of_the_folder_under_a_redirection_leaves_nothing(board):
     assert "~" not in board.script("ls E").text
 
 
+# A writer of the name that its own line's redirection holds is refused, so that the redirection's commit takes the
+# place of nothing that it did not find: the line's output is the file, and what the writer would have moved is whole.
+# Each line, the files that it finds besides S.txt and X.txt, and what the writer says in the output.
+HELD_NAMES = {
+    "mv S.txt Y.txt > Y.txt": ({}, "Access Denied"),
+    "mv S.txt X.txt > X.txt": ({}, "Access Denied"),
+    "mv S.txt D > D\\S.txt": ({"D/": ""}, "Access Denied"),
+    "mkdir Z > Z": ({}, "Directory 'Z' unable to create."),
+    "mv D Z > Z": ({"D/": ""}, "Access Denied"),
+    "mv E Z > Z": ({"E/f.txt": "f\r\n"}, "Access Denied"),
+    "mv fs1:\\S1.txt Y.txt > Y.txt": ({}, "failed to open with create."),
+    "step.nsh > Y.txt": ({"step.nsh": "mv S.txt Y.txt\r\n"}, "Access Denied"),
+    "append.nsh > X.txt": ({"append.nsh": "echo appended >>a X.txt\r\n"}, "Unable to redirect file."),
+}
+
+
+def lay_out_held(volume, line, folder=""):
+    files = {f"{folder}{name}": text for name, text in {"S.txt": "the source\r\n", "X.txt": "the old text\r\n",
+                                                           **HELD_NAMES[line][0]}.items()}
+    volume.write_all(files)
+    return files
+
+
+def check_held(volume, line, files, before, folder=""):
+    target = folder + line.split(" > ")[1].replace("\\", "/")
+    assert HELD_NAMES[line][1] in volume.read_text(target), line
+    assert volume.listing(folder) == sorted({*before, target.removeprefix(folder)}), line
+    assert all(volume.read_text(name) == text.replace("\r\n", "\n") for name, text in files.items()
+               if name != target and not name.endswith("/")), line
+
+
+@pytest.mark.parametrize("line", HELD_NAMES)
+def test_a_writer_of_a_name_that_a_redirection_holds_is_refused(board, line):
+    files = lay_out_held(board, line)
+    board.add_volume().write("S1.txt", "the other source\r\n")
+    before = [*board.listing(), "run.nsh"]
+    board.script(line, keys="y")
+    check_held(board, line, files, before)
+
+
+def test_the_independent_firmware_refuses_a_writer_of_a_name_that_a_redirection_holds(qemu):
+    """Each line in a folder of its own. Its FAT renames nothing, so each writer would copy and then delete; the lines
+    that ask a question or need a second volume are left to the board."""
+    lines = [line for line in HELD_NAMES if "fs1:" not in line and line != "mv S.txt X.txt > X.txt"]
+    laid_out = [(lay_out_held(qemu, line, f"c{number}/"), qemu.listing(f"c{number}")) for number, line in
+                enumerate(lines)]
+    qemu.script("\n".join(f"cd c{number}\n{line}\ncd .." for number, line in enumerate(lines)))
+    for number, (line, (files, before)) in enumerate(zip(lines, laid_out)):
+        check_held(qemu, line, files, before, f"c{number}/")
+
+
+def test_a_target_made_read_only_during_its_redirection_keeps_its_old_contents(board):
+    """attrib itself succeeds; the commit then finds a file that may not be written over, and leaves it as it is."""
+    board.write_all({"a.txt": "a\r\n", "list.txt": "the old list\r\n"})
+    run = board.script("""
+        attrib +r *.txt > list.txt
+        echo %lasterror%
+        attrib list.txt
+        attrib -r list.txt
+        type list.txt
+    """)
+    assert run.lines[:4] == ["Script Error Status: Access Denied (line number 3)", "0xF", "Attrib:  A  R list.txt",
+                             "the old list"]
+    assert files_of(board) == {"a.txt": b"a\r\n", "list.txt": b"the old list\r\n"}
+
+
+def test_an_attribute_change_never_goes_to_a_whole_copy(board):
+    """A committed copy that could not be finished, over a target that the host has made read-only: a reader is given
+    the whole new contents, but an attribute change would go to them, not to the named file, and is refused."""
+    (journal, fresh, aside), text = side_files_of("X.txt", committed=0x20)
+    board.write_all({"X.txt": "ha", journal: text, fresh: "the new text\r\n", aside: "old\r\n"})
+    board.path("X.txt").chmod(0o444)
+    run = board.script("attrib +h X.txt\necho %lasterror%\ntype X.txt")
+    assert run.lines[:3] == ["attrib: File access error - 'X.txt'", "0xF", "the new text"]
+    board.path("X.txt").chmod(0o644)
+    assert board.script("attrib X.txt").lines == ["Attrib:  A    X.txt"]
+
+
+@pytest.mark.parametrize("line", ["rm -q D\\f.txt", "rm -q D\\*", "mv D\\f.txt g.txt"])
+def test_a_file_removed_during_a_failing_repair_is_gone_for_good_or_stays(board, line):
+    """D\\f.txt stopped between its renames, and one change of the volume fails in turn: the repair's, or the removal's.
+    Where the removal succeeds the next look brings no file back; where it fails, the file stays, whole."""
+    (journal, fresh, aside), text = side_files_of("f.txt")
+    outcomes = set()
+    for nth in range(1, 9):
+        lay_out(board, {f"D/{journal}": text, f"D/{fresh}": b"new\r\n", f"D/{aside}": b"old\r\n"})
+        status = board.script(f"{line}\necho %lasterror%", options=["--fail-file", str(nth)]).lines[-1]
+        shown = board.script("type D\\f.txt").lines
+        outcomes.add(status)
+        if status == "0x0":
+            assert "D/f.txt" not in files_of(board), f"brought back after a failure at change {nth}"
+        else:
+            assert shown[0] == "new" and files_of(board) == {"D/f.txt": b"new\r\n"}, f"failure at change {nth}"
+    assert "0x0" in outcomes
+
+
 @pytest.mark.parametrize("line", ["type dst.txt", "echo hi > dst.txt", "cp -q src.txt dst.txt"])
 @pytest.mark.parametrize("mine", [b"", b"ORVXRE"])
 def test_a_users_file_at_a_journals_name_stays(board, line, mine):

@@ -64,16 +64,17 @@ bool IsSameName(TextView first, TextView second) {
   return one && other && CompareStringsNoCase(*one, *other) == 0;
 }
 
-// A journal that a replacement left, found at one of its target's slots.
-struct Stopped {
+// A journal of a replacement, found at one of its target's slots.
+struct Found {
   File journal;  // open for writing where the volume allows
   JournalRecord record;
-  SideFiles names;  // as the record gives them
+  SideFiles names;  // as the record gives them; none for a running one
+  bool is_running = false;
 };
 
-// The journal at `journal_name`, where it is a whole one of ours that no shell is running. An unwritten one of ours
-// is deleted; anything else is a stranger's, and stays as it is.
-Result<std::optional<Stopped>> StoppedAt(FileRef base, const String& journal_name) {
+// The journal at `journal_name`, where it is a whole one of ours. An unwritten one of ours is deleted; anything else
+// is a stranger's, and stays as it is.
+Result<std::optional<Found>> JournalAt(FileRef base, const String& journal_name) {
   Result<File> opened = base.Open(journal_name.CStr(), kFileReadWrite);
   if (opened.Status() == EFI_NOT_FOUND) return std::nullopt;
   // A volume that can't be written is still read, for where the whole contents are.
@@ -87,18 +88,23 @@ Result<std::optional<Stopped>> StoppedAt(FileRef base, const String& journal_nam
     return std::nullopt;
   }
   const std::optional<size_t> slot = SlotOfJournal(journal_name, *record);
-  if (!slot || IsRunning(record->stamp)) return std::nullopt;
+  if (!slot) return std::nullopt;
+  if (IsRunning(record->stamp)) return Found{.record = *std::move(record), .is_running = true};
   const String target = TRY(String::Join({DirectoryPartOf(journal_name), record->target}));
   SideFiles names = TRY(SideFilesOf(target, *slot, record->salt));
-  return Stopped{std::move(journal), *std::move(record), std::move(names)};
+  return Found{std::move(journal), *std::move(record), std::move(names)};
 }
 
-// What a look at a name's stopped replacements leaves.
+// What a look at a name's replacements leaves.
 struct Seen {
   String whole;  // the name that holds the target's whole contents
   // A committed journal stayed with its new contents, since a side file could not be taken away. The next look
   // copies them over the target again, so nothing may be written to it meanwhile.
   bool leaves_commitment = false;
+  // A stopped journal of this name stayed, to be seen to at the next look.
+  bool leaves_journal = false;
+  // A replacement that a shell runs holds this name.
+  bool is_held = false;
 };
 
 // A committed replacement whose new contents are over the target, but whose journal and new contents could not be
@@ -109,7 +115,7 @@ Result<bool> IsCommitmentLeft(FileRef base, TextView journal_name, const SideFil
 
 // Where the whole contents lie after a repair that failed part way: as what is there now tells, or else as what was
 // there before the repair told.
-Result<String> WholeCopyAfterFailure(FileRef base, const Stopped& stopped, const Result<Stop>& before) {
+Result<String> WholeCopyAfterFailure(FileRef base, const Found& stopped, const Result<Stop>& before) {
   const Result<Stop> now = StopOf(base, stopped.names, stopped.record);
   if (now) return String::Copy(WholeCopyOf(stopped.names, *now));
   return String::Copy(before ? WholeCopyOf(stopped.names, *before) : stopped.names.target);
@@ -120,24 +126,29 @@ Result<String> WholeCopyAfterFailure(FileRef base, const Stopped& stopped, const
 // time), so the others had not begun to, and lose only their side files.
 Result<Seen> SeeToStopsOf(FileRef base, TextView target) {
   std::optional<String> whole;
-  bool leaves_commitment = false;
+  Seen seen;
   for (size_t slot = 0; slot < kJournalSlots; ++slot) {
     Result<String> journal_name = JournalOf(target, slot);
     if (journal_name.Status() == EFI_INVALID_PARAMETER) break;  // no name that a replacement can have
     const String& name = TRY(journal_name);
-    std::optional<Stopped> stopped = TRY(StoppedAt(base, name));
-    if (!stopped) continue;
-    const Result<Stop> stop = StopOf(base, stopped->names, stopped->record);
-    if (stop && Resolve(base, stopped->names, stopped->record, std::move(stopped->journal), *stop)) {
-      if (*stop == Stop::kCommitted && TRY(IsCommitmentLeft(base, name, stopped->names))) leaves_commitment = true;
+    std::optional<Found> found = TRY(JournalAt(base, name));
+    if (!found) continue;
+    // Names that differ only in letters beyond ASCII share slots; another name's contents are not this one's.
+    const bool is_own = IsSameName(found->record.target, AsCreated(LastNameOf(target)));
+    if (found->is_running) {
+      seen.is_held = seen.is_held || is_own;
       continue;
     }
-    // Names that differ only in letters beyond ASCII share slots; another name's contents are not this one's.
-    if (!whole && IsSameName(stopped->record.target, AsCreated(LastNameOf(target)))) {
-      whole = TRY(WholeCopyAfterFailure(base, *stopped, stop));
+    const Result<Stop> stop = StopOf(base, found->names, found->record);
+    if (stop && Resolve(base, found->names, found->record, std::move(found->journal), *stop)) {
+      if (*stop == Stop::kCommitted && TRY(IsCommitmentLeft(base, name, found->names))) seen.leaves_commitment = true;
+    } else if (!whole && is_own) {
+      whole = TRY(WholeCopyAfterFailure(base, *found, stop));
     }
+    if (is_own && TRY(IsTaken(base, name))) seen.leaves_journal = true;
   }
-  return Seen{whole ? *std::move(whole) : TRY(String::Copy(target)), leaves_commitment};
+  seen.whole = whole ? *std::move(whole) : TRY(String::Copy(target));
+  return seen;
 }
 
 // A target whose replacement could not be finished, and the name in the same directory that holds it whole.
@@ -285,12 +296,21 @@ Result<String> SeeToReplacementsOf(FileRef base, TextView target) {
   return std::move(TRY(SeeToStopsOf(base, target)).whole);
 }
 
-Result<void> SeeToReplacementsForWriting(FileRef base, TextView target) {
+Result<void> SeeToReplacementsFor(FileRef base, TextView target, Intent intent) {
   if (HasShortNameForm(LastNameOf(target)) && TRY(SeeToDirectoryOfShortName(base, target))) {
     return Error(EFI_ACCESS_DENIED);
   }
   const Seen seen = TRY(SeeToStopsOf(base, target));
-  return seen.whole.View() == target && !seen.leaves_commitment ? EFI_SUCCESS : EFI_ACCESS_DENIED;
+  const bool may = [&] {
+    if (seen.whole.View() != target || seen.leaves_commitment) return false;
+    switch (intent) {
+      case Intent::kAttributes: return true;
+      case Intent::kContents: return !seen.is_held;
+      case Intent::kRemoval: return !seen.is_held && !seen.leaves_journal;
+    }
+    return false;
+  }();
+  return may ? EFI_SUCCESS : EFI_ACCESS_DENIED;
 }
 
 Result<File> OpenThroughRecovery(FileRef base, TextView target, UINT64 mode, UINT64 attributes) {

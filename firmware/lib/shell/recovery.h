@@ -23,9 +23,25 @@ Result<void> ForEachChunk(FileRef file, FunctionRef<Result<void>(ByteSpan)> take
 // whole directory is seen to first.
 Result<String> SeeToReplacementsOf(FileRef base, TextView target);
 
-// The same before `target` is written to: EFI_ACCESS_DENIED unless the target is whole under its own name, and no
-// stopped replacement is left that would put its own contents over what is written now.
-Result<void> SeeToReplacementsForWriting(FileRef base, TextView target);
+// What is about to be done to a name, and so what must hold once its stopped replacements are seen to.
+enum class Intent {
+  // Its attributes: the target is whole under its own name, and no stopped replacement is left that would put its
+  // own contents, and their attributes, over it.
+  kAttributes,
+  // Its contents, by a write, a creation or a move onto it: that, and no replacement that a shell of this power-on
+  // runs holds the name, since its commit would put other contents there. The replacement's own steps go by the
+  // handles and side names that it holds, and so pass no such check.
+  kContents,
+  // Its very existence, by a deletion or a move away: that, and no journal of the name is left, since a journal that
+  // stayed could bring a file back at the next look.
+  kRemoval,
+};
+
+// The same before `target` is changed: EFI_ACCESS_DENIED unless all that `change` needs holds.
+Result<void> SeeToReplacementsFor(FileRef base, TextView target, Intent intent);
+inline Result<void> SeeToReplacementsForWriting(FileRef base, TextView target) {
+  return SeeToReplacementsFor(base, target, Intent::kContents);
+}
 
 // The door through which everything but this machinery opens a user's file by name: `target` (a path from `base`, and
 // terminated) as its stopped replacements leave it. A reader gets the file that holds the target's whole contents; a

@@ -15,24 +15,27 @@ Result<void> CheckReplaceable(const Location& target) {
   return TRY(IsDirectoryEmpty(directory)) ? EFI_SUCCESS : EFI_ACCESS_DENIED;
 }
 
-// Sets an existing target aside and puts `from` in its place: a move within the volume, or the renames of a
-// replacement. EFI_ACCESS_DENIED or EFI_UNSUPPORTED, with nothing changed, where the volume cannot rename.
-// The old file is held open, so that putting it back or deleting it takes no memory.
-Result<void> Swap(FileRef root, Journal& journal, TextView from) {
+// Sets `old`, the file at the target, aside and puts `from` in its place: a move within the volume, or the renames of
+// a replacement. False, with nothing changed, where the volume refuses to rename the old file; once it has, a refusal
+// of the second rename is the target's name, taken meanwhile, and EFI_ACCESS_DENIED. The old file is held open, so
+// that putting it back or deleting it takes no memory.
+Result<bool> Swap(FileRef root, Journal& journal, File old, TextView from) {
   const SideFiles& names = journal.Names();
-  File old = TRY(root.Open(CStrOf(names.target), kFileReadWrite));
   const FileInfo info = TRY(old.Info());
   const FileInfo aside = TRY(info.WithName(LastNameOf(names.aside)));
   const FileInfo back = TRY(info.WithName(LastNameOf(names.target)));
-  TRY(old.SetInfo(aside));
+  if (const Result<void> set_aside = old.SetInfo(aside); !set_aside) {
+    if (IsRenameRefused(set_aside.Status())) return false;
+    return Error(set_aside.Status());
+  }
   if (const Result<void> moved = Rename(root, from, names.target); !moved) {
     // Should the old file not go back, the journal puts it back at the next look; else the journal's owner gives up.
     if (!old.SetInfo(back)) journal.Release();
-    return moved;
+    return Error(IsRenameRefused(moved.Status()) ? EFI_ACCESS_DENIED : moved.Status());
   }
   Ignore(old.Delete());
   journal.Finish();
-  return {};
+  return true;
 }
 
 // A move on a volume that cannot rename: the target is replaced with a copy, and only then the source deleted.
@@ -57,6 +60,8 @@ Result<void> MoveOnVolume(const Location& source, const Location& given) {
   const bool is_respelling = source.IsSameAs(given);
   if (!source.IsOnVolumeOf(given) || (source.Contains(given) && !is_respelling)) return Error(EFI_INVALID_PARAMETER);
   const File root = TRY(source.OpenVolume());
+  // The source goes for good, and nothing takes the place of a name that a running replacement holds.
+  TRY(SeeToReplacementsFor(root, source.NameOnVolume(), Intent::kRemoval));
   if (is_respelling) {
     // Onto its very name a file moves without a change, as it does on a volume that can't rename.
     if (LastNameOf(TRY(source.NameAsOnVolume())) == LastNameOf(given.NameOnVolume())) return {};
@@ -70,11 +75,13 @@ Result<void> MoveOnVolume(const Location& source, const Location& given) {
   if (target.Exists()) {
     TRY(CheckReplaceable(target));
     Journal journal = TRY(Journal::Claim(root, TRY(target.NameAsOnVolume())));
-    const Result<void> swapped = Swap(root, journal, source.NameOnVolume());
-    if (!IsRenameRefused(swapped.Status())) return swapped;
+    File old = TRY(root.Open(CStrOf(journal.Names().target), kFileReadWrite));
+    if (TRY(Swap(root, journal, std::move(old), source.NameOnVolume()))) return {};
   } else {
     const Result<void> renamed = Rename(root, source.NameOnVolume(), target.NameOnVolume());
     if (!IsRenameRefused(renamed.Status())) return renamed;
+    // A name taken meanwhile refuses a rename on any volume; the copy would delete what took it.
+    if (TRY(IsTaken(root, target.NameOnVolume()))) return Error(EFI_ACCESS_DENIED);
   }
   return copies_if_refused ? MoveByCopy(source, target) : Error(EFI_ACCESS_DENIED);
 }
@@ -115,16 +122,55 @@ Result<void> FileReplacement::Commit() {
 
   // The new contents stay open until they are in place or given up, so that a move of their folder meanwhile can't
   // leave them behind: the destructor deletes them by their handle.
-  const SideFiles& names = journal_->Names();
-  const Result<void> installed =
-      replaces_ ? Swap(root_, *journal_, names.fresh) : Rename(root_, names.fresh, LastNameOf(names.target));
-  if (installed) {
+  if (TRY(InstallByRenames())) {
     journal_->Finish();
     return file_.Close();
   }
-  if (!IsRenameRefused(installed.Status())) return installed;
+  // A refusal at the target's name may be the name's doing: only a volume that refuses to rename what is ours alone
+  // cannot rename.
+  if (TRY(RenamesOwnFile())) return Error(EFI_ACCESS_DENIED);
+  TRY(CheckTargetAsFound());
   TRY(file_.Close());
   return CommitByCopy(attributes);
+}
+
+// False, with nothing changed, where the volume refuses a rename. Only what Begin found is set aside or taken: the
+// absence of a file, which a rename onto the name needs anyway, or a file that may be written over.
+Result<bool> FileReplacement::InstallByRenames() {
+  const SideFiles& names = journal_->Names();
+  if (!replaces_) {
+    const Result<void> renamed = Rename(root_, names.fresh, LastNameOf(names.target));
+    if (IsRenameRefused(renamed.Status())) return false;
+    if (!renamed) return Error(renamed.Status());
+    return true;
+  }
+  Result<File> opened = root_.Open(CStrOf(names.target), kFileReadWrite);
+  // Gone, or made read-only.
+  if (opened.Status() == EFI_NOT_FOUND || opened.Status() == EFI_ACCESS_DENIED) return Error(EFI_ACCESS_DENIED);
+  File old = TRY(std::move(opened));
+  const FileInfo info = TRY(old.Info());
+  if (info.IsDirectory() || info.IsReadOnly()) return Error(EFI_ACCESS_DENIED);
+  return Swap(root_, *journal_, std::move(old), names.fresh);
+}
+
+// Whether the volume renames at all: the new contents go to their aside name, which is free, and back.
+Result<bool> FileReplacement::RenamesOwnFile() {
+  const SideFiles& names = journal_->Names();
+  const FileInfo info = TRY(file_.Info());
+  if (const Result<void> renamed = file_.SetInfo(TRY(info.WithName(LastNameOf(names.aside)))); !renamed) {
+    if (IsRenameRefused(renamed.Status())) return false;
+    return Error(renamed.Status());
+  }
+  TRY(file_.SetInfo(TRY(info.WithName(LastNameOf(names.fresh)))));
+  return true;
+}
+
+// What stands at the target now is what Begin found there: nothing, or a file that may be written over.
+Result<void> FileReplacement::CheckTargetAsFound() const {
+  Result<File> standing = root_.Open(CStrOf(journal_->Names().target));
+  if (standing.Status() == EFI_NOT_FOUND) return replaces_ ? EFI_ACCESS_DENIED : EFI_SUCCESS;
+  const FileInfo info = TRY(TRY(std::move(standing)).Info());
+  return replaces_ && !info.IsDirectory() && !info.IsReadOnly() ? EFI_SUCCESS : EFI_ACCESS_DENIED;
 }
 
 FileReplacement::~FileReplacement() {

@@ -82,6 +82,9 @@ class FileReplacement {
 
  private:
   FileReplacement() = default;
+  Result<bool> InstallByRenames();
+  Result<bool> RenamesOwnFile();
+  Result<void> CheckTargetAsFound() const;
   Result<void> CommitByCopy(UINT64 attributes);
 
   // In this order, so that the new contents are closed or deleted before the journal takes its side files away.

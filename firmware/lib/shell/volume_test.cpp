@@ -679,6 +679,86 @@ TEST_F(VolumeTest, AWriteOverAStoppedReplacementThatCantBeFinishedFails) {
   }
 }
 
+// Whatever a writer around the shell puts at the target, or does to it, while a replacement runs is kept: a commit
+// takes only what its Begin found, and a rename refused at the target's name is no sign that the volume can't rename.
+TEST_F(VolumeTest, ACommitTakesOnlyWhatItsBeginFound) {
+  const auto create = [](UINT64 attributes) {
+    return [attributes](FileRef root) -> Result<void> {
+      const File made = TRY(root.Open(u"f", kFileCreate, attributes));
+      return attributes == 0 ? made.Write(BytesOf(AsciiView("theirs"))) : Result<void>();
+    };
+  };
+  const auto remove = [](FileRef root) -> Result<void> { return TRY(root.Open(u"f", kFileReadWrite)).Delete(); };
+  const auto lock = [](FileRef root) -> Result<void> {
+    const File file = TRY(root.Open(u"f", kFileReadWrite));
+    FileInfo info = TRY(file.Info());
+    info->Attribute |= EFI_FILE_READ_ONLY;
+    return file.SetInfo(info);
+  };
+  const auto remove_and_create = [=](UINT64 attributes) {
+    return [=](FileRef root) -> Result<void> {
+      TRY(remove(root));
+      return create(attributes)(root);
+    };
+  };
+  const std::tuple<Files, std::function<Result<void>(FileRef)>, Files> kCases[] = {
+      {{}, create(0), {{"f", "theirs"}}},
+      {{}, create(EFI_FILE_DIRECTORY), {{"f/", ""}}},
+      {{{"f", "old"}}, remove, {}},
+      {{{"f", "old"}}, lock, {{"f", "old"}}},
+      {{{"f", "old"}}, remove_and_create(EFI_FILE_DIRECTORY), {{"f/", ""}}},
+  };
+  for (const bool refuses_renames : {false, true}) {
+    const ScopedValue refusal(Faults::refuses_renames, refuses_renames);
+    for (const auto& [before, meanwhile, after] : kCases) {
+      SCOPED_TRACE(testing::Message() << "renames " << !refuses_renames << ", " << testing::PrintToString(after));
+      Mount(before);
+      std::optional<FileReplacement> replacement = *FileReplacement::Begin(u"f");
+      ASSERT_TRUE(replacement->Write(BytesOf(AsciiView("new"))));
+      ASSERT_TRUE(meanwhile(*At(u"\\").OpenVolume()));
+      EXPECT_EQ(replacement->Commit().Status(), EFI_ACCESS_DENIED);
+      replacement.reset();
+      EXPECT_EQ(OnHost(), after);
+    }
+  }
+}
+
+// Until its replacement ends, no other writes the name, moves onto it or moves it away, whatever its spelling; readers
+// read the old file, and other names are free.
+TEST_F(VolumeTest, ARunningReplacementHoldsItsName) {
+  Mount({{"f", "old"}, {"s", "source"}});
+  std::optional<FileReplacement> running = *FileReplacement::Begin(u"f");
+  EXPECT_EQ(FileReplacement::Begin(u"F").Status(), EFI_ACCESS_DENIED);
+  EXPECT_EQ(Move(u"s", u"X:\\f").Status(), EFI_ACCESS_DENIED);
+  EXPECT_EQ(Move(u"f", u"X:\\g").Status(), EFI_ACCESS_DENIED);
+  const File root = *At(u"\\").OpenVolume();
+  EXPECT_EQ(SeeToReplacementsFor(root, u"\\f", Intent::kAttributes).Status(), EFI_SUCCESS);
+  EXPECT_EQ(board::ToUtf8(*SeeToReplacementsOf(root, u"\\f")), "\\f");
+  EXPECT_TRUE(ReplaceFile(u"g", BytesOf(AsciiView("g"))));
+  ASSERT_TRUE(running->Write(BytesOf(AsciiView("new"))));
+  EXPECT_TRUE(running->Commit());
+  running.reset();
+  EXPECT_TRUE(Move(u"s", u"X:\\f"));
+  EXPECT_EQ(OnHost(), (Files{{"f", "source"}, {"g", "g"}}));
+}
+
+// A removal goes ahead only once no journal of the name is left: one that stayed would bring a file back.
+TEST_F(VolumeTest, ARemovalWaitsForEveryJournalOfTheName) {
+  const auto [journal, fresh, aside] = HostSideFilesOf(u"f");
+  const Files stopped = {{journal, JournalOf(u"f")}, {fresh, "new"}, {aside, "old"}};
+  for (size_t nth = 1;; ++nth) {
+    SCOPED_TRACE(nth);
+    Mount(stopped);
+    const File root = *At(u"\\").OpenVolume();
+    Faults::countdown = nth;
+    const Result<void> seen = SeeToReplacementsFor(root, u"\\f", Intent::kRemoval);
+    const bool has_struck = Faults::countdown == 0;
+    Faults::Clear();
+    if (seen) EXPECT_EQ(OnHost(), (Files{{"f", "new"}}));
+    if (!has_struck) break;
+  }
+}
+
 TEST_F(VolumeTest, StrangersAtEverySaltOfASlotPassItOn) {
   const auto [journal, fresh, aside] = HostSideFilesOf(u"f");
   Files strangers = {{"f", "old"}, {fresh, "a stranger"}};

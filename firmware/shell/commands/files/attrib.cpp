@@ -1,5 +1,6 @@
 // attrib: shows or changes the attributes of files and directories.
 
+#include "lib/shell/recovery.h"
 #include "shell/commands/files/messages.h"
 #include "shell/commands/files/transfer.h"
 
@@ -33,6 +34,10 @@ void Show(Invocation& call, const EFI_SHELL_FILE_INFO& match) {
 }
 
 Result<void> Apply(const EFI_SHELL_FILE_INFO& match, Change change) {
+  // The change goes to the file of that name, never to the whole copy that a reader is given where a replacement of
+  // it could not be finished; nor may a commitment that stays put its own attributes back over the change.
+  const Location named = TRY(Location::Find(match.FullName));
+  if (!named.IsRoot()) TRY(SeeToReplacementsFor(TRY(named.OpenVolume()), named.NameOnVolume(), Intent::kAttributes));
   const ShellFile file = TRY(ShellLibOpenFileByName(match.FullName));
   FileInfo info = TRY(file.Info());
   // A read-only entry may accept no other change.

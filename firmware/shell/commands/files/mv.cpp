@@ -35,8 +35,11 @@ Result<void> MvRenameInPlace(Invocation& call, const Location& source, const Loc
   return {};
 }
 
-// Nothing of the source goes until all of it has been copied.
+// Nothing of the source goes until all of it has been copied, and nothing is copied of a source that can't go for
+// good.
 Result<void> MvMoveAcrossFileSystems(Invocation& call, const Location& source, const Location& target) {
+  const Result<void> seen = SeeToReplacementsFor(TRY(source.OpenVolume()), source.NameOnVolume(), Intent::kRemoval);
+  if (!seen) return call.Fail(seen.Status(), msg::kStatus, seen.Status());
   OverwriteConsent given(true);
   TRY(CpCopyOneEntry(call, source, target, given, Verbosity::kQuiet));
   return RmDeleteTree(call, source, Verbosity::kQuiet);

@@ -1,5 +1,6 @@
 // rm: deletes files and directory trees.
 
+#include "lib/shell/recovery.h"
 #include "shell/commands/files/messages.h"
 #include "shell/commands/files/transfer.h"
 
@@ -17,11 +18,20 @@ Result<void> RmCommandMain(Invocation& call) {
   for (const EFI_SHELL_FILE_INFO& match : targets) {
     TRY(CheckBreak());
     if (IsDotEntry(match)) continue;
-    const Result<Location> target = Location::Find(match.FullName);
+    Result<Location> target = Location::Find(match.FullName);
     if (!target) return call.FailPlain(SHELL_ACCESS_DENIED, msg::kDeleteCannotOpen, target.Status());
     if (!TRY(RmIsValidTarget(*target)))
       return call.FailPlain(SHELL_INVALID_PARAMETER, msg::kDeleteInvalidTarget, match.FullName);
-    // It may have gone with a directory that was named before it.
+    // A journal of the name that stayed would bring a file back at the next look, so a deletion that it survives
+    // would be no deletion.
+    const Result<void> seen = SeeToReplacementsFor(TRY(target->OpenVolume()), target->NameOnVolume(), Intent::kRemoval);
+    if (!seen) {
+      const Result<void> refused = call.FailPlain(SHELL_ACCESS_DENIED, msg::kDeleteError, seen.Status());
+      if (outcome) outcome = refused;
+      continue;
+    }
+    // That may have put it back. It may also have gone with a directory that was named before it.
+    target = TRY(Location::Find(match.FullName));
     if (!target->Exists()) continue;
     const Result<void> deleted = RmDeleteTree(call, *target, call.Has(u"-q") ? Verbosity::kQuiet : Verbosity::kNormal);
     if (outcome) outcome = deleted;

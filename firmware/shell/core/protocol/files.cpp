@@ -33,7 +33,9 @@ Result<EFI_FILE_PROTOCOL*> OpenAndRemember(EFI_HANDLE volume, FunctionRef<Result
   return file.Release();
 }
 
-Result<File> OpenLocated(const LocatedDevice& volume, UINT64 mode, UINT64 attributes) {
+// A writer opens to change the contents, unless it opens to delete.
+Result<File> OpenLocated(const LocatedDevice& volume, UINT64 mode, UINT64 attributes,
+                         Intent intent = Intent::kContents) {
   File file = TRY(File::OpenVolume(volume.handle));
   for (const DeviceNodeView node : volume.remaining) {
     if (!node.Is(MEDIA_DEVICE_PATH, MEDIA_FILEPATH_DP)) return Error(EFI_UNSUPPORTED);
@@ -46,9 +48,10 @@ Result<File> OpenLocated(const LocatedDevice& volume, UINT64 mode, UINT64 attrib
       }
     }
     // Whatever a stopped replacement of the file left is put right before anyone sees it. Where it can't be, a reader
-    // gets the file's whole contents from where they are, and a writer is refused, since what it wrote would be lost.
+    // gets the file's whole contents from where they are, and a writer is refused, since what it wrote would be lost;
+    // so is a writer of a name that a running replacement holds, whose commit would take its place.
     if ((mode & EFI_FILE_MODE_WRITE) != 0) {
-      TRY(SeeToReplacementsForWriting(file, name));
+      TRY(SeeToReplacementsFor(file, name, intent));
       file = TRY(file.Open(name.CStr(), mode, attributes));
     } else {
       file = TRY(file.Open(TRY(SeeToReplacementsOf(file, name)).CStr(), mode, attributes));
@@ -57,10 +60,11 @@ Result<File> OpenLocated(const LocatedDevice& volume, UINT64 mode, UINT64 attrib
   return file;
 }
 
-Result<EFI_FILE_PROTOCOL*> OpenOnVolume(TextView name, UINT64 mode, UINT64 attributes) {
+Result<EFI_FILE_PROTOCOL*> OpenOnVolume(TextView name, UINT64 mode, UINT64 attributes,
+                                        Intent intent = Intent::kContents) {
   const DevicePath path = TRY(ShellDevicePathFromFilePath(name));
   const LocatedDevice volume = TRY(LocateVolume(path));
-  return OpenAndRemember(volume.handle, [&] { return OpenLocated(volume, mode, attributes); });
+  return OpenAndRemember(volume.handle, [&] { return OpenLocated(volume, mode, attributes, intent); });
 }
 
 Result<EFI_FILE_PROTOCOL*> OpenVariable(TextView file_name, UINT64 mode) {
@@ -100,8 +104,8 @@ Result<EFI_FILE_PROTOCOL*> ShellCreateFile(TextView name, UINT64 attributes) {
 }
 
 Result<void> ShellDeleteFileByName(TextView name) {
-  return ShellDeleteFile(TRY(name.starts_with(kVariablePrefix) ? OpenVariable(name, kFileReadWrite)
-                                                               : OpenOnVolume(name, kFileReadWrite, 0)));
+  if (name.starts_with(kVariablePrefix)) return ShellDeleteFile(TRY(OpenVariable(name, kFileReadWrite)));
+  return ShellDeleteFile(TRY(OpenOnVolume(name, kFileReadWrite, 0, Intent::kRemoval)));
 }
 
 Result<EFI_FILE_PROTOCOL*> ShellOpenRootByHandle(EFI_HANDLE device) {
