@@ -8,12 +8,11 @@
 #include "board/core/file_bytes.h"
 #include "board/core/images.h"
 #include "board/core/report.h"
+#include "lib/base/bytes.h"
 #include "lib/base/tables.h"
 
 namespace board {
 namespace {
-
-using Bytes = std::span<const uint8_t>;
 
 constexpr EFI_GUID kVolumeName = "c3a1e5d2-7b64-4f0e-9a57-2d81b6f40c19"_guid;
 // Its first field gives way to the number of the file.
@@ -30,7 +29,7 @@ VolumePath gVolumePath;
 
 struct Section {
   EFI_SECTION_TYPE type;
-  Bytes bytes;
+  ByteSpan bytes;
   bool has_header = true;
 
   // A header is 24 bits of size and the type, and then 32 bits of size if those aren't enough.
@@ -62,13 +61,13 @@ void ForEachSection(const VolumeFile& file, auto take) {
   for (const Section& section : SectionsOf(file)) {
     const auto size = static_cast<uint32_t>(section.Size());
     const uint32_t header[] = {std::min(size, kExtendedSizeFollows) | uint32_t{section.type} << 24, size};
-    take(Bytes(reinterpret_cast<const uint8_t*>(header), section.HeaderSize()), section.bytes);
+    take(BytesOf(header).first(section.HeaderSize()), section.bytes);
   }
 }
 
 std::vector<uint8_t> ContentsOf(const VolumeFile& file) {
   std::vector<uint8_t> contents;
-  ForEachSection(file, [&](Bytes header, Bytes bytes) {
+  ForEachSection(file, [&](ByteSpan header, ByteSpan bytes) {
     contents.resize(SectionStart(contents.size()));
     contents.insert(contents.end(), header.begin(), header.end());
     contents.insert(contents.end(), bytes.begin(), bytes.end());
@@ -76,12 +75,12 @@ std::vector<uint8_t> ContentsOf(const VolumeFile& file) {
   return contents;
 }
 
-uint8_t Sum(Bytes bytes) { return std::accumulate(bytes.begin(), bytes.end(), uint8_t{0}); }
+uint8_t Sum(ByteSpan bytes) { return std::accumulate(bytes.begin(), bytes.end(), uint8_t{0}); }
 
 // That of ContentsOf(), whose padding adds nothing, without the copy of each image.
 uint8_t SumOfContents(const VolumeFile& file) {
   uint8_t sum = 0;
-  ForEachSection(file, [&](Bytes header, Bytes bytes) { sum += Sum(header) + Sum(bytes); });
+  ForEachSection(file, [&](ByteSpan header, ByteSpan bytes) { sum += Sum(header) + Sum(bytes); });
   return sum;
 }
 
@@ -94,7 +93,7 @@ const char* IntegrityFault(const VolumeFile& file) {
   EFI_FFS_FILE_HEADER header = *read;
   const uint8_t data_checksum = std::exchange(header.IntegrityCheck.File, 0);
   header.State = 0;
-  if (Sum({reinterpret_cast<const uint8_t*>(&header), sizeof(header)}) != 0) return "its header checksum is wrong";
+  if (Sum(BytesOf(header)) != 0) return "its header checksum is wrong";
   const size_t size = sizeof(header) + SizeOf(file);
   const uint32_t stored_size = header.Size[0] | header.Size[1] << 8 | header.Size[2] << 16;
   if (header.Name != file.guid || header.Type != file.type || stored_size != size) {
@@ -106,7 +105,7 @@ const char* IntegrityFault(const VolumeFile& file) {
 }
 
 // Into new pool if *buffer is null, else as much as fits.
-EFI_STATUS Deliver(Bytes bytes, void** buffer, UINTN* size) {
+EFI_STATUS Deliver(ByteSpan bytes, void** buffer, UINTN* size) {
   const size_t room = *buffer != nullptr ? *size : bytes.size();
   if (*buffer == nullptr) *buffer = AllocateForCaller(room);
   if (*buffer == nullptr) return EFI_OUT_OF_RESOURCES;

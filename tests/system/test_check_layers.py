@@ -205,7 +205,7 @@ def test_netquads_hosts_may_not_hand_out_a_writable_record(tmp_path):
             "firmware/netquad/config/config2.cpp",
             "Result<Shared<Ip4LinkInterface>> Planted(Ip4Config2Data& config, Ip4Address address, Ip4Address mask) {\n"
             "  auto& link = const_cast<Ip4Link&>(config.Host.Link().View());\n"
-            "  return Ip4InterfaceCreate(link, TRY(Ip4StationStart(link, address, mask)));\n"
+            "  return Ip4InterfaceCreate(link, TRY(Ip4InterfaceSetAddress(link, address, mask)));\n"
             "}\n",
             "Ip4Link",
         ),

@@ -51,7 +51,7 @@ Ip4LinkInterface::~Ip4LinkInterface() {
   Ip4InterfaceCancelFrames(link_, EFI_ABORTED, [this](const auto& frame) { return frame.Interface == this; });
 }
 
-Result<Ip4Station> Ip4StationStart(Ip4Link& link, Ip4Address address, Ip4Address mask) {
+Result<Ip4Station> Ip4InterfaceSetAddress(Ip4Link& link, Ip4Address address, Ip4Address mask) {
   if (!NetIp4IsAssignable(address, mask)) return Error(EFI_INVALID_PARAMETER);
   Ip4Station station{.Address = address, .SubnetMask = mask};
   if (!address.IsZero()) station.Arp = TRY(StartArp(link, address));

@@ -61,9 +61,10 @@ struct Ip4LinkInterface {
   Ip4Link& link_;
 };
 
-// Has ARP answer for the address on the link. EFI_INVALID_PARAMETER for an address of class D or E, or a mask that is
-// not contiguous; else ARP's failure, if it has one.
-Result<Ip4Station> Ip4StationStart(Ip4Link& link, Ip4Address address, Ip4Address mask);
+// Sets up the address that an interface is to be made with, since it keeps it for life: has ARP answer for it on the
+// link. EFI_INVALID_PARAMETER for an address of class D or E, or a mask that is not contiguous; else ARP's failure, if
+// it has one.
+Result<Ip4Station> Ip4InterfaceSetAddress(Ip4Link& link, Ip4Address address, Ip4Address mask);
 
 // An interface, with the station's address or without one, as the last of the link's.
 Result<Shared<Ip4LinkInterface>> Ip4InterfaceCreate(Ip4Link& link, std::optional<Ip4Station> station = {});

@@ -4,7 +4,7 @@ namespace netquad {
 
 Result<Shared<Ip4LinkInterface>> Ip4LinkOps::NewInterface(Ip4Address address, Ip4Address mask,
                                                           std::optional<EFI_STATUS> refused) {
-  Result<Ip4Station> station = Ip4StationStart(link_.nic, address, mask);
+  Result<Ip4Station> station = Ip4InterfaceSetAddress(link_.nic, address, mask);
   if (!station && refused.has_value()) return Error(*refused);
   return Ip4InterfaceCreate(link_.nic, TRY(std::move(station)));
 }
