@@ -519,6 +519,17 @@ def test_no_connection_is_opened_to_what_is_no_one_host(board, network, source, 
     assert reached == ({HOST} if source == "redirection" else set())
 
 
+def test_a_router_from_dhcp_that_no_host_may_send_through_is_passed_over(board, network):
+    FakeTarget(network)
+    network.dnsmasq(f"--dhcp-option=3,255.255.255.255,192.168.77.0,{HOST}",
+                    f"--dhcp-option=17,iscsi:{HOST}:::1:{TARGET}")
+    configure(board.variables, dhcp=True)
+    run, table = survey(board, fast_clock=False)
+    assert re.findall(r"^Diskwire passed over a router from DHCP: (\S+) (.*)$", run.uart, re.MULTILINE) == [
+        ("255.255.255.255", "is the link's broadcast address"), ("192.168.77.0", "is its subnet's own address")]
+    assert has_disk(run) and table["servers"][0] == HOST
+
+
 @pytest.mark.both_boards
 def test_the_boards_tcp_refuses_such_an_open_of_its_own_accord(board, network):
     board.variables[SETTINGS] = static_settings()

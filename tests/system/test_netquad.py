@@ -328,6 +328,17 @@ def test_nothing_leaves_for_an_address_that_is_never_on_a_wire(board, wire):
     assert {frame[IP].dst for frame in sent} == {HOST}
 
 
+def test_nothing_leaves_through_a_stored_gateway_that_is_no_host_on_the_link(board, network):
+    board.variables[SETTINGS] = static_settings(gateway="127.0.0.1")
+    with network.frames() as wire:
+        run = board.script(f"ifconfig -l eth0\nping -n 1 {FAR_AWAY}\necho =%lasterror%=", fast_clock=False)
+        sent = [frame for frame in wire.receive(0.5) if frame.src == BOARD_MAC]
+    assert "default gateway: 127.0.0.1" in run
+    assert "ping: Network function failed with Invalid Parameter" in run
+    assert re.findall(r"^=(0x\w+)=$", run.text, re.MULTILINE) == ["0xF"]
+    assert sent == []
+
+
 def test_an_echo_request_to_the_subnets_broadcast_address_is_answered(shell, wire):
     send(wire, IP(src=HOST, dst="192.168.77.255") / ICMP(seq=1) / DATA, to="ff:ff:ff:ff:ff:ff")
     assert answered(wire) == [1]

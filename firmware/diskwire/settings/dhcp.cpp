@@ -50,9 +50,11 @@ Result<void> IScsiReadDhcpLease(EFI_DHCP4_PROTOCOL& dhcp, IScsiSessionSettings& 
   TRY(Dhcp4CheckLease("Diskwire", mode));
   settings.LocalIp = mode.ClientAddress;
   settings.SubnetMask = mode.SubnetMask;
-  settings.Gateway = mode.RouterAddress;
 
-  for (const EFI_DHCP4_PACKET_OPTION* option : TRY(OptionsOf(dhcp, mode.ReplyPacket))) {
+  const Options options = TRY(OptionsOf(dhcp, mode.ReplyPacket));
+  const auto* const* routers = options.FindIf([](const auto* option) { return option->OpCode == kRouter; });
+  settings.Gateway = Dhcp4FirstUsableRouter("Diskwire", mode, routers != nullptr ? *routers : nullptr);
+  for (const EFI_DHCP4_PACKET_OPTION* option : options) {
     ByteReader addresses(BytesAt(option->Data, option->Length));
     if (option->OpCode == kDnsServers) {
       if (option->Length == 0 || option->Length % kAddressSize != 0) return Error(EFI_INVALID_PARAMETER);

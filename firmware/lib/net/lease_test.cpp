@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "lib/net/address.h"
 
 namespace {
@@ -37,6 +39,34 @@ TEST(Dhcp4Lease, IsRefusedForAnAddressThatNoHostMayHave) {
     EXPECT_EQ(Dhcp4LeaseFault(lease), fault != nullptr ? std::optional<AsciiView>(fault) : std::nullopt) << address;
     EXPECT_EQ(Dhcp4CheckLease("Test", lease).Status(), fault != nullptr ? EFI_PROTOCOL_ERROR : EFI_SUCCESS) << address;
   }
+}
+
+// Of the option's routers the first that a host of 192.168.77.0/24 may send through; without the option, the mode
+// data's.
+TEST(Dhcp4Lease, GivesTheFirstRouterThatAHostMaySendThrough) {
+  const struct {
+    std::vector<UINT8> option;
+    const char* router;
+  } kCases[] = {
+      {{192, 168, 77, 1}, "192.168.77.1"},
+      {{255, 255, 255, 255, 224, 0, 0, 1, 192, 168, 77, 0, 192, 168, 77, 9}, "192.168.77.9"},
+      {{0, 0, 0, 0, 127, 0, 0, 1, 192, 168, 77, 255}, "0.0.0.0"},
+      {{192, 168, 77, 1, 10}, "192.168.77.1"},
+      {{}, "0.0.0.0"},
+  };
+  const EFI_DHCP4_MODE_DATA lease = {.ClientAddress = Ip4Address(192, 168, 77, 2),
+                                     .RouterAddress = Ip4Address(192, 168, 77, 5),
+                                     .SubnetMask = Ip4Address::Mask(24)};
+  for (const auto& [bytes, router] : kCases) {
+    std::vector<UINT8> option = {3, static_cast<UINT8>(bytes.size())};
+    option.insert(option.end(), bytes.begin(), bytes.end());
+    const auto* routers = reinterpret_cast<const EFI_DHCP4_PACKET_OPTION*>(option.data());
+    EXPECT_EQ(Dhcp4FirstUsableRouter("Test", lease, routers), *Ip4FromAsciiText(router)) << router;
+  }
+  EXPECT_EQ(Dhcp4FirstUsableRouter("Test", lease, nullptr), Ip4Address(192, 168, 77, 5));
+  EXPECT_EQ(
+      Dhcp4FirstUsableRouter("Test", {.RouterAddress = kIp4Broadcast, .SubnetMask = Ip4Address::Mask(24)}, nullptr),
+      Ip4Address());
 }
 
 }  // namespace

@@ -80,6 +80,24 @@ TEST_F(Transmit, NothingLeavesForAnAddressThatIsNeverOnAWire) {
   EXPECT_EQ(NextHop(user_, Ip4Address(126, 1, 2, 3)), kRouter);
 }
 
+// The settings take a gateway of 127.0.0.1, and one that the mask makes the subnet's broadcast address, but neither is
+// asked for on the link.
+TEST_F(Transmit, NothingLeavesThroughAGatewayThatIsNoHostOnTheLink) {
+  arp_.knows_everybody = false;
+  const Ip4Address gateways[] = {Ip4Address(127, 0, 0, 1), Ip4Address(10, 0, 0, 255)};
+  Ip4Transmit tokens[] = {Ip4Transmit({7}, kFarAway), Ip4Transmit({7}, kFarAway)};
+  for (size_t i = 0; i < std::size(gateways); ++i) {
+    ASSERT_EQ(SetGateway(gateways[i]), EFI_SUCCESS);
+    EXPECT_EQ(user_.Transmit(tokens[i]), EFI_INVALID_PARAMETER) << std::hex << gateways[i].Value();
+    EXPECT_EQ(tokens[i].completions, 0);
+  }
+  EXPECT_THAT(arp_.requests, IsEmpty()) << "asked who has it";
+  arp_.EndRequests(false);
+  EXPECT_THAT(mnp_.sent, IsEmpty());
+  arp_.knows_everybody = true;
+  EXPECT_EQ(NextHop(user_, kPeer), kPeer);
+}
+
 TEST_F(Transmit, AnOverrideChoosesTheHeaderAndTheGateway) {
   Ip4Transmit token({7}, kFarAway);
   EFI_IP4_OVERRIDE_DATA choices{Ip4Address(1, 2, 3, 4), kPeer, 99, 0x10, 3, true};

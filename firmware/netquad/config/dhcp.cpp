@@ -35,27 +35,6 @@ const EFI_DHCP4_PACKET_OPTION* Find(const Options& options, DhcpOption code) {
   return found != nullptr ? *found : nullptr;
 }
 
-// The routers of the lease's list, in the server's order of preference; without the list, the one that the mode data
-// names. The list's bytes stay the packet's.
-AddressList RoutersOf(const EFI_DHCP4_MODE_DATA& lease, const Result<Options>& options) {
-  if (const EFI_DHCP4_PACKET_OPTION* routers = options ? Find(*options, kRouter) : nullptr) {
-    return {reinterpret_cast<const EFI_IPv4_ADDRESS*>(routers->Data), routers->Length / sizeof(EFI_IPv4_ADDRESS)};
-  }
-  return Ip4Address(lease.RouterAddress).IsZero() ? AddressList() : AddressList(&lease.RouterAddress, 1);
-}
-
-// The first that a static gateway could be, and that the lease's subnet lets a host send through. Each one before it
-// is told and passed over.
-Ip4Address FirstUsableRouter(AddressList routers, Ip4Address mask) {
-  for (const EFI_IPv4_ADDRESS& router : routers) {
-    const std::optional<AsciiView> fault = NetIp4RouterFault(router, mask);
-    if (!fault) return router;
-    DebugMessage(DBGLVL_ERROR, "Netquad passed over a router from DHCP: %d.%d.%d.%d %a\n", router.Addr[0],
-                 router.Addr[1], router.Addr[2], router.Addr[3], *fault);
-  }
-  return {};
-}
-
 Result<void> Ip4Cfg2SetDefaultInterface(Ip4Config2Data& config, const EFI_DHCP4_MODE_DATA& lease, Ip4Address router) {
   TRY(Ip4Cfg2SetDefaultAddress(config, lease.ClientAddress, lease.SubnetMask));
   // A lease for the address that the interface has already may name the same router, too.
@@ -70,7 +49,8 @@ Result<void> ApplyLease(Ip4Config2Data& config, const Dhcp& dhcp) {
   // A lease that no host may have leaves the interface without an address, and is told.
   TRY(Dhcp4CheckLease("Netquad", mode));
   const Result<Options> options = OptionsOf(dhcp, mode.ReplyPacket);
-  TRY(Ip4Cfg2SetDefaultInterface(config, mode, FirstUsableRouter(RoutersOf(mode, options), mode.SubnetMask)));
+  const EFI_DHCP4_PACKET_OPTION* routers = options ? Find(*options, kRouter) : nullptr;
+  TRY(Ip4Cfg2SetDefaultInterface(config, mode, Dhcp4FirstUsableRouter("Netquad", mode, routers)));
   if (!options) return Error(options.Status());
   if (const EFI_DHCP4_PACKET_OPTION* dns = Find(*options, kDnsServer)) {
     Ignore(Ip4Cfg2SetDnsWorker(config, BytesAt(dns->Data, dns->Length)));

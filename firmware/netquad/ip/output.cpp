@@ -46,10 +46,23 @@ class Departure {
     const Ip4Address destination = head_.DestinationAddress;
     if (destination == kIp4Broadcast || IsBroadcast(Ip4CastOf(destination, *interface_))) return kIp4Broadcast;
     if (destination.IsMulticast()) return destination;
+    const Ip4Address next_hop = TRY(Gateway());
+    // Whatever the settings took for a gateway, the link is not asked for one that is never on a wire or is one of
+    // its broadcast addresses (RFC 1122).
+    if (NetIp4IsNeverSentTo(next_hop) || IsBroadcast(Ip4CastOf(next_hop, *interface_))) {
+      return Error(EFI_INVALID_PARAMETER);
+    }
+    return next_hop;
+  }
+
+  // The caller's, or the routes': the destination itself where it is on a link of ours.
+  Result<Ip4Address> Gateway() {
     if (!gateway_.IsZero()) return gateway_;
     for (Ip4RtTable* routes : {own_routes_, &ip_.own.default_routes}) {
       if (routes == nullptr) continue;
-      if (const auto next_hop = Ip4RouteLookup(*routes, destination, head_.SourceAddress)) return *next_hop;
+      if (const auto next_hop = Ip4RouteLookup(*routes, head_.DestinationAddress, head_.SourceAddress)) {
+        return *next_hop;
+      }
     }
     return Error(EFI_NOT_FOUND);
   }
