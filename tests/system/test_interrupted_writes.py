@@ -41,19 +41,20 @@ def read_back(board, target, versions, volume=None, drive="FS0:"):
     assert volume.read(target) == loaded
 
 
-def sweep_kills(board, files, line, target, also=(), volume=None, drive="FS0:"):
+def sweep_kills(board, files, line, target, also=(), volume=None, drive="FS0:", keys=""):
     """Kills the board at each change that `line` makes to the volume, in turn, until it makes no more. After a kill
-    the target holds its old contents, its new ones, or one of `also`. `line` runs in `drive`, which is `volume`."""
+    the target holds its old contents, its new ones, or one of `also`. `line` runs in `drive`, which is `volume`, and
+    is answered with `keys`."""
     volume = volume or board
     line = f"{drive}\n{line}"
     files = {name: contents.encode() for name, contents in files.items()}
     lay_out(volume, files)
-    board.script(line)
+    board.script(line, keys=keys)
     done = files_of(volume)
     assert done[target] != files[target]
     for nth in range(1, 100_000):
         lay_out(volume, files)
-        run = board.script(line, options=["--kill-file", str(nth)], status=None, tolerate=NOTHING)
+        run = board.script(line, options=["--kill-file", str(nth)], status=None, tolerate=NOTHING, keys=keys)
         if run.status != KILLED:
             assert run.status == 0 and files_of(volume) == done
             return nth
@@ -66,8 +67,8 @@ def sweep_kills(board, files, line, target, also=(), volume=None, drive="FS0:"):
         read_back(board, target, versions, volume, drive)
         assert not any(SIDE_FILE.fullmatch(name) for name in files_of(volume)), f"left at change {nth}"
         lay_out(volume, files)
-        board.script(line, options=["--kill-file", str(nth)], status=None, tolerate=NOTHING)
-        board.script(line)
+        board.script(line, options=["--kill-file", str(nth)], status=None, tolerate=NOTHING, keys=keys)
+        board.script(line, keys=keys)
         assert files_of(volume) == done, f"run again after a kill at change {nth}"
     pytest.fail("the line never ended")
 
@@ -85,7 +86,11 @@ KILLED_LINES = {
     "cp -q src.txt dst.txt > dst.txt": ("src.txt",),
     # A nested shell whose readers look at the directory of the outer shell's running replacement.
     "Shell.efi -nostartup -_exit FS0:\\inner.nsh > dst.txt": (),
+    # A move onto the name that the redirection holds, answered yes: the move is refused, and the source stays whole.
+    "mv src.txt dst.txt > dst.txt": (),
 }
+# What the lines that ask are answered.
+ANSWERS = {"mv src.txt dst.txt > dst.txt": "y"}
 INNER = "@echo -off\r\nls > NUL\r\ntype dst.txt > NUL\r\ntype src.txt\r\n"
 
 
@@ -97,7 +102,8 @@ def test_a_kill_at_any_change_loses_neither_file(board, line, sized):
     files = {"src.txt": lines_of(size), "dst.txt": "the old text\r\n", "inner.nsh": INNER}
     board.add_image("Shell")
     volume, drive = (board.add_volume(size=1024 * 1024), "FS1:") if sized else (board, "FS0:")
-    changes = sweep_kills(board, files, line.replace("FS0:", drive), "dst.txt", KILLED_LINES[line], volume, drive)
+    changes = sweep_kills(board, files, line.replace("FS0:", drive), "dst.txt", KILLED_LINES[line], volume, drive,
+                          ANSWERS.get(line, ""))
     assert changes > 4
 
 
