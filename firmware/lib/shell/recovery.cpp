@@ -313,9 +313,9 @@ Result<void> SeeToReplacementsFor(FileRef base, TextView target, Intent intent) 
   return may ? EFI_SUCCESS : EFI_ACCESS_DENIED;
 }
 
-Result<File> OpenThroughRecovery(FileRef base, TextView target, UINT64 mode, UINT64 attributes) {
+Result<File> OpenThroughRecovery(FileRef base, TextView target, UINT64 mode, UINT64 attributes, Intent intent) {
   if ((mode & EFI_FILE_MODE_WRITE) == 0) return base.Open(TRY(SeeToReplacementsOf(base, target)).CStr(), mode);
-  TRY(SeeToReplacementsForWriting(base, target));
+  TRY(SeeToReplacementsFor(base, target, intent));
   return base.Open(CStrOf(target), mode, attributes);
 }
 
