@@ -58,11 +58,7 @@ Result<void> Resolve(FileRef base, const SideFiles& names, const JournalRecord& 
 
 TextView DirectoryPartOf(TextView path) { return path.substr(0, path.rfind(u'\\') + 1); }
 
-bool IsSameName(TextView first, TextView second) {
-  const Result<String> one = String::Copy(first);
-  const Result<String> other = String::Copy(second);
-  return one && other && CompareStringsNoCase(*one, *other) == 0;
-}
+bool IsSameName(TextView first, TextView second) { return CompareStringsNoCase(first, second) == 0; }
 
 // A journal of a replacement, found at one of its target's slots.
 struct Found {
