@@ -240,21 +240,32 @@ def test_an_attribute_change_never_goes_to_a_whole_copy(board):
     assert board.script("attrib X.txt").lines == ["Attrib:  A    X.txt"]
 
 
-@pytest.mark.parametrize("line", ["rm -q D\\f.txt", "rm -q D\\*", "mv D\\f.txt g.txt"])
-def test_a_file_removed_during_a_failing_repair_is_gone_for_good_or_stays(board, line):
-    """D\\f.txt stopped between its renames, and one change of the volume fails in turn: the repair's, or the removal's.
-    Where the removal succeeds the next look brings no file back; where it fails, the file stays, whole."""
+@pytest.mark.parametrize(("line", "deletes_a_tree"),
+                         [("rm -q D\\f.txt", False), ("rm -q D\\*", False), ("rm -q D", True),
+                          ("mv D\\f.txt g.txt", False)])
+def test_a_file_removed_during_a_failing_repair_is_gone_for_good_or_stays(board, line, deletes_a_tree):
+    """D\\f.txt stopped between its renames, and one change of the volume fails in turn, the repair's or the removal's,
+    or the old file can't be deleted for as long as the line runs. Where the removal succeeds the next look brings no
+    file back; where it fails, the file stays, whole, or, in a tree whose deletion stopped after it, is gone for good."""
     (journal, fresh, aside), text = side_files_of("f.txt")
     outcomes = set()
-    for nth in range(1, 9):
+    for failure in [*(f"change {nth}" for nth in range(1, 9)), "the old file"]:
         lay_out(board, {f"D/{journal}": text, f"D/{fresh}": b"new\r\n", f"D/{aside}": b"old\r\n"})
-        status = board.script(f"{line}\necho %lasterror%", options=["--fail-file", str(nth)]).lines[-1]
+        persists = failure == "the old file"
+        if persists:
+            board.path(f"D/{aside}").chmod(0o444)
+        options = [] if persists else ["--fail-file", failure.removeprefix("change ")]
+        status = board.script(f"{line}\necho %lasterror%", options=options).lines[-1]
+        if persists:
+            board.path(f"D/{aside}").chmod(0o644)
         shown = board.script("type D\\f.txt").lines
         outcomes.add(status)
         if status == "0x0":
-            assert "D/f.txt" not in files_of(board), f"brought back after a failure at change {nth}"
+            assert "D/f.txt" not in files_of(board), f"brought back after a failure at {failure}"
+        elif deletes_a_tree and not files_of(board):
+            assert shown[0].startswith("type: "), f"failure at {failure}"
         else:
-            assert shown[0] == "new" and files_of(board) == {"D/f.txt": b"new\r\n"}, f"failure at change {nth}"
+            assert shown[0] == "new" and files_of(board) == {"D/f.txt": b"new\r\n"}, f"failure at {failure}"
     assert "0x0" in outcomes
 
 

@@ -1,5 +1,7 @@
 #include "lib/services/collation.h"
 
+#include <algorithm>
+
 #include "lib/device_path/text.h"
 #include "lib/services/protocol.h"
 #include "uefi/collation.h"
@@ -21,6 +23,16 @@ EFI_UNICODE_COLLATION_PROTOCOL* Collation() {
 
 INTN CompareStringsNoCase(const CHAR16* first, const CHAR16* second) {
   return Collation()->StriColl(Collation(), first, second);
+}
+
+INTN CompareStringsNoCase(TextView first, TextView second) {
+  const size_t common = std::min(first.size(), second.size());
+  for (size_t i = 0; i < common; ++i) {
+    const CHAR16 one[] = {first[i], 0};
+    const CHAR16 other[] = {second[i], 0};
+    if (const INTN order = CompareStringsNoCase(one, other); order != 0) return order;
+  }
+  return first.size() == second.size() ? 0 : (first.size() < second.size() ? -1 : 1);
 }
 
 bool MatchesPattern(const CHAR16* name, const CHAR16* pattern) {

@@ -9,6 +9,9 @@ INTN CompareStringsNoCase(const CHAR16* first, const CHAR16* second);
 inline INTN CompareStringsNoCase(const String& first, const String& second) {
   return CompareStringsNoCase(first.CStr(), second.CStr());
 }
+// The same for texts that need not be terminated: compared in place, a character at a time, so that nothing is copied
+// and nothing can fail. Where one is the start of the other, the shorter sorts first.
+INTN CompareStringsNoCase(TextView first, TextView second);
 
 // Whether a name fits a pattern with "*", "?" and "[a-z]", without regard to case.
 bool MatchesPattern(const CHAR16* name, const CHAR16* pattern);

@@ -16,6 +16,7 @@
 #include "lib/services/protocol.h"
 #include "lib/services/status_code.h"
 #include "tests/support/debug_port.h"
+#include "tests/support/firmware.h"
 #include "tests/support/leaks.h"
 #include "tests/support/variables.h"
 #include "uefi/collation.h"
@@ -172,15 +173,29 @@ TEST(BootEvents, ReadyToBootNotifiesItsOwnGroupOnly) {
   EXPECT_EQ(std::pair(ready, legacy), std::pair(1, 0));
 }
 
-TEST(Collation, SortsPathsByTextWithTheEmptyOneFirst) {
+// Compares without regard to ASCII case, for the comparers that ask the firmware's collation.
+EFI_UNICODE_COLLATION_PROTOCOL& AsciiCollation() {
   static EFI_UNICODE_COLLATION_PROTOCOL collation = {
       .StriColl = [](EFI_UNICODE_COLLATION_PROTOCOL*, const CHAR16* first, const CHAR16* second)
                       EFIAPI { return CompareNoCase(first, second); }};
-  const InstalledProtocol installed = *InstallProtocol(nullptr, collation);
+  return collation;
+}
+
+TEST(Collation, SortsPathsByTextWithTheEmptyOneFirst) {
+  const InstalledProtocol installed = *InstallProtocol(nullptr, AsciiCollation());
   DevicePath paths[] = {*DevPathParseText(u"Pci(0x1,0x0)"), {}, *DevPathParseText(u"file")};
   QuickSortElements(paths, CompareDevicePathsByText);
   EXPECT_TRUE(paths[0].empty());
   EXPECT_EQ(*DevPathRenderText(paths[1]), u"file");
+}
+
+TEST(Collation, ComparesTextsInPlaceWithoutMemory) {
+  const InstalledProtocol installed = *InstallProtocol(nullptr, AsciiCollation());
+  const TextView line = u"Report.TXT and report.txt";
+  const FailingAllocation failing(1);
+  EXPECT_EQ(CompareStringsNoCase(line.substr(0, 10), line.substr(15)), 0);
+  EXPECT_LT(CompareStringsNoCase(line.substr(0, 6), line.substr(15, 10)), 0);
+  EXPECT_GT(CompareStringsNoCase(line.substr(0, 3), line.substr(11, 3)), 0);
 }
 
 TEST(Processor, VisitsEachLineThatARangeTouches) {

@@ -58,11 +58,7 @@ Result<void> Resolve(FileRef base, const SideFiles& names, const JournalRecord& 
 
 TextView DirectoryPartOf(TextView path) { return path.substr(0, path.rfind(u'\\') + 1); }
 
-bool IsSameName(TextView first, TextView second) {
-  const Result<String> one = String::Copy(first);
-  const Result<String> other = String::Copy(second);
-  return one && other && CompareStringsNoCase(*one, *other) == 0;
-}
+bool IsSameName(TextView first, TextView second) { return CompareStringsNoCase(first, second) == 0; }
 
 // A journal of a replacement, found at one of its target's slots.
 struct Found {
@@ -313,9 +309,9 @@ Result<void> SeeToReplacementsFor(FileRef base, TextView target, Intent intent) 
   return may ? EFI_SUCCESS : EFI_ACCESS_DENIED;
 }
 
-Result<File> OpenThroughRecovery(FileRef base, TextView target, UINT64 mode, UINT64 attributes) {
+Result<File> OpenThroughRecovery(FileRef base, TextView target, UINT64 mode, UINT64 attributes, Intent intent) {
   if ((mode & EFI_FILE_MODE_WRITE) == 0) return base.Open(TRY(SeeToReplacementsOf(base, target)).CStr(), mode);
-  TRY(SeeToReplacementsForWriting(base, target));
+  TRY(SeeToReplacementsFor(base, target, intent));
   return base.Open(CStrOf(target), mode, attributes);
 }
 

@@ -45,10 +45,10 @@ inline Result<void> SeeToReplacementsForWriting(FileRef base, TextView target) {
 
 // The door through which everything but this machinery opens a user's file by name: `target` (a path from `base`, and
 // terminated) as its stopped replacements leave it. A reader gets the file that holds the target's whole contents; a
-// writer gets the target itself once SeeToReplacementsForWriting lets it write there, and with EFI_FILE_MODE_CREATE a
-// missing one is made with `attributes`.
-Result<File> OpenThroughRecovery(FileRef base, TextView target, UINT64 mode = EFI_FILE_MODE_READ,
-                                 UINT64 attributes = 0);
+// writer gets the target itself once SeeToReplacementsFor lets it do what it means to (`intent`), and with
+// EFI_FILE_MODE_CREATE a missing one is made with `attributes`.
+Result<File> OpenThroughRecovery(FileRef base, TextView target, UINT64 mode = EFI_FILE_MODE_READ, UINT64 attributes = 0,
+                                 Intent intent = Intent::kContents);
 // A directory by name, on the way to a file or to list it. Nothing that stopped replacements leave is a directory, so
 // there is nothing to see to; anything but a directory is EFI_NOT_FOUND, so that no file's contents are reached here.
 // With EFI_FILE_MODE_CREATE a missing one is made.

@@ -2,7 +2,6 @@
 
 #include "lib/base/text.h"
 #include "lib/shell/binding.h"
-#include "lib/shell/recovery.h"
 
 namespace {
 
@@ -98,8 +97,9 @@ Result<std::optional<FileInfo>> NextRealEntry(FileRef directory) {
 
 }  // namespace
 
-Result<File> TreeEntry::OpenWhole(UINT64 mode) const {
-  return info.IsDirectory() ? OpenDirectory(parent, name, mode) : OpenThroughRecovery(parent, name, mode);
+Result<File> TreeEntry::OpenWhole(UINT64 mode, Intent intent) const {
+  if (info.IsDirectory()) return OpenDirectory(parent, name, mode);
+  return OpenThroughRecovery(parent, name, mode, 0, intent);
 }
 
 Result<Vector<FileInfo>> ListDirectory(FileRef directory) {

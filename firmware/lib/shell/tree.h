@@ -3,6 +3,7 @@
 #pragma once
 
 #include "lib/shell/paths.h"
+#include "lib/shell/recovery.h"
 
 // A directory's entries in the volume's order, without "." and "..".
 Result<Vector<FileInfo>> ListDirectory(FileRef directory);
@@ -10,8 +11,9 @@ Result<bool> IsDirectoryEmpty(FileRef directory);
 
 // A file or directory that the walk has come to. It holds for one call of the visitor.
 struct TreeEntry {
-  // Through recovery's door (recovery.h): a file whole for reading, or seen to for writing; a directory as one.
-  Result<File> OpenWhole(UINT64 mode = EFI_FILE_MODE_READ) const;
+  // Through recovery's door (recovery.h): a file whole for reading, or seen to for what a writer means to do with it;
+  // a directory as one.
+  Result<File> OpenWhole(UINT64 mode = EFI_FILE_MODE_READ, Intent intent = Intent::kContents) const;
 
   TextView path;      // absolute, and terminated
   TextView relative;  // the end of that, below the top of the walk: empty, or such as "\sub\a.txt"

@@ -81,8 +81,9 @@ class TreeDeleter final : public TreeVisitor {
     return Step::kDescend;
   }
 
+  // A file goes only where no journal of its name stays, since one that stayed could bring it back at the next look.
   Result<void> Leave(const TreeEntry& entry) override {
-    Result<File> file = entry.OpenWhole(kFileReadWrite);
+    Result<File> file = entry.OpenWhole(kFileReadWrite, Intent::kRemoval);
     if (!file) return call_.FailPlain(SHELL_ACCESS_DENIED, msg::kDeleteCannotOpen, file.Status());
     if (!is_quiet_) call_.Print(msg::kDeleting, entry.path);
     if (const Result<void> deleted = file->Delete(); !deleted) {

@@ -50,12 +50,7 @@ Result<File> OpenLocated(const LocatedDevice& volume, UINT64 mode, UINT64 attrib
     // Whatever a stopped replacement of the file left is put right before anyone sees it. Where it can't be, a reader
     // gets the file's whole contents from where they are, and a writer is refused, since what it wrote would be lost;
     // so is a writer of a name that a running replacement holds, whose commit would take its place.
-    if ((mode & EFI_FILE_MODE_WRITE) != 0) {
-      TRY(SeeToReplacementsFor(file, name, intent));
-      file = TRY(file.Open(name.CStr(), mode, attributes));
-    } else {
-      file = TRY(file.Open(TRY(SeeToReplacementsOf(file, name)).CStr(), mode, attributes));
-    }
+    file = TRY(OpenThroughRecovery(file, name, mode, attributes, intent));
   }
   return file;
 }
