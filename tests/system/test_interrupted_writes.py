@@ -325,6 +325,18 @@ def test_output_replaces_a_file_with_its_attributes(board):
     assert files_of(board).keys() == {"a.txt", "b.txt"}
 
 
+def test_an_attribute_change_made_during_its_own_redirection_stays(board):
+    board.write_all({"b.txt": "old\r\n"})
+    run = board.script("""
+        attrib +h b.txt > b.txt
+        attrib b.txt
+        attrib -h b.txt > b.txt
+        attrib b.txt
+    """)
+    assert run.lines == ["Attrib:  A H  b.txt", "Attrib:  A    b.txt"]
+    assert board.read_text("b.txt") == ""
+
+
 def test_a_users_files_of_any_name_are_left_alone(board):
     mine = {"X": "old X\r\n", "X~old": "mine\r\n", "X~new": "also mine\r\n", "Y~old": "my Y\r\n"}
     board.write_all(mine)

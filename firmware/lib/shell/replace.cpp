@@ -102,7 +102,7 @@ Result<FileReplacement> FileReplacement::Begin(TextView path, Attributes attribu
   if (target.IsDirectory() || target.IsReadOnly()) return Error(EFI_ACCESS_DENIED);
   if (!target.ParentExists()) TRY(ShellLibCreateDirectory(ParentOf(target.Path())));
   replacement.replaces_ = target.Exists();
-  if (replacement.replaces_ && attributes == Attributes::kKept) replacement.kept_ = target.Info()->Attribute;
+  replacement.keeps_attributes_ = replacement.replaces_ && attributes == Attributes::kKept;
 
   replacement.journal_ = TRY(Journal::Claim(replacement.root_, TRY(target.NameAsOnVolume())));
   const String fresh = TRY(JoinPath(ParentOf(target.Path()), LastNameOf(replacement.journal_->Names().fresh)));
@@ -112,11 +112,7 @@ Result<FileReplacement> FileReplacement::Begin(TextView path, Attributes attribu
 
 Result<void> FileReplacement::Commit() {
   if (!journal_) return file_.Flush();
-  if (kept_) {
-    FileInfo info = TRY(file_.Info());
-    info->Attribute = *kept_;
-    TRY(file_.SetInfo(info));
-  }
+  if (keeps_attributes_) TRY(TakeTargetsAttributes());
   const UINT64 attributes = TRY(file_.Info())->Attribute;
   TRY(file_.Flush());
 
@@ -163,6 +159,18 @@ Result<bool> FileReplacement::RenamesOwnFile() {
   }
   TRY(file_.SetInfo(TRY(info.WithName(LastNameOf(names.fresh)))));
   return true;
+}
+
+// Those of the file that stands at the target now, so that a change that the line made to them stays. A file that may
+// not be written over gives none: the commit fails, and the new contents, still writable, go.
+Result<void> FileReplacement::TakeTargetsAttributes() {
+  Result<File> standing = root_.Open(CStrOf(journal_->Names().target));
+  if (standing.Status() == EFI_NOT_FOUND) return Error(EFI_ACCESS_DENIED);
+  const FileInfo old = TRY(TRY(std::move(standing)).Info());
+  if (old.IsDirectory() || old.IsReadOnly()) return Error(EFI_ACCESS_DENIED);
+  FileInfo info = TRY(file_.Info());
+  info->Attribute = old->Attribute;
+  return file_.SetInfo(info);
 }
 
 // What stands at the target now is what Begin found there: nothing, or a file that may be written over.

@@ -63,7 +63,7 @@ class FileReplacement {
  public:
   enum class Attributes {
     kFresh,  // the new file has the attributes of a new file
-    kKept,   // it has those of the file that it replaces
+    kKept,   // it has those of the file that it replaces, as they are when it is replaced
   };
 
   // A missing parent is created, as ShellLibOpenFileByName does. EFI_ACCESS_DENIED for a directory or a read-only file.
@@ -86,13 +86,14 @@ class FileReplacement {
   Result<bool> RenamesOwnFile();
   Result<void> CheckTargetAsFound() const;
   Result<void> CommitByCopy(UINT64 attributes);
+  Result<void> TakeTargetsAttributes();
 
   // In this order, so that the new contents are closed or deleted before the journal takes its side files away.
   File root_;
   std::optional<Journal> journal_;  // none for "NUL"
   ShellFile file_;
-  bool replaces_ = false;       // there is an old file
-  std::optional<UINT64> kept_;  // the old file's attributes, to give the new one
+  bool replaces_ = false;          // there is an old file
+  bool keeps_attributes_ = false;  // the new one gets the old one's
 };
 
 // Moves a file or directory within its volume. What stands at the target, a file or an empty directory, goes only once
