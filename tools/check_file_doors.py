@@ -28,8 +28,10 @@ NOT_CODE = re.compile(r"//[^\n]*|/\*.*?\*/|\"(?:\\.|[^\"\\\n])*\"|'(?:\\.|[^'\\\
 # The files that may open or load by name, and why.
 ALLOWED = {
     "firmware/lib/shell/recovery.cpp": "the door itself",
-    "firmware/lib/shell/side_files.cpp": "the journals and side files that recovery reads",
-    "firmware/lib/shell/replace.cpp": "replacements, which see to their target before they touch it",
+    "firmware/lib/shell/side_files.cpp": "the journal that tells a replacement's side files from a user's files",
+    "firmware/lib/shell/journal.cpp": "a running replacement's journal, and the steps on side files that recovery takes"
+    " too",
+    "firmware/lib/shell/replace.cpp": "a replacement and a move, which see to their target first",
     "firmware/lib/shell/paths.cpp": "a look along a path, which reads no file, and the open that replacements use",
     "firmware/shell/core/protocol/files.cpp": "the shell protocol's opens by name, which see to each name first",
     "firmware/shell/core/line/images.cpp": "LoadImageFile, which loads a file's whole contents as the door gives them",

@@ -2,7 +2,9 @@
 
 #include "lib/base/text.h"
 #include "lib/services/collation.h"
+#include "lib/shell/journal.h"
 #include "lib/shell/paths.h"
+#include "lib/shell/side_files.h"
 
 // Names here are terminated, and lead from the `base` that comes with them: a volume's root, or the directory of the
 // files that they name.
@@ -242,48 +244,6 @@ Result<Vector<FileInfo>> ReadEntries(FileRef directory, bool& may_hold_side_file
 }
 
 }  // namespace
-
-Result<void> ForEachChunk(FileRef file, FunctionRef<Result<void>(ByteSpan)> take) {
-  Bytes chunk = TRY(Bytes::WithSize(PcdShellCopyChunkSize));
-  while (true) {
-    const size_t count = TRY(file.Read(chunk));
-    if (count == 0) return {};
-    TRY(take(chunk.Span().first(count)));
-  }
-}
-
-Result<void> Rename(FileRef base, TextView from, TextView to) {
-  const File file = TRY(base.Open(CStrOf(from), kFileReadWrite));
-  return file.SetInfo(TRY(TRY(file.Info()).WithName(to)));
-}
-
-Result<void> CopyOver(FileRef base, FileRef source, TextView name, UINT64 attributes) {
-  TRY(RemoveIfThere(base, name));
-  const File copy = TRY(base.Open(CStrOf(name), kFileCreate, attributes & ~(EFI_FILE_DIRECTORY | EFI_FILE_READ_ONLY)));
-  TRY(source.Seek(0));
-  TRY(ForEachChunk(source, [&](ByteSpan chunk) { return copy.Write(chunk); }));
-  return copy.Flush();
-}
-
-Result<void> CopyOver(FileRef base, TextView source, TextView name) {
-  const File from = TRY(base.Open(CStrOf(source)));
-  return CopyOver(base, from, name, TRY(from.Info())->Attribute);
-}
-
-Result<void> CopyNewOver(FileRef base, const SideFiles& names, UINT64 attributes, File journal) {
-  const Result<void> copied = [&]() -> Result<void> {
-    const File fresh = TRY(base.Open(CStrOf(names.fresh)));
-    return CopyOver(base, fresh, names.target, attributes);
-  }();
-  if (copied) {
-    DiscardSideFiles(base, names, std::move(journal));
-    return {};
-  }
-  const Result<void> restored =
-      TRY(IsTaken(base, names.aside)) ? CopyOver(base, names.aside, names.target) : RemoveIfThere(base, names.target);
-  if (restored) DiscardSideFiles(base, names, std::move(journal));
-  return copied;
-}
 
 Result<String> SeeToReplacementsOf(FileRef base, TextView target) {
   if (HasShortNameForm(LastNameOf(target))) {

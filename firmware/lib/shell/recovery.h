@@ -1,6 +1,7 @@
 // Seeing to what stopped replacements left (replace.h tells how they work), before a file is opened, a directory is
-// listed or a tree is walked. Nothing here happens by itself: each opener, listing and walk calls it for the names
-// that it is about to show or open.
+// listed or a tree is walked, and the doors through which the shell opens files and directories by name. Nothing here
+// happens by itself: each opener, listing and walk calls it for the names that it is about to show or open. A
+// replacement is finished or undone with its own steps (journal.h).
 //
 // Each stopped journal is seen to as its own record says, in every slot of the name, and only when it proves to be
 // ours: a whole journal whose target, keyed at some slot, gives its very name, or an unwritten one that bears the
@@ -9,13 +10,7 @@
 // whole contents, as the journal says: readers open that, and writers fail.
 #pragma once
 
-#include "lib/base/function_ref.h"
-#include "lib/shell/side_files.h"
-
-inline constexpr size_t PcdShellCopyChunkSize = 4096;
-
-// Hands the rest of a file to `take`, piece by piece, up to the first failure of either.
-Result<void> ForEachChunk(FileRef file, FunctionRef<Result<void>(ByteSpan)> take);
+#include "lib/services/file.h"
 
 // Finishes or undoes whatever stopped replacements `target` (a path from `base`) may have, and answers the path from
 // `base` that holds the target's whole contents: `target` itself, or a side file where the repair could not be made.
@@ -37,7 +32,7 @@ enum class Intent {
   kRemoval,
 };
 
-// The same before `target` is changed: EFI_ACCESS_DENIED unless all that `change` needs holds.
+// The same before `target` is changed: EFI_ACCESS_DENIED unless all that `intent` needs holds.
 Result<void> SeeToReplacementsFor(FileRef base, TextView target, Intent intent);
 inline Result<void> SeeToReplacementsForWriting(FileRef base, TextView target) {
   return SeeToReplacementsFor(base, target, Intent::kContents);
@@ -58,17 +53,3 @@ Result<File> OpenDirectory(FileRef base, TextView name, UINT64 mode = EFI_FILE_M
 // are left out, and a target whose replacement could not be finished is shown with its whole copy's information
 // (size, times), even where the target itself is missing. "." and ".." are kept.
 Result<Vector<FileInfo>> ListWholeDirectory(FileRef directory);
-
-// For replace.cpp, which shares these steps with recovery. Names are terminated and lead from `base`.
-
-// How a volume that cannot rename answers a SetInfo that changes the name.
-inline bool IsRenameRefused(EFI_STATUS status) { return status == EFI_ACCESS_DENIED || status == EFI_UNSUPPORTED; }
-// To a name that is free: a last name stays in the file's directory, a path from the root may lead elsewhere.
-Result<void> Rename(FileRef base, TextView from, TextView to);
-// Makes `name` a flushed copy of `source`, over whatever stood there, with `attributes`. It heeds no break, since
-// recovery relies on it, and what it leaves after a failure is the caller's.
-Result<void> CopyOver(FileRef base, FileRef source, TextView name, UINT64 attributes);
-Result<void> CopyOver(FileRef base, TextView source, TextView name);
-// The last step of a committed replacement: the new contents over the target. Should that fail, the old ones go back
-// (or a new target goes), and the failure is the replacement's. Only a failure to put them back leaves the journal.
-Result<void> CopyNewOver(FileRef base, const SideFiles& names, UINT64 attributes, File journal);

@@ -1,6 +1,8 @@
 #include "lib/shell/replace.h"
 
 #include "lib/base/text.h"
+#include "lib/shell/chunks.h"
+#include "lib/shell/recovery.h"
 #include "lib/shell/tree.h"
 
 // Names here are terminated, and lead from the `base` that comes with them: a volume's root, or the directory of the
@@ -50,41 +52,6 @@ Result<void> MoveByCopy(const Location& source, const Location& target) {
 }
 
 }  // namespace
-
-Result<UINT64> FreeSpace(FileRef file) {
-  const Bytes info = TRY(file.RawInfo(EFI_FILE_SYSTEM_INFO_ID));
-  return ReadAt<UINT64>(info, offsetof(EFI_FILE_SYSTEM_INFO, FreeSpace));
-}
-
-Result<void> MoveOnVolume(const Location& source, const Location& given) {
-  const bool is_respelling = source.IsSameAs(given);
-  if (!source.IsOnVolumeOf(given) || (source.Contains(given) && !is_respelling)) return Error(EFI_INVALID_PARAMETER);
-  const File root = TRY(source.OpenVolume());
-  // The source goes for good, and nothing takes the place of a name that a running replacement holds.
-  TRY(SeeToReplacementsFor(root, source.NameOnVolume(), Intent::kRemoval));
-  if (is_respelling) {
-    // Onto its very name a file moves without a change, as it does on a volume that can't rename.
-    if (LastNameOf(TRY(source.NameAsOnVolume())) == LastNameOf(given.NameOnVolume())) return {};
-    const Result<void> renamed = Rename(root, source.NameOnVolume(), given.NameOnVolume());
-    return IsRenameRefused(renamed.Status()) ? Error(EFI_ACCESS_DENIED) : renamed;
-  }
-
-  TRY(SeeToReplacementsForWriting(root, given.NameOnVolume()));
-  const Location target = TRY(Location::Find(given.Path()));
-  const bool copies_if_refused = !source.IsDirectory() && !target.IsDirectory();
-  if (target.Exists()) {
-    TRY(CheckReplaceable(target));
-    Journal journal = TRY(Journal::Claim(root, TRY(target.NameAsOnVolume())));
-    File old = TRY(root.Open(CStrOf(journal.Names().target), kFileReadWrite));
-    if (TRY(Swap(root, journal, std::move(old), source.NameOnVolume()))) return {};
-  } else {
-    const Result<void> renamed = Rename(root, source.NameOnVolume(), target.NameOnVolume());
-    if (!IsRenameRefused(renamed.Status())) return renamed;
-    // A name taken meanwhile refuses a rename on any volume; the copy would delete what took it.
-    if (TRY(IsTaken(root, target.NameOnVolume()))) return Error(EFI_ACCESS_DENIED);
-  }
-  return copies_if_refused ? MoveByCopy(source, target) : Error(EFI_ACCESS_DENIED);
-}
 
 Result<FileReplacement> FileReplacement::Begin(TextView path, Attributes attributes) {
   FileReplacement replacement;
@@ -192,4 +159,34 @@ Result<void> FileReplacement::CommitByCopy(UINT64 attributes) {
   if (replaces_) TRY(CopyOver(root_, names.target, names.aside));
   TRY(journal_->Commit(attributes));
   return CopyNewOver(root_, names, attributes, journal_->HandOver());
+}
+
+Result<void> MoveOnVolume(const Location& source, const Location& given) {
+  const bool is_respelling = source.IsSameAs(given);
+  if (!source.IsOnVolumeOf(given) || (source.Contains(given) && !is_respelling)) return Error(EFI_INVALID_PARAMETER);
+  const File root = TRY(source.OpenVolume());
+  // The source goes for good, and nothing takes the place of a name that a running replacement holds.
+  TRY(SeeToReplacementsFor(root, source.NameOnVolume(), Intent::kRemoval));
+  if (is_respelling) {
+    // Onto its very name a file moves without a change, as it does on a volume that can't rename.
+    if (LastNameOf(TRY(source.NameAsOnVolume())) == LastNameOf(given.NameOnVolume())) return {};
+    const Result<void> renamed = Rename(root, source.NameOnVolume(), given.NameOnVolume());
+    return IsRenameRefused(renamed.Status()) ? Error(EFI_ACCESS_DENIED) : renamed;
+  }
+
+  TRY(SeeToReplacementsForWriting(root, given.NameOnVolume()));
+  const Location target = TRY(Location::Find(given.Path()));
+  const bool copies_if_refused = !source.IsDirectory() && !target.IsDirectory();
+  if (target.Exists()) {
+    TRY(CheckReplaceable(target));
+    Journal journal = TRY(Journal::Claim(root, TRY(target.NameAsOnVolume())));
+    File old = TRY(root.Open(CStrOf(journal.Names().target), kFileReadWrite));
+    if (TRY(Swap(root, journal, std::move(old), source.NameOnVolume()))) return {};
+  } else {
+    const Result<void> renamed = Rename(root, source.NameOnVolume(), target.NameOnVolume());
+    if (!IsRenameRefused(renamed.Status())) return renamed;
+    // A name taken meanwhile refuses a rename on any volume; the copy would delete what took it.
+    if (TRY(IsTaken(root, target.NameOnVolume()))) return Error(EFI_ACCESS_DENIED);
+  }
+  return copies_if_refused ? MoveByCopy(source, target) : Error(EFI_ACCESS_DENIED);
 }

@@ -46,16 +46,18 @@
 // side_files.cpp), so that any spelling leads to the same slots, and a short name leads to its directory's journals.
 // What a replacement made it deletes through the handles that it holds, so that a move of its folder in the
 // meantime leaves nothing behind.
+//
+// This header holds a replacement's start and commit, and a move on a volume. Its journal while it runs and the single
+// steps on side files that it shares with recovery (among them the commit's copy step and the discarding of its side
+// files) are journal.h's, the journal's format and the side files' names side_files.h's, and recovery.h sees to
+// stopped replacements with journal.h's steps.
 #pragma once
 
+#include <optional>
+
 #include "lib/shell/files.h"
+#include "lib/shell/journal.h"
 #include "lib/shell/paths.h"
-#include "lib/shell/recovery.h"
-
-// The free bytes of the volume that a file is on.
-Result<UINT64> FreeSpace(FileRef file);
-
-class Journal;
 
 // New contents for a path. Until Commit succeeds an old file there stays as it was, and without it nothing new is left
 // behind. The volume needs room for both, and where it cannot rename, for a copy of the old file as well.

@@ -5,7 +5,6 @@
 
 #include "lib/base/tables.h"
 #include "lib/base/text.h"
-#include "lib/services/protocol.h"
 #include "lib/shell/paths.h"
 
 namespace {
@@ -112,37 +111,6 @@ Result<TargetParts> PartsOf(TextView target) {
   return TargetParts{directory, last};
 }
 
-// Where the volume keeps them, so that other programs' listings pass over it too. A journal gets them as it is created,
-// in the same step of the volume, so that they tell an unwritten journal from a stranger's empty file.
-constexpr UINT64 kJournalAttributes = EFI_FILE_HIDDEN | EFI_FILE_SYSTEM;
-
-// The table of running replacements that the shells share. Its signature and capacity let a shell refuse a table
-// that it didn't lay out as it would.
-constexpr EFI_GUID kRunningReplacementsGuid = {
-    0x6f72766e, 0x7270, 0x4c61, {0x93, 0x1e, 0x52, 0x75, 0x6e, 0x52, 0x65, 0x70}};
-constexpr UINT64 kRunningSignature = 0x474E494E4E555258;  // "XRUNNING"
-// Room for every shell that may nest, each in the middle of a few replacements.
-constexpr UINT32 kRunningCapacity = 32;
-
-struct RunningTable {
-  UINT64 signature;
-  UINT32 capacity;
-  UINT32 reserved;
-  std::array<UINT64, kRunningCapacity> stamps;  // 0 marks a free place
-};
-
-constinit RunningTable gOwnRunningTable = {kRunningSignature, kRunningCapacity, 0, {}};
-
-// The shared table where a shell has installed one of this layout, else this image's own: without a share, as where
-// the firmware takes no table, the replacements of this image are still known to it.
-std::span<UINT64> RunningStamps() {
-  auto* const table = static_cast<RunningTable*>(FindConfigurationTable(kRunningReplacementsGuid));
-  if (table == nullptr || table->signature != kRunningSignature || table->capacity != kRunningCapacity) {
-    return gOwnRunningTable.stamps;
-  }
-  return table->stamps;
-}
-
 Result<Bytes> JournalHeader(TextView target, UINT8 salt, UINT64 stamp) {
   if (target.empty() || target.size() > UINT16_MAX) return Error(EFI_INVALID_PARAMETER);
   const JournalFixed fixed{kJournalMagic, kJournalVersion, salt, static_cast<UINT16>(target.size()), stamp};
@@ -151,8 +119,8 @@ Result<Bytes> JournalHeader(TextView target, UINT8 salt, UINT64 stamp) {
   return header;
 }
 
-// In one write, so that a stop leaves it whole, or else empty, cut short or only its room where the volume can tear a
-// write.
+}  // namespace
+
 Result<void> WriteJournalHeader(FileRef journal, TextView target, UINT8 salt, UINT64 stamp) {
   return journal.Write(TRY(JournalHeader(target, salt, stamp)));
 }
@@ -176,8 +144,6 @@ Result<void> WriteJournalCommitment(FileRef journal, UINT64 attributes) {
   const JournalCommit commit{kCommitMagic, attributes};
   return journal.Write(BytesOf(commit));
 }
-
-}  // namespace
 
 std::optional<JournalRecord> ParseJournal(ByteSpan bytes) {
   ByteReader reader(bytes);
@@ -238,36 +204,6 @@ Result<SideFiles> SideFilesOf(TextView target, size_t slot, UINT8 salt) {
   };
 }
 
-Result<void> MarkRunning(UINT64 stamp) {
-  const std::span<UINT64> stamps = RunningStamps();
-  const auto free = std::ranges::find(stamps, UINT64{0});
-  if (free == stamps.end()) return Error(EFI_OUT_OF_RESOURCES);
-  *free = stamp;
-  return {};
-}
-
-void UnmarkRunning(UINT64 stamp) {
-  const std::span<UINT64> stamps = RunningStamps();
-  if (const auto running = std::ranges::find(stamps, stamp); running != stamps.end()) {
-    *running = 0;
-  }
-}
-
-bool IsRunning(UINT64 stamp) {
-  const std::span<UINT64> stamps = RunningStamps();
-  return std::ranges::find(stamps, stamp) != stamps.end();
-}
-
-RunningReplacementsShare::RunningReplacementsShare() {
-  if (FindConfigurationTable(kRunningReplacementsGuid) != nullptr) return;
-  gOwnRunningTable.stamps = {};
-  is_installed_ = !EFI_ERROR(gBS->InstallConfigurationTable(&kRunningReplacementsGuid, &gOwnRunningTable));
-}
-
-RunningReplacementsShare::~RunningReplacementsShare() {
-  if (is_installed_) gBS->InstallConfigurationTable(&kRunningReplacementsGuid, nullptr);
-}
-
 bool LooksLikeSideFile(TextView name) {
   if (name.size() != kShortestSideName && name.size() != kShortestSideName + 1) return false;
   if (name[0] != u'~' || name.substr(kKeyDigits + 1, 2) != u".~") return false;
@@ -309,65 +245,4 @@ bool LooksLikeJournal(TextView name) {
 TextView LastNameOf(TextView path) {
   const size_t split = path.rfind(u'\\');
   return split == TextView::npos ? path : path.substr(split + 1);
-}
-
-Result<bool> IsTaken(FileRef base, TextView name) {
-  const EFI_STATUS status = base.Open(CStrOf(name)).Status();
-  if (status != EFI_SUCCESS && status != EFI_NOT_FOUND) return Error(status);
-  return status == EFI_SUCCESS;
-}
-
-Result<void> RemoveIfThere(FileRef base, TextView name) {
-  Result<File> file = base.Open(CStrOf(name), kFileReadWrite);
-  if (file.Status() == EFI_NOT_FOUND) return {};
-  return TRY(std::move(file)).Delete();
-}
-
-void DiscardSideFiles(FileRef base, const SideFiles& names, File journal) {
-  const bool fresh_gone = RemoveIfThere(base, names.fresh).Ok();
-  const bool aside_gone = RemoveIfThere(base, names.aside).Ok();
-  if (fresh_gone && aside_gone && journal) Ignore(journal.Delete());
-}
-
-Result<Journal> Journal::Claim(FileRef base, TextView target) {
-  // A slot whose every salt meets a stranger's file passes its turn to the next.
-  for (size_t slot = 0; slot < kJournalSlots; ++slot) {
-    const SideFiles first = TRY(SideFilesOf(target, slot));
-    if (TRY(IsTaken(base, first.journal))) continue;
-    for (UINT8 salt = 0; salt <= kSideFileSalts; ++salt) {
-      SideFiles names = TRY(SideFilesOf(target, slot, salt));
-      if (TRY(IsTaken(base, names.fresh)) || TRY(IsTaken(base, names.aside))) continue;
-      const UINT64 stamp = NewJournalStamp();
-      TRY(MarkRunning(stamp));
-      Journal journal(base, std::move(names), stamp);
-      journal.file_ = TRY(base.Open(CStrOf(journal.names_.journal), kFileCreate, kJournalAttributes));
-      TRY(WriteJournalHeader(journal.file_, LastNameOf(journal.names_.target), salt, stamp));
-      TRY(journal.file_.Flush());
-      return journal;
-    }
-  }
-  return Error(EFI_ACCESS_DENIED);
-}
-
-void Journal::Finish() {
-  if (!std::exchange(is_owned_, false)) return;
-  DiscardSideFiles(base_, names_, std::move(file_));
-  UnmarkRunning(stamp_);
-}
-
-Result<void> Journal::Commit(UINT64 attributes) {
-  TRY(file_.Seek(TRY(file_.Info())->FileSize));
-  TRY(WriteJournalCommitment(file_, attributes));
-  return file_.Flush();
-}
-
-File Journal::HandOver() {
-  if (std::exchange(is_owned_, false)) UnmarkRunning(stamp_);
-  return std::move(file_);
-}
-
-void Journal::Release() {
-  if (!std::exchange(is_owned_, false)) return;
-  Ignore(file_.Close());
-  UnmarkRunning(stamp_);
 }

@@ -1,5 +1,6 @@
-// The journal of a file replacement, and the names of the side files that it owns. replace.h tells how a replacement
-// uses them; this is their format, how they are named, and how a directory's entry is known to be one of them.
+// The format of a file replacement's journal, and the names of the side files that it owns: how a journal is written
+// and read, how the names follow from the target's, and how a directory's entry is known to be one of them. replace.h
+// tells how a replacement uses them, and recovery.h how what a stopped one left is seen to.
 #pragma once
 
 #include <optional>
@@ -25,10 +26,20 @@ struct JournalRecord {
   std::optional<UINT64> committed;  // the attributes that the target gets
 };
 
-// A journal is written in two steps: the record without its commitment, then, at the end of the file, the commitment
-// (Journal below writes them). Anything but a whole header is no journal of ours, and nor is one whose target is not
-// one plain name of the journal's own directory (a separator of either kind, a dot entry, a character that no name
-// holds): such a file is a stranger's. A commitment cut short is none.
+// A journal is written in two steps, each in one write, so that a stop leaves it whole, or else empty, cut short or
+// only its room where the volume can tear a write: the record without its commitment, then, at the end of the file,
+// the commitment.
+Result<void> WriteJournalHeader(FileRef journal, TextView target, UINT8 salt, UINT64 stamp);
+Result<void> WriteJournalCommitment(FileRef journal, UINT64 attributes);
+// The stamp of a new replacement's journal: new for each, and never 0.
+UINT64 NewJournalStamp();
+// What a journal gets as it is created, in the same step of the volume, so that they tell an unwritten journal from a
+// stranger's empty file; and where the volume keeps them, other programs' listings pass over it too.
+inline constexpr UINT64 kJournalAttributes = EFI_FILE_HIDDEN | EFI_FILE_SYSTEM;
+
+// Anything but a whole header is no journal of ours, and nor is one whose target is not one plain name of the
+// journal's own directory (a separator of either kind, a dot entry, a character that no name holds): such a file is a
+// stranger's. A commitment cut short is none.
 std::optional<JournalRecord> ParseJournal(ByteSpan bytes);
 // Whether a file at a journal's name, which is not a whole journal, is what a stop left of one of ours: nothing, the
 // start of a header, or the header's room still zeroed, made before any side file was. Only the attributes that a
@@ -46,27 +57,6 @@ Result<String> JournalOf(TextView target, size_t slot);
 // keyed at that slot, gives this very name. Only then may it steer a recovery, so that a planted or foreign file can't.
 std::optional<size_t> SlotOfJournal(TextView journal, const JournalRecord& record);
 
-// The replacements that the shells of this power-on are running, by the stamps in their journals, so that recovery
-// leaves them alone wherever they are. Marking fails with EFI_OUT_OF_RESOURCES when too many run at once, or when no
-// shell has shared its table.
-Result<void> MarkRunning(UINT64 stamp);
-void UnmarkRunning(UINT64 stamp);
-bool IsRunning(UINT64 stamp);
-
-// The owner of the table of running replacements that every shell of this power-on marks in. The first shell lays
-// it out in its own data and shares it as a configuration table, and takes it away as it ends; a nested shell finds
-// it there and leaves it. It lives as long as its shell does.
-class RunningReplacementsShare {
- public:
-  RunningReplacementsShare();
-  RunningReplacementsShare(const RunningReplacementsShare&) = delete;
-  RunningReplacementsShare& operator=(const RunningReplacementsShare&) = delete;
-  ~RunningReplacementsShare();
-
- private:
-  bool is_installed_ = false;
-};
-
 // Whether a name has the form of a side file's; only then can it be one. Cheap, for each entry of a listing.
 bool LooksLikeSideFile(TextView name);
 // Whether `entry`, a name in `directory`, is a side file of a replacement: its journal is there, whole, of its own
@@ -77,62 +67,3 @@ bool LooksLikeJournal(TextView name);
 
 // The last name of a path from a volume's root or a directory.
 TextView LastNameOf(TextView path);
-
-// Names are terminated, and lead from `base`.
-Result<bool> IsTaken(FileRef base, TextView name);
-Result<void> RemoveIfThere(FileRef base, TextView name);
-
-// Takes a replacement's side files away, and then its journal, which is open already so that this takes no memory.
-// Where a side file stays, so does the journal, for the next open to finish with; the new contents are in place by
-// then, or the old ones still are, so that is no failure.
-void DiscardSideFiles(FileRef base, const SideFiles& names, File journal);
-
-// A replacement's journal while it runs: written, flushed, and marked as this shell's own. Unless it is finished or
-// released first, its side files and the journal go when it does.
-class Journal {
- public:
-  // In the first slot of `target` whose journal is free, with side names that are free too. The journal records the
-  // target's last name as it is given, so give it as the volume names the target where that is known.
-  static Result<Journal> Claim(FileRef base, TextView target);
-
-  Journal(Journal&& other) noexcept
-      : base_(other.base_),
-        names_(std::move(other.names_)),
-        file_(std::move(other.file_)),
-        stamp_(other.stamp_),
-        is_owned_(std::exchange(other.is_owned_, false)) {}
-  Journal& operator=(Journal&& other) noexcept {
-    Journal taken(std::move(other));
-    std::swap(base_, taken.base_);
-    std::swap(names_, taken.names_);
-    std::swap(file_, taken.file_);
-    std::swap(stamp_, taken.stamp_);
-    std::swap(is_owned_, taken.is_owned_);
-    return *this;
-  }
-  ~Journal() { Finish(); }
-
-  const SideFiles& Names() const { return names_; }
-  // Until it is finished, released or handed over.
-  bool IsOwned() const { return is_owned_; }
-
-  // Appends the commitment: from then on the new contents are what the target becomes.
-  Result<void> Commit(UINT64 attributes);
-  // Takes the side files away, and the journal after them.
-  void Finish();
-  // Leaves them, and the journal, to the next open of the target.
-  void Release();
-  // The same, to whoever finishes with them: the journal, still open.
-  [[nodiscard]] File HandOver();
-
- private:
-  // Marked as running already.
-  Journal(FileRef base, SideFiles names, UINT64 stamp)
-      : base_(base), names_(std::move(names)), stamp_(stamp), is_owned_(true) {}
-
-  FileRef base_;
-  SideFiles names_;
-  File file_;  // the journal, held open
-  UINT64 stamp_ = 0;
-  bool is_owned_ = false;
-};

@@ -10,6 +10,7 @@
 #include "board/core/machine.h"
 #include "board/core/unicode.h"
 #include "lib/base/scope.h"
+#include "lib/shell/journal.h"
 #include "lib/shell/replace.h"
 #include "lib/shell/side_files.h"
 #include "lib/shell/tree.h"

@@ -1,9 +1,9 @@
 // type: shows files as text.
 
+#include "lib/shell/chunks.h"
 #include "lib/shell/command.h"
 #include "lib/shell/files.h"
 #include "lib/shell/line_reader.h"
-#include "lib/shell/replace.h"
 #include "shell/commands/console/messages.h"
 
 namespace shell::level3 {

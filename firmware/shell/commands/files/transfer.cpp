@@ -1,10 +1,12 @@
 #include "shell/commands/files/transfer.h"
 
+#include "lib/shell/chunks.h"
 #include "lib/shell/recovery.h"
 #include "lib/shell/replace.h"
 #include "lib/shell/tree.h"
 #include "shell/commands/files/messages.h"
 #include "shell/commands/files/names.h"
+#include "shell/commands/files/volume_info.h"
 
 namespace shell::level2 {
 namespace {

@@ -13,6 +13,11 @@ Result<VolumeInfo> VolumeInfo::Read(FileRef file) {
   return info;
 }
 
+Result<UINT64> FreeSpace(FileRef file) {
+  const Bytes record = TRY(file.RawInfo(EFI_FILE_SYSTEM_INFO_ID));
+  return ReadAt<UINT64>(record, offsetof(EFI_FILE_SYSTEM_INFO, FreeSpace));
+}
+
 Result<void> VolumeInfo::Write(FileRef file) const {
   Bytes record;
   TRY(AppendBytes(record, BytesOf(fields).first(SIZE_OF_EFI_FILE_SYSTEM_INFO), label, u'\0'));

@@ -14,4 +14,7 @@ struct VolumeInfo {
   String label;
 };
 
+// The free bytes of the volume that a file is on, read without its label.
+Result<UINT64> FreeSpace(FileRef file);
+
 }  // namespace shell::level2

@@ -3,7 +3,7 @@
 #include "lib/hii/packages.h"
 #include "lib/services/protocol.h"
 #include "lib/services/shell_file.h"
-#include "lib/shell/side_files.h"
+#include "lib/shell/journal.h"
 #include "shell/core/console/logger.h"
 #include "shell/core/line/redirection.h"
 #include "shell/core/line/run_line.h"

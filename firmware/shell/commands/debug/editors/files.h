@@ -1,6 +1,7 @@
 // Naming, loading and saving the files of both editors.
 #pragma once
 
+#include "lib/base/function_ref.h"
 #include "lib/shell/replace.h"
 #include "shell/commands/debug/editors/bars.h"
 
