@@ -168,24 +168,22 @@ class Arp final : public ServiceBinding {
     mnp_->Receive(mnp_.Get(), &reception_);
   }
 
-  // Another host that claims one of our addresses is in conflict with us (RFC 5227). Its claim is not believed, and
-  // is told once for each address.
-  bool IsConflict(const ArpPacket& packet) {
-    const Ip4Address sender = packet.sender_ip;
-    if (!IsOurs(sender) || packet.sender_mac == mac_) return false;
-    if (told_conflicts_.insert(sender.Value()).second) {
-      const EFI_IPv4_ADDRESS& ip = packet.sender_ip;
-      const auto& mac = packet.sender_mac.bytes;
-      char line[96];
-      std::snprintf(line, sizeof(line), "board: ARP: %02x:%02x:%02x:%02x:%02x:%02x claims %u.%u.%u.%u, which is ours\n",
-                    mac[0], mac[1], mac[2], mac[3], mac[4], mac[5], ip.Addr[0], ip.Addr[1], ip.Addr[2], ip.Addr[3]);
-      WriteDebugLog(line);
-    }
-    return true;
+  // Another host that claims one of our addresses is in conflict with us (RFC 5227): its claim is not believed.
+  bool IsConflict(const ArpPacket& packet) const { return IsOurs(packet.sender_ip) && !(packet.sender_mac == mac_); }
+
+  // Once for each address.
+  void TellConflict(const ArpPacket& packet) {
+    const EFI_IPv4_ADDRESS& ip = packet.sender_ip;
+    if (!told_conflicts_.insert(Ip4Address(ip).Value()).second) return;
+    const auto& mac = packet.sender_mac.bytes;
+    char line[96];
+    std::snprintf(line, sizeof(line), "board: ARP: %02x:%02x:%02x:%02x:%02x:%02x claims %u.%u.%u.%u, which is ours\n",
+                  mac[0], mac[1], mac[2], mac[3], mac[4], mac[5], ip.Addr[0], ip.Addr[1], ip.Addr[2], ip.Addr[3]);
+    WriteDebugLog(line);
   }
 
   void Handle(const ArpPacket& packet) {
-    if (IsConflict(packet)) return;
+    if (IsConflict(packet)) return TellConflict(packet);
     const Ip4Address sender = packet.sender_ip;
     const bool is_for_us = IsOurs(packet.target_ip);
     if (!sender.IsZero() && (is_for_us || cache_.contains(sender.Value()) || searches_.contains(sender.Value()))) {
